@@ -1,0 +1,36 @@
+# The two set-up commands: `make play` (build and play the carried song) and
+# `make test` (build and run the tests). Both install missing packages first.
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all play test asan-test clean
+
+all:
+	scripts/deps.sh build
+	cmake -S . -B $(BUILD) -G Ninja -DTRS_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Until the player lands: build everything and run the smoke program.
+play:
+	scripts/deps.sh test
+	cmake -S . -B $(BUILD) -G Ninja -DTRS_TESTS=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	$(BUILD)/tests/smoke
+
+test:
+	scripts/deps.sh test
+	cmake -S . -B $(BUILD) -G Ninja -DTRS_TESTS=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+asan-test:
+	scripts/deps.sh test
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DTRS_TESTS=ON -DTRS_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,109 @@
+// Loading and control: loadmodule (magic, header copy, relocation, in-place
+// delta decoding, waveform tables), startplay, stopplay and the accessors.
+#include <string.h>
+
+#include "internal.h"
+
+extern "C" {
+
+playstate *curstate = nullptr;
+
+// First quarter of the sine table: 64 * sin(pi * i / 128), rounded.
+static const int8_t sinequarter[64] = {
+    0,  2,  3,  5,  6,  8,  9,  11, 12, 14, 16, 17, 19, 20, 22, 23,
+    24, 26, 27, 29, 30, 32, 33, 34, 36, 37, 38, 39, 41, 42, 43, 44,
+    45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 56, 57, 58, 59,
+    59, 60, 60, 61, 61, 62, 62, 62, 63, 63, 63, 64, 64, 64, 64, 64};
+
+static void buildwaves(int8_t *w) {
+    int8_t *sine = w, *rampup = w + 256, *square = w + 512, *rampdown = w + 768;
+    for (int i = 0; i < 64; i++) sine[i] = sinequarter[i];
+    sine[64] = 64;
+    for (int k = 1; k < 64; k++) sine[64 + k] = sinequarter[64 - k];
+    for (int i = 0; i < 128; i++) sine[128 + i] = static_cast<int8_t>(-sine[i]);
+    for (int i = 0; i < 256; i++) {
+        rampup[i] = static_cast<int8_t>(i <= 128 ? (i + 1) / 2 : -((256 - i) / 2));
+        square[i] = static_cast<int8_t>(i >= 1 && i <= 128 ? 64 : -64);
+        rampdown[i] = static_cast<int8_t>(-rampup[i]);
+    }
+}
+
+// Running sums over each area, wrapping at its width; the sum carries across
+// sample boundaries because the converter codes each area as one sequence.
+static void decodedelta(uint8_t *image, const trsheader *h) {
+    uint8_t *p8 = image + h->smpofs;
+    uint8_t a8 = 0;
+    for (uint32_t i = 0; i < h->smp8len; i++) {
+        a8 = static_cast<uint8_t>(a8 + p8[i]);
+        p8[i] = a8;
+    }
+    uint8_t *p16 = p8 + h->smp8len;  // may be odd: read the words bytewise
+    uint16_t a16 = 0;
+    for (uint32_t i = 0; i < h->smp16len; i++) {
+        uint16_t w = static_cast<uint16_t>(p16[2 * i] | (p16[2 * i + 1] << 8));
+        a16 = static_cast<uint16_t>(a16 + w);
+        p16[2 * i] = static_cast<uint8_t>(a16);
+        p16[2 * i + 1] = static_cast<uint8_t>(a16 >> 8);
+    }
+}
+
+bool loadmodule(playstate *st, uint8_t *image) {
+    curstate = st;
+    // Global fields and the header view; channels are cleared by startplay.
+    memset(st, 0, offsetof(playstate, chans));
+    st->mastervol = 64;
+    if (image[0] != 'T' || image[1] != 'R' || image[2] != 'S' || image[3] != 0) {
+        st->playing = 0;
+        return false;
+    }
+    memcpy(&st->hdr, image, TRS_FIXEDSIZE);
+    // Every entry is relocated, 0 included: an absent entry points at the image
+    // itself, and the bounds in the header keep the player away from it.
+    for (int i = 0; i < TRS_MAXINSTR; i++)
+        st->insaddr[i] = reinterpret_cast<const trsinstr *>(image + st->hdr.instab[i]);
+    for (int i = 0; i < TRS_MAXPATTERNS; i++) st->pataddr[i] = image + st->hdr.pattab[i];
+    for (int i = 0; i < TRS_MAXSAMPLES; i++) st->smpaddr[i] = image + st->hdr.smptab[i];
+    trsheader *imghdr = reinterpret_cast<trsheader *>(image);
+    if (imghdr->flags & TRS_FLAG_DELTA) {
+        // Cleared in the image so that loading it again does not decode twice.
+        imghdr->flags = static_cast<uint16_t>(imghdr->flags & ~TRS_FLAG_DELTA);
+        decodedelta(image, imghdr);
+    }
+    buildwaves(st->waves);
+    st->playing = 0;
+    return true;
+}
+
+void startplay(uint32_t n) {
+    playstate *st = curstate;
+    if (st == nullptr || st->playing != 0) return;
+    // A failed load leaves a zero header, and a tempo of 0 would divide by
+    // zero in the tick length: neither can be played.
+    if (st->hdr.magic[0] != 'T' || st->hdr.inittempo == 0) return;
+    st->order = n;
+    st->nextorder = n;
+    st->row = 0;
+    memset(st->chans, 0, sizeof st->chans);
+    for (int k = 0; k < TRS_MAXCHANNELS; k++) st->chans[k].pan = st->hdr.initpan[k];
+    st->globalvol = 64;
+    st->nextrow = 0;
+    st->syncval = 0;
+    st->speed = st->hdr.initspeed;
+    st->tick = static_cast<uint8_t>(st->speed - 1);
+    st->tempo = st->hdr.inittempo;
+    st->playing = 1;  // last, so that a render that sees it finds the state complete
+}
+
+void stopplay(void) {
+    if (curstate != nullptr && curstate->playing != 0) curstate->playing--;
+}
+
+void setmastervol(uint8_t v) { curstate->mastervol = v; }
+
+uint8_t getsync(void) { return curstate->syncval; }
+
+uint16_t getpos(void) {
+    return static_cast<uint16_t>(((curstate->order & 0xFF) << 8) | (curstate->row & 0xFF));
+}
+
+}  // extern "C"

@@ -1,0 +1,153 @@
+/* The engine's state block: one song's position, timing, header view,
+ * 32 channel records, waveform tables and render-loop fields.
+ * The host owns the memory (zero-fill it once before the first load);
+ * the engine never allocates. Plain C so that C hosts can hold one. */
+#ifndef TRS_ENGINE_STATE_H
+#define TRS_ENGINE_STATE_H
+
+#include <stdint.h>
+
+#include "../format/trs.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define TRS_NONE32 0xFFFFFFFFu   /* nextorder: no jump pending */
+
+typedef struct chanstate {
+    /* mixer: sample and position (written by the trigger, moved by the mixer) */
+    uint8_t active;              /* 1 while the sample sounds; mixer clears it at the end of an unlooped sample */
+    const uint8_t *smpdata;      /* first point of the sample inside the image */
+    int32_t loopend;             /* points: the boundary ahead in the current direction */
+    int32_t loopstart;           /* points: the other boundary (swapped at every ping-pong turn) */
+    uint8_t smpflags;            /* TRS_SMP_*: 0x04 16-bit, 0x08 loop, 0x10 ping-pong, 0x20 backwards (mixer only) */
+    int32_t jumppos;             /* points: position request for the next mixer run, -1 = none */
+    uint16_t step;               /* increment per frame, 10 fractional bits, bit 0 always 0 */
+    uint16_t finalvol;           /* 0..128 in normal use, never above 255 */
+    uint8_t finalpan;            /* 0 left .. 255 right */
+    int32_t pos;                 /* whole points */
+    uint32_t frac;               /* 1/2^32 point; always a multiple of 2^22 */
+
+    /* lasting values and their per-tick copies */
+    uint8_t vol;                 /* 0..64 */
+    uint8_t curvol;              /* this tick; 0..128 after the per-tick scaling */
+    uint8_t pan;                 /* 0..255, from initpan at start */
+    uint8_t curpan;              /* this tick */
+    int32_t pitch;               /* 1/256 semitone (linear) or period (Amiga); larger = lower */
+    int32_t curpitch;            /* this tick */
+
+    /* instrument */
+    uint8_t instnum;             /* current instrument 1..insnum, 0 = none yet */
+    const trsinstr *instptr;     /* record of the last note started with an instrument byte, NULL = none */
+    int16_t relpitch;            /* current sample's relative note and finetune, 1/256 semitone */
+    uint8_t keyon;               /* 1 while the note is held */
+    uint16_t fadevol;            /* fade level, 32768 = full, 0 = silent */
+    uint8_t avibpos;             /* autovibrato waveform position, wraps */
+    uint8_t avibsweep;           /* ticks since the note, counting up to avsweep */
+    uint32_t venvpos;            /* volume envelope point index */
+    uint16_t venvtick;           /* ticks spent in the segment starting at venvpos */
+    uint32_t penvpos;            /* panning envelope point index */
+    uint16_t penvtick;           /* ticks spent in the segment starting at penvpos */
+    uint8_t smpvol;              /* default volume of the current sample, 0..64 */
+    uint8_t smppan;              /* default panning of the current sample */
+
+    /* commands of the current row */
+    uint8_t fxcmd;               /* effect whose per-tick handler runs, 0..51; 255 = none */
+    uint8_t volcmd;              /* volume-column command 0..15; 0 = none */
+
+    /* command memories, one per command unless noted */
+    int32_t portatarget;         /* tone portamento target pitch */
+    int32_t portaspeed;          /* 3xx: xx*16; shared with volume column Fv: v*256 */
+    uint8_t volslide;            /* Axy, shared with 5xy and 6xy: whole parameter */
+    uint8_t gvolslide;           /* Hxy: whole parameter (per channel; the volume is song-wide) */
+    uint8_t volcolparam;         /* volume column 6,7,D,E shared slide amount, stored even when 0 */
+    uint8_t panslide;            /* Pxy: whole parameter */
+    uint8_t finevolup;           /* EAx: x */
+    uint8_t finevoldown;         /* EBx: x */
+    int32_t portaup;             /* 1xx: xx*16 pitch units per tick */
+    int32_t portadown;           /* 2xx: xx*16 */
+    uint8_t fineportaup;         /* E1x: x */
+    uint8_t fineportadown;       /* E2x: x */
+    uint8_t xfineportaup;        /* X1y: y */
+    uint8_t xfineportadown;      /* X2y: y */
+    uint8_t vibspeed;            /* 4xy x*4; shared with volume column Av */
+    uint8_t vibpos;              /* 0..255 waveform position */
+    uint8_t vibwave;             /* 0..3 */
+    uint8_t vibdepth;            /* 4xy y*4; shared with volume column Bv */
+    uint8_t tremspeed;           /* 7xy x*4 */
+    uint8_t trempos;             /* 0..255 */
+    uint8_t tremwave;            /* 0..3 */
+    uint8_t tremdepth;           /* 7xy y*4 */
+    uint8_t loopcount;           /* E6x loop counter */
+    uint8_t looprow;             /* E6x loop start row */
+    uint8_t arpstep;             /* 0..2 */
+    uint8_t arpoffs[3];          /* semitones 0, x, y */
+    uint8_t fxtick;              /* tick argument shared by Kxx, E9x, ECx, EDx */
+    uint8_t retrigcount;         /* Rxy tick counter */
+    uint8_t retrigint;           /* Rxy y */
+    uint8_t retrigvol;           /* Rxy x */
+    uint8_t lastnote;            /* last note 1..96 seen on the channel */
+    uint8_t offsetmem;           /* 9xx */
+    uint8_t glissando;           /* E3x: 0 off */
+    uint8_t tremorcount;         /* Txy position in the cycle */
+    uint8_t tremorlen;           /* x + y + 2 */
+    uint8_t tremoron;            /* x + 1 */
+} chanstate;
+
+typedef struct playstate {
+    /* global fields: zeroed by loadmodule; "start" marks what startplay sets */
+    uint8_t globalvol;           /* 0..64; start: 64 */
+    uint8_t mastervol;           /* 64 = song level, keep within 0..127; load: 64, start keeps it */
+    uint8_t syncval;             /* last sync command parameter; start: 0 */
+    uint8_t tick;                /* tick within the row; start: speed - 1 */
+    uint8_t speed;               /* ticks per row; start: initspeed */
+    uint8_t newrow;              /* 1 on a tick that read a row */
+    uint32_t row;                /* start: 0 */
+    const uint8_t *patptr;       /* next row's first byte in the current pattern */
+    uint32_t patrows;            /* rows of the current pattern */
+    uint32_t order;              /* start: n */
+    uint32_t nextorder;          /* pending order, TRS_NONE32 = none; start: n */
+    uint32_t nextrow;            /* row where the pending order begins; start: 0 */
+    uint8_t patdelay;            /* row-long waits left; survives startplay */
+    uint8_t cellnote;            /* cell being handled: 0 none, 1..96, 97 key off */
+    uint8_t cellins;
+    uint8_t cellvol;             /* whole byte for the trigger, then the low nibble */
+    uint8_t cellfx;
+    uint8_t cellparam;
+    uint8_t retrig;              /* 1 while the note delay triggers */
+    uint32_t tempo;              /* BPM; start: inittempo */
+    uint8_t toneporta;           /* trigger working flag */
+    uint8_t keyoff;              /* trigger working flag */
+
+    /* header copy: the first TRS_FIXEDSIZE bytes of the image. The tables keep
+     * their offsets; their relocated form is held as native pointers below,
+     * since an address does not fit a 32-bit entry on every host. */
+    trsheader hdr;
+    const trsinstr *insaddr[TRS_MAXINSTR];      /* image + instab[n]; image itself for 0 */
+    const uint8_t *pataddr[TRS_MAXPATTERNS];    /* image + pattab[n] */
+    const uint8_t *smpaddr[TRS_MAXSAMPLES];     /* image + smptab[n] */
+
+    chanstate chans[TRS_MAXCHANNELS];           /* zeroed by startplay */
+
+    int8_t waves[4 * 256];       /* sine, ramp up, square, ramp down; index table*256 + position */
+
+    /* render loop: only tickrest carries from one call to the next; never reset by load or start */
+    uint32_t framesleft;         /* frames still to produce in this call */
+    uint32_t tickrest;           /* rest of the current tick, 1/256 frame */
+    uint32_t mixcount;           /* frames of the current mixer run */
+    int32_t *mixdest;            /* first frame of the current mixer run */
+    uint32_t chanleft;           /* frames of the chunk still to mix for the channel */
+    int32_t stepint;             /* whole part of the per-frame increment (signed: backwards negates) */
+    uint32_t stepfrac;           /* fraction of the increment, 1/2^32 point */
+    int32_t leftgain;            /* per-run gains */
+    int32_t rightgain;
+
+    uint8_t playing;             /* 0 stopped, 1 playing */
+} playstate;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

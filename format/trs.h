@@ -1,0 +1,192 @@
+// TRS module records and constants: the one definition shared by the converter,
+// the engine, the player and the tools.
+//
+// Byte order: a TRS file is little-endian, and these records are read and written
+// by overlaying them on the file's bytes, so the code only builds for
+// little-endian hosts (checked below). Records are packed; a record that mirrors
+// the file has its size and every field offset checked.
+#ifndef TRS_FORMAT_TRS_H
+#define TRS_FORMAT_TRS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "TRS records are overlaid on little-endian file bytes: this host is not little-endian"
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+    TRS_FIXEDSIZE = 0x2750,      // header plus the four tables, copied by the loader
+    TRS_TABLEOFS = 0x150,        // first relocated table entry (instab)
+    TRS_TABLEENTRIES = 0x980,    // 128 + 256 + 2048 relocated entries
+    TRS_MAXORDERS = 256,
+    TRS_MAXINSTR = 128,
+    TRS_MAXPATTERNS = 256,
+    TRS_MAXSAMPLES = 2048,       // smptab entries, dataindex 0..2047
+    TRS_MAXCHANNELS = 32,
+    TRS_MAXROWS = 256,
+    TRS_MAXSMPPERINS = 16,
+    TRS_ENVPOINTS = 12,
+    TRS_INSTRSIZE = 256,         // trsinstr; its sample headers follow at +0x100
+    TRS_SAMPLESIZE = 16,
+    TRS_NOTES = 96,
+    TRS_NOTE_KEYOFF = 97,
+    TRS_MAXEFFECT = 51,          // effects 0..51 run; 36 + x is XM's Ex
+    TRS_NOSAMPLE = 255,          // notemap entry, envelope sustain/loop end "none"
+    TRS_DROPPEDINS = 255         // cell instrument byte of a dropped instrument
+};
+
+// header flags
+enum {
+    TRS_FLAG_LINEAR = 0x01,      // linear frequencies; clear = Amiga periods
+    TRS_FLAG_FIXEDPAN = 0x02,    // a note start leaves the channel panning alone
+    TRS_FLAG_DELTA = 0x04        // the sample areas are stored as differences
+};
+
+// smpflags
+enum {
+    TRS_SMP_16BIT = 0x04,
+    TRS_SMP_LOOP = 0x08,
+    TRS_SMP_PINGPONG = 0x10,     // only together with TRS_SMP_LOOP
+    TRS_SMP_BACKWARDS = 0x20     // engine working copy only; 0 in every file
+};
+
+// cellhead bits
+enum {
+    TRS_CELL_CHANMASK = 0x1F,
+    TRS_CELL_NOTE = 0x20,        // note and instrument bytes follow
+    TRS_CELL_VOL = 0x40,         // volume-column byte follows
+    TRS_CELL_FX = 0x80           // effect and parameter bytes follow
+};
+
+// pitch bounds the converter writes, by frequency mode
+#define TRS_LINEAR_MINPITCH (-18432)
+#define TRS_LINEAR_MAXPITCH 24576
+#define TRS_AMIGA_MINPITCH 107
+#define TRS_AMIGA_MAXPITCH 438272
+
+#pragma pack(push, 1)
+
+typedef struct envpoint {
+    uint16_t delta;              // +0 ticks to the next point, >= 1; 0 on the last point
+    uint16_t value;              // +2 0..64
+} envpoint;
+
+typedef struct trsheader {
+    uint8_t magic[4];            // 0x00 'T','R','S',0
+    uint32_t ordnum;             // 0x04 1..256
+    uint32_t restart;            // 0x08 0..ordnum
+    uint32_t channels;           // 0x0C 1..32
+    uint32_t patnum;             // 0x10 1..256
+    uint32_t insnum;             // 0x14 1..128
+    uint8_t initspeed;           // 0x18 ticks per row
+    uint8_t inittempo;           // 0x19 BPM, never 0
+    uint16_t flags;              // 0x1A TRS_FLAG_*
+    uint32_t smpofs;             // 0x1C offset of the 8-bit area
+    uint32_t smp8len;            // 0x20 bytes, multiple of 16
+    uint32_t smp16len;           // 0x24 16-bit words, multiple of 8
+    int32_t minpitch;            // 0x28 pitch clamp, module's mode
+    int32_t maxpitch;            // 0x2C
+    uint8_t initpan[32];         // 0x30 0 left .. 255 right
+    uint8_t orders[256];         // 0x50 pattern per order
+    uint32_t instab[128];        // 0x150 offset of instrument n+1, 0 = absent
+    uint32_t pattab[256];        // 0x350 offset of pattern n
+    uint32_t smptab[2048];       // 0x750 offset of the data of dataindex n
+} trsheader;                     // 0x2750
+
+typedef struct trsinstr {
+    uint32_t smpnum;             // 0x00 1..16 sample headers follow
+    uint8_t notemap[96];         // 0x04 sample index per note, 255 = none
+    uint16_t fadeout;            // 0x64 per tick from 0x8000 after release
+    uint8_t avtype;              // 0x66 0 sine, 1 ramp up, 2 square, 3 ramp down
+    uint8_t avsweep;             // 0x67 ticks to full depth, 0 = at once
+    uint8_t avdepth;             // 0x68 0 = none
+    uint8_t avrate;              // 0x69 added to the position every tick
+    uint8_t vlast;               // 0x6A last point index 0..11
+    uint8_t vsustain;            // 0x6B 255 = none
+    uint8_t vloopstart;          // 0x6C
+    uint8_t vloopend;            // 0x6D 255 = none
+    envpoint vpoints[12];        // 0x6E values 0..64
+    uint8_t plast;               // 0x9E
+    uint8_t psustain;            // 0x9F
+    uint8_t ploopstart;          // 0xA0
+    uint8_t ploopend;            // 0xA1
+    envpoint ppoints[12];        // 0xA2 values 0..64, 32 = centre
+    uint8_t reserved[46];        // 0xD2
+} trsinstr;                      // 0x100
+
+typedef struct trssample {
+    uint32_t loopstart;          // 0x0 points; 0 without loop
+    uint32_t loopend;            // 0x4 points: end of play or turn
+    uint8_t smpflags;            // 0x8 TRS_SMP_*
+    uint8_t defvol;              // 0x9 0..64
+    uint8_t defpan;              // 0xA 0..255
+    int16_t relpitch;            // 0xB 1/256 semitone, relnote*256 + finetune*2
+    uint16_t dataindex;          // 0xD smptab index 0..2047
+    uint8_t reserved;            // 0xF
+} trssample;                     // 0x10
+
+#pragma pack(pop)
+
+#ifdef __cplusplus
+}
+#endif
+
+#ifdef __cplusplus
+#define TRS_STATIC_ASSERT static_assert
+#else
+#define TRS_STATIC_ASSERT _Static_assert
+#endif
+
+TRS_STATIC_ASSERT(sizeof(envpoint) == 4, "envpoint");
+TRS_STATIC_ASSERT(sizeof(trsheader) == TRS_FIXEDSIZE, "fixed part");
+TRS_STATIC_ASSERT(offsetof(trsheader, ordnum) == 0x04, "ordnum");
+TRS_STATIC_ASSERT(offsetof(trsheader, restart) == 0x08, "restart");
+TRS_STATIC_ASSERT(offsetof(trsheader, channels) == 0x0C, "channels");
+TRS_STATIC_ASSERT(offsetof(trsheader, patnum) == 0x10, "patnum");
+TRS_STATIC_ASSERT(offsetof(trsheader, insnum) == 0x14, "insnum");
+TRS_STATIC_ASSERT(offsetof(trsheader, initspeed) == 0x18, "initspeed");
+TRS_STATIC_ASSERT(offsetof(trsheader, inittempo) == 0x19, "inittempo");
+TRS_STATIC_ASSERT(offsetof(trsheader, flags) == 0x1A, "flags");
+TRS_STATIC_ASSERT(offsetof(trsheader, smpofs) == 0x1C, "smpofs");
+TRS_STATIC_ASSERT(offsetof(trsheader, smp8len) == 0x20, "smp8len");
+TRS_STATIC_ASSERT(offsetof(trsheader, smp16len) == 0x24, "smp16len");
+TRS_STATIC_ASSERT(offsetof(trsheader, minpitch) == 0x28, "minpitch");
+TRS_STATIC_ASSERT(offsetof(trsheader, maxpitch) == 0x2C, "maxpitch");
+TRS_STATIC_ASSERT(offsetof(trsheader, initpan) == 0x30, "initpan");
+TRS_STATIC_ASSERT(offsetof(trsheader, orders) == 0x50, "orders");
+TRS_STATIC_ASSERT(offsetof(trsheader, instab) == 0x150, "instab");
+TRS_STATIC_ASSERT(offsetof(trsheader, pattab) == 0x350, "pattab");
+TRS_STATIC_ASSERT(offsetof(trsheader, smptab) == 0x750, "smptab");
+TRS_STATIC_ASSERT(sizeof(trsinstr) == TRS_INSTRSIZE, "instrument record");
+TRS_STATIC_ASSERT(offsetof(trsinstr, notemap) == 0x04, "notemap");
+TRS_STATIC_ASSERT(offsetof(trsinstr, fadeout) == 0x64, "fadeout");
+TRS_STATIC_ASSERT(offsetof(trsinstr, avtype) == 0x66, "avtype");
+TRS_STATIC_ASSERT(offsetof(trsinstr, avsweep) == 0x67, "avsweep");
+TRS_STATIC_ASSERT(offsetof(trsinstr, avdepth) == 0x68, "avdepth");
+TRS_STATIC_ASSERT(offsetof(trsinstr, avrate) == 0x69, "avrate");
+TRS_STATIC_ASSERT(offsetof(trsinstr, vlast) == 0x6A, "vlast");
+TRS_STATIC_ASSERT(offsetof(trsinstr, vsustain) == 0x6B, "vsustain");
+TRS_STATIC_ASSERT(offsetof(trsinstr, vloopstart) == 0x6C, "vloopstart");
+TRS_STATIC_ASSERT(offsetof(trsinstr, vloopend) == 0x6D, "vloopend");
+TRS_STATIC_ASSERT(offsetof(trsinstr, vpoints) == 0x6E, "vpoints");
+TRS_STATIC_ASSERT(offsetof(trsinstr, plast) == 0x9E, "plast");
+TRS_STATIC_ASSERT(offsetof(trsinstr, psustain) == 0x9F, "psustain");
+TRS_STATIC_ASSERT(offsetof(trsinstr, ploopstart) == 0xA0, "ploopstart");
+TRS_STATIC_ASSERT(offsetof(trsinstr, ploopend) == 0xA1, "ploopend");
+TRS_STATIC_ASSERT(offsetof(trsinstr, ppoints) == 0xA2, "ppoints");
+TRS_STATIC_ASSERT(offsetof(trsinstr, reserved) == 0xD2, "reserved");
+TRS_STATIC_ASSERT(sizeof(trssample) == TRS_SAMPLESIZE, "sample header");
+TRS_STATIC_ASSERT(offsetof(trssample, loopend) == 0x4, "loopend");
+TRS_STATIC_ASSERT(offsetof(trssample, smpflags) == 0x8, "smpflags");
+TRS_STATIC_ASSERT(offsetof(trssample, defvol) == 0x9, "defvol");
+TRS_STATIC_ASSERT(offsetof(trssample, defpan) == 0xA, "defpan");
+TRS_STATIC_ASSERT(offsetof(trssample, relpitch) == 0xB, "relpitch");
+TRS_STATIC_ASSERT(offsetof(trssample, dataindex) == 0xD, "dataindex");
+TRS_STATIC_ASSERT(offsetof(trssample, reserved) == 0xF, "reserved");
+
+#endif
