@@ -1,0 +1,27 @@
+// The conversion core: XM bytes and options in, TRS bytes or a clear error out.
+// Works on memory only, so that the program, the tests, the fuzzers and the
+// tools all call the same code.
+#ifndef TRS_CONVERTER_CONVERT_H
+#define TRS_CONVERTER_CONVERT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+struct convoptions {
+    int panmode = 0;     // 0..5: initial channel panning table (-p0..-p5)
+    bool delta = true;   // store the sample areas delta-coded
+};
+
+struct convresult {
+    std::vector<uint8_t> trs;            // the complete file; empty on failure
+    std::string error;                   // empty on success, else why the source was refused
+    std::vector<std::string> warnings;   // things converted with a change the user should know
+    bool ok() const { return error.empty(); }
+};
+
+convresult convertxm(const uint8_t *xm, size_t len, const convoptions &opt);
+
+#endif
