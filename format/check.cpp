@@ -94,40 +94,42 @@ private:
         const uint64_t ofs = h_.pattab[p];
         if (ofs < TRS_FIXEDSIZE) return where + ": offset " + num(ofs) + " inside the fixed part";
         if (!inside(ofs, 4)) return where + ": offset " + num(ofs) + " past the image end";
-        if (overlapsareas(ofs, ofs + 1)) return where + ": overlaps the sample data";
+        if (overlapsareas(ofs, ofs + 4)) return where + ": overlaps the sample data";
         uint32_t rows;
         memcpy(&rows, img_ + ofs, 4);
         if (rows < 1 || rows > TRS_MAXROWS) return where + ": " + range("rows", rows, 1, 256);
         uint64_t at = ofs + 4;
         for (uint32_t r = 0; r < rows; r++) {
-            const std::string rw = where + " row " + num(r);
+            // Built only on failure: a clean image allocates no message per row.
+            auto rw = [&] { return where + " row " + num(r); };
             int prev = -1;
             for (;;) {
-                if (at >= len_) return rw + ": runs past the image end";
+                if (at >= len_) return rw() + ": runs past the image end";
+                if (overlapsareas(at, at + 1)) return where + ": overlaps the sample data";
                 const uint8_t head = img_[at++];
                 if (head == 0) break;
                 const uint32_t ch = head & TRS_CELL_CHANMASK;
                 if ((head & (TRS_CELL_NOTE | TRS_CELL_VOL | TRS_CELL_FX)) == 0)
-                    return rw + ": cellhead " + num(head) + " carries nothing";
+                    return rw() + ": cellhead " + num(head) + " carries nothing";
                 if (ch >= h_.channels)
-                    return rw + ": channel " + num(ch) + " not below channels " +
+                    return rw() + ": channel " + num(ch) + " not below channels " +
                            num(h_.channels);
                 if (static_cast<int>(ch) <= prev)
-                    return rw + ": channel " + num(ch) + " not after channel " + num(
+                    return rw() + ": channel " + num(ch) + " not after channel " + num(
                                static_cast<uint64_t>(prev));
                 prev = static_cast<int>(ch);
                 const uint64_t n = ((head & TRS_CELL_NOTE) ? 2u : 0u) +
                                    ((head & TRS_CELL_VOL) ? 1u : 0u) +
                                    ((head & TRS_CELL_FX) ? 2u : 0u);
-                if (!inside(at, n)) return rw + ": cell runs past the image end";
+                if (!inside(at, n)) return rw() + ": cell runs past the image end";
+                if (overlapsareas(at, at + n)) return where + ": overlaps the sample data";
                 // Instrument, volume and effect bytes may hold any value: the
                 // engine gives every one a meaning. The note indexes notemap.
                 if ((head & TRS_CELL_NOTE) && img_[at] > TRS_NOTE_KEYOFF)
-                    return rw + ": " + range("note", img_[at], 0, TRS_NOTE_KEYOFF);
+                    return rw() + ": " + range("note", img_[at], 0, TRS_NOTE_KEYOFF);
                 at += n;
             }
         }
-        if (overlapsareas(ofs, at)) return where + ": overlaps the sample data";
         return {};
     }
 
@@ -152,6 +154,9 @@ private:
         if (ofs < TRS_FIXEDSIZE) return where + ": offset " + num(ofs) + " inside the fixed part";
         if (!inside(ofs, TRS_INSTRSIZE))
             return where + ": record at " + num(ofs) + " runs past the image end";
+        // The overlap test comes before any field is trusted: inside the areas
+        // the stored bytes are not the bytes the engine will read.
+        if (overlapsareas(ofs, ofs + TRS_INSTRSIZE)) return where + ": overlaps the sample data";
         trsinstr rec;
         memcpy(&rec, img_ + ofs, sizeof rec);
         if (rec.smpnum < 1 || rec.smpnum > TRS_MAXSMPPERINS)
