@@ -78,7 +78,7 @@ static void vcpanrighttick(chanstate *ch) {
 
 // ---- the table: one entry per line, in number order
 
-constexpr fxhandler fxtable[FX_COUNT] = {
+const fxhandler fxtable[] = {
     // tick 0 of the effects, 0..51
     arpeggio0,       // 0   0xy arpeggio
     portaup0,        // 1   1xx portamento up
@@ -221,13 +221,7 @@ constexpr fxhandler fxtable[FX_COUNT] = {
     toneportatick,    // 135 0xFv tone portamento
 };
 
-// A short table would leave null entries at its end.
-static constexpr bool tablefull() {
-    for (int i = 0; i < FX_COUNT; i++)
-        if (fxtable[i] == nullptr) return false;
-    return true;
-}
-static_assert(tablefull(), "every fxtable entry holds a handler");
+static_assert(sizeof fxtable / sizeof fxtable[0] == FX_COUNT, "one handler per number 0..135");
 
 // n is 0..135: the sequencer passes only effects below 52 and volume nibbles.
 void fxdispatch(uint32_t n, chanstate *ch) { fxtable[n](ch); }
