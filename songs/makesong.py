@@ -193,7 +193,7 @@ def bass():
     """Saw plus sub sine, bright for the first cycles; the last cycle loops."""
     def wave(phase, harmonics):
         return band_saw(phase, harmonics) + sine_at(phase) // 2
-    return scale_to(cycles(128, [28, 24, 20, 17, 14, 12, 11, 10, 9], wave), 21000)
+    return scale_to(cycles(128, [28, 24, 20, 17, 14, 12, 11, 10, 9], wave), 25000)
 
 
 def pad():
@@ -212,7 +212,7 @@ def pad():
         v += sine_at(octave) // 3
         octave += 2 * base + base // 500
         out.append(v)
-    return scale_to(out, 15000)
+    return scale_to(out, 18000)
 
 
 def pluck():
@@ -224,7 +224,7 @@ def lead():
     """Half saw, half square, one looped cycle after a brighter start."""
     def wave(phase, harmonics):
         return band_saw(phase, harmonics) + band_square(phase, harmonics // 2 + 1)
-    return scale_to(cycles(64, [18, 15, 13, 12], wave), 18000)
+    return scale_to(cycles(64, [18, 15, 13, 12], wave), 22000)
 
 
 # ---------------------------------------------------------------------------
@@ -460,7 +460,7 @@ def bassline(p, bar, chord, style="groove"):
               fx="EC3" if semis == 12 else None)
 
 
-def arp_chord(p, bar, chord, accent=V(30), soft=V(20)):
+def arp_chord(p, bar, chord, accent=V(48), soft=V(32)):
     """Pluck on every eighth, the chord spun by the arpeggio command."""
     _, _, root, intervals = CHORDS[chord]
     for i in range(0, 16, 2):
@@ -474,7 +474,7 @@ def arp_broken(p, bar, chord):
     order = [0, 2, 1, 2, 0, 2, 1, 2]
     for k, i in enumerate(range(0, 16, 2)):
         n = transpose(voicing[order[k]], 12)
-        p.put(bar * 16 + i, ARP, n, I_PLUCK, V(26) if k % 2 == 0 else V(18), fx="EC4")
+        p.put(bar * 16 + i, ARP, n, I_PLUCK, V(42) if k % 2 == 0 else V(29), fx="EC4")
 
 
 def drums(p, bar, fill=None, kick_extra=(), hats=True):
@@ -485,28 +485,28 @@ def drums(p, bar, fill=None, kick_extra=(), hats=True):
     p.put(r + 12, SNARE, "C-4", I_SNARE)
     if bar % 2 == 1:
         # a ghost from the middle of the sample, and a flam before the backbeat
-        p.put(r + 10, SNARE, "C-4", I_SNARE, V(14), fx="908")
-        p.put(r + 11, SNARE, "C-4", I_SNARE, V(12), fx="ED4")
+        p.put(r + 10, SNARE, "C-4", I_SNARE, V(22), fx="908")
+        p.put(r + 11, SNARE, "C-4", I_SNARE, V(19), fx="ED4")
     if hats:
         for i in range(0, 16, 2):
-            p.put(r + i, HAT, "C-4", I_HATS, V(30) if i % 4 == 0 else V(20))
-        p.put(r + 7, HAT, "C-4", I_HATS, V(10))
+            p.put(r + i, HAT, "C-4", I_HATS, V(48) if i % 4 == 0 else V(32))
+        p.put(r + 7, HAT, "C-4", I_HATS, V(16))
         if bar % 2 == 1:
-            p.put(r + 14, HAT, "C-5", I_HATS, V(24))    # open hat into the next bar
+            p.put(r + 14, HAT, "C-5", I_HATS, V(38))    # open hat into the next bar
         else:
-            p.put(r + 15, HAT, "C-4", I_HATS, V(12), fx="E93")
+            p.put(r + 15, HAT, "C-4", I_HATS, V(19), fx="E93")
 
 
 def tom_fill(p, bar):
     """Falling toms on the last half bar: the kick drum pitched up and bent down."""
     r = bar * 16
     for i, n in zip((8, 10, 12, 14), ("D-5", "A-4", "F-4", "C-4")):
-        p.put(r + i, PERC, n, I_KICK, V(36), fx="20C")
+        p.put(r + i, PERC, n, I_KICK, V(58), fx="20C")
         p.put(r + i + 1, PERC, fx="200")
     for row in range(8, 16):
         p.clear(r + row, KICK)                 # the fill owns the low end
     p.put(r + 14, SNARE, "C-4", I_SNARE, fx="E93")
-    p.put(r + 15, SNARE, "C-4", I_SNARE, V(40), fx="E92")
+    p.put(r + 15, SNARE, "C-4", I_SNARE, V(64), fx="E92")
 
 
 def crash(p, row, vol=None):
@@ -555,7 +555,7 @@ def lead_part(p, phrase, echo=True):
     melody(p, LEAD, 0, phrase)
     if echo:
         # the echo answers three rows late, softer and to the right
-        melody(p, ECHO, 3, phrase, vol=V(18), plain=True, pan="8D0")
+        melody(p, ECHO, 3, phrase, vol=V(29), plain=True, pan="8D0")
 
 
 PHRASE_A1 = ("E-5:6 D-5:2 C-5:4 B-4:2 C-5:2  A-4:8~ C-5:4 F-5:4 "
@@ -597,15 +597,15 @@ def pattern_intro():
         p.put(row, PERC, fx="H10")
     for bar, chord in enumerate(PROGRESSION_A):
         pads(p, bar, chord)
-        arp_chord(p, bar, chord, V(22), V(14))
+        arp_chord(p, bar, chord, V(35), V(22))
     for bar in (2, 3):
         for i in range(0, 16, 2):
-            p.put(bar * 16 + i, HAT, "C-4", I_HATS, V(22) if i % 4 == 0 else V(12))
-        p.put(bar * 16, KICK, "C-4", I_KICK, V(40))
-        p.put(bar * 16 + 8, KICK, "C-4", I_KICK, V(40))
+            p.put(bar * 16 + i, HAT, "C-4", I_HATS, V(35) if i % 4 == 0 else V(19))
+        p.put(bar * 16, KICK, "C-4", I_KICK, V(52))
+        p.put(bar * 16 + 8, KICK, "C-4", I_KICK, V(52))
     bassline(p, 3, "G", "long")
     # snare build: retriggered every three ticks, louder each time
-    p.put(56, SNARE, "C-4", I_SNARE, V(12), fx="RA3")
+    p.put(56, SNARE, "C-4", I_SNARE, V(19), fx="RA3")
     for row in range(57, 64):
         p.put(row, SNARE, fx="R00")
     return p
@@ -613,7 +613,7 @@ def pattern_intro():
 
 def pattern_groove():
     p = Pattern(64, CHANNELS)
-    crash(p, 0, V(30))
+    crash(p, 0, V(48))
     for bar, chord in enumerate(PROGRESSION_A):
         pads(p, bar, chord)
         bassline(p, bar, chord, "groove" if bar else "long")
@@ -645,7 +645,7 @@ def pattern_b1():
     for bar, chord in enumerate(progression):
         pads(p, bar, chord, glide=bar > 0)
         bassline(p, bar, chord)
-        arp_chord(p, bar, chord, V(26), V(16))
+        arp_chord(p, bar, chord, V(42), V(26))
         drums(p, bar, kick_extra=(6, 10) if bar == 3 else (10,))
     # the outer pad voices drift apart and back while the chords glide
     for row in range(64):
@@ -662,7 +662,7 @@ def pattern_b2():
     for bar, chord in enumerate(progression):
         pads(p, bar, chord)
         bassline(p, bar, chord)
-        arp_chord(p, bar, chord, V(26), V(16))
+        arp_chord(p, bar, chord, V(42), V(26))
         drums(p, bar, kick_extra=(10,))
     # a shimmering tremolo on the pads
     for ch in PADS:
@@ -677,8 +677,8 @@ def pattern_b2():
 def pattern_break():
     """Drums and a pedal bass: bar one plays twice, then a fill that doubles speed."""
     p = Pattern(64, CHANNELS)
-    crash(p, 0, V(34))
-    p.put(2, CRASH, fx="EC0")                   # choke it
+    crash(p, 0, V(54))
+    p.put(2, CRASH, fx="EC1")                   # choke it
     for ch in PADS:
         p.put(0, ch, "===")
     p.put(0, LEAD, "===")
@@ -692,11 +692,11 @@ def pattern_break():
         p.put(r + 4, SNARE, "C-4", I_SNARE)
         p.put(r + 12, SNARE, "C-4", I_SNARE)
         for i in range(0, 16, 2):
-            p.put(r + i, HAT, "C-4", I_HATS, V(24) if i % 4 == 0 else V(14),
+            p.put(r + i, HAT, "C-4", I_HATS, V(38) if i % 4 == 0 else V(22),
                   fx="E93" if i in (6, 14) else None)
         bassline(p, bar, "Am", "pedal")
         for i in (0, 3, 6, 10):
-            p.put(r + i, ARP, "E-5" if i == 6 else "A-4", I_PLUCK, V(24), fx="EC2")
+            p.put(r + i, ARP, "E-5" if i == 6 else "A-4", I_PLUCK, V(38), fx="EC2")
     # a dive at the end of each pedal bar
     p.put(14, BASS, "A-2", I_BASS, fx="230")
     p.put(15, BASS, fx="230")
@@ -706,17 +706,17 @@ def pattern_break():
     for row in range(40, 48):
         p.clear(row, HAT)
         p.clear(row, KICK)
-        p.put(row, SNARE, "C-4", I_SNARE, V(16 + (row - 40) * 3))
+        p.put(row, SNARE, "C-4", I_SNARE, V(26 + (row - 40) * 5))
     p.put(40, KICK, fx="F03")
     for i, n in zip((40, 42, 44, 46), ("E-5", "C-5", "A-4", "E-4")):
-        p.put(i, PERC, n, I_KICK, V(34), fx="218")
+        p.put(i, PERC, n, I_KICK, V(54), fx="218")
     p.put(47, PERC, fx="D00")
     return p
 
 
 def pattern_outro():
     p = Pattern(64, CHANNELS)
-    crash(p, 0, V(28))
+    crash(p, 0, V(45))
     pads(p, 0, "Am")
     pads(p, 1, "F")
     pads(p, 2, "Dm", length=8)
@@ -729,10 +729,10 @@ def pattern_outro():
     for bar in range(2):
         drums(p, bar)
     p.put(32, KICK, "C-4", I_KICK)
-    p.put(48, KICK, "C-4", I_KICK, V(48))
-    p.put(32, HAT, "C-5", I_HATS, V(16), fx="EC4")
+    p.put(48, KICK, "C-4", I_KICK, V(56))
+    p.put(32, HAT, "C-5", I_HATS, V(26), fx="EC4")
     for bar, chord in enumerate(("Am", "F")):
-        arp_chord(p, bar, chord, V(18), V(12))
+        arp_chord(p, bar, chord, V(29), V(19))
     melody(p, LEAD, 0, PHRASE_OUTRO)
     # slow down over the last two bars and fade the mix away
     for k, row in enumerate(range(32, 64, 4)):
@@ -760,28 +760,28 @@ def make_song():
     hats = list(range(96))
     hat_map = [0 if n < note("C-5") - 1 else 1 for n in hats]
     instruments = [
-        xm_instrument("kick", [xm_sample(kick(), 8, 46, 128, 12, name="kick")]),
-        xm_instrument("snare", [xm_sample(snare(), 8, 36, 120, 12, name="snare")]),
+        xm_instrument("kick", [xm_sample(kick(), 8, 64, 128, 12, name="kick")]),
+        xm_instrument("snare", [xm_sample(snare(), 8, 58, 120, 12, name="snare")]),
         xm_instrument("hats", [
-            xm_sample(hat(0x1A7, 14, 80), 8, 36, 168, 24, name="closed hat"),
-            xm_sample(hat(0x2B8, 110, 320), 8, 36, 168, 12, name="open hat"),
+            xm_sample(hat(0x1A7, 14, 80), 8, 58, 168, 24, name="closed hat"),
+            xm_sample(hat(0x2B8, 110, 320), 8, 58, 168, 12, name="open hat"),
         ], keymap=hat_map),
-        xm_instrument("crash", [xm_sample(crash_loop(), 8, 24, 128, 19, loop=1,
+        xm_instrument("crash", [xm_sample(crash_loop(), 8, 38, 128, 19, loop=1,
                                           loopstart=0, looplen=6000, name="crash")],
                       venv=[(0, 64), (4, 46), (30, 22), (90, 8), (160, 0)],
                       penv=[(0, 24), (50, 40), (160, 36)], fadeout=0x400),
-        xm_instrument("bass", [xm_sample(bass(), 16, 38, 128, 24, loop=1,
+        xm_instrument("bass", [xm_sample(bass(), 16, 61, 128, 24, loop=1,
                                          loopstart=8 * 128, looplen=128, name="bass")],
                       venv=[(0, 64), (6, 50), (24, 40)], vsus=2, fadeout=0x600),
-        xm_instrument("pad", [xm_sample(pad(), 16, 24, 128, 24, loop=2,
+        xm_instrument("pad", [xm_sample(pad(), 16, 38, 128, 24, loop=2,
                                         loopstart=256, looplen=12000 - 256, name="pad")],
                       venv=[(0, 0), (14, 52), (40, 44)], vsus=2,
                       penv=[(0, 32), (48, 22), (96, 42), (144, 32)], ploop=(0, 3),
                       fadeout=0x180, vibrato=(0, 80, 2, 5)),
-        xm_instrument("pluck", [xm_sample(pluck(), 8, 28, 96, 12, loop=1,
+        xm_instrument("pluck", [xm_sample(pluck(), 8, 45, 96, 12, loop=1,
                                           loopstart=6 * 64, looplen=64, name="pluck")],
                       venv=[(0, 64), (3, 44), (12, 26), (36, 10), (80, 0)]),
-        xm_instrument("lead", [xm_sample(lead(), 16, 40, 128, 12, loop=1,
+        xm_instrument("lead", [xm_sample(lead(), 16, 64, 128, 12, loop=1,
                                          loopstart=3 * 64, looplen=64, name="lead")],
                       venv=[(0, 48), (2, 64), (12, 50)], vsus=2, fadeout=0x300,
                       vibrato=(0, 60, 6, 11)),
