@@ -24,6 +24,7 @@ std::vector<uint8_t> songimage() {
 // What the device should receive: the song from its start, clipped, as bytes.
 std::vector<uint8_t> reference(const std::vector<uint8_t> &img, uint32_t bytes) {
     static playstate st;  // large: keep it off the stack
+    memset(&st, 0, sizeof st);  // as soundinit does: the tick clock carries across loads
     std::vector<uint8_t> copy = img;
     EXPECT_TRUE(loadmodule(&st, copy.data()));
     startplay(0);
