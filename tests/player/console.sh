@@ -34,14 +34,17 @@ terminal)
     pane; fail "no '$1' on the terminal"
   }
   # After the program: its status and whether the terminal got its modes back.
+  # Ctrl-C ends tarsle by its signal; the script itself carries on to report.
   cat >"$work/session.sh" <<EOF
+trap '' INT
 "$tarsle"
 echo EXIT=\$?
 stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo)' | tr '\n' ' '; echo
 sleep 60
 EOF
-  # Each key: a plain letter and one that sends several bytes.
-  for key in q Up; do
+  # A plain letter and a key that sends several bytes end it normally; Ctrl-C
+  # ends it by the signal, and the terminal must come back all the same.
+  for key in q Up C-c; do
     tmux -f /dev/null new-session -d -s play -x 80 -y 24 "bash '$work/session.sh'"
     waitfor 'playing\.\.\.'
     # The line comes out just before the key wait: wait until echo is off.
@@ -50,7 +53,11 @@ EOF
     tmux send-keys -t play "$key"
     waitfor 'EXIT='
     screen=$(pane | sed '/^$/d')
-    want=$(printf 'playing...\nwe are very good.\nEXIT=0\nicanon echo')
+    if [ "$key" = C-c ]; then
+      want=$(printf 'playing...\nEXIT=130\nicanon echo')
+    else
+      want=$(printf 'playing...\nwe are very good.\nEXIT=0\nicanon echo')
+    fi
     [ "$screen" = "$want" ] || { echo "$screen"; fail "key $key: the screen is not as expected"; }
     tmux kill-session -t play
   done
