@@ -222,6 +222,16 @@ TEST_F(Output, StopEndsAFreeRunningThreadThenReleases) {
     EXPECT_EQ(soundctx.stopreq.load(), 1u);
 }
 
+TEST_F(Output, StopEndsAThreadWhoseBufferStaysLost) {
+    start();
+    scripted::freerun(0, true);
+    ASSERT_TRUE(scripted::waitrestores(3));
+    soundclose();  // would wait forever for a thread stuck restoring
+    EXPECT_EQ(soundctx.threadhandle.valid, 0);
+    EXPECT_EQ(scripted::releases("secondary"), 1);
+    EXPECT_TRUE(scripted::cyclelocks().empty());
+}
+
 TEST_F(Output, FailedThreadCreationStillSucceedsAndCloseDoesNotWait) {
     // A stack larger than any address space makes the next thread creation fail.
     pthread_attr_t def, huge;

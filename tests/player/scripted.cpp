@@ -21,6 +21,7 @@ struct script {
     std::deque<std::pair<uint32_t, dsresult>> cursors;
     std::deque<dsresult> lockresults;
     bool freerunning = false;
+    bool staylost = false;
     uint32_t freestep = 0;
     uint32_t lastcursor = 0;
     bool playing = false;
@@ -125,6 +126,8 @@ public:
             S.cursors.pop_front();
             r = res;
             if (r == DS_OK) S.lastcursor = c;
+        } else if (S.staylost) {
+            r = DSERR_BUFFERLOST;
         } else {
             S.lastcursor = (S.lastcursor + S.freestep) % RING;
         }
@@ -198,6 +201,7 @@ void reset() {
     S.cursors.clear();
     S.lockresults.clear();
     S.freerunning = false;
+    S.staylost = false;
     S.freestep = 0;
     S.lastcursor = 0;
     S.playing = false;
@@ -226,9 +230,10 @@ void pushlockresult(dsresult r) {
     S.lockresults.push_back(r);
 }
 
-void freerun(uint32_t step) {
+void freerun(uint32_t step, bool lost) {
     std::lock_guard<std::mutex> g(S.m);
     S.freerunning = true;
+    S.staylost = lost;
     S.freestep = step;
     S.cv.notify_all();
 }

@@ -30,8 +30,9 @@ void failat(const std::string &call, dsresult r = DSERR_GENERIC);
 void pushcursor(uint32_t cursor, dsresult r = DS_OK);
 // The next lock of a render cycle returns r instead of locking.
 void pushlockresult(dsresult r);
-// From now on cursor reads do not wait: each one advances by step bytes.
-void freerun(uint32_t step = 0);
+// From now on cursor reads do not wait: each one advances by step bytes, or,
+// with lost, reports a lost buffer however often it is restored.
+void freerun(uint32_t step = 0, bool lost = false);
 
 // Waits (up to ms) until so many locks of render cycles have been unlocked, or
 // so many restores made; false on time-out.
