@@ -39,8 +39,8 @@ TEST(Instruments, DropsEmptySamplesAndInstruments) {
     EXPECT_EQ(r.notemap[1], 255);
     EXPECT_EQ(r.notemap[2], 1);
     EXPECT_EQ(c.smp(1, 1).loopend, 7u);
-    EXPECT_EQ(c.smp(1, 1).dataindex, 1);
-    EXPECT_EQ(c.smp(2, 0).dataindex, 2);  // global numbering across instruments
+    EXPECT_EQ(+c.smp(1, 1).dataindex, 1);
+    EXPECT_EQ(+c.smp(2, 0).dataindex, 2);  // global numbering across instruments
     EXPECT_EQ(c.row(0, 0), (std::vector<uint8_t>{0x20, 49, 2, 0x21, 49, 255, 0x22, 49, 1}));
 }
 
@@ -121,7 +121,7 @@ TEST(Instruments, SampleHeaderFields) {
         trssample h = convert(oneinstrument(ins)).smp(1, 0);
         EXPECT_EQ(h.defvol, 33);
         EXPECT_EQ(h.defpan, 200);
-        EXPECT_EQ(h.relpitch, t.relpitch);
+        EXPECT_EQ(+h.relpitch, t.relpitch);
         EXPECT_EQ(h.reserved, 0);
     }
 }
@@ -273,7 +273,7 @@ TEST(Instruments, SamplesPastSixteenAreSteppedOver) {
     EXPECT_EQ(c.ins(1).notemap[2], 255);
     // The next instrument is found behind the data of all 23 samples.
     EXPECT_EQ(c.smp(2, 0).loopend, 9u);
-    EXPECT_EQ(c.smp(2, 0).dataindex, 16);
+    EXPECT_EQ(+c.smp(2, 0).dataindex, 16);
     const uint8_t *d = c.r.trs.data() + c.hdr.smptab[16];
     EXPECT_EQ(d[0], static_cast<uint8_t>(1 - 16));  // coded against the guard point before it
 }
@@ -285,7 +285,7 @@ TEST(Instruments, AllTwoThousandFortyEightSamples) {
     m.instruments.assign(128, ins);
     convtest::converted c = convert(m);
     EXPECT_EQ(c.hdr.insnum, 128u);
-    EXPECT_EQ(c.smp(128, 15).dataindex, 2047);
+    EXPECT_EQ(+c.smp(128, 15).dataindex, 2047);
     EXPECT_EQ(c.hdr.smp8len, 4096u);
 }
 
