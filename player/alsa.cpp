@@ -211,7 +211,10 @@ dsresult alsaring::restore() {
     }
     if (r < 0) r = snd_pcm_prepare(dev->pcm);
     platlockleave(&pcmlock);
-    if (r < 0) return DSERR_BUFFERLOST;
+    if (r < 0) {
+        platsleep(10);  // a device that stays gone is retried at a gentle pace
+        return DSERR_BUFFERLOST;
+    }
     lost.store(0);
     return DS_OK;
 }
