@@ -1,5 +1,5 @@
 # Tools tests: the renderer's pieces, and the engine installed as a library.
-set(TRS_TEST_LIBS trsoutput)
+set(TRS_TEST_LIBS trsrendercore)
 
 add_test(NAME library_install COMMAND ${CMAKE_COMMAND}
   -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/installcheck

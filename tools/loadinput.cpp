@@ -1,0 +1,29 @@
+// Recognising, converting and checking the renderer's input.
+#include "loadinput.h"
+
+#include <string.h>
+
+#include "check.h"
+
+loadedinput loadinput(std::vector<uint8_t> bytes, const convoptions &opt) {
+    loadedinput in;
+    if (bytes.size() >= 4 && memcmp(bytes.data(), "TRS", 4) == 0) {
+        in.image = std::move(bytes);
+    } else {
+        in.fromxm = true;
+        convresult c = convertxm(bytes.data(), bytes.size(), opt);
+        in.warnings = std::move(c.warnings);
+        if (!c.ok()) {
+            in.error = c.error;
+            return in;
+        }
+        in.image = std::move(c.trs);
+    }
+    // Converted images are checked too: the engine trusts only what passed the check.
+    std::string why = checkmodule(in.image.data(), in.image.size());
+    if (!why.empty()) {
+        in.error = (in.fromxm ? "the converted module was refused: " : "") + why;
+        in.image.clear();
+    }
+    return in;
+}
