@@ -22,6 +22,12 @@ struct convresult {
     bool ok() const { return error.empty(); }
 };
 
+// Messages (error and warnings) are complete lines ending in "\r\n", printed as they stand.
 convresult convertxm(const uint8_t *xm, size_t len, const convoptions &opt);
+
+// The signature and version check alone, which a program runs before it
+// creates a destination: empty when the bytes start like a convertible XM file,
+// else the message convertxm would give.
+std::string checkxmsignature(const uint8_t *xm, size_t len);
 
 #endif

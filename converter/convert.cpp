@@ -1,0 +1,38 @@
+// The conversion core's driver: runs the steps in the order that lays out the
+// TRS file (fixed part, instruments, patterns, sample areas) and turns a
+// refusal into the result's message.
+#include "convert.h"
+
+#include <memory>
+
+#include "convstate.h"
+
+convresult convertxm(const uint8_t *xm, size_t len, const convoptions &opt) {
+    convresult r;
+    // The state holds the 10 KB fixed part: keep it off the stack.
+    auto cs = std::make_unique<convstate>(xm, len, opt);
+    try {
+        checksignature(*cs);
+        buildheader(*cs);
+        skippatterns(*cs);         // the instruments follow the patterns
+        convertinstruments(*cs);   // before the patterns, which need the instrument map
+        convertpatterns(*cs);
+        convertsamples(*cs);
+        r.trs = std::move(cs->out);
+    } catch (const convfail &f) {
+        r.error = f.msg;
+    }
+    r.warnings = std::move(cs->warnings);
+    return r;
+}
+
+std::string checkxmsignature(const uint8_t *xm, size_t len) {
+    convoptions opt;
+    auto cs = std::make_unique<convstate>(xm, len, opt);
+    try {
+        checksignature(*cs);
+    } catch (const convfail &f) {
+        return f.msg;
+    }
+    return {};
+}

@@ -1,0 +1,54 @@
+// What the parts of the conversion core share: the source cursor, the fixed
+// part being built, the destination bytes, the instrument map and the records
+// of the kept samples. One convstate lives for one convertxm call.
+#ifndef TRS_CONVERTER_CONVSTATE_H
+#define TRS_CONVERTER_CONVSTATE_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "../format/trs.h"
+#include "convert.h"
+#include "xmread.h"
+#include "xmrecords.h"
+
+// Where a kept sample's data lies in the source, for the sample areas.
+struct smpinfo {
+    uint64_t pos;        // source offset of its XM data
+    uint32_t length;     // bytes
+    uint32_t loopstart;  // bytes, 0 without loop
+    uint32_t loopend;    // bytes
+    uint8_t smpflags;    // TRS_SMP_*
+    uint16_t xmins;      // XM instrument number 1.., for messages
+    uint16_t xmsmp;      // XM sample number in it 0..
+};
+
+struct convstate {
+    convstate(const uint8_t *src, size_t len, const convoptions &o) : in(src, len), opt(o) {}
+
+    xmreader in;
+    const convoptions &opt;
+    xmheader xm{};
+    trsheader hdr{};                 // the fixed part, completed step by step
+    std::vector<uint8_t> out;        // the destination, fixed part first
+    uint64_t firstpattern = 0;       // source offset of the first pattern header
+    uint32_t filepatterns = 0;       // patterns the XM file holds; hdr.patnum may be more
+    uint8_t insmap[256];             // XM instrument -> TRS instrument, 255 = dropped
+    std::vector<smpinfo> samples;    // kept samples in global order (dataindex)
+    std::vector<std::string> warnings;
+};
+
+// The steps, in the order convertxm runs them.
+void checksignature(convstate &cs);        // header.cpp
+void buildheader(convstate &cs);           // header.cpp: header, orders, provisional fixed part
+void skippatterns(convstate &cs);          // patterns.cpp
+void convertinstruments(convstate &cs);    // instruments.cpp
+void convertpatterns(convstate &cs);       // patterns.cpp
+void convertsamples(convstate &cs);        // samples.cpp: areas, then the final fixed part
+
+// Appends to the destination and returns the offset it was put at.
+uint32_t appendout(convstate &cs, const void *bytes, size_t n);
+
+#endif

@@ -1,0 +1,190 @@
+// Instruments and sample headers: drops empty samples and instruments left
+// without samples, numbers the rest afresh, turns envelopes into tick
+// distances and loops into the boundaries the mixer tests, and records where
+// each kept sample's data lies in the source.
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+
+#include "convstate.h"
+
+namespace {
+
+// One XM instrument with all of its headers, as read before it is judged.
+struct xminstrument {
+    xminstr h{};
+    xmins2 i2{};
+    std::vector<xmsample> smps;
+    uint64_t datastart = 0;  // source offset of its first sample's data
+};
+
+// Reads instrument headers at the cursor; false when the source ends inside
+// them. Leaves the cursor at the instrument's sample data.
+bool readinstrument(xmreader &in, xminstrument &ri) {
+    uint64_t start = in.pos();
+    const uint8_t *p = in.trytake(XM_INSTR1);
+    if (!p) return false;
+    parseinstr(p, ri.h);
+    if (ri.h.smpnum == 0) {
+        in.seek(start + ri.h.size);
+        ri.datastart = in.pos();
+        return true;
+    }
+    if (!(p = in.trytake(XM_INSTR2))) return false;
+    parseins2(p, ri.i2);
+    in.seek(start + ri.h.size);
+    for (uint32_t s = 0; s < ri.h.smpnum; s++) {
+        uint64_t hs = in.pos();
+        if (!(p = in.trytake(XM_SAMPLEHEADER))) return false;
+        ri.smps.emplace_back();
+        parsesample(p, ri.smps.back());
+        in.seek(hs + ri.i2.smphdrsize);
+    }
+    ri.datastart = in.pos();
+    return true;
+}
+
+std::string insname(uint32_t x) { return "instrument " + std::to_string(x); }
+
+// One envelope into last/sustain/loop/points; false when it stays off.
+struct envout {
+    uint8_t &last, &sustain, &loopstart, &loopend;
+    envpoint *points;
+};
+
+bool convertenv(uint32_t x, const char *what, uint8_t type, uint8_t num,
+                const uint16_t (&pts)[XM_ENVPOINTS][2], uint8_t sustain, uint8_t loopstart,
+                uint8_t loopend, envout e) {
+    if (!(type & 1)) return false;
+    if (num == 0) return false;  // on without points: nothing to follow, so off
+    if (num > TRS_ENVPOINTS)
+        refuse(insname(x) + ": " + what + " envelope has " + std::to_string(num) +
+               " points (at most 12)\r\n");
+    e.last = static_cast<uint8_t>(num - 1);
+    for (int j = 0; j < e.last; j++) {
+        // A delta of 0 or a wrapped one would break the envelope's tick arithmetic.
+        if (pts[j + 1][0] <= pts[j][0])
+            refuse(insname(x) + ": " + what + " envelope positions do not increase (point " +
+                   std::to_string(j + 1) + ")\r\n");
+        e.points[j] = envpoint{static_cast<uint16_t>(pts[j + 1][0] - pts[j][0]), pts[j][1]};
+    }
+    e.points[e.last] = envpoint{0, pts[e.last][1]};
+    if (type & 2) e.sustain = sustain;  // taken as it stands
+    if (type & 4) {
+        // A loop start at or past the point count would reach a segment of delta 0.
+        e.loopstart = loopstart < num ? loopstart : 0;
+        e.loopend = loopend;
+    }
+    return true;
+}
+
+const uint8_t avtypes[4] = {0, 2, 3, 1};  // XM vibrato type -> player waveform order
+
+}  // namespace
+
+void convertinstruments(convstate &cs) {
+    memset(cs.insmap, TRS_DROPPEDINS, sizeof cs.insmap);
+    cs.insmap[0] = 0;
+    cs.samples.clear();
+    uint32_t k = 0;
+    const uint32_t count = cs.xm.insnum;
+    for (uint32_t x = 1; x <= count; x++) {
+        xminstrument ri;
+        if (!readinstrument(cs.in, ri)) {
+            // Several trackers save files that end inside unused trailing
+            // instruments: keep what came before.
+            cs.warnings.push_back("warning: source ends inside " + insname(x) + " of " +
+                                  std::to_string(count) + ": instruments from " +
+                                  std::to_string(x) + " on dropped\r\n");
+            break;
+        }
+        uint64_t datapos = ri.datastart;
+        trssample pending[TRS_MAXSMPPERINS];
+        uint8_t smpmap[TRS_MAXSMPPERINS];
+        memset(smpmap, TRS_NOSAMPLE, sizeof smpmap);
+        uint32_t kept = 0;
+        for (uint32_t s = 0; s < ri.smps.size(); s++) {
+            const xmsample &xs = ri.smps[s];
+            uint64_t pos = datapos;
+            datapos += xs.length;
+            // Notes can name only samples 0..15: later ones are stepped over.
+            if (xs.length == 0 || s >= TRS_MAXSMPPERINS) continue;
+
+            uint32_t len = xs.length, ls = xs.loopstart, ll = xs.looplen;
+            unsigned loop = xs.type & 3u;
+            if (ls > len) loop = 0;
+            uint32_t sum = ls + ll;  // 32-bit, as the fields are
+            // A looped sum that wraps past 32 bits is past the end as well;
+            // taken as it wrapped, the loop would end before it starts.
+            if (sum > len || (loop && sum < ls)) ll = len - ls;
+            if (ll == 0) loop = 0;
+            bool is16 = (xs.type & 0x10) != 0;
+            if (is16 && ((len | ls | ll) & 1)) refuse("16 bit sample point odd\r\n");
+            if (cs.samples.size() >= TRS_MAXSAMPLES)
+                refuse("too many samples: more than 2048 kept\r\n");
+
+            trssample &sh = pending[kept];
+            memset(&sh, 0, sizeof sh);
+            sh.loopstart = loop ? ls : 0;
+            sh.loopend = loop ? static_cast<uint32_t>(
+                                    std::min<uint64_t>(uint64_t{ls} + ll + 1, len))
+                              : len;
+            sh.smpflags = static_cast<uint8_t>((loop == 1 ? TRS_SMP_LOOP : 0) |
+                                               (loop >= 2 ? TRS_SMP_LOOP | TRS_SMP_PINGPONG : 0) |
+                                               (is16 ? TRS_SMP_16BIT : 0));
+            sh.defvol = xs.volume;
+            sh.defpan = xs.panning;
+            // 16-bit wrap as the field is
+            sh.relpitch = static_cast<int16_t>(
+                static_cast<uint16_t>(xs.relnote * 256 + xs.finetune * 2));
+            sh.dataindex = static_cast<uint16_t>(cs.samples.size());
+            cs.samples.push_back(smpinfo{pos, len, sh.loopstart, sh.loopend, sh.smpflags,
+                                         static_cast<uint16_t>(x), static_cast<uint16_t>(s)});
+            smpmap[s] = static_cast<uint8_t>(kept++);
+        }
+        cs.in.seek(datapos);
+        if (kept == 0) continue;
+
+        cs.hdr.instab[k] = static_cast<uint32_t>(cs.out.size());
+        cs.insmap[x] = static_cast<uint8_t>(++k);
+
+        trsinstr rec;
+        memset(&rec, 0, sizeof rec);
+        rec.smpnum = kept;
+        for (int n = 0; n < TRS_NOTES; n++) {
+            uint8_t sn = ri.i2.smpfornote[n];
+            rec.notemap[n] = sn < TRS_MAXSMPPERINS ? smpmap[sn] : uint8_t{TRS_NOSAMPLE};  // above 15: no sample
+        }
+        // Defaults first: an envelope that is on with one point keeps point 1.
+        rec.fadeout = 0xFFFF;  // without a volume envelope a released note ends at once
+        rec.vsustain = rec.vloopend = rec.psustain = rec.ploopend = 255;
+        rec.vpoints[0] = rec.vpoints[1] = envpoint{1, 64};
+        rec.ppoints[0] = rec.ppoints[1] = envpoint{1, 32};
+        const xmins2 &i2 = ri.i2;
+        if (convertenv(x, "volume", i2.vtype, i2.vnum, i2.venv, i2.vsustain, i2.vloopstart,
+                       i2.vloopend,
+                       envout{rec.vlast, rec.vsustain, rec.vloopstart, rec.vloopend, rec.vpoints}))
+            rec.fadeout = i2.fadeout;
+        convertenv(x, "panning", i2.ptype, i2.pnum, i2.penv, i2.psustain, i2.ploopstart,
+                   i2.ploopend,
+                   envout{rec.plast, rec.psustain, rec.ploopstart, rec.ploopend, rec.ppoints});
+        if (i2.vibdepth) {
+            rec.avtype = i2.vibtype < 4 ? avtypes[i2.vibtype] : 0;
+            rec.avsweep = i2.vibsweep;
+            rec.avdepth = i2.vibdepth;
+            rec.avrate = i2.vibrate;
+        }
+        appendout(cs, &rec, sizeof rec);
+        for (uint32_t i = 0; i < kept; i++) {
+            trssample &sh = pending[i];
+            if (sh.smpflags & TRS_SMP_16BIT) {  // the header counts 16-bit points
+                sh.loopstart /= 2;
+                sh.loopend /= 2;
+            }
+            appendout(cs, &sh, sizeof sh);
+        }
+    }
+    cs.hdr.insnum = k;
+    if (k == 0) refuse("no instruments\r\n");
+}
