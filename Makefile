@@ -2,10 +2,11 @@
 # `make test` (build and run the tests). Both install missing packages first.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all play test asan-test clean
+.PHONY: all play test asan-test bench clean
 
 all:
 	scripts/deps.sh build
@@ -32,5 +33,13 @@ asan-test:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# Speed: an optimised build, then each benchmark program that was built (not part of the tests).
+bench:
+	scripts/deps.sh build bench
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DTRS_TESTS=OFF -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	if [ -x $(BENCH_BUILD)/bench/render_bench ]; then $(BENCH_BUILD)/bench/render_bench; fi
+	$(BENCH_BUILD)/bench/peers/peerbench
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)

@@ -5,6 +5,16 @@
 
 #include "check.h"
 
+namespace {
+
+// The converter's messages carry the console line end of trsconv.
+std::string oneline(std::string m) {
+    while (!m.empty() && (m.back() == '\n' || m.back() == '\r')) m.pop_back();
+    return m;
+}
+
+}  // namespace
+
 loadedinput loadinput(std::vector<uint8_t> bytes, const convoptions &opt) {
     loadedinput in;
     if (bytes.size() >= 4 && memcmp(bytes.data(), "TRS", 4) == 0) {
@@ -12,9 +22,9 @@ loadedinput loadinput(std::vector<uint8_t> bytes, const convoptions &opt) {
     } else {
         in.fromxm = true;
         convresult c = convertxm(bytes.data(), bytes.size(), opt);
-        in.warnings = std::move(c.warnings);
+        for (std::string &w : c.warnings) in.warnings.push_back(oneline(std::move(w)));
         if (!c.ok()) {
-            in.error = c.error;
+            in.error = oneline(c.error);
             return in;
         }
         in.image = std::move(c.trs);
