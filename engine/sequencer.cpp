@@ -1,4 +1,122 @@
-// Row sequencer: playtick (placeholder until the sequencer lands).
+// Row sequencer: playtick walks the order list and the packed rows, hands each
+// cell to the trigger and the tick-0 handlers, then runs the per-tick handlers
+// and the per-tick update of every served channel.
+#include <string.h>
+
 #include "internal.h"
 
-extern "C" void playtick(void) {}
+namespace {
+
+// Steps over one cell whose cellhead p points at; returns the byte after it.
+const uint8_t *skipcell(const uint8_t *p) {
+    uint8_t head = *p++;
+    if (head & TRS_CELL_NOTE) p += 2;
+    if (head & TRS_CELL_VOL) p += 1;
+    if (head & TRS_CELL_FX) p += 2;
+    return p;
+}
+
+// Moves to the pending order (or to restart past the song) and to its start row.
+void changeorder(playstate *st, uint32_t nch) {
+    if (st->order != st->nextorder) {
+        for (uint32_t i = 0; i < nch; i++) {
+            st->chans[i].loopcount = 0;
+            st->chans[i].looprow = 0;
+        }
+    }
+    st->order = st->nextorder >= st->hdr.ordnum ? st->hdr.restart : st->nextorder;
+    st->row = st->nextrow;
+    st->nextorder = TRS_NONE32;
+    // A restart equal to ordnum reads the order byte just past the song; read it
+    // from the header's bytes so that 256 stays a defined read (the module check
+    // refuses a module where it would name no pattern).
+    const uint8_t *hb = reinterpret_cast<const uint8_t *>(&st->hdr);
+    const uint8_t *pat = st->pataddr[hb[offsetof(trsheader, orders) + st->order]];
+    uint32_t rows;
+    memcpy(&rows, pat, sizeof rows);  // patterns need not be aligned
+    st->patrows = rows;
+    const uint8_t *p = pat + sizeof rows;
+    if (st->nextrow >= rows) {
+        // A target row past the pattern would skip beyond its data: start at row 0.
+        st->row = 0;
+        st->nextrow = 0;
+    }
+    while (st->nextrow != 0) {
+        if (*p == 0) {
+            p++;
+            st->nextrow--;
+        } else {
+            p = skipcell(p);
+        }
+    }
+    st->patptr = p;
+}
+
+// Decodes the row at patptr: trigger, volume-column and effect tick-0 handlers.
+void decoderow(playstate *st, uint32_t nch) {
+    const uint8_t *p = st->patptr;
+    for (uint32_t i = 0; i < nch; i++) {
+        chanstate *ch = &st->chans[i];
+        st->cellnote = st->cellins = st->cellvol = st->cellfx = st->cellparam = 0;
+        ch->fxcmd = 255;
+        ch->volcmd = 0;
+        uint8_t head = *p;
+        if (head == 0 || static_cast<uint32_t>(head & TRS_CELL_CHANMASK) != i) continue;
+        p++;
+        if (head & TRS_CELL_NOTE) {
+            st->cellnote = *p++;
+            st->cellins = *p++;
+        }
+        if (head & TRS_CELL_VOL) st->cellvol = *p++;
+        if (head & TRS_CELL_FX) {
+            st->cellfx = *p++;
+            st->cellparam = *p++;
+        }
+        st->retrig = 0;
+        triggernote(ch);
+        ch->volcmd = static_cast<uint8_t>(st->cellvol >> 4);
+        st->cellvol &= 15;
+        fxdispatch(static_cast<uint32_t>(FX_VOLTICK0 + ch->volcmd), ch);
+        if (st->cellfx <= TRS_MAXEFFECT) {
+            ch->fxcmd = st->cellfx;
+            fxdispatch(static_cast<uint32_t>(FX_TICK0 + st->cellfx), ch);
+        }
+    }
+    st->patptr = p + 1;  // the row's closing 0 byte
+}
+
+}  // namespace
+
+extern "C" void playtick(void) {
+    playstate *st = curstate;
+    uint32_t nch = st->hdr.channels;
+    st->newrow = 0;
+    for (uint32_t i = 0; i < nch; i++) {
+        chanstate *ch = &st->chans[i];
+        ch->curvol = ch->vol;
+        ch->curpan = ch->pan;
+        ch->curpitch = ch->pitch;
+    }
+    st->tick = static_cast<uint8_t>(st->tick + 1);
+    if (st->tick == st->speed) {
+        st->tick = 0;
+        if (st->patdelay != 0) {
+            st->patdelay--;  // a row-long wait: no row, newrow stays 0
+        } else {
+            st->newrow = 1;
+            st->row++;
+            if (st->nextorder == TRS_NONE32 && st->row >= st->patrows) {
+                st->nextorder = st->order + 1;
+                st->nextrow = 0;
+            }
+            if (st->nextorder != TRS_NONE32) changeorder(st, nch);
+            decoderow(st, nch);
+        }
+    }
+    for (uint32_t i = 0; i < nch; i++) {
+        chanstate *ch = &st->chans[i];
+        fxdispatch(static_cast<uint32_t>(FX_VOLPERTICK + ch->volcmd), ch);
+        if (ch->fxcmd <= TRS_MAXEFFECT) fxdispatch(static_cast<uint32_t>(FX_PERTICK + ch->fxcmd), ch);
+        updatechannel(ch);
+    }
+}

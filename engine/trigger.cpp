@@ -1,4 +1,100 @@
-// Note and instrument trigger (placeholder until the trigger lands).
+// Note and instrument trigger: applies one cell's note and instrument to a
+// channel (release, instrument choice, sample start or portamento target,
+// default volume and panning, fadeout/envelope/autovibrato restart).
 #include "internal.h"
 
-extern "C" void triggernote(chanstate *) {}
+namespace {
+
+constexpr uint8_t FX_TONEPORTA = 3;
+constexpr uint8_t FX_TONEPORTAVOL = 5;
+constexpr uint8_t FX_OFFSET = 9;
+constexpr uint8_t FX_KEYOFF = 20;
+constexpr uint8_t FX_NOTEDELAY = 36 + 0xD;
+constexpr uint8_t VOLCOL_TONEPORTA = 0xF0;
+
+const trssample *sampleheader(const trsinstr *r, uint32_t i) {
+    // The sample headers follow their instrument record directly.
+    return reinterpret_cast<const trssample *>(reinterpret_cast<const uint8_t *>(r) +
+                                               TRS_INSTRSIZE + TRS_SAMPLESIZE * i);
+}
+
+}  // namespace
+
+extern "C" void triggernote(chanstate *ch) {
+    playstate *st = curstate;
+    const trsheader &h = st->hdr;
+
+    st->toneporta = 0;
+    st->keyoff = 0;
+    if (st->cellfx == FX_TONEPORTA || st->cellfx == FX_TONEPORTAVOL ||
+        st->cellvol >= VOLCOL_TONEPORTA)
+        st->toneporta = 1;
+
+    if (st->cellnote == TRS_NOTE_KEYOFF) {
+        st->cellnote = 0;
+        st->keyoff = 1;
+    }
+    if (st->cellfx == FX_KEYOFF && st->cellparam == 0) st->keyoff = 1;
+    if (st->keyoff) ch->keyon = 0;
+
+    // A byte above insnum selects nothing but still counts as an instrument byte.
+    if (st->cellins >= 1 && st->cellins <= h.insnum) ch->instnum = st->cellins;
+    if (ch->instnum == 0) return;
+
+    if (st->cellnote != 0) {
+        if (st->cellins != 0) ch->keyon = 1;
+        ch->lastnote = st->cellnote;
+        if (st->cellfx == FX_NOTEDELAY && st->cellparam != 0) return;  // started later
+        uint32_t n = st->cellnote - 1u;
+        if (st->toneporta) {
+            ch->portatarget = notepitch(n, ch->relpitch);
+        } else {
+            const trsinstr *r = st->insaddr[ch->instnum - 1];
+            uint32_t i = r->notemap[n];
+            if (i >= r->smpnum) return;  // no sample: the old one sounds on untouched
+            const trssample *s = sampleheader(r, i);
+            ch->active = 1;
+            ch->smpdata = st->smpaddr[s->dataindex];
+            ch->loopstart = static_cast<int32_t>(s->loopstart);
+            ch->loopend = static_cast<int32_t>(s->loopend);
+            ch->smpflags = s->smpflags;
+            // A loop that ends at or before its start has nothing to wrap into:
+            // play it as an unlooped sample that ends at loopend.
+            if (ch->loopend <= ch->loopstart)
+                ch->smpflags = static_cast<uint8_t>(ch->smpflags &
+                                                    ~(TRS_SMP_LOOP | TRS_SMP_PINGPONG));
+            if (st->cellins != 0) {
+                ch->instptr = r;
+                ch->smpvol = s->defvol;
+                ch->smppan = s->defpan;
+            }
+            ch->relpitch = s->relpitch;
+            int32_t p = notepitch(n, ch->relpitch);
+            ch->pitch = ch->curpitch = ch->portatarget = p;
+            int32_t start = 0;
+            if (st->cellfx == FX_OFFSET) {
+                if (st->cellparam != 0) ch->offsetmem = st->cellparam;
+                start = ch->offsetmem * 256;
+            }
+            ch->jumppos = start;
+            ch->vibpos = ch->trempos = ch->arpstep = ch->retrigcount = ch->tremorcount = 0;
+        }
+    }
+
+    if (ch->keyon != 0 && st->cellins != 0) {
+        if (st->retrig != 1) {
+            ch->vol = ch->curvol = ch->smpvol;
+            if (!(h.flags & TRS_FLAG_FIXEDPAN)) ch->pan = ch->curpan = ch->smppan;
+        }
+        ch->fadevol = FADE_FULL;
+        ch->avibpos = ch->avibsweep = 0;
+        ch->venvpos = 0;
+        ch->venvtick = 0;
+        ch->penvpos = 0;
+        ch->penvtick = 0;
+    }
+
+    // A release without an instrument byte silences an envelope-less note at once.
+    if (st->keyoff && st->cellins == 0 && ch->instptr != nullptr && ch->instptr->vlast == 0)
+        ch->fadevol = 0;
+}

@@ -1,4 +1,88 @@
-// Per-tick channel update (placeholder until the update lands).
+// Per-tick channel update: volume scaling and fadeout, the volume and panning
+// envelopes, the autovibrato, and the mixer's final volume, panning and step.
 #include "internal.h"
 
-extern "C" void updatechannel(chanstate *) {}
+namespace {
+
+// One envelope's fields of an instrument record and of a channel.
+struct envview {
+    const envpoint *pts;
+    uint8_t last, sustain, loopstart, loopend;
+    uint32_t *pos;
+    uint16_t *tick;
+};
+
+// Takes the envelope's value for this tick and moves it on by one tick.
+// The result may leave 0..64 only when a carried tick count overshoots a short
+// loop-start segment; callers take what they store modulo 256.
+int64_t envtick(const envview &e, uint8_t keyon) {
+    uint32_t &pos = *e.pos;
+    uint16_t &tick = *e.tick;
+    // Loop step: leaving the loop-end point goes to the loop start, keeping the
+    // tick count, which then counts within the loop-start segment. A loop start
+    // past the last point is held at the last point so the position stays
+    // inside the envelope.
+    if (pos == e.loopend && tick != 0) pos = e.loopstart <= e.last ? e.loopstart : e.last;
+    const envpoint &p = e.pts[pos];
+    bool hold = tick == 0 && keyon == 1 && pos == e.sustain;
+    if (pos == e.last) {
+        // A loop that ends on the last point still counts its ticks there, so
+        // the loop step above takes it on the next tick.
+        if (e.loopend == e.last && !hold) tick = static_cast<uint16_t>(tick + 1);
+        return p.value;
+    }
+    const envpoint &nx = e.pts[pos + 1];
+    // Up to 17 x 16 bits: formed in 64 bits; the division truncates toward 0.
+    int64_t v = p.value + (int64_t{nx.value} - p.value) * tick / p.delta;
+    if (!hold) {
+        tick = static_cast<uint16_t>(tick + 1);
+        if (tick >= p.delta) {
+            tick = 0;
+            pos++;
+        }
+    }
+    return v;
+}
+
+}  // namespace
+
+extern "C" void updatechannel(chanstate *ch) {
+    playstate *st = curstate;
+    const trsinstr *r = ch->instptr;
+    if (r != nullptr) {
+        // Volume scaling, 8-bit between the stages as the mix expects.
+        uint32_t a = (uint32_t{ch->curvol} * st->mastervol >> 6) & 0xFF;
+        uint32_t b = a * st->globalvol;
+        ch->curvol = static_cast<uint8_t>(b * ch->fadevol >> 20);
+
+        // Fadeout of a released note; this tick already used the old level.
+        if (ch->keyon == 0)
+            ch->fadevol = ch->fadevol > r->fadeout ? static_cast<uint16_t>(ch->fadevol - r->fadeout)
+                                                   : 0;
+
+        envview venv{r->vpoints, r->vlast, r->vsustain, r->vloopstart, r->vloopend,
+                     &ch->venvpos, &ch->venvtick};
+        int64_t vv = envtick(venv, ch->keyon);
+        ch->curvol = static_cast<uint8_t>((vv * ch->curvol) >> 6);
+
+        envview penv{r->ppoints, r->plast, r->psustain, r->ploopstart, r->ploopend,
+                     &ch->penvpos, &ch->penvtick};
+        int64_t pv = envtick(penv, ch->keyon);
+        int64_t e = pv - 32;
+        int64_t d = ch->curpan < 128 ? ch->curpan : 255 - ch->curpan;  // distance to the nearer edge
+        ch->curpan = static_cast<uint8_t>(ch->curpan + ((e * d) >> 5));  // floor: rounds down
+
+        // Autovibrato: waveform x depth / 16, wrapped to a signed byte, scaled by the sweep.
+        int32_t w = st->waves[r->avtype * 256 + ch->avibpos];
+        int32_t av = static_cast<int8_t>((w * static_cast<int8_t>(r->avdepth)) >> 4);
+        if (ch->avibsweep < r->avsweep) {
+            av = av * ch->avibsweep / r->avsweep;
+            ch->avibsweep++;
+        }
+        ch->curpitch = clamppitch(ch->curpitch - av);
+        ch->avibpos = static_cast<uint8_t>(ch->avibpos + r->avrate);
+    }
+    ch->finalvol = ch->curvol;
+    ch->finalpan = ch->curpan;
+    ch->step = pitchtostep(ch->curpitch);
+}

@@ -1,0 +1,205 @@
+// Row sequencer: row timing, pattern delay, order changes and restart, row
+// skipping on breaks, and the per-row command fields.
+#include <gtest/gtest.h>
+
+#include "songrun.h"
+
+namespace {
+
+using trstest::cell;
+using trstest::module;
+using trstest::songrun;
+
+// A pattern whose row r carries note base + r on channel ch, so lastnote tells
+// which rows were decoded.
+trstest::pattern numbered(uint32_t rows, uint8_t ch, uint8_t base) {
+    trstest::pattern p;
+    p.rows = rows;
+    for (uint32_t r = 0; r < rows; r++)
+        p.set(r, cell{ch, static_cast<uint8_t>(base + r), 1, 0, 0, 0});
+    return p;
+}
+
+TEST(Sequencer, SpeedSixReadsRowsOnEverySixthTick) {
+    module m = trstest::simplemodule(1);
+    m.patterns[0] = numbered(16, 0, 1);
+    songrun s(m);
+    for (int t = 0; t < 48; t++) {
+        playtick();
+        SCOPED_TRACE(t);
+        EXPECT_EQ(s.st->newrow, t % 6 == 0 ? 1 : 0);
+        EXPECT_EQ(s.st->tick, t % 6);
+        EXPECT_EQ(s.st->row, static_cast<uint32_t>(t / 6));
+        EXPECT_EQ(s.ch(0).lastnote, t / 6 + 1);
+    }
+}
+
+TEST(Sequencer, PatternDelayOfTwoHoldsTheRowForEighteenTicks) {
+    module m = trstest::simplemodule(1);
+    m.patterns[0] = numbered(4, 0, 1);
+    songrun s(m);
+    playtick();          // row 0
+    s.st->patdelay = 2;  // what a delay command on row 0 leaves
+    s.ch(0).lastnote = 99;  // a trigger in between would overwrite it
+    int t = 1;
+    for (; t < 18; t++) {
+        playtick();
+        SCOPED_TRACE(t);
+        EXPECT_EQ(s.st->newrow, 0);
+        EXPECT_EQ(s.st->tick, t % 6);
+        EXPECT_EQ(s.ch(0).lastnote, 99);
+    }
+    playtick();
+    EXPECT_EQ(s.st->newrow, 1);
+    EXPECT_EQ(s.st->row, 1u);
+    EXPECT_EQ(s.ch(0).lastnote, 2);
+}
+
+TEST(Sequencer, OrderChangesAndTheLoopState) {
+    struct orderflow {
+        const char *name;
+        std::vector<uint8_t> orders;
+        uint32_t restart;
+        int ticks;              // ticks before the marked row read
+        bool jumpback;          // a pattern loop back to row 0 of the same order
+        uint32_t order, row;    // position after that read
+        uint8_t note;           // note decoded on it
+        bool loopzeroed;
+    };
+    const orderflow cases[] = {
+        {"wrap to restart", {0, 1}, 1, 4, false, 1, 0, 11, true},
+        {"single order repeats", {0}, 0, 2, false, 0, 0, 1, true},
+        {"loop back in the same order", {0, 1}, 1, 1, true, 0, 0, 1, false},
+    };
+    for (const orderflow &c : cases) {
+        SCOPED_TRACE(c.name);
+        module m = trstest::simplemodule(2);
+        m.initspeed = 1;
+        m.orders = c.orders;
+        m.restart = c.restart;
+        m.patterns = {numbered(2, 0, 1), numbered(2, 0, 11)};
+        songrun s(m);
+        for (int t = 0; t < c.ticks; t++) playtick();
+        for (int ch = 0; ch < 2; ch++) {
+            s.ch(ch).loopcount = 3;
+            s.ch(ch).looprow = 1;
+        }
+        if (c.jumpback) {
+            s.st->nextorder = s.st->order;
+            s.st->nextrow = 0;
+        }
+        playtick();
+        EXPECT_EQ(s.st->order, c.order);
+        EXPECT_EQ(s.st->row, c.row);
+        EXPECT_EQ(s.ch(0).lastnote, c.note);
+        EXPECT_EQ(s.st->nextorder, TRS_NONE32);
+        for (int ch = 0; ch < 2; ch++) {
+            EXPECT_EQ(s.ch(ch).loopcount, c.loopzeroed ? 0 : 3);
+            EXPECT_EQ(s.ch(ch).looprow, c.loopzeroed ? 0 : 1);
+        }
+    }
+}
+
+TEST(Sequencer, BreakTargetRowIsReachedBySkipping) {
+    // Order 0 plays pattern 1 (8 rows), order 1 the 2-row pattern 0; a break
+    // on the last order continues at order restart. Rows 0..4 of pattern 1
+    // hold notes on channel 1 only, row 5 the note 6 on channel 0.
+    struct breakcase {
+        uint32_t target, row;
+        uint8_t ch0note, ch1note;
+    };
+    const breakcase cases[] = {
+        {5, 5, 6, 0},   // skipped rows trigger nothing
+        {8, 0, 0, 50},  // past the pattern: row 0, nothing skipped
+        {200, 0, 0, 50},
+    };
+    for (const breakcase &c : cases) {
+        SCOPED_TRACE(c.target);
+        module m = trstest::simplemodule(2);
+        m.initspeed = 1;
+        m.orders = {1, 0};
+        trstest::pattern p1 = numbered(5, 1, 50);
+        p1.rows = 8;
+        p1.set(5, cell{0, 6, 1, 0, 0, 0});
+        trstest::pattern p0;
+        p0.rows = 2;
+        m.patterns = {p0, p1};
+        songrun s(m, true, 1);
+        playtick();
+        s.st->nextorder = s.st->order + 1;  // what a break leaves
+        s.st->nextrow = c.target;
+        playtick();
+        EXPECT_EQ(s.st->order, 0u);
+        EXPECT_EQ(s.st->row, c.row);
+        EXPECT_EQ(s.st->nextrow, 0u);
+        EXPECT_EQ(s.st->patrows, 8u);
+        EXPECT_EQ(s.ch(0).lastnote, c.ch0note);
+        EXPECT_EQ(s.ch(1).lastnote, c.ch1note);
+        playtick();
+        EXPECT_EQ(s.st->row, c.row + 1);
+    }
+}
+
+TEST(Sequencer, RestartEqualToOrdnumPlaysTheEntryPastTheSong) {
+    module m = trstest::simplemodule(1);
+    m.initspeed = 1;
+    m.restart = 1;
+    m.patterns = {numbered(1, 0, 1), numbered(1, 0, 21)};
+    std::vector<uint8_t> bytes = trstest::build(m);
+    bytes[offsetof(trsheader, orders) + 1] = 1;
+    songrun s(bytes);
+    playtick();
+    EXPECT_EQ(s.ch(0).lastnote, 1);
+    playtick();
+    EXPECT_EQ(s.st->order, 1u);
+    EXPECT_EQ(s.ch(0).lastnote, 21);
+}
+
+TEST(Sequencer, RowCommandsAreSetPerRowAndChannel) {
+    module m = trstest::simplemodule(3);
+    m.initspeed = 1;
+    trstest::pattern &p = m.patterns[0];
+    p.rows = 2;
+    p.set(0, cell{0, 0, 0, 0x65, 4, 0x11});
+    p.set(0, cell{1, 0, 0, 0, 1, 2});
+    p.set(0, cell{2, 0, 0, 0x3F, 60, 0});  // no such effect: no per-tick command
+    p.set(1, cell{0, 0, 0, 0, 10, 0});
+    songrun s(m);
+    playtick();
+    EXPECT_EQ(s.ch(0).fxcmd, 4);
+    EXPECT_EQ(s.ch(0).volcmd, 6);
+    EXPECT_EQ(s.ch(1).fxcmd, 1);
+    EXPECT_EQ(s.ch(1).volcmd, 0);
+    EXPECT_EQ(s.ch(2).fxcmd, 255);
+    EXPECT_EQ(s.ch(2).volcmd, 3);
+    EXPECT_EQ(s.st->cellvol, 15);  // the last channel's low nibble
+    EXPECT_EQ(s.st->cellfx, 60);
+    playtick();
+    EXPECT_EQ(s.ch(0).fxcmd, 10);
+    EXPECT_EQ(s.ch(0).volcmd, 0);
+    for (int ch = 1; ch < 3; ch++) {
+        EXPECT_EQ(s.ch(ch).fxcmd, 255);  // no cell: nothing of the last row runs on
+        EXPECT_EQ(s.ch(ch).volcmd, 0);
+    }
+}
+
+TEST(Sequencer, EveryTickStartsFromTheLastingValues) {
+    module m = trstest::simplemodule(2);
+    songrun s(m);
+    playtick();
+    chanstate &c = s.ch(1);  // no instrument record: the update passes values through
+    c.vol = 40;
+    c.curvol = 7;
+    c.pan = 90;
+    c.curpan = 3;
+    c.pitch = -3072;
+    c.curpitch = 5000;
+    s.st->chans[2].vol = 40;
+    playtick();
+    EXPECT_EQ(c.finalvol, 40);
+    EXPECT_EQ(c.finalpan, 90);
+    EXPECT_EQ(c.step, 388);
+    EXPECT_EQ(s.st->chans[2].finalvol, 0);  // channels past the module's count are not served
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+// Test support: a module built by trsbuild, copied to its exact size (so that
+// AddressSanitizer sees reads past its end), loaded into a fresh state and
+// optionally started. Tick-level tests then drive playtick and read channels.
+#ifndef TRS_TESTS_SONGRUN_H
+#define TRS_TESTS_SONGRUN_H
+
+#include <memory>
+
+#include "../../engine/internal.h"
+#include "trsbuild.h"
+
+namespace trstest {
+
+struct songrun {
+    image img;
+    std::unique_ptr<playstate> st;  // zero-filled, as a host provides it
+    explicit songrun(const module &m, bool start = true, uint32_t order = 0);
+    // From file bytes as they are (a test may patch what the builder writes).
+    explicit songrun(const std::vector<uint8_t> &bytes, bool start = true, uint32_t order = 0);
+    chanstate &ch(int i) { return st->chans[i]; }
+    void select() { curstate = st.get(); }  // when a test holds two songs
+};
+
+// One 8-bit or 16-bit sample holding the points, with a loop kind and bounds.
+sample makesample(std::vector<int32_t> points, bool is16 = false, uint8_t loop = 0,
+                  uint32_t loopstart = 0, uint32_t loopend = 0);
+
+}  // namespace trstest
+
+#endif
