@@ -33,12 +33,13 @@ asan-test:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# Speed: an optimised build, then each benchmark program that was built (not part of the tests).
+# Speed, in an optimised build of its own (not part of the tests): the render
+# benchmark, then the comparison with libxmp and libopenmpt.
 bench:
 	scripts/deps.sh build bench
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DTRS_TESTS=OFF -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	if [ -x $(BENCH_BUILD)/bench/render_bench ]; then $(BENCH_BUILD)/bench/render_bench; fi
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target render_bench peerbench
+	$(BENCH_BUILD)/bench/render_bench
 	$(BENCH_BUILD)/bench/peers/peerbench
 
 clean:

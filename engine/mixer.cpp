@@ -23,6 +23,11 @@ void splitpos(chanstate *c, int64_t p) {
     c->frac = static_cast<uint32_t>(p);
 }
 
+// The point after pos, or pos itself when the fraction is 0: the ceiling.
+inline int32_t ceilpoint(int64_t q) {
+    return static_cast<int32_t>((q + ((int64_t{1} << POS_FRACBITS) - 1)) >> POS_FRACBITS);
+}
+
 // v = a + floor((b - a) * f / 65536) with f = frac >> 16, computed on the 10-bit
 // fraction (the same value, and the product fits 32 bits for 16-bit data).
 // A fraction of 0 reads no point after pos: after a mirror onto a loop end at
@@ -34,7 +39,7 @@ void run8(const int8_t *pt, int64_t &p, int64_t inc, uint32_t m, int32_t *d, int
         int32_t i = static_cast<int32_t>(q >> POS_FRACBITS);
         int32_t f = static_cast<int32_t>(static_cast<uint32_t>(q) >> POS_TOSTEPUNITS);
         int32_t a = pt[i];
-        int32_t b = pt[i + (f != 0)];  // the guard point behind every sample keeps this in bounds
+        int32_t b = pt[ceilpoint(q)];  // the guard point behind every sample keeps this in bounds
         int32_t v = a + (((b - a) * f) >> STEP_FRACBITS);
         d[0] += (v * lg) >> 16;  // floor: negative values go toward minus infinity
         d[1] += (v * rg) >> 16;
@@ -58,7 +63,7 @@ void run16(const uint8_t *pt, int64_t &p, int64_t inc, uint32_t m, int32_t *d, i
         int32_t i = static_cast<int32_t>(q >> POS_FRACBITS);
         int32_t f = static_cast<int32_t>(static_cast<uint32_t>(q) >> POS_TOSTEPUNITS);
         int32_t a = point16(pt, i);
-        int32_t b = point16(pt, i + (f != 0));  // guard point, as above
+        int32_t b = point16(pt, ceilpoint(q));  // guard point, as above
         int32_t v = a + (((b - a) * f) >> STEP_FRACBITS);
         d[0] += (v * lg) >> 16;
         d[1] += (v * rg) >> 16;
