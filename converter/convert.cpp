@@ -4,6 +4,7 @@
 #include "convert.h"
 
 #include <memory>
+#include <new>
 
 #include "convstate.h"
 
@@ -21,6 +22,9 @@ convresult convertxm(const uint8_t *xm, size_t len, const convoptions &opt) {
         r.trs = std::move(cs->out);
     } catch (const convfail &f) {
         r.error = f.msg;
+    } catch (const std::bad_alloc &) {
+        r.trs.clear();
+        r.error = "out of memory\r\n";
     }
     r.warnings = std::move(cs->warnings);
     return r;

@@ -53,6 +53,9 @@ struct envout {
     envpoint *points;
 };
 
+// Envelope values run 0..64; a larger one from a damaged file counts as full.
+uint16_t value(uint16_t v) { return v > 64 ? uint16_t{64} : v; }
+
 bool convertenv(uint32_t x, const char *what, uint8_t type, uint8_t num,
                 const uint16_t (&pts)[XM_ENVPOINTS][2], uint8_t sustain, uint8_t loopstart,
                 uint8_t loopend, envout e) {
@@ -67,9 +70,9 @@ bool convertenv(uint32_t x, const char *what, uint8_t type, uint8_t num,
         if (pts[j + 1][0] <= pts[j][0])
             refuse(insname(x) + ": " + what + " envelope positions do not increase (point " +
                    std::to_string(j + 1) + ")\r\n");
-        e.points[j] = envpoint{static_cast<uint16_t>(pts[j + 1][0] - pts[j][0]), pts[j][1]};
+        e.points[j] = envpoint{static_cast<uint16_t>(pts[j + 1][0] - pts[j][0]), value(pts[j][1])};
     }
-    e.points[e.last] = envpoint{0, pts[e.last][1]};
+    e.points[e.last] = envpoint{0, value(pts[e.last][1])};
     if (type & 2) e.sustain = sustain;  // taken as it stands
     if (type & 4) {
         // A loop start at or past the point count would reach a segment of delta 0.

@@ -40,6 +40,9 @@ void skippatterns(convstate &cs) {
     cs.in.seek(cs.firstpattern);
     for (uint32_t i = 0; i < cs.filepatterns; i++) {
         xmpattern ph = patternheader(cs, i);
+        // Checked here, where it is stepped over: a source cut short inside its
+        // patterns would otherwise only show as missing instruments.
+        if (!cs.in.has(ph.packedsize)) refuse("source ends early (in the data of " + patname(i) + ")\r\n");
         cs.in.seek(cs.in.pos() + ph.packedsize);
     }
 }

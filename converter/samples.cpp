@@ -38,7 +38,7 @@ void convertsamples(convstate &cs) {
     h.smp16len = static_cast<uint32_t>(len16);
 
     {
-        std::vector<uint8_t> area(len8, 0);
+        std::vector<uint8_t> area(static_cast<size_t>(len8), 0);  // below 4 GiB, checked above
         size_t p = 0;
         for (size_t g = 0; g < cs.samples.size(); g++) {
             const smpinfo &si = cs.samples[g];
@@ -62,7 +62,7 @@ void convertsamples(convstate &cs) {
         appendout(cs, area.data(), area.size());
     }
     {
-        std::vector<uint16_t> area(len16, 0);
+        std::vector<uint16_t> area(static_cast<size_t>(len16), 0);
         size_t p = 0;
         for (size_t g = 0; g < cs.samples.size(); g++) {
             const smpinfo &si = cs.samples[g];

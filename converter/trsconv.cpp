@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -63,9 +64,8 @@ readstatus readwhole(const std::string &name, std::vector<uint8_t> &bytes) {
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    rawconsole();
-    out(banner);
+// Everything after the banner; returns the exit status.
+static int convert(int argc, char **argv) {
 
     convoptions opt;
     std::string source, dest;
@@ -119,4 +119,14 @@ int main(int argc, char **argv) {
         return fail("could not write output file\r\n");
     out(dest + " written\r\n");
     return 0;
+}
+
+int main(int argc, char **argv) {
+    rawconsole();
+    out(banner);
+    try {
+        return convert(argc, argv);
+    } catch (const std::bad_alloc &) {
+        return fail("out of memory\r\n");
+    }
 }

@@ -1,0 +1,254 @@
+// The trsconv program, run as a user runs it in a fresh directory: banner and
+// usage, switches, names, messages, exit status, and a destination that is
+// replaced only by a complete file.
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "convhelp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string banner =
+    "\r\n--- TRSCONV for Tarsle/Win32 ---\r\nXM to TRS module converter\r\nby the tarsle team\r\n"
+    "we are very good.\r\n\n";
+
+const std::string usage =
+    "trsconv [switches] source [dest]\r\n"
+    " switches:\r\n"
+    "   -p0:   XM-panning (instruments) (default)\r\n"
+    "   -p1:  MOD-panning (LRRLLRRL)\r\n"
+    "   -p2:  MOD-panning (less extreme)\r\n"
+    "   -p3:  S3M-panning (LRLRLRLR)\r\n"
+    "   -p4:  S3M-panning (less extreme)\r\n"
+    "   -p5:    0-panning (MMMMMMMM)\r\n"
+    "   -d+:  use delta value samples (default)\r\n"
+    "   -d-:  do not use delta value samples\r\n";
+
+std::string slurp(const fs::path &p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void spit(const fs::path &p, const std::vector<uint8_t> &b) {
+    std::ofstream f(p, std::ios::binary);
+    f.write(reinterpret_cast<const char *>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+struct run {
+    int status;
+    std::string out, err;
+};
+
+class Cli : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string t = (fs::temp_directory_path() / "trsconvcliXXXXXX").string();
+        ASSERT_TRUE(mkdtemp(&t[0]));
+        root = t;
+        dir = root / "work";
+        fs::create_directory(dir);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    // Runs trsconv in dir; args are passed through the shell as written.
+    run trsconv(const std::string &args) {
+        std::string cmd = "cd '" + dir.string() + "' && '" TRSCONV_EXE "' " + args + " >'" +
+                          (root / "out").string() + "' 2>'" + (root / "err").string() + "' </dev/null";
+        int rc = system(cmd.c_str());
+        return run{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(root / "out"), slurp(root / "err")};
+    }
+    void song(const std::string &name, const xmtest::xmmod &m = xmtest::simplexm()) {
+        spit(dir / name, xmtest::buildxm(m));
+    }
+    // The files in dir and below, as sorted relative names.
+    std::vector<std::string> files() {
+        std::vector<std::string> v;
+        for (const auto &e : fs::recursive_directory_iterator(dir))
+            if (e.is_regular_file()) v.push_back(fs::relative(e.path(), dir).generic_string());
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+    trsheader header(const std::string &name) {
+        std::string b = slurp(dir / name);
+        trsheader h{};
+        EXPECT_GE(b.size(), sizeof h);
+        if (b.size() >= sizeof h) memcpy(&h, b.data(), sizeof h);
+        EXPECT_EQ(checkmodule(reinterpret_cast<const uint8_t *>(b.data()), b.size()), "");
+        return h;
+    }
+
+    fs::path root, dir;
+};
+
+TEST_F(Cli, NoArgumentsPrintsBannerAndUsage) {
+    run r = trsconv("");
+    EXPECT_EQ(r.out, banner + usage);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.status, 0);
+    EXPECT_TRUE(files().empty());
+    EXPECT_EQ(trsconv("''").out, banner + usage);  // an empty name is no name
+}
+
+TEST_F(Cli, ConvertsAndReportsTheDestination) {
+    song("song.xm");
+    run r = trsconv("song");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, banner + "song.trs written\r\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files(), std::vector<std::string>({"song.trs", "song.xm"}));
+    convresult core = convtest::convertbytes(xmtest::buildxm(xmtest::simplexm()));
+    EXPECT_EQ(slurp(dir / "song.trs"), std::string(core.trs.begin(), core.trs.end()));
+    EXPECT_EQ(fs::status(dir / "song.trs").permissions() & fs::perms::owner_all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(Cli, Switches) {
+    song("song.xm");
+    struct {
+        std::string args;
+        int pan;      // -1: refused
+        bool delta;
+        std::string err;
+    } cases[] = {
+        {"-P3 song", 3, true, ""},
+        {"/p3 song", 3, true, ""},
+        {"song -p4", 4, true, ""},  // switches and names in any order
+        {"-p12 song", 1, true, ""},
+        {"-p5 song", 5, true, ""},
+        {"-d+ song", 0, false, ""},
+        {"-d- song", 0, true, ""},
+        {"-d song", 0, true, ""},
+        {"-D+ -dx song", 0, true, ""},  // the last one counts
+        {"-p6 song", -1, false, "invalid panning type!\r\n"},
+        {"-p song", -1, false, "invalid panning type!\r\n"},
+        {"-x song", -1, false, "invalid switch!\r\n"},
+        {"- song", -1, false, "invalid switch!\r\n"},
+        {"song a b", -1, false, "invalid parameter!\r\n"},
+        {"-x -p9 a b c", -1, false, "invalid switch!\r\n"},  // the first error stops
+    };
+    const uint8_t tables[6][2] = {{128, 128}, {0, 255}, {64, 192}, {0, 255}, {64, 192}, {128, 128}};
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.args);
+        fs::remove(dir / "song.trs");
+        run r = trsconv(t.args);
+        EXPECT_EQ(r.err, t.err);
+        if (t.pan < 0) {
+            EXPECT_NE(r.status, 0);
+            EXPECT_EQ(r.out, banner);
+            EXPECT_EQ(files(), std::vector<std::string>{"song.xm"});
+            continue;
+        }
+        EXPECT_EQ(r.status, 0);
+        trsheader h = header("song.trs");
+        EXPECT_EQ(h.initpan[0], tables[t.pan][0]);
+        EXPECT_EQ(h.initpan[1], tables[t.pan][1]);
+        EXPECT_EQ((h.flags & TRS_FLAG_FIXEDPAN) != 0, t.pan != 0);
+        EXPECT_EQ((h.flags & TRS_FLAG_DELTA) != 0, t.delta);
+    }
+}
+
+TEST_F(Cli, NamingRules) {
+    fs::create_directory(dir / "music");
+    fs::create_directory(dir / "outdir");
+    song("song.xm");
+    song("music/song.xm");
+    song("music/tune.mod");
+    struct {
+        std::string args, dest;
+    } cases[] = {
+        {"song", "song.trs"},
+        {"music/song.xm", "song.trs"},  // the current directory, not music
+        {"music/song", "song.trs"},
+        {"song.xm out", "out.trs"},
+        {"song.xm out.bin", "out.bin"},
+        {"song.xm outdir/", "outdir/song.trs"},
+        {"song.xm outdir/x", "outdir/x.trs"},
+        {"music/tune.mod", "tune.trs"},
+        {"'" + (dir / "music/song.xm").string() + "'", "song.trs"},  // an absolute path is a name
+        {"song.xm '" + (dir / "outdir").string() + "/abs'", "outdir/abs.trs"},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.args);
+        run r = trsconv(t.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(fs::exists(dir / t.dest));
+        std::string shown = t.dest;
+        if (t.args.find("/abs") != std::string::npos) shown = (dir / t.dest).string();
+        EXPECT_EQ(r.out, banner + shown + " written\r\n");
+        fs::remove(dir / t.dest);
+    }
+    EXPECT_EQ(files(), std::vector<std::string>({"music/song.xm", "music/tune.mod", "song.xm"}));
+}
+
+TEST_F(Cli, RefusedSources) {
+    xmtest::xmmod old = xmtest::simplexm();
+    old.version = 0x0103;
+    song("old.xm", old);
+    spit(dir / "text.xm", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'});
+    std::vector<uint8_t> cut = xmtest::buildxm(xmtest::simplexm());
+    cut.resize(cut.size() - 3);  // inside the sample data
+    spit(dir / "cut.xm", cut);
+    struct {
+        std::string args, err;
+    } cases[] = {
+        {"missing", "could not open input file\r\n"},
+        {"text", "not an XM file (no \"Extended Module: \" signature)\r\n"},
+        {"old", "XM version 0x0103 is too old (0x0104 or later needed)\r\n"},
+        {"cut", "source ends early (in the data of sample 0 of instrument 1)\r\n"},
+        {"old.xm nodir/x", "XM version 0x0103 is too old (0x0104 or later needed)\r\n"},
+        {"cut.xm nodir/x", "could not open output file\r\n"},
+        {std::string(300, 'a'), "file name too long (at most 259 characters)\r\n"},
+        {std::string(257, 'a'), "file name too long (at most 259 characters)\r\n"},  // with ".xm"
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.args);
+        run r = trsconv(t.args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.out, banner);
+        EXPECT_EQ(r.err, t.err);
+        EXPECT_EQ(files(), std::vector<std::string>({"cut.xm", "old.xm", "text.xm"}));
+    }
+}
+
+TEST_F(Cli, AFailedRunLeavesTheDestinationAlone) {
+    xmtest::xmmod bad = xmtest::simplexm();
+    bad.instruments[0].samples.clear();
+    song("bad.xm", bad);
+    song("good.xm");
+    spit(dir / "out.trs", {'o', 'l', 'd'});
+    run r = trsconv("bad out");
+    EXPECT_EQ(r.err, "no instruments\r\n");
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(slurp(dir / "out.trs"), "old");
+    EXPECT_EQ(files(), std::vector<std::string>({"bad.xm", "good.xm", "out.trs"}));  // no temporary left
+
+    // A destination that cannot be replaced is reported, and nothing is left behind.
+    fs::create_directory(dir / "taken.trs");
+    r = trsconv("good taken");
+    EXPECT_EQ(r.err, "could not write output file\r\n");
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(files(), std::vector<std::string>({"bad.xm", "good.xm", "out.trs"}));
+
+    r = trsconv("good out");  // success replaces it whole
+    EXPECT_EQ(r.status, 0);
+    EXPECT_GT(slurp(dir / "out.trs").size(), size_t{TRS_FIXEDSIZE});
+}
+
+TEST_F(Cli, WarningsGoToStandardError) {
+    xmtest::xmmod m = xmtest::simplexm();
+    m.insnum = 3;  // two more instruments than the file holds
+    song("short.xm", m);
+    run r = trsconv("short");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "warning: source ends inside instrument 2 of 3: instruments from 2 on dropped\r\n");
+    EXPECT_EQ(r.out, banner + "short.trs written\r\n");
+    EXPECT_EQ(header("short.trs").insnum, 1u);
+}
+
+}  // namespace

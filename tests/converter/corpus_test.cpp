@@ -1,0 +1,74 @@
+// Every XM file of the shared corpus either converts into a module that passes
+// the module check, or is refused with the message listed for it here.
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "convhelp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Files the converter refuses, by path under the corpus, with the message.
+const std::map<std::string, std::string> expectedrefusals = {
+    // the old XM layout
+    {"songs/libxmp/dontyou.xm", "XM version 0x0102 is too old (0x0104 or later needed)\r\n"},
+    // two panning points at one position: a step the envelope arithmetic cannot hold
+    {"songs/libxmp/grass_near_the_house.xm",
+     "instrument 7: panning envelope positions do not increase (point 1)\r\n"},
+    // pattern data cut short
+    {"tests/libxmp/format_xm_pattrunc.xm", "pattern 0 data ends before its last cell\r\n"},
+    // the deliberately broken set
+    {"tests/libxmp-malformed/load_xm_invalid_instsize.xm", "no channels/orders/patterns\r\n"},
+    {"tests/libxmp-malformed/load_xm_invalid_pattern_length.xm",
+     "source ends early (in the data of pattern 0)\r\n"},
+    {"tests/libxmp-malformed/load_xm_orders_mismatch.xm", "source ends early (in the XM header)\r\n"},
+    {"tests/libxmp-malformed/load_xm_zero_samples.xm", "no channels/orders/patterns\r\n"},
+    {"tests/libxmp-malformed/play_xm_bad_instrument.xm", "no instruments\r\n"},
+};
+
+std::vector<uint8_t> readfile(const fs::path &p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+TEST(Corpus, EveryFileConvertsOrIsRefusedAsListed) {
+    const fs::path root = TRS_CORPUS;
+    if (!fs::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
+    std::vector<fs::path> files;
+    for (const auto &e : fs::recursive_directory_iterator(root))
+        if (e.is_regular_file() && e.path().extension() == ".xm") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty());
+    size_t converted = 0;
+    std::map<std::string, std::string> refusals;
+    for (const fs::path &p : files) {
+        const std::string name = fs::relative(p, root).generic_string();
+        SCOPED_TRACE(name);
+        // Both delta modes and a fixed panning table: each path through the areas.
+        const convoptions opt{static_cast<int>(converted % 6), converted % 2 == 0};
+        convresult r = convtest::convertbytes(readfile(p), opt);
+        if (!r.ok()) {
+            EXPECT_TRUE(r.trs.empty());
+            refusals[name] = r.error;
+            continue;
+        }
+        converted++;
+        EXPECT_EQ(checkmodule(r.trs.data(), r.trs.size()), "");
+        for (const std::string &w : r.warnings) EXPECT_EQ(w.substr(0, 9), "warning: ");
+    }
+    // Every refusal, and only those, is listed with its message.
+    for (const auto &[name, msg] : refusals) {
+        auto it = expectedrefusals.find(name);
+        if (it == expectedrefusals.end())
+            ADD_FAILURE() << name << " refused: " << msg;
+        else
+            EXPECT_EQ(msg, it->second) << name;
+    }
+    for (const auto &[name, msg] : expectedrefusals)
+        EXPECT_TRUE(refusals.count(name)) << name << " converted, expected: " << msg;
+    EXPECT_GT(converted, 150u);
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// Header, order list and patterns: fields taken from the XM header, panning
+// tables, restart, cell encodings, orders naming patterns the file lacks.
+#include "convhelp.h"
+
+namespace {
+
+using convtest::convert;
+using xmtest::xmcell;
+using xmtest::xmmod;
+
+TEST(Header, FieldsFromTheXmHeader) {
+    xmmod m = xmtest::simplexm();
+    m.channels = 7;
+    m.orders = {0, 0, 0};
+    m.restart = 2;
+    m.tempo = 0x0103;  // only the low bytes count
+    m.bpm = 0x017D;
+    convtest::converted c = convert(m);
+    const trsheader &h = c.hdr;
+    EXPECT_EQ(memcmp(h.magic, "TRS", 4), 0);
+    EXPECT_EQ(h.ordnum, 3u);
+    EXPECT_EQ(h.restart, 2u);
+    EXPECT_EQ(h.channels, 7u);
+    EXPECT_EQ(h.patnum, 1u);
+    EXPECT_EQ(h.insnum, 1u);
+    EXPECT_EQ(h.initspeed, 3);
+    EXPECT_EQ(h.inittempo, 0x7D);
+    EXPECT_EQ(h.flags, TRS_FLAG_LINEAR | TRS_FLAG_DELTA);
+    EXPECT_EQ(h.minpitch, -18432);
+    EXPECT_EQ(h.maxpitch, 24576);
+
+    m.flags = 0;  // Amiga periods
+    m.orders.resize(256, 0);
+    m.orders[200] = 77;  // beyond the song: copied as it stands
+    m.ordnum = 3;
+    c = convert(m, convoptions{0, false});
+    EXPECT_EQ(c.hdr.flags, 0);
+    EXPECT_EQ(c.hdr.minpitch, 107);
+    EXPECT_EQ(c.hdr.maxpitch, 438272);
+    EXPECT_EQ(c.hdr.orders[200], 77);
+}
+
+TEST(Header, PanningTables) {
+    struct {
+        int mode;
+        uint8_t first[4];
+        bool fixed;
+    } cases[] = {
+        {0, {128, 128, 128, 128}, false}, {1, {0, 255, 255, 0}, true},
+        {2, {64, 192, 192, 64}, true},    {3, {0, 255, 0, 255}, true},
+        {4, {64, 192, 64, 192}, true},    {5, {128, 128, 128, 128}, true},
+    };
+    for (const auto &t : cases) {
+        convtest::converted c = convert(xmtest::simplexm(), convoptions{t.mode, true});
+        SCOPED_TRACE(t.mode);
+        EXPECT_EQ(memcmp(c.hdr.initpan, t.first, 4), 0);
+        EXPECT_EQ(memcmp(c.hdr.initpan + 28, t.first, 4), 0);  // the group repeats to channel 31
+        EXPECT_EQ((c.hdr.flags & TRS_FLAG_FIXEDPAN) != 0, t.fixed);
+    }
+}
+
+TEST(Header, RestartAndMissingPatterns) {
+    struct {
+        std::vector<uint8_t> orders;
+        int ordnum;
+        uint16_t restart;
+        uint32_t wantrestart, wantpatnum;
+    } cases[] = {
+        {{0, 0, 0, 0}, 4, 5, 0, 1},           // past the song: 0
+        {{0, 0, 0, 0, 0}, 4, 4, 4, 1},        // one past stays, entry 4 names pattern 0
+        {{0, 0, 0, 0, 3}, 4, 4, 4, 4},        // ... and the pattern it names is added
+        {{0, 3, 1}, 3, 0, 0, 4},              // patterns 1..3 added (the file holds 1)
+        {{0, 0, 0, 9}, 3, 0, 0, 1},           // entries past the song are not played
+        {std::vector<uint8_t>(256, 0), 256, 256, 0, 1},  // no entry past a full list
+    };
+    for (const auto &t : cases) {
+        xmmod m = xmtest::simplexm();
+        m.orders = t.orders;
+        m.ordnum = t.ordnum;
+        m.restart = t.restart;
+        convtest::converted c = convert(m);
+        SCOPED_TRACE(testing::PrintToString(t.orders));
+        EXPECT_EQ(c.hdr.restart, t.wantrestart);
+        EXPECT_EQ(c.hdr.patnum, t.wantpatnum);
+        for (uint32_t p = 1; p < c.hdr.patnum; p++) {
+            std::vector<uint8_t> want(68, 0);
+            want[0] = 64;
+            EXPECT_EQ(c.pattern(p), want);
+            EXPECT_GT(c.hdr.pattab[p], c.hdr.pattab[p - 1]);  // after the file's, in order
+        }
+    }
+}
+
+TEST(Patterns, EmptyPatternsAndPackedSizeZero) {
+    xmmod m = xmtest::simplexm();
+    m.patterns.resize(2);
+    m.patterns[0].set(3, 1, xmcell{49, 1, 0, 0, 0});
+    m.patterns[1].rows = 10;
+    m.patterns[1].useraw = true;  // no cell data at all
+    m.orders = {0, 1};
+    convtest::converted c = convert(m);
+    std::vector<uint8_t> p0 = c.pattern(0);
+    EXPECT_EQ(p0.size(), 68u + 3);
+    std::vector<uint8_t> want(14, 0);
+    want[0] = 10;
+    EXPECT_EQ(c.pattern(1), want);
+    EXPECT_EQ(c.hdr.pattab[0], c.hdr.instab[0] + TRS_INSTRSIZE + TRS_SAMPLESIZE);
+}
+
+TEST(Patterns, CellEncodings) {
+    // Instruments 1 and 3 have samples, 2 has none: 3 becomes TRS instrument 2.
+    xmmod m = xmtest::simplexm();
+    m.instruments.resize(3);
+    m.instruments[2].samples.push_back(xmtest::ramp(4));
+    struct {
+        xmcell in;
+        std::vector<uint8_t> out;  // the cell in channel 2
+    } cases[] = {
+        {{49, 3, 0, 0, 0}, {0x22, 49, 2}},
+        {{97, 0, 0, 0, 0}, {0x22, 97, 0}},                 // key off alone
+        {{0, 0, 0, 14, 0xD3}, {0x82, 49, 3}},              // ED3 note delay
+        {{0, 0, 0, 14, 0x00}, {0x82, 36, 0}},              // E00 is still stored
+        {{0, 0, 0x40, 0, 0}, {0x42, 0x40}},
+        {{0, 0, 0, 0, 0x01}, {0x82, 0, 1}},                // 001 arpeggio
+        {{0, 0, 0, 0x0C, 0}, {0x82, 0x0C, 0}},
+        {{0, 2, 0, 0, 0}, {0x22, 0, 255}},                 // instrument without samples
+        {{5, 9, 0, 0, 0}, {0x22, 5, 255}},                 // beyond the instrument count
+        {{60, 1, 0x50, 10, 0x0F}, {0xE2, 60, 1, 0x50, 10, 0x0F}},  // unpacked in the XM
+        {{98, 1, 0, 0, 0}, {0x22, 0, 1}},                  // damaged note: no note
+        {{120, 0, 0x10, 0, 0}, {0x42, 0x10}},
+    };
+    for (const auto &t : cases) {
+        m.patterns[0] = xmtest::xmpat{};
+        m.patterns[0].set(5, 2, t.in);
+        convtest::converted c = convert(m);
+        SCOPED_TRACE(testing::PrintToString(t.out));
+        EXPECT_EQ(c.row(0, 5), t.out);
+    }
+    // Nothing in the cell (also after dropping a damaged note): no bytes at all.
+    for (xmcell empty : {xmcell{0, 0, 0, 0, 0}, xmcell{99, 0, 0, 0, 0}}) {
+        m.patterns[0] = xmtest::xmpat{};
+        m.patterns[0].set(5, 2, empty);
+        EXPECT_EQ(convert(m).pattern(0).size(), 68u);
+    }
+}
+
+TEST(Patterns, CellsOfARowInChannelOrder) {
+    xmmod m = xmtest::simplexm();
+    m.channels = 32;
+    m.patterns[0].rows = 2;
+    m.patterns[0].set(1, 31, xmcell{1, 1, 0, 0, 0});
+    m.patterns[0].set(1, 0, xmcell{0, 0, 0x20, 0, 0});
+    m.patterns[0].set(1, 7, xmcell{0, 0, 0, 15, 3});
+    convtest::converted c = convert(m);
+    EXPECT_EQ(c.row(0, 0), std::vector<uint8_t>{});
+    EXPECT_EQ(c.row(0, 1), (std::vector<uint8_t>{0x40, 0x20, 0x87, 15, 3, 0x3F, 1, 1}));
+}
+
+TEST(Patterns, RefusesRowCountsAndDataThatEndsEarly) {
+    for (uint16_t rows : {0, 257, 1000}) {
+        xmmod m = xmtest::simplexm();
+        m.patterns[0].rows = rows;
+        m.patterns[0].useraw = true;
+        convtest::refused(xmtest::buildxm(m),
+                          "pattern 0 has " + std::to_string(rows) + " rows (1 to 256 allowed)\r\n");
+    }
+    xmmod m = xmtest::simplexm();
+    m.patterns.resize(2);
+    m.orders = {1};
+    m.patterns[1].rows = 2;
+    m.patterns[1].useraw = true;
+    m.patterns[1].raw = std::vector<uint8_t>(7, 0x80);  // 8 cells needed
+    convtest::refused(xmtest::buildxm(m), "pattern 1 data ends before its last cell\r\n");
+    m.patterns[1].raw = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x81};  // a field missing
+    convtest::refused(xmtest::buildxm(m), "pattern 1 data ends before its last cell\r\n");
+    m.patterns[1].raw.back() = 0x80;
+    convert(m);
+}
+
+}  // namespace
