@@ -1,5 +1,6 @@
-# Tools tests: the renderer's pieces, and the engine installed as a library.
-set(TRS_TEST_LIBS trsrendercore)
+# Tools tests: the renderer's pieces, the engine installed as a library, and
+# the no-allocation test, whose malloc counters are linked in by wrapping.
+set(TRS_TEST_LIBS trsrendercore "-Wl,--wrap=malloc,--wrap=calloc,--wrap=realloc")
 
 add_test(NAME library_install COMMAND ${CMAKE_COMMAND}
   -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/installcheck
