@@ -45,10 +45,12 @@ double cpuseconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Keeps the renders honest: every sample feeds a sum that is printed.
+// Keeps the renders honest at almost no cost of its own: a few samples of
+// every slice feed a sum that is printed (a sum over every sample would cost
+// each player the same few ns per frame and blur the ratios).
 uint64_t fold(uint64_t sum, const int16_t *s, size_t n) {
-    for (size_t i = 0; i < n; i++) sum = sum * 31 + static_cast<uint16_t>(s[i]);
-    return sum;
+    return sum * 31 + static_cast<uint16_t>(s[0]) + static_cast<uint16_t>(s[n / 2]) +
+           static_cast<uint16_t>(s[n - 1]);
 }
 
 struct song {
