@@ -6,7 +6,7 @@ BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all play test asan-test bench clean
+.PHONY: all play test asan-test bench fuzz clean
 
 all:
 	scripts/deps.sh build
@@ -42,5 +42,10 @@ bench:
 	$(BENCH_BUILD)/bench/render_bench
 	$(BENCH_BUILD)/bench/peers/peerbench
 
+# Long local fuzzing (clang, libFuzzer, sanitizers): FUZZ_SECONDS per target.
+FUZZ_SECONDS ?= 1800
+fuzz:
+	JOBS=$(JOBS) fuzz/run.sh $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) build-fuzz
