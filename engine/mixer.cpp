@@ -1,20 +1,13 @@
 // Channel mixer: mixchunk resamples every active channel by linear
 // interpolation into a run of stereo frames, handling the three loop kinds.
 // The frames to the next boundary are counted once per run, so the per-frame
-// loops (one for 8-bit, one for 16-bit data) hold no boundary test.
+// loops (one for 8-bit, one for 16-bit data) hold no boundary test. The plain
+// loops here are the reference; mixchunk runs the vector ones of mixer_simd.cpp.
+#include "mixer.h"
+
 #include <string.h>
 
-#include "internal.h"
-
 namespace {
-
-// Inside the runs the position is one 32.32 fixed-point number (whole points
-// in the upper half). Its fraction is always a multiple of 2^22: requests clear
-// it, steps add 10-bit fractions and mirrors negate it. So the top 10 bits hold
-// the whole fraction, and frac >> 16 (what the interpolation weighs by) is
-// exactly that 10-bit value times 64.
-constexpr int POS_FRACBITS = 32;
-constexpr int POS_TOSTEPUNITS = POS_FRACBITS - STEP_FRACBITS;  // position -> 1/1024 point
 
 int64_t joinpos(int32_t pos, uint32_t frac) { return int64_t{pos} * (int64_t{1} << 32) + frac; }
 
@@ -28,13 +21,22 @@ inline int32_t ceilpoint(int64_t q) {
     return static_cast<int32_t>((q + ((int64_t{1} << POS_FRACBITS) - 1)) >> POS_FRACBITS);
 }
 
+// 16-bit points may lie at odd addresses: loaded bytewise through memcpy.
+inline int32_t point16(const uint8_t *base, int32_t i) {
+    int16_t v;
+    memcpy(&v, base + 2 * ptrdiff_t{i}, sizeof v);
+    return v;
+}
+
+}  // namespace
+
 // v = a + floor((b - a) * f / 65536) with f = frac >> 16, computed on the 10-bit
 // fraction (the same value, and the product fits 32 bits for 16-bit data).
 // A fraction of 0 reads no point after pos: after a mirror onto a loop end at
 // the sample's end that point would lie past the guard point.
-void run8(const int8_t *pt, int64_t &p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
-          int32_t rg) {
-    int64_t q = p;
+void run8ref(const int8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+             int32_t rg) {
+    int64_t q = *p;
     for (uint32_t k = 0; k < m; k++) {
         int32_t i = static_cast<int32_t>(q >> POS_FRACBITS);
         int32_t f = static_cast<int32_t>(static_cast<uint32_t>(q) >> POS_TOSTEPUNITS);
@@ -46,19 +48,12 @@ void run8(const int8_t *pt, int64_t &p, int64_t inc, uint32_t m, int32_t *d, int
         d += 2;
         q += inc;
     }
-    p = q;
+    *p = q;
 }
 
-// 16-bit points may lie at odd addresses: loaded bytewise through memcpy.
-inline int32_t point16(const uint8_t *base, int32_t i) {
-    int16_t v;
-    memcpy(&v, base + 2 * ptrdiff_t{i}, sizeof v);
-    return v;
-}
-
-void run16(const uint8_t *pt, int64_t &p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
-           int32_t rg) {
-    int64_t q = p;
+void run16ref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+              int32_t rg) {
+    int64_t q = *p;
     for (uint32_t k = 0; k < m; k++) {
         int32_t i = static_cast<int32_t>(q >> POS_FRACBITS);
         int32_t f = static_cast<int32_t>(static_cast<uint32_t>(q) >> POS_TOSTEPUNITS);
@@ -70,10 +65,13 @@ void run16(const uint8_t *pt, int64_t &p, int64_t inc, uint32_t m, int32_t *d, i
         d += 2;
         q += inc;
     }
-    p = q;
+    *p = q;
 }
 
-// Adds one channel to n frames at dest.
+namespace {
+
+// Adds one channel to n frames at dest, with the given per-run loops.
+template <mixrun8fn RUN8, mixrun16fn RUN16>
 void mixchannel(playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
     if (c->jumppos != -1) {
         // Direction and boundaries stay: a request inside a backwards ping-pong
@@ -123,9 +121,9 @@ void mixchannel(playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
             if (vol == 0)
                 p += inc * run;  // silent, but the position still advances
             else if (is16)
-                run16(c->smpdata, p, inc, run, d, lg, rg);
+                RUN16(c->smpdata, &p, inc, run, d, lg, rg);
             else
-                run8(reinterpret_cast<const int8_t *>(c->smpdata), p, inc, run, d, lg, rg);
+                RUN8(reinterpret_cast<const int8_t *>(c->smpdata), &p, inc, run, d, lg, rg);
             d += 2 * size_t{run};
             splitpos(c, p);
         }
@@ -150,14 +148,21 @@ void mixchannel(playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
     }
 }
 
-}  // namespace
-
-extern "C" int32_t *mixchunk(uint32_t n, int32_t *dest) {
+template <mixrun8fn RUN8, mixrun16fn RUN16>
+int32_t *mixall(uint32_t n, int32_t *dest) {
     playstate *st = curstate;
     st->mixcount = n;
     st->mixdest = dest;
     memset(dest, 0, size_t{n} * 2 * sizeof(int32_t));
     for (chanstate &c : st->chans)
-        if (c.active != 0) mixchannel(st, &c, n, dest);
+        if (c.active != 0) mixchannel<RUN8, RUN16>(st, &c, n, dest);
     return dest + 2 * size_t{n};
+}
+
+}  // namespace
+
+extern "C" int32_t *mixchunk(uint32_t n, int32_t *dest) { return mixall<run8, run16>(n, dest); }
+
+extern "C" int32_t *mixchunkref(uint32_t n, int32_t *dest) {
+    return mixall<run8ref, run16ref>(n, dest);
 }

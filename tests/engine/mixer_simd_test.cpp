@@ -1,0 +1,249 @@
+// The vector mixer against the reference loops, which define the sound: random
+// runs straight through the per-run loops (steps, fractions, directions, gains,
+// both widths, lengths from 0, a first frame on the sample's last point as after
+// a mirror), random channel states through mixchunk (loop kinds, turns, stops,
+// requests), and real songs rendered both ways and compared frame for frame.
+// Samples sit in buffers of their exact size, so under AddressSanitizer a read
+// past a guard point fails the test.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "../../engine/mixer.h"
+#include "convert.h"
+#include "songrun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using trstest::makesample;
+using trstest::module;
+using trstest::songrun;
+
+constexpr int64_t POINT = int64_t{1} << STEP_FRACBITS;  // one point in 1/1024 point
+
+uint32_t below(std::mt19937 &rng, uint32_t n) { return n == 0 ? 0 : rng() % n; }
+
+// Steps from the whole range, small ones (long runs), whole points (fraction
+// always 0) and a few fixed values.
+uint32_t randomstep(std::mt19937 &rng) {
+    switch (rng() % 5) {
+    case 0: return rng() % 65536;
+    case 1: return 1 + rng() % 1024;
+    case 2: return 1024 * (rng() % 8);
+    case 3: return 2 * (rng() % 32768);
+    default: {
+        const uint32_t fixed[] = {1, 2, 1022, 1023, 1025, 65534, 65535, 512, 3 * 1024 + 1};
+        return fixed[rng() % std::size(fixed)];
+    }
+    }
+}
+
+// Gains as the mixer forms them from finalvol 0..255 and finalpan 0..255.
+void randomgains(std::mt19937 &rng, bool is16, int32_t &lg, int32_t &rg) {
+    uint32_t vol = rng() % 4 == 0 ? 255 : rng() % 256;
+    uint32_t pan = rng() % 4 == 0 ? (rng() % 2) * 255 : rng() % 256;
+    lg = static_cast<int32_t>(vol * (255 - pan) * (is16 ? 1 : 256));
+    rg = static_cast<int32_t>(vol * pan * (is16 ? 1 : 256));
+}
+
+TEST(MixerVector, RandomRunsMatchTheReference) {
+    std::mt19937 rng(20261220);
+    for (int trial = 0; trial < 40000; trial++) {
+        SCOPED_TRACE(trial);
+        const bool is16 = rng() % 2 != 0;
+        const uint32_t len = 1 + below(rng, trial % 3 == 0 ? 2000 : 40);  // points; the guard point is at len
+        const uint32_t step = randomstep(rng);
+        const bool back = rng() % 2 != 0;
+        const int64_t limit = int64_t{len} * POINT;  // forward below it; backwards up to it, fraction 0
+
+        uint32_t m = below(rng, rng() % 4 == 0 ? 600 : 24);
+        const int64_t span = limit - (back ? 0 : 1);  // room for (m - 1) steps
+        if (step != 0 && m > 1 && int64_t{m - 1} * step > span)
+            m = static_cast<uint32_t>(span / step) + 1;
+        const int64_t room = m > 1 ? span - int64_t{m - 1} * step : span;
+        int64_t start = room <= 0 ? 0 : static_cast<int64_t>(rng() % static_cast<uint64_t>(room + 1));
+        if (back) {
+            start = limit - start;  // from the top down, step by step
+            if (rng() % 4 == 0) start = limit;  // as after a mirror onto a loop end at the sample's end
+        }
+
+        // Points over the full range, extremes often; an odd address for 16-bit data now and then.
+        const size_t odd = is16 ? rng() % 2 : 0;
+        const size_t bytes = (len + 1) * (is16 ? 2 : 1);
+        std::unique_ptr<uint8_t[]> raw(new uint8_t[bytes + odd]);
+        for (size_t k = 0; k < bytes + odd; k++)
+            raw[k] = static_cast<uint8_t>(rng() % 8 == 0 ? (rng() % 2 ? 0x80 : 0x7F) : rng());
+        const uint8_t *pt = raw.get() + odd;
+
+        int32_t lg, rg;
+        randomgains(rng, is16, lg, rg);
+        std::vector<int32_t> fast(2 * size_t{m} + 1), ref;
+        for (int32_t &v : fast) v = static_cast<int32_t>(rng() % (1u << 21)) - (1 << 20);
+        ref = fast;  // the extra frame value at the end must stay untouched
+
+        const int64_t inc = (back ? -1 : 1) * (int64_t{step} << POS_TOSTEPUNITS);
+        int64_t pf = start << POS_TOSTEPUNITS, pr = pf;
+        if (is16) {
+            run16(pt, &pf, inc, m, fast.data(), lg, rg);
+            run16ref(pt, &pr, inc, m, ref.data(), lg, rg);
+        } else {
+            run8(reinterpret_cast<const int8_t *>(pt), &pf, inc, m, fast.data(), lg, rg);
+            run8ref(reinterpret_cast<const int8_t *>(pt), &pr, inc, m, ref.data(), lg, rg);
+        }
+        ASSERT_EQ(pf, pr) << (is16 ? "16" : "8") << "-bit, step " << step << ", m " << m;
+        ASSERT_EQ(fast, ref) << (is16 ? "16" : "8") << "-bit, step " << step << ", m " << m
+                             << ", start " << start << (back ? " backwards" : " forward");
+    }
+}
+
+// Samples of every loop kind and both widths; the ping-pong and forward loops
+// of some end on the sample's last point, so turns meet the guard point.
+module loopkinds() {
+    module m = trstest::simplemodule(32);
+    std::mt19937 rng(7);
+    auto points = [&](size_t n, bool is16) {
+        std::vector<int32_t> v(n);
+        for (int32_t &x : v)
+            x = is16 ? static_cast<int32_t>(rng() % 65536) - 32768 : static_cast<int32_t>(rng() % 256) - 128;
+        return v;
+    };
+    const uint8_t pingpong = TRS_SMP_LOOP | TRS_SMP_PINGPONG;
+    trstest::instrument ins;
+    for (bool is16 : {false, true}) {
+        ins.samples.push_back(makesample(points(97, is16), is16));
+        ins.samples.push_back(makesample(points(64, is16), is16, TRS_SMP_LOOP, 10, 64));
+        ins.samples.push_back(makesample(points(80, is16), is16, TRS_SMP_LOOP, 3, 41));
+        ins.samples.push_back(makesample(points(50, is16), is16, pingpong, 20, 50));
+        ins.samples.push_back(makesample(points(70, is16), is16, pingpong, 5, 33));
+        ins.samples.push_back(makesample(points(9, is16), is16, pingpong, 7, 9));
+        ins.samples.push_back(makesample(points(5, is16), is16, TRS_SMP_LOOP, 4, 5));
+    }
+    m.instruments = {ins};
+    return m;
+}
+
+// A channel on sample idx in a random state the trigger and earlier runs can
+// leave: any position forward (past the end included), inside the loop when
+// moving backwards, requests, any step, volume and panning.
+void randomchannel(std::mt19937 &rng, songrun &s, chanstate &ch, uint16_t idx) {
+    const trsinstr *r = s.st->insaddr[0];
+    trssample h;
+    memcpy(&h, reinterpret_cast<const uint8_t *>(r) + TRS_INSTRSIZE + TRS_SAMPLESIZE * idx,
+           sizeof h);
+    ch.active = 1;
+    ch.smpdata = s.st->smpaddr[h.dataindex];
+    ch.loopstart = static_cast<int32_t>(h.loopstart);
+    ch.loopend = static_cast<int32_t>(h.loopend);
+    ch.smpflags = h.smpflags;
+    ch.pos = static_cast<int32_t>(rng() % (h.loopend + 8));
+    ch.frac = (rng() % 1024) << FRAC_STEPSHIFT;
+    if ((h.smpflags & TRS_SMP_PINGPONG) && rng() % 2 != 0) {
+        // Backwards, somewhere up to the loop end (fraction 0 on the end itself).
+        ch.smpflags = static_cast<uint8_t>(ch.smpflags | TRS_SMP_BACKWARDS);
+        std::swap(ch.loopstart, ch.loopend);
+        ch.pos = ch.loopend + static_cast<int32_t>(rng() % static_cast<uint32_t>(ch.loopstart - ch.loopend + 1));
+        if (ch.pos == ch.loopstart) ch.frac = 0;
+    }
+    ch.jumppos = rng() % 6 == 0 ? static_cast<int32_t>(rng() % (h.loopend + 4)) : -1;
+    if ((ch.smpflags & TRS_SMP_BACKWARDS) && ch.jumppos > ch.loopstart) ch.jumppos = 0;
+    ch.step = static_cast<uint16_t>(randomstep(rng) & ~1u);
+    ch.finalvol = static_cast<uint16_t>(rng() % 5 == 0 ? 0 : rng() % 256);
+    ch.finalpan = static_cast<uint8_t>(rng());
+}
+
+void expectsamemixer(const chanstate &a, const chanstate &b, int c) {
+    EXPECT_EQ(a.active, b.active) << "channel " << c;
+    EXPECT_EQ(a.pos, b.pos) << "channel " << c;
+    EXPECT_EQ(a.frac, b.frac) << "channel " << c;
+    EXPECT_EQ(a.loopend, b.loopend) << "channel " << c;
+    EXPECT_EQ(a.loopstart, b.loopstart) << "channel " << c;
+    EXPECT_EQ(a.smpflags, b.smpflags) << "channel " << c;
+    EXPECT_EQ(a.jumppos, b.jumppos) << "channel " << c;
+}
+
+TEST(MixerVector, RandomChannelsMatchTheReference) {
+    songrun s(loopkinds());
+    std::mt19937 rng(4242);
+    const uint16_t nsamples = 14;
+    for (int trial = 0; trial < 300; trial++) {
+        SCOPED_TRACE(trial);
+        for (int c = 0; c < 32; c++) {
+            if (rng() % 8 == 0) s.ch(c).active = 0;
+            else randomchannel(rng, s, s.ch(c), static_cast<uint16_t>(rng() % nsamples));
+        }
+        for (int chunk = 0; chunk < 4; chunk++) {
+            const uint32_t n = 1 + below(rng, chunk == 0 ? 12 : 1500);
+            playstate ref = *s.st;
+            std::vector<int32_t> fast(2 * size_t{n} + 2, 0x5555), slow(fast);
+            curstate = &ref;
+            int32_t *endr = mixchunkref(n, slow.data());
+            s.select();
+            int32_t *endf = mixchunk(n, fast.data());
+            ASSERT_EQ(endf - fast.data(), endr - slow.data());
+            ASSERT_EQ(fast, slow) << "chunk " << chunk << " of " << n << " frames";
+            for (int c = 0; c < 32; c++) expectsamemixer(s.ch(c), ref.chans[c], c);
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// The render loop's pacing with the reference mixer: a tick whenever less
+// than a frame of the current one is left, then frames up to its end.
+void renderref(playstate *st, uint32_t n, int32_t *dest) {
+    curstate = st;
+    if (st->playing == 0) {
+        memset(dest, 0, size_t{n} * 2 * sizeof(int32_t));
+        return;
+    }
+    while (n != 0) {
+        if (st->tickrest < (1u << TICK_FRACBITS)) {
+            playtick();
+            st->tickrest += TICK_NUMERATOR / (st->tempo * 50u);
+        }
+        uint32_t k = std::min(st->tickrest >> TICK_FRACBITS, n);
+        st->tickrest -= k << TICK_FRACBITS;
+        n -= k;
+        if (k != 0) dest = mixchunkref(k, dest);
+    }
+}
+
+TEST(MixerVector, SongsRenderAsWithTheReference) {
+    const fs::path root = fs::path(TRS_CORPUS) / "songs";
+    if (!fs::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
+    // Songs with 8- and 16-bit samples, ping-pong loops, many channels.
+    const char *songs[] = {"milkytracker/theday.xm", "libxm/xmprocdemo_mus.xm",
+                           "raylib/2t2m_spa.xm", "libxmp/roadblas.xm"};
+    constexpr uint32_t SLICE = 1024;
+    constexpr uint32_t SLICES = 20 * 44100 / SLICE;  // about 20 s of each
+    for (const char *name : songs) {
+        SCOPED_TRACE(name);
+        std::ifstream in(root / name, std::ios::binary);
+        ASSERT_TRUE(in) << "missing from the corpus";
+        std::vector<uint8_t> xm((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        convresult cr = convertxm(xm.data(), xm.size(), convoptions{});
+        ASSERT_TRUE(cr.ok()) << cr.error;
+        songrun fast(cr.trs), ref(cr.trs);
+        std::vector<int32_t> a(2 * SLICE), b(2 * SLICE);
+        for (uint32_t k = 0; k < SLICES; k++) {
+            fast.select();
+            render(SLICE, a.data());
+            renderref(ref.st.get(), SLICE, b.data());
+            if (a != b) {
+                size_t i = static_cast<size_t>(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
+                FAIL() << "first difference at frame " << k * SLICE + i / 2 << ": " << a[i]
+                       << " against " << b[i];
+            }
+        }
+    }
+}
+
+}  // namespace
