@@ -13,12 +13,13 @@ all:
 	cmake -S . -B $(BUILD) -G Ninja -DTRS_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Until the player lands: build everything and run the smoke program.
+# Build tarsle with its carried song (-DTARSLE_SONG=path in CMAKE_FLAGS carries
+# another XM or TRS file) and play it until a key is pressed.
 play:
-	scripts/deps.sh test
-	cmake -S . -B $(BUILD) -G Ninja -DTRS_TESTS=ON $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
-	$(BUILD)/tests/smoke
+	scripts/deps.sh play
+	cmake -S . -B $(BUILD) -G Ninja -DTRS_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target tarsle
+	$(BUILD)/player/tarsle
 
 test:
 	scripts/deps.sh test

@@ -7,7 +7,7 @@ pkgs=()
 for group in "$@"; do
   case "$group" in
     build) pkgs+=(cmake g++ make ninja-build libasound2-dev) ;;
-    test) pkgs+=(cmake g++ make ninja-build libasound2-dev googletest libgtest-dev tmux) ;;
+    test) pkgs+=(cmake g++ make ninja-build libasound2-dev googletest libgtest-dev tmux python3) ;;
     play) pkgs+=(cmake g++ make ninja-build libasound2-dev libasound2-plugins) ;;
     e2e) pkgs+=(pulseaudio pulseaudio-utils libasound2-plugins) ;;
     fuzz) pkgs+=(clang libclang-rt-14-dev) ;;

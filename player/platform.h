@@ -1,0 +1,50 @@
+// The few operating-system services the player needs besides sound: one
+// thread with a timed wait, a statically initialised lock and a sleep. POSIX
+// here; a Win32 file provides the same names for the Windows build.
+#ifndef TRS_PLAYER_PLATFORM_H
+#define TRS_PLAYER_PLATFORM_H
+
+#include <stdint.h>
+
+#include <atomic>
+
+#if defined(_WIN32)
+#error "the Win32 platform layer is not written yet"
+#else
+#include <pthread.h>
+#include <semaphore.h>
+
+struct platlock {
+    pthread_mutex_t m;
+};
+#define PLATLOCK_INIT {PTHREAD_MUTEX_INITIALIZER}
+
+// A thread record that lives in its owner's block; all zero means no thread.
+struct platthread {
+    pthread_t handle;
+    uint8_t valid;                 // 1 from a successful create until the join
+    std::atomic<uint32_t> tid;     // kernel thread id, published by the thread itself
+    sem_t started;                 // posted once tid is set
+    void (*proc)(void *);
+    void *arg;
+};
+#endif
+
+constexpr int PLAT_PRIORITY_HIGHEST = 2;  // two steps above normal
+
+void platlockenter(platlock *l);
+void platlockleave(platlock *l);
+
+// Starts proc(arg) on a new thread with default attributes. On success the
+// record becomes valid and *id holds the thread's identifier.
+bool platthreadcreate(platthread *t, void (*proc)(void *), void *arg, uint32_t *id);
+// Best effort: raising a priority may need rights the user lacks.
+bool platthreadpriority(platthread *t, int level);
+// Waits up to ms for the thread to end; true when it has ended (and is joined).
+bool platthreadwait(platthread *t, uint32_t ms);
+// Waits for the thread to end however long it takes, then forgets it.
+void platthreadjoin(platthread *t);
+
+void platsleep(uint32_t ms);
+
+#endif
