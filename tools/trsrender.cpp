@@ -99,11 +99,12 @@ int main(int argc, char **argv) {
         setmastervol(o.mastervol);
         startplay(o.order);
     };
-    bool toend = !o.timed;
+    bool toend = !o.timed, capped = false;
     uint64_t frames = o.timed ? o.frames : MAXSONGFRAMES;
     wavout out;
-    bool counted = o.timed, capped = false;
-    if (toend && o.output == "-") {
+    err = out.open(o.output);
+    if (!err.empty()) return fail(err);
+    if (toend && !out.rewindable()) {
         // A pipe cannot be rewound to complete the header: find the length first.
         start();
         renderoutcome c =
@@ -111,13 +112,12 @@ int main(int argc, char **argv) {
         frames = c.frames;
         capped = c.capped;
         toend = false;
-        counted = true;
     }
-    err = out.open(o.output, static_cast<uint32_t>(counted ? frames : 0));
+    err = out.start(static_cast<uint32_t>(toend ? 0 : frames));
     if (!err.empty()) return fail(err);
 
     start();
-    progressline progress(!o.quiet && isatty(fileno(stderr)), counted ? frames : 0);
+    progressline progress(!o.quiet && isatty(fileno(stderr)), toend ? 0 : frames);
     renderoutcome r = renderrun(
         *st, frames, toend, [&](const int16_t *s, uint32_t n) { return out.write(s, n); },
         [&](uint64_t done) { progress.update(done, *st); });

@@ -2,7 +2,10 @@
 #include "wavfile.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,21 +45,33 @@ std::array<uint8_t, 44> wavheader(uint32_t frames) {
 
 wavout::~wavout() {
     if (f_ == nullptr) return;
-    if (!stdout_) {
-        fclose(f_);
-        if (!finished_) remove(name_.c_str());
-    } else {
+    if (stdout_) {
         fflush(f_);
+        return;
     }
+    fclose(f_);
+    // Only a file of our own making is removed; a pipe or a device stays.
+    if (!finished_ && regular_) remove(name_.c_str());
 }
 
-std::string wavout::open(const std::string &name, uint32_t frames) {
+std::string wavout::open(const std::string &name) {
     name_ = name;
     stdout_ = name == "-";
     f_ = stdout_ ? stdout : fopen(name.c_str(), "wb");
     if (f_ == nullptr) return oserror("cannot create", name);
+    // Standard output may be a file already written to, or one opened for
+    // appending, where a rewritten header would land at the end.
+    struct stat sb;
+    int fd = fileno(f_);
+    origin_ = lseek(fd, 0, SEEK_CUR);
+    regular_ = fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) && origin_ != -1 &&
+               (fcntl(fd, F_GETFL) & O_APPEND) == 0;
+    return {};
+}
+
+std::string wavout::start(uint32_t frames) {
     std::array<uint8_t, 44> h = wavheader(frames);
-    if (fwrite(h.data(), 1, h.size(), f_) != h.size()) return oserror("cannot write", name);
+    if (fwrite(h.data(), 1, h.size(), f_) != h.size()) return oserror("cannot write", name_);
     return {};
 }
 
@@ -68,18 +83,19 @@ bool wavout::write(const int16_t *samples, uint32_t frames) {
 std::string wavout::writeerror() const { return oserror("cannot write", name_); }
 
 std::string wavout::finish(uint32_t frames) {
-    if (!stdout_) {
+    if (regular_) {
         std::array<uint8_t, 44> h = wavheader(frames);
-        if (fseek(f_, 0, SEEK_SET) != 0 || fwrite(h.data(), 1, h.size(), f_) != h.size())
+        if (fseeko(f_, origin_, SEEK_SET) != 0 || fwrite(h.data(), 1, h.size(), f_) != h.size())
             return oserror("cannot write", name_);
+    }
+    if (fflush(f_) != 0) return oserror("cannot write", name_);
+    if (!stdout_) {
         FILE *f = f_;
         f_ = nullptr;
         if (fclose(f) != 0) {
-            remove(name_.c_str());
+            if (regular_) remove(name_.c_str());
             return oserror("cannot write", name_);
         }
-    } else if (fflush(f_) != 0) {
-        return oserror("cannot write", name_);
     }
     finished_ = true;
     return {};

@@ -75,6 +75,38 @@ TEST(TrsRender, TrsInputToldByContentPlaysAsTheEngineDoes) {
     unlink(in.c_str());
 }
 
+TEST(TrsRender, OnceThroughTheSameToAFileAndThroughAPipe) {
+    // Two orders of four rows at speed 6, tempo 125: the song repeats after 48 ticks.
+    trstest::module m = trstest::simplemodule(1);
+    m.orders = {0, 0};
+    m.patterns[0].rows = 4;
+    m.patterns[0].set(0, trstest::cell{0, 49, 1, 0, 0, 0});
+    std::string in = trstest::scratchpath("once.trs"), out = trstest::scratchpath("once.wav");
+    trstest::writefile(in, trstest::build(m));
+    // A file is completed afterwards; a pipe, and a file opened for appending, get the
+    // length first; standard output redirected to a file is completed where it began.
+    std::string appended = trstest::scratchpath("appended.wav"), redirected = trstest::scratchpath("redir.wav");
+    trstest::writefile(appended, {'x', 'y'});
+    trstest::writefile(redirected, {'x', 'y'});
+    trstest::runresult f = trstest::runtool(TRSRENDER + " -q " + in + " " + out);
+    trstest::runresult p = trstest::runtool(TRSRENDER + " -q " + in + " -");
+    trstest::runresult a = trstest::runtool(TRSRENDER + " -q " + in + " - >>" + appended);
+    trstest::runresult r = trstest::runtool("(echo -n xy; " + TRSRENDER + " -q " + in + " -) >" + redirected);
+    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(r.status, 0);
+    std::vector<uint8_t> file = trstest::readfile(out);
+    EXPECT_EQ(wavframes(file), 48u * 882);
+    EXPECT_EQ(std::vector<uint8_t>(p.out.begin(), p.out.end()), file);
+    for (const std::string &two : {appended, redirected}) {
+        std::vector<uint8_t> w = trstest::readfile(two);
+        ASSERT_GT(w.size(), 2u);
+        EXPECT_EQ(std::vector<uint8_t>(w.begin() + 2, w.end()), file) << two;
+    }
+    for (const std::string &x : {in, out, appended, redirected}) unlink(x.c_str());
+}
+
 TEST(TrsRender, RefusalsReportAndFail) {
     std::vector<uint8_t> damaged = trstest::build(trstest::simplemodule());
     damaged[4] = 0;  // ordnum 0: the check refuses it
