@@ -15,7 +15,7 @@ work=$(mktemp -d)
 export XDG_RUNTIME_DIR=$work/run HOME=$work/run TMUX_TMPDIR=$work
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset PULSE_SERVER TMUX
-trap 'tmux kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
+trap 'for s in q Up C-c; do tmux -L "$s" kill-server >/dev/null 2>&1; done; rm -rf "$work"' EXIT
 
 case "$mode" in
 stdin)
@@ -28,9 +28,11 @@ stdin)
   ;;
 terminal)
   command -v tmux >/dev/null || skip "tmux is missing (scripts/deps.sh test installs it)"
-  pane() { tmux capture-pane -p -t play; }
+  # One server per key: a server that is still shutting down cannot take the next session.
+  t() { tmux -L "$key" "$@"; }
+  pane() { t capture-pane -p -t play; }
   waitfor() {
-    for _ in $(seq 100); do pane | grep -q "$1" && return 0; sleep 0.1; done
+    for _ in $(seq 200); do pane | grep -q "$1" && return 0; sleep 0.1; done
     pane; fail "no '$1' on the terminal"
   }
   # After the program: its status and whether the terminal got its modes back.
@@ -45,12 +47,12 @@ EOF
   # A plain letter and a key that sends several bytes end it normally; Ctrl-C
   # ends it by the signal, and the terminal must come back all the same.
   for key in q Up C-c; do
-    tmux -f /dev/null new-session -d -s play -x 80 -y 24 "bash '$work/session.sh'"
+    t -f /dev/null new-session -d -s play -x 80 -y 24 "bash '$work/session.sh'"
     waitfor 'playing\.\.\.'
     # The line comes out just before the key wait: wait until echo is off.
-    tty=$(tmux display-message -p -t play '#{pane_tty}')
+    tty=$(t display-message -p -t play '#{pane_tty}')
     for _ in $(seq 100); do stty -a -F "$tty" | grep -qw -- -echo && break; sleep 0.1; done
-    tmux send-keys -t play "$key"
+    t send-keys -t play "$key"
     waitfor 'EXIT='
     screen=$(pane | sed '/^$/d')
     if [ "$key" = C-c ]; then
@@ -59,7 +61,7 @@ EOF
       want=$(printf 'playing...\nwe are very good.\nEXIT=0\nicanon echo')
     fi
     [ "$screen" = "$want" ] || { echo "$screen"; fail "key $key: the screen is not as expected"; }
-    tmux kill-session -t play
+    t kill-server
   done
   ;;
 *) fail "unknown mode $mode" ;;
