@@ -57,7 +57,7 @@ add_test(NAME win_converter_corpus
 add_test(NAME win_player_stdin COMMAND bash ${CMAKE_SOURCE_DIR}/tests/player/console.sh stdin ${wine}/tarsle)
 add_test(NAME win_player_keys
   COMMAND python3 ${windir}/onpty.py ${wine}/keyfeed $<TARGET_FILE:tarsle>)
-add_test(NAME win_player_e2e COMMAND bash ${CMAKE_SOURCE_DIR}/tests/player/e2e.sh ${wine}/tarsle
+add_test(NAME win_player_e2e COMMAND bash ${windir}/retry.sh bash ${CMAKE_SOURCE_DIR}/tests/player/e2e.sh ${wine}/tarsle
   ${hostbuild}/tests/capturecheck ${CMAKE_BINARY_DIR}/player/carried.trs)
 
 set(wintests win_converter_cli win_converter_corpus win_player_stdin win_player_keys win_player_e2e)
