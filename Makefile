@@ -9,7 +9,7 @@ WIN_HOST_FLAGS ?= -DTRS_TESTS=OFF
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all play test asan-test bench windows windows-test clean
+.PHONY: all play test asan-test bench fuzz windows windows-test clean
 
 all:
 	scripts/deps.sh build
@@ -37,12 +37,19 @@ asan-test:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# Render speed (Google Benchmark), in an optimised build of its own.
+# Speed, in an optimised build of its own (not part of the tests): the render
+# benchmark, then the comparison with libxmp and libopenmpt.
 bench:
-	scripts/deps.sh bench
+	scripts/deps.sh build bench
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DTRS_TESTS=OFF -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target render_bench
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target render_bench peerbench
 	$(BENCH_BUILD)/bench/render_bench
+	$(BENCH_BUILD)/bench/peers/peerbench
+
+# Long local fuzzing (clang, libFuzzer, sanitizers): FUZZ_SECONDS per target.
+FUZZ_SECONDS ?= 1800
+fuzz:
+	JOBS=$(JOBS) fuzz/run.sh $(FUZZ_SECONDS)
 
 # The 32-bit Windows programs, cross-built into $(WIN_BUILD)/: player/tarsle.exe
 # with the carried song and converter/trsconv.exe. The helpers that run during
@@ -68,4 +75,4 @@ windows-test:
 	  status=$$?; rm -rf "$$prefix"; exit $$status
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(WIN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) build-fuzz $(WIN_BUILD)

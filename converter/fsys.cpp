@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <sys/stat.h>
 #endif
 
 void rawconsole() {
@@ -57,9 +58,17 @@ bool tempfile::create(const std::string &dir) {
     return false;
 #else
     std::string templ = prefix + "trsconv.XXXXXX";
-    fd_ = mkstemp(&templ[0]);  // mode 0600: owner read and write
+    fd_ = mkstemp(&templ[0]);
     if (fd_ < 0) return false;
     name_ = templ;
+    // mkstemp makes the file private (0600); the destination gets the mode of
+    // an ordinary new file instead: owner read and write, the rest by umask.
+    mode_t mask = umask(0);
+    umask(mask);
+    if (fchmod(fd_, static_cast<mode_t>(0666 & ~mask)) != 0) {
+        discard();
+        return false;
+    }
     return true;
 #endif
 }

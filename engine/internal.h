@@ -57,7 +57,7 @@ enum {
     FX_VOLPERTICK = 120,
     FX_COUNT = 136
 };
-extern const fxhandler fxtable[FX_COUNT];
+extern const fxhandler fxtable[];  // FX_COUNT entries; the definition counts them
 void fxdispatch(uint32_t n, chanstate *ch);
 
 }  // extern "C"

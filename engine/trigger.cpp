@@ -59,8 +59,9 @@ extern "C" void triggernote(chanstate *ch) {
             ch->loopend = static_cast<int32_t>(s->loopend);
             ch->smpflags = s->smpflags;
             // A loop that ends at or before its start has nothing to wrap into:
-            // play it as an unlooped sample that ends at loopend.
-            if (ch->loopend <= ch->loopstart)
+            // play it as an unlooped sample that ends at loopend. Compared as
+            // stored (unsigned): a loopstart above 2^31 is negative as a position.
+            if (s->loopend <= s->loopstart)
                 ch->smpflags = static_cast<uint8_t>(ch->smpflags &
                                                     ~(TRS_SMP_LOOP | TRS_SMP_PINGPONG));
             if (st->cellins != 0) {

@@ -11,7 +11,7 @@ for group in "$@"; do
     play) pkgs+=(cmake g++ make ninja-build libasound2-dev libasound2-plugins) ;;
     e2e) pkgs+=(pulseaudio pulseaudio-utils libasound2-plugins) ;;
     fuzz) pkgs+=(clang libclang-rt-14-dev) ;;
-    bench) pkgs+=(libbenchmark-dev libxmp-dev libopenmpt-dev) ;;
+    bench) pkgs+=(libbenchmark-dev libxmp-dev libopenmpt-dev pkg-config) ;;
     windows) pkgs+=(cmake g++ make ninja-build g++-mingw-w64-i686) ;;
     wine) pkgs+=(wine wine32:i386) ;;  # runs the Windows programs; needs the i386 architecture
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;

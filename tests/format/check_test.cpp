@@ -19,6 +19,8 @@ namespace {
 using bytes = std::vector<uint8_t>;
 using trstest::cell;
 
+// Packed fields go into the EXPECT macros as values (unary +): they bind
+// references, and a packed field may be misaligned.
 // Field edits through copies, so the test never aliases the byte buffer.
 template <typename T, typename F>
 void edit(bytes &v, size_t ofs, F f) {
@@ -263,8 +265,8 @@ TEST(Check, SixteenBitOnlyAtAnOddOffset) {
     m.instruments = {i};
     bytes v = trstest::build(m);
     trsheader h = header(v);
-    ASSERT_EQ(h.smp8len, 0u);
-    ASSERT_EQ(h.smpofs % 2, 1u);
+    ASSERT_EQ(+h.smp8len, 0u);
+    ASSERT_EQ(+h.smpofs % 2, 1u);
     EXPECT_EQ(check(v), "");
 }
 
@@ -348,16 +350,16 @@ TEST(Check, BuilderLaysOutAreasAsTheFormatSays) {
     m.instruments = {a, b};
     bytes v = trstest::build(m);
     trsheader h = header(v);
-    EXPECT_EQ(h.smp8len, 1696u);
-    EXPECT_EQ(h.smp16len, 344u);
+    EXPECT_EQ(+h.smp8len, 1696u);
+    EXPECT_EQ(+h.smp16len, 344u);
     EXPECT_EQ(v.size(), h.smpofs + h.smp8len + 2u * h.smp16len);
     trssample s0, s1;
     memcpy(&s0, v.data() + smpofs(v, 0, 0), 16);
     memcpy(&s1, v.data() + smpofs(v, 0, 1), 16);
-    EXPECT_EQ(s0.loopstart, 15u);
-    EXPECT_EQ(s0.loopend, 487u);
-    EXPECT_EQ(s0.smpflags, TRS_SMP_LOOP);
-    EXPECT_EQ(s1.loopend, 1192u);
+    EXPECT_EQ(+s0.loopstart, 15u);
+    EXPECT_EQ(+s0.loopend, 487u);
+    EXPECT_EQ(+s0.smpflags, TRS_SMP_LOOP);
+    EXPECT_EQ(+s1.loopend, 1192u);
     EXPECT_EQ(v[h.smptab[0] + 487], v[h.smptab[0] + 15]);      // forward loop: guard = loop start
     EXPECT_EQ(v[h.smptab[1] + 1192], v[h.smptab[1] + 1191]);   // no loop: guard = last point
     EXPECT_EQ(check(v), "");

@@ -1,0 +1,180 @@
+// Note events (key off, envelope position, retriggers, note cut, note delay)
+// and song flow (position jump, pattern break, pattern loop, pattern delay,
+// speed and tempo, sync value). The flow commands only record what the
+// sequencer does at its next row read.
+#include "fx.h"
+
+extern "C" {
+
+constexpr int VOL_MAX = 64;
+
+static uint8_t hidigit(uint8_t p) { return static_cast<uint8_t>(p >> 4); }
+static uint8_t lodigit(uint8_t p) { return static_cast<uint8_t>(p & 15); }
+
+// A handler that waits for tick t acts on the later ticks only; the tick 0 of
+// a pattern-delay repeat counts as a later tick.
+static bool laterattick(const chanstate *ch) {
+    return !curstate->newrow && curstate->tick == ch->fxtick;
+}
+
+// ---- Kxx, E9x, ECx, EDx share one tick argument
+
+void fxtick0(chanstate *ch) { ch->fxtick = curstate->cellparam; }
+
+// ---- Kxx key off (K00 is the trigger's, on the row tick)
+
+void keyofftick(chanstate *ch) {
+    if (!laterattick(ch)) return;
+    ch->keyon = 0;
+    // Without a volume envelope a released note has nothing to fade through.
+    if (ch->instptr != nullptr && ch->instptr->vlast == 0) ch->fadevol = 0;
+}
+
+// ---- Lxx set envelope position
+
+// Point index and tick within its segment that lie t ticks from the start;
+// past the last point the envelope rests on it.
+static void envwalk(const envpoint *pts, uint8_t last, uint32_t t, uint32_t *pos, uint16_t *tk) {
+    uint32_t i = 0;
+    while (i < last && t >= pts[i].delta) {
+        t -= pts[i].delta;
+        i++;
+    }
+    if (i == last) t = 0;
+    *pos = i;
+    *tk = static_cast<uint16_t>(t);
+}
+
+void envpos0(chanstate *ch) {
+    const trsinstr *ins = ch->instptr;
+    if (ins == nullptr) return;
+    envwalk(ins->vpoints, ins->vlast, curstate->cellparam, &ch->venvpos, &ch->venvtick);
+    envwalk(ins->ppoints, ins->plast, curstate->cellparam, &ch->penvpos, &ch->penvtick);
+}
+
+// ---- Rxy multi retrigger
+
+void multiretrig0(chanstate *ch) {
+    uint8_t p = curstate->cellparam;
+    if (p == 0) return;  // R00 keeps the settings and the running counter
+    ch->retrigint = lodigit(p);
+    ch->retrigvol = hidigit(p);
+    ch->retrigcount = 0;
+}
+
+// Volume after a multi retrigger by code x, before it is held within 0..64;
+// codes 0 and 8 never get here.
+static int retrigvolume(uint8_t x, int v) {
+    switch (x) {
+    case 1: return v - 1;
+    case 2: return v - 2;
+    case 3: return v - 4;
+    case 4: return v - 8;
+    case 5: return v - 16;
+    case 6: return (v + v / 4) / 2;  // 5/8 of v, truncating twice
+    case 7: return v / 2;
+    case 9: return v + 1;
+    case 10: return v + 2;
+    case 11: return v + 4;
+    case 12: return v + 8;
+    case 13: return v + 16;
+    case 14: return v + v / 2;
+    case 15: return 2 * v;
+    default: return v;
+    }
+}
+
+void multiretrigtick(chanstate *ch) {
+    // The count before the advance is compared, so restarts come every y + 1 ticks.
+    uint8_t k = ch->retrigcount;
+    ch->retrigcount = static_cast<uint8_t>(k + 1);
+    if (k != ch->retrigint) return;
+    ch->retrigcount = 0;
+    ch->jumppos = 0;
+    if (ch->retrigvol == 0 || ch->retrigvol == 8) return;  // volume not written
+    int v = retrigvolume(ch->retrigvol, ch->vol);
+    ch->vol = ch->curvol = static_cast<uint8_t>(v < 0 ? 0 : v > VOL_MAX ? VOL_MAX : v);
+}
+
+// ---- E9x retrigger: the position only
+
+void retrigtick(chanstate *ch) {
+    if (ch->fxtick != 0 && curstate->tick % ch->fxtick == 0) ch->jumppos = 0;
+}
+
+// ---- ECx note cut: the channel stays active, silent
+
+void notecuttick(chanstate *ch) {
+    if (!laterattick(ch)) return;
+    ch->vol = ch->curvol = 0;
+}
+
+// ---- EDx note delay: the trigger held the note back on the row tick
+
+void notedelaytick(chanstate *ch) {
+    if (!laterattick(ch)) return;
+    playstate *st = curstate;
+    // As from a cell with only note and instrument; retrig keeps the volume
+    // and panning the row set instead of the sample's defaults.
+    st->retrig = 1;
+    st->cellnote = ch->lastnote;
+    st->cellins = ch->instnum;
+    st->cellfx = 255;
+    st->cellvol = 0;
+    triggernote(ch);
+}
+
+// ---- Bxx position jump, Dxx pattern break
+
+void posjump0(chanstate *) {
+    curstate->nextorder = curstate->cellparam;
+    curstate->nextrow = 0;
+}
+
+void patbreak0(chanstate *) {
+    playstate *st = curstate;
+    // A jump set by a lower channel keeps its order and takes this row.
+    if (st->nextorder == TRS_NONE32) st->nextorder = st->order + 1;
+    // Two decimal digits, unchecked: DFF gives row 165.
+    st->nextrow = hidigit(st->cellparam) * 10u + lodigit(st->cellparam);
+}
+
+// ---- E6x pattern loop: counter and start row per channel
+
+void patloop0(chanstate *ch) {
+    playstate *st = curstate;
+    uint8_t x = st->cellparam;
+    if (x == 0) {
+        ch->looprow = static_cast<uint8_t>(st->row);
+        return;
+    }
+    ch->loopcount = static_cast<uint8_t>(ch->loopcount + 1);
+    if (ch->loopcount <= x) {
+        st->nextrow = ch->looprow;
+        st->nextorder = st->order;
+    } else {
+        // Done: a later E6x without a new E60 loops back to the next row.
+        ch->loopcount = 0;
+        ch->looprow = static_cast<uint8_t>(st->row + 1);
+    }
+}
+
+// ---- EEx pattern delay: the row lasts (x + 1) * speed ticks
+
+void patdelay0(chanstate *) { curstate->patdelay = curstate->cellparam; }
+
+// ---- Fxx speed (1..31) or tempo (32..255); F00 does nothing
+
+void speedtempo0(chanstate *) {
+    uint8_t p = curstate->cellparam;
+    if (p >= 32)
+        curstate->tempo = p;
+    else if (p != 0)
+        curstate->speed = p;
+}
+
+// ---- Sxx, Wxx, EFx sync value for the host
+
+void sync0(chanstate *) { curstate->syncval = curstate->cellparam; }
+
+}  // extern "C"

@@ -1,0 +1,131 @@
+// Volume and panning effects: tremolo, volume slides (plain, fine), set
+// volume, tremor, set panning, panning slide, global volume and its slide.
+// Settings and slides write the lasting value and its per-tick copy;
+// tremolo and tremor only the copy.
+#include "fx.h"
+
+extern "C" {
+
+constexpr int VOL_MAX = 64;
+constexpr int PAN_MAX = 255;
+// A panning digit 0..15 spreads over 0..255.
+constexpr int PAN_NIBBLE = 17;
+
+static uint8_t hidigit(uint8_t p) { return static_cast<uint8_t>(p >> 4); }
+static uint8_t lodigit(uint8_t p) { return static_cast<uint8_t>(p & 15); }
+
+static uint8_t clampto(int v, int hi) { return static_cast<uint8_t>(v < 0 ? 0 : v > hi ? hi : v); }
+
+// ---- 7xy tremolo, E7x waveform
+
+void tremolo0(chanstate *ch) {
+    uint8_t x = hidigit(curstate->cellparam), y = lodigit(curstate->cellparam);
+    if (y != 0) ch->tremdepth = static_cast<uint8_t>(y * 4);
+    if (x != 0) ch->tremspeed = static_cast<uint8_t>(x * 4);
+}
+
+void tremolotick(chanstate *ch) {
+    int w = curstate->waves[ch->tremwave * 256 + ch->trempos];
+    // Floors; depth 15 swings by up to 60 steps, held within 0..64.
+    ch->curvol = clampto(ch->curvol + ((w * ch->tremdepth) >> 6), VOL_MAX);
+    // Four times the speed digit per tick, twice the vibrato's rate.
+    if (!curstate->newrow) ch->trempos = static_cast<uint8_t>(ch->trempos + ch->tremspeed);
+}
+
+void tremwave0(chanstate *ch) { ch->tremwave = static_cast<uint8_t>(curstate->cellparam & 3); }
+
+// ---- Axy volume slide; 5xy and 6xy share this memory and step
+
+void volslide0(chanstate *ch) {
+    if (curstate->cellparam != 0) ch->volslide = curstate->cellparam;
+}
+
+void volslidetick(chanstate *ch) {
+    int v = ch->vol;
+    if (!curstate->newrow) {
+        uint8_t up = hidigit(ch->volslide);
+        // A set high digit wins: A35 slides up by 3 and ignores the 5.
+        v = up == 0 ? v - ch->volslide : v + up;
+    }
+    ch->vol = ch->curvol = clampto(v, VOL_MAX);
+}
+
+// ---- Cxx set volume; EAx, EBx fine volume slides with separate memories
+
+void setvol0(chanstate *ch) {
+    ch->vol = ch->curvol = clampto(curstate->cellparam, VOL_MAX);
+}
+
+void finevolup0(chanstate *ch) {
+    if (curstate->cellparam != 0) ch->finevolup = curstate->cellparam;
+    ch->vol = ch->curvol = clampto(ch->vol + ch->finevolup, VOL_MAX);
+}
+
+void finevoldown0(chanstate *ch) {
+    if (curstate->cellparam != 0) ch->finevoldown = curstate->cellparam;
+    ch->vol = ch->curvol = clampto(ch->vol - ch->finevoldown, VOL_MAX);
+}
+
+// ---- Txy tremor: x + 1 ticks sounding, y + 1 ticks muted
+
+void tremor0(chanstate *ch) {
+    uint8_t p = curstate->cellparam;
+    if (p == 0) return;  // the previous cycle and its running count go on
+    ch->tremorlen = static_cast<uint8_t>(hidigit(p) + lodigit(p) + 2);
+    ch->tremoron = static_cast<uint8_t>(hidigit(p) + 1);
+    ch->tremorcount = 0;
+}
+
+void tremortick(chanstate *ch) {
+    if (ch->tremorcount >= ch->tremoron) ch->curvol = 0;
+    // The row tick and the tick after it share count 0: the first sounding
+    // stretch is one tick longer than the later ones.
+    if (!curstate->newrow) {
+        ch->tremorcount = static_cast<uint8_t>(ch->tremorcount + 1);
+        if (ch->tremorcount == ch->tremorlen) ch->tremorcount = 0;
+    }
+}
+
+// ---- 8xx, E8x set panning; Pxy panning slide
+
+void setpan0(chanstate *ch) { ch->pan = ch->curpan = curstate->cellparam; }
+
+void setpannibble0(chanstate *ch) {
+    ch->pan = ch->curpan = static_cast<uint8_t>(curstate->cellparam * PAN_NIBBLE);
+}
+
+void panslide0(chanstate *ch) {
+    if (curstate->cellparam != 0) ch->panslide = curstate->cellparam;
+}
+
+void panslidetick(chanstate *ch) {
+    int p = ch->pan;
+    if (!curstate->newrow) {
+        uint8_t left = hidigit(ch->panslide);
+        // A zero high digit slides right by the low digit; otherwise the high
+        // digit slides left and the low digit is ignored.
+        p = left == 0 ? p + ch->panslide : p - left;
+    }
+    ch->pan = ch->curpan = clampto(p, PAN_MAX);
+}
+
+// ---- Gxx global volume; Hxy global volume slide (memory per channel, value song-wide)
+
+void setglobalvol0(chanstate *) {
+    curstate->globalvol = clampto(curstate->cellparam, VOL_MAX);
+}
+
+void gvolslide0(chanstate *ch) {
+    if (curstate->cellparam != 0) ch->gvolslide = curstate->cellparam;
+}
+
+void gvolslidetick(chanstate *ch) {
+    int g = curstate->globalvol;
+    if (!curstate->newrow) {
+        uint8_t up = hidigit(ch->gvolslide);
+        g = up == 0 ? g - ch->gvolslide : g + up;
+    }
+    curstate->globalvol = clampto(g, VOL_MAX);
+}
+
+}  // extern "C"

@@ -1,0 +1,20 @@
+// What the fuzz targets assert, shared by the libFuzzer entry points and the
+// regression test that replays every input a fuzzer ever found.
+#ifndef TRS_FUZZ_TARGETS_H
+#define TRS_FUZZ_TARGETS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+
+// The converter on arbitrary bytes: whatever it outputs must pass the module
+// check. Returns an empty string, or the violation.
+std::string fuzzconvert(const uint8_t *data, size_t size);
+
+// The module check on arbitrary bytes; an image it accepts is loaded, started
+// and rendered for a few seconds in slices of varied sizes. Returns an empty
+// string, or the violation (crashes are the sanitizers' to report).
+std::string fuzzcheckplay(const uint8_t *data, size_t size);
+
+#endif

@@ -1,0 +1,171 @@
+// Note events and song flow played through playtick: key off, envelope
+// position, retriggers, note cut and delay, jumps, breaks, loops, pattern
+// delay, speed and tempo, sync values; and a dispatch sweep over every
+// effect number and volume byte.
+#include "fx_harness.h"
+
+namespace {
+
+using namespace fxtest;
+
+int newrow(playstate &st, chanstate &) { return st.newrow; }
+int speed(playstate &st, chanstate &) { return st.speed; }
+int tempo(playstate &st, chanstate &) { return static_cast<int>(st.tempo); }
+int sync(playstate &, chanstate &) { return getsync(); }
+
+TEST(FxFlow, PerTickValues) {
+    std::vector<int> eighteen(19, 0);
+    eighteen.front() = eighteen.back() = 1;
+    runcases({
+        {"K03 at speed 6 without volume envelope", 6, {{0, 0, 0, 0, KEYOFF, 3}}, nullptr, tickvol,
+         {64, 64, 64, 0, 0, 0}},
+        {"K09 at speed 6 does nothing", 6, {{0, 0, 0, 0, KEYOFF, 9}}, nullptr, tickvol,
+         {64, 64, 64, 64, 64, 64}},
+        {"R13 at speed 8 from 40: volume", 8, {{0, C4, 1, 0x38, MULTIRETRIG, 0x13}}, nullptr,
+         lastingvol, {40, 40, 40, 39, 39, 39, 39, 38}},
+        {"R13 at speed 8: restarts on ticks 3 and 7", 8, {{0, C4, 1, 0x38, MULTIRETRIG, 0x13}},
+         nullptr, restart, {1, 0, 0, 1, 0, 0, 0, 1}},
+        {"R61 from 64", 2, {{0, 0, 0, 0, MULTIRETRIG, 0x61}}, nullptr, lastingvol, {64, 40}},
+        {"RF1 from 40 holds at 64", 2, {{0, 0, 0, 0, MULTIRETRIG, 0xF1}},
+         [](playstate &, chanstate &ch) { ch.vol = 40; }, lastingvol, {40, 64}},
+        {"R51 from 10 holds at 0", 2, {{0, 0, 0, 0, MULTIRETRIG, 0x51}},
+         [](playstate &, chanstate &ch) { ch.vol = 10; }, lastingvol, {10, 0}},
+        {"R81 keeps the volume", 2, {{0, 0, 0, 0, MULTIRETRIG, 0x81}},
+         [](playstate &, chanstate &ch) { ch.vol = 40; }, lastingvol, {40, 40}},
+        {"R10 restarts on every tick", 3, {{0, 0, 0, 0, MULTIRETRIG, 0x10}}, nullptr, lastingvol,
+         {63, 62, 61}},
+        {"R00 goes on with the running counter", 2,
+         {{0, 0, 0, 0, MULTIRETRIG, 0x02}, {0, 0, 0, 0, MULTIRETRIG, 0}}, nullptr, restart,
+         {0, 0, 1, 0}},
+        {"E93 at speed 6", 6, {{0, 0, 0, 0, ex(9), 3}}, nullptr, restart, {1, 0, 0, 1, 0, 0}},
+        {"EC2 at speed 6", 6, {{0, 0, 0, 0, ex(12), 2}}, nullptr, tickvol, {64, 64, 0, 0, 0, 0}},
+        {"EC0 cuts nothing", 3, {{0, 0, 0, 0, ex(12), 0}}, nullptr, tickvol, {64, 64, 64}},
+        {"ED3 with a note starts it on tick 3", 6, {{0, C4 + 12, 1, 0, ex(13), 3}}, nullptr,
+         tickpitch, {0, 0, 0, -3072, -3072, -3072}},
+        {"ED3 keeps the volume the channel had", 6, {{0, C4 + 12, 1, 0, ex(13), 3}},
+         [](playstate &, chanstate &ch) { ch.vol = 20; }, tickvol, {20, 20, 20, 20, 20, 20}},
+        {"ED7 at speed 6 plays nothing", 6, {{0, C4 + 12, 1, 0, ex(13), 7}}, nullptr, restart,
+         {0, 0, 0, 0, 0, 0}},
+        {"ED3 without a note plays the last note again", 6, {{0, 0, 0, 0, ex(13), 3}}, nullptr,
+         restart, {0, 0, 0, 1, 0, 0}},
+        {"EE2 at speed 6 makes the row 18 ticks long", 6, {{0, 0, 0, 0, ex(14), 2}}, nullptr,
+         newrow, eighteen},
+        {"F1F sets speed 31", 6, {{0, 0, 0, 0, SPEED, 0x1F}}, nullptr, speed, {31}},
+        {"F20 sets tempo 32", 6, {{0, 0, 0, 0, SPEED, 0x20}}, nullptr, tempo, {32}},
+        {"F00 keeps the speed", 6, {{0, 0, 0, 0, SPEED, 0}}, nullptr, speed, {6}},
+        {"F00 keeps the tempo", 6, {{0, 0, 0, 0, SPEED, 0}}, nullptr, tempo, {125}},
+        {"S12, EF5, W80 through getsync", 1,
+         {{0, 0, 0, 0, SYNC_S, 0x12}, {0, 0, 0, 0, ex(15), 5}, {0, 0, 0, 0, SYNC_W, 0x80}},
+         nullptr, sync, {0x12, 5, 0x80}},
+    });
+}
+
+// The note delay acts again on the same tick of every pattern-delay repeat.
+TEST(FxFlow, NoteDelayRepeatsWithPatternDelay) {
+    trstest::module m = song(6, {{0, C4, 1, 0, ex(13), 2}});
+    m.patterns[0].set(0, cell{1, 0, 0, 0, ex(14), 1});
+    player p(m);
+    p.ch().jumppos = -1;  // the zeroed channel's request, taken as the mixer would
+    std::vector<int> got;
+    for (int i = 0; i < 12; i++) {
+        playtick();
+        got.push_back(restart(*p.st, p.ch()));
+    }
+    EXPECT_EQ(got, (std::vector<int>{0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0}));
+}
+
+// Which row the sequencer reads after a jump and a break on one row depends on
+// which command runs last, in channel order.
+TEST(FxFlow, JumpAndBreakInBothChannelOrders) {
+    struct {
+        cell ch0, ch1;
+        uint16_t want;
+    } cases[] = {
+        {{0, 0, 0, 0, JUMP, 5}, {1, 0, 0, 0, BREAK, 0x10}, 0x050A},
+        {{0, 0, 0, 0, BREAK, 0x10}, {1, 0, 0, 0, JUMP, 5}, 0x0500},
+    };
+    for (auto &c : cases) {
+        trstest::module m = song(1, {});
+        m.orders = {1, 0, 0, 0, 0, 0};
+        m.patterns.push_back(trstest::pattern{});
+        m.patterns[1].set(0, c.ch0);
+        m.patterns[1].set(0, c.ch1);
+        player p(m);
+        p.ticks(2);
+        EXPECT_EQ(getpos(), c.want);
+    }
+}
+
+TEST(FxFlow, BreakOnLastRowGoesToThatRowOfTheNextOrder) {
+    trstest::module m = song(1, {});
+    m.orders = {0, 1};
+    m.patterns[0].rows = 4;
+    m.patterns[0].set(3, cell{0, 0, 0, 0, BREAK, 0x32});
+    m.patterns.push_back(trstest::pattern{});
+    player p(m);
+    p.ticks(5);
+    EXPECT_EQ(getpos(), 0x0120);
+}
+
+// E60 on row 4 and E62 on row 7 play rows 4..7 three times; a further E62
+// on row 9 then loops back to row 8, the row after the finished loop.
+TEST(FxFlow, PatternLoop) {
+    trstest::module m = song(1, {});
+    m.patterns[0].set(4, cell{0, 0, 0, 0, ex(6), 0});
+    m.patterns[0].set(7, cell{0, 0, 0, 0, ex(6), 2});
+    m.patterns[0].set(9, cell{0, 0, 0, 0, ex(6), 2});
+    player p(m);
+    std::vector<int> rows;
+    for (int i = 0; i < 23; i++) {
+        playtick();
+        rows.push_back(getpos() & 0xFF);
+    }
+    EXPECT_EQ(rows, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 4, 5, 6, 7, 4, 5, 6, 7, 8, 9, 8, 9,
+                                      8, 9, 10}));
+}
+
+// Lxx walks both envelopes of the instrument; the per-tick update of the
+// same tick then advances each by one tick unless it rests on its last point.
+TEST(FxFlow, EnvelopePosition) {
+    trstest::module m = song(1, {{0, C4, 1, 0, 0, 0}, {0, 0, 0, 0, ENVPOS, 0x0C},
+                                 {0, 0, 0, 0, ENVPOS, 0x10}, {0, 0, 0, 0, ENVPOS, 0x40}});
+    m.instruments[0].volenv({{8, 64}, {8, 32}, {16, 48}, {0, 16}});
+    m.instruments[0].panenv({{20, 32}, {4, 0}, {0, 64}});
+    player p(m);
+    p.ticks(1);
+    struct {
+        uint32_t vpos, vtick, ppos, ptick;
+    } want[] = {{1, 5, 0, 13}, {2, 1, 0, 17}, {3, 0, 2, 0}};
+    for (auto w : want) {
+        p.ticks(1);
+        EXPECT_EQ(p.ch().venvpos, w.vpos);
+        EXPECT_EQ(p.ch().venvtick, w.vtick);
+        EXPECT_EQ(p.ch().penvpos, w.ppos);
+        EXPECT_EQ(p.ch().penvtick, w.ptick);
+    }
+}
+
+// Every effect number and every volume byte, with a few parameters, on a
+// channel with an instrument and on one that never had one: effects of 52
+// and above run nothing, and nothing reads or writes out of bounds.
+TEST(FxFlow, EveryEffectAndVolumeByteDispatchesSafely) {
+    const uint8_t params[] = {0x00, 0x01, 0x0F, 0x10, 0x37, 0xFF};
+    for (int v = 0; v < 256; v++) {
+        for (uint8_t prm : params) {
+            uint8_t b = static_cast<uint8_t>(v);
+            trstest::module m = song(3, {{0, C4, 1, 0, 0, 0}, {0, C4, 1, b, b, prm}});
+            m.patterns[0].set(1, cell{1, 0, 0, b, b, prm});
+            m.patterns[0].rows = 256;  // every break target (at most 165) lies inside
+            player p(m);
+            p.ticks(4);
+            int want = v < 52 && !(v == 0 && prm == 0) ? v : 255;
+            for (int k = 0; k < 2; k++) {
+                EXPECT_EQ(p.ch(k).fxcmd, want) << v << " " << int(prm) << " channel " << k;
+                EXPECT_EQ(p.ch(k).volcmd, v >> 4) << v;
+            }
+            p.ticks(8);
+        }
+    }
+}
+
+}  // namespace

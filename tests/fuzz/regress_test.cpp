@@ -1,0 +1,68 @@
+// Every input a fuzzer ever found, replayed through the target that found it
+// (cases/convert-* through the converter, cases/checkplay-* through the check
+// and the engine), and built reproductions of the faults behind them. The
+// asan-test build runs them under the sanitizers.
+#include <dirent.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "engine.h"
+#include "targets.h"
+#include "trsbuild.h"
+
+namespace {
+
+TEST(FuzzRegression, EveryFoundInputStaysFixed) {
+    const std::string dir = TRS_SOURCE_DIR "/tests/fuzz/cases";
+    DIR *d = opendir(dir.c_str());
+    ASSERT_NE(d, nullptr);
+    int replayed = 0;
+    while (dirent *e = readdir(d)) {
+        std::string n = e->d_name;
+        bool convert = n.rfind("convert-", 0) == 0, checkplay = n.rfind("checkplay-", 0) == 0;
+        if (!convert && !checkplay) continue;
+        std::ifstream f(dir + "/" + n, std::ios::binary);
+        std::vector<uint8_t> b{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(convert ? fuzzconvert(b.data(), b.size()) : fuzzcheckplay(b.data(), b.size()), "")
+            << n;
+        replayed++;
+    }
+    closedir(d);
+    if (replayed == 0) GTEST_SKIP() << "no fuzz findings kept yet";
+}
+
+// A loop start above 2^31 and below nothing: as a signed position it lay below
+// the loop end, so the loop was kept and the mixer ran far outside the sample
+// (backwards after a ping-pong turn, or wrapped by a huge length). The sample
+// plays unlooped to its loop end instead.
+TEST(FuzzRegression, LoopStartAboveTwoToThe31PlaysUnlooped) {
+    for (uint8_t loop : {uint8_t{TRS_SMP_LOOP}, uint8_t{TRS_SMP_LOOP | TRS_SMP_PINGPONG}}) {
+        trstest::module m = trstest::simplemodule(1);
+        trstest::sample &s = m.instruments[0].samples[0];
+        s.loop = loop;
+        s.loopstart = 0xA5000000u;
+        s.loopend = 16;
+        s.autoguard = false;  // no point at loopstart to copy
+        m.patterns[0].set(0, trstest::cell{0, 49, 1, 0, 0, 0});
+        std::vector<uint8_t> bytes = trstest::build(m);
+        ASSERT_EQ(checkmodule(bytes.data(), bytes.size()), "");
+        EXPECT_EQ(fuzzcheckplay(bytes.data(), bytes.size()), "");
+
+        static playstate st;
+        st = playstate{};
+        trstest::image img = trstest::exactcopy(bytes);
+        ASSERT_TRUE(loadmodule(&st, img.data()));
+        startplay(0);
+        std::vector<int32_t> mix(2 * 4410);
+        render(4410, mix.data());
+        EXPECT_EQ(st.chans[0].active, 0) << "loop kind " << int{loop};
+    }
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// No allocation while playing: every heap allocation of the test binary is
+// counted (operator new replaced here, malloc, calloc and realloc wrapped at
+// link time, see test.cmake), and rendering real converted songs, with their
+// ticks, starts, stops and accessor calls, must count none.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <new>
+#include <vector>
+
+#include "engine.h"
+#include "loadinput.h"
+#include "toolrun.h"
+
+namespace {
+
+std::atomic<uint64_t> allocations{0};
+
+}  // namespace
+
+extern "C" {
+void *__real_malloc(size_t n);
+void *__real_calloc(size_t n, size_t m);
+void *__real_realloc(void *p, size_t n);
+void *__wrap_malloc(size_t n) {
+    allocations++;
+    return __real_malloc(n);
+}
+void *__wrap_calloc(size_t n, size_t m) {
+    allocations++;
+    return __real_calloc(n, m);
+}
+void *__wrap_realloc(void *p, size_t n) {
+    allocations++;
+    return __real_realloc(p, n);
+}
+}
+
+namespace {
+
+void *counted(size_t n) {
+    allocations++;
+    if (void *p = __real_malloc(n == 0 ? 1 : n)) return p;
+    throw std::bad_alloc();
+}
+
+void *countedaligned(size_t n, std::align_val_t a) {
+    allocations++;
+    void *p = nullptr;
+    size_t al = static_cast<size_t>(a) < sizeof(void *) ? sizeof(void *) : static_cast<size_t>(a);
+    if (posix_memalign(&p, al, n == 0 ? 1 : n) != 0) throw std::bad_alloc();
+    return p;
+}
+
+}  // namespace
+
+void *operator new(size_t n) { return counted(n); }
+void *operator new[](size_t n) { return counted(n); }
+void *operator new(size_t n, std::align_val_t a) { return countedaligned(n, a); }
+void *operator new[](size_t n, std::align_val_t a) { return countedaligned(n, a); }
+void operator delete(void *p) noexcept { free(p); }
+void operator delete[](void *p) noexcept { free(p); }
+void operator delete(void *p, size_t) noexcept { free(p); }
+void operator delete[](void *p, size_t) noexcept { free(p); }
+void operator delete(void *p, std::align_val_t) noexcept { free(p); }
+void operator delete[](void *p, std::align_val_t) noexcept { free(p); }
+void operator delete(void *p, size_t, std::align_val_t) noexcept { free(p); }
+void operator delete[](void *p, size_t, std::align_val_t) noexcept { free(p); }
+
+namespace {
+
+TEST(NoAlloc, TheCountersSeeAllocations) {
+    uint64_t before = allocations;
+    // Through volatile pointers, so that the compiler cannot drop the pairs.
+    int *volatile n = new int(1);
+    delete n;
+    void *volatile m = malloc(16);
+    free(m);
+    EXPECT_EQ(allocations - before, 2u);
+}
+
+TEST(NoAlloc, PlayingRealSongsAllocatesNothing) {
+    const char *songs[] = {TRS_CORPUS "/songs/milkytracker/theday.xm",
+                           TRS_CORPUS "/songs/libxmp/MRHPx-HBTN_LUCiFER.xm",
+                           TRS_CORPUS "/tests/libxm/pattern-loop-quirk.xm"};
+    static playstate st;
+    std::vector<int32_t> mix(2 * 5000);
+    int played = 0;
+    for (const char *path : songs) {
+        if (access(path, R_OK) != 0) continue;
+        loadedinput in = loadinput(trstest::readfile(path), convoptions{});
+        ASSERT_EQ(in.error, "") << path;
+        st = playstate{};
+        uint64_t before = allocations;
+        ASSERT_TRUE(loadmodule(&st, in.image.data()));
+        startplay(0);
+        uint32_t slice = 1;
+        for (uint32_t done = 0; done < 60 * 44100; done += slice) {
+            slice = slice * 7 % 4999 + 1;  // 1..4999 frames, varied
+            render(slice, mix.data());
+            if (done % 7 == 0) (void)(getpos() + getsync());
+        }
+        stopplay();
+        setmastervol(100);
+        startplay(1);
+        render(5000, mix.data());
+        EXPECT_EQ(allocations - before, 0u) << path;
+        played++;
+    }
+    if (played == 0) GTEST_SKIP() << "no corpus";
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// Rendering a song once through: where built songs end (end of the order list,
+// restart, Bxx, a pattern loop that replays rows), the 30-minute bound, every
+// XM of the corpus, and a corpus song sliced as the player slices it.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "clipcopy.h"
+#include "engine.h"
+#include "loadinput.h"
+#include "renderrun.h"
+#include "toolrun.h"
+#include "trsbuild.h"
+
+namespace {
+
+using trstest::cell;
+
+constexpr uint64_t ROWFRAMES = 6 * 882;  // speed 6 at tempo 125
+
+renderoutcome rendertoend(std::vector<uint8_t> image, uint64_t maxframes = MAXSONGFRAMES) {
+    static playstate st;
+    st = playstate{};
+    EXPECT_TRUE(loadmodule(&st, image.data()));
+    startplay(0);
+    return renderrun(st, maxframes, true, [](const int16_t *, uint32_t) { return true; });
+}
+
+trstest::pattern rows(uint32_t n) {
+    trstest::pattern p;
+    p.rows = n;
+    return p;
+}
+
+TEST(OnePass, EndsBeforeTheFirstRepeatedRow) {
+    struct songcase {
+        const char *name;
+        std::vector<uint8_t> orders;
+        uint32_t restart;
+        std::function<void(trstest::module &)> edit;
+        uint64_t rowsplayed;
+    };
+    const songcase cases[] = {
+        {"end of the orders, restart 0", {0, 1}, 0, nullptr, 8},
+        {"restart into the middle", {0, 1, 0}, 1, nullptr, 12},
+        {"Bxx back to order 1", {0, 1, 1, 0}, 0,
+         [](trstest::module &m) { m.patterns[1].set(2, cell{1, 0, 0, 0, 11, 1}); }, 7},
+        // E60 on row 1, E62 on row 2: rows 1 and 2 play three times.
+        {"pattern loop", {0}, 0,
+         [](trstest::module &m) {
+             m.patterns[0].set(1, cell{0, 0, 0, 0, 42, 0});
+             m.patterns[0].set(2, cell{0, 0, 0, 0, 42, 2});
+         },
+         8},
+        // The loop comes back to order 1 through restart: still the end.
+        {"pattern loop, then restart", {0, 1}, 1,
+         [](trstest::module &m) {
+             m.patterns[1].set(0, cell{2, 0, 0, 0, 42, 0});
+             m.patterns[1].set(3, cell{2, 0, 0, 0, 42, 1});
+         },
+         12},
+    };
+    for (const songcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        trstest::module m = trstest::simplemodule(3);
+        m.orders = c.orders;
+        m.restart = c.restart;
+        m.patterns = {rows(4), rows(4)};
+        m.patterns[0].set(0, cell{0, 49, 1, 0, 0, 0});
+        if (c.edit) c.edit(m);
+        renderoutcome r = rendertoend(trstest::build(m));
+        EXPECT_FALSE(r.capped);
+        EXPECT_EQ(r.frames, c.rowsplayed * ROWFRAMES);
+    }
+}
+
+TEST(OnePass, StopsAtTheBoundWhenNothingRepeats) {
+    // Speed 31, tempo 32 and a 15-fold delay on every row: 39 s per row, so 64
+    // rows outlast half an hour.
+    trstest::module m = trstest::simplemodule(1);
+    m.patterns = {rows(64)};
+    m.patterns[0].set(0, cell{0, 0, 0, 0, 15, 31});
+    for (uint32_t r = 0; r < 64; r++) m.patterns[0].set(r, cell{0, 0, 0, 0, 50, 15});
+    m.initspeed = 31;
+    m.inittempo = 32;
+    renderoutcome r = rendertoend(trstest::build(m));
+    EXPECT_TRUE(r.capped);
+    EXPECT_EQ(r.frames, MAXSONGFRAMES);
+}
+
+void forcorpusxm(const std::string &dir, std::vector<std::string> &found) {
+    DIR *d = opendir(dir.c_str());
+    if (d == nullptr) return;
+    while (dirent *e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n[0] == '.') continue;
+        if (e->d_type == DT_DIR)
+            forcorpusxm(dir + "/" + n, found);
+        else if (n.size() > 3 && n.substr(n.size() - 3) == ".xm")
+            found.push_back(dir + "/" + n);
+    }
+    closedir(d);
+}
+
+TEST(OnePass, EveryCorpusSongEndsBeforeTheBound) {
+    std::vector<std::string> files;
+    forcorpusxm(TRS_CORPUS "/songs", files);
+    forcorpusxm(TRS_CORPUS "/tests", files);
+    if (files.empty()) GTEST_SKIP() << "no corpus";
+    int rendered = 0;
+    for (const std::string &f : files) {
+        loadedinput in = loadinput(trstest::readfile(f), convoptions{});
+        if (!in.error.empty()) continue;  // refused by the converter: nothing to render
+        renderoutcome r = rendertoend(std::move(in.image));
+        EXPECT_FALSE(r.capped) << f;
+        EXPECT_GT(r.frames, 0u) << f;
+        rendered++;
+    }
+    EXPECT_GT(rendered, 150);
+}
+
+TEST(OnePass, CorpusSongSlicedAsThePlayerDoes) {
+    loadedinput in = loadinput(trstest::readfile(TRS_CORPUS "/songs/milkytracker/theday.xm"),
+                               convoptions{});
+    if (!in.error.empty()) GTEST_SKIP() << in.error;
+    const uint32_t frames = 20 * RATE;
+    static playstate st;
+    std::vector<uint8_t> image = in.image;
+    st = playstate{};
+    ASSERT_TRUE(loadmodule(&st, image.data()));
+    startplay(0);
+    std::vector<int16_t> ours;
+    renderrun(st, frames, true, [&](const int16_t *s, uint32_t n) {
+        ours.insert(ours.end(), s, s + 2 * n);
+        return true;
+    });
+    ASSERT_EQ(ours.size(), 2 * size_t{frames});  // the song is longer than this
+
+    image = in.image;
+    st = playstate{};
+    ASSERT_TRUE(loadmodule(&st, image.data()));
+    startplay(0);
+    std::vector<int32_t> mix(2 * 16384);
+    std::vector<int16_t> played(2 * size_t{frames});
+    for (uint32_t done = 0, cycle = 0; done < frames; cycle++) {
+        uint32_t n = std::min(cycle % 11 == 5 ? 0u : 8 * (135 + cycle % 7), frames - done);
+        render(n, mix.data());
+        clipcopy(mix.data(), &played[2 * size_t{done}], 4 * n);
+        done += n;
+    }
+    EXPECT_EQ(ours, played);
+}
+
+}  // namespace

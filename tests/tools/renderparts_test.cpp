@@ -1,0 +1,137 @@
+// The renderer's parts: the end detector on hand-set song positions, the WAV
+// header, the command line, and the frame count of a timed render.
+#include <string.h>
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine.h"
+#include "renderargs.h"
+#include "renderrun.h"
+#include "songend.h"
+#include "trsbuild.h"
+#include "wavfile.h"
+
+namespace {
+
+// One tick as the detector sees it: the loop counter before the tick, then the
+// position after it.
+struct tickseen {
+    uint8_t loopbefore;
+    uint8_t newrow;
+    uint32_t order, row;
+    bool repeat;
+};
+
+TEST(SongEnd, RepeatsOutsideLoopsEndTheSong) {
+    // Rows 4..7 of order 0 loop three times (E60 on 4, E62 on 7); the last
+    // pass clears the counter on the very tick that reads row 7 again.
+    const std::vector<tickseen> ticks = {
+        {0, 1, 0, 4, false}, {0, 0, 0, 4, false},  // a tick without a row read repeats nothing
+        {0, 1, 0, 5, false}, {0, 1, 0, 6, false}, {0, 1, 0, 7, false},
+        {1, 1, 0, 4, false}, {1, 1, 0, 5, false}, {1, 1, 0, 6, false}, {1, 1, 0, 7, false},
+        {2, 1, 0, 4, false}, {2, 1, 0, 5, false}, {2, 1, 0, 6, false}, {2, 1, 0, 7, false},
+        {0, 1, 0, 8, false}, {0, 1, 1, 0, false},
+        {0, 1, 0, 4, true},  // Bxx back into the song: the end
+    };
+    songend end;
+    playstate st{};
+    for (size_t i = 0; i < ticks.size(); i++) {
+        const tickseen &t = ticks[i];
+        st.chans[5].loopcount = t.loopbefore;
+        end.beforetick(st);
+        st.chans[5].loopcount = 0;  // what the tick itself does to it must not matter
+        st.newrow = t.newrow;
+        st.order = t.order;
+        st.row = t.row;
+        EXPECT_EQ(end.repeated(st), t.repeat) << "tick " << i;
+    }
+}
+
+TEST(WavFile, HeaderFields) {
+    struct {
+        uint32_t frames;
+        uint32_t riff, data;
+    } cases[] = {{0, 36, 0}, {441000, 1764036, 1764000},
+                 {static_cast<uint32_t>(MAXWAVFRAMES), 0xFFFFFFFCu, 0xFFFFFFD8u}};
+    for (const auto &c : cases) {
+        std::array<uint8_t, 44> h = wavheader(c.frames);
+        uint32_t riff, data;
+        memcpy(&riff, &h[4], 4);
+        memcpy(&data, &h[40], 4);
+        EXPECT_EQ(riff, c.riff);
+        EXPECT_EQ(data, c.data);
+        EXPECT_EQ(0, memcmp(&h[0], "RIFF", 4));
+        EXPECT_EQ(0, memcmp(&h[8], "WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0data", 32));
+    }
+}
+
+TEST(RenderArgs, SecondsRoundToFrames) {
+    struct {
+        const char *s;
+        bool ok;
+        uint64_t frames;
+    } cases[] = {
+        {"10", true, 441000},          {"0", true, 0},          {"1.5", true, 66150},
+        {".5", true, 22050},           {"2.", true, 88200},     {"0.0000113378", true, 0},
+        {"0.0000113379", true, 1},     {"0.00001133786848", true, 0},  // 0.49999... frames
+        {"0.0000113378684807256235827664399092970521541950113378684807256235827664399093", true, 1},
+        {"0.0000113378684807256235827664399092970521541950113378684807256235827664399092", true, 0},
+        {"007.25", true, 319725},
+        {"", false, 0},                {".", false, 0},         {"-1", false, 0},
+        {"1e3", false, 0},             {"1,5", false, 0},       {"99999999999999", false, 0},
+    };
+    for (const auto &c : cases) {
+        uint64_t f = 12345;
+        EXPECT_EQ(parseseconds(c.s, f), c.ok) << c.s;
+        if (c.ok) {
+            EXPECT_EQ(f, c.frames) << c.s;
+        }
+    }
+}
+
+TEST(RenderArgs, SwitchesAndNames) {
+    struct {
+        std::vector<const char *> args;
+        std::string error;  // prefix; empty = accepted
+        int panmode;
+        bool delta;
+    } cases[] = {
+        {{"in.xm", "out.wav"}, "", 0, true},
+        {{"-p3", "-d+", "in.xm", "-"}, "", 3, false},  // -d+ stores plain data, as in trsconv
+        {{"-P12", "-d-", "in.xm", "-"}, "", 1, true},
+        {{"-p6", "in.xm", "out.wav"}, "invalid panning type", 0, true},
+        {{"-x", "in.xm", "out.wav"}, "unknown switch", 0, true},
+        {{"in.xm"}, "needs an INPUT and an OUTPUT", 0, true},
+        {{"a", "b", "c"}, "needs an INPUT and an OUTPUT", 0, true},
+        {{"-m", "128", "a", "b"}, "-m needs", 0, true},
+        {{"-o256", "a", "b"}, "-o needs", 0, true},
+        {{"-s", "30000", "a", "b"}, "-s: too long", 0, true},
+        {{"-s"}, "-s needs", 0, true},
+        {{"a", "--help"}, "help", 0, true},
+    };
+    for (const auto &c : cases) {
+        std::vector<const char *> argv{"trsrender"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        renderoptions o;
+        std::string err = parseargs(static_cast<int>(argv.size()), argv.data(), o);
+        EXPECT_EQ(err.substr(0, c.error.size()), c.error) << c.args[0];
+        EXPECT_EQ(err.empty(), c.error.empty()) << c.args[0] << ": " << err;
+        if (!c.error.empty()) continue;
+        EXPECT_EQ(o.conv.panmode, c.panmode);
+        EXPECT_EQ(o.conv.delta, c.delta);
+    }
+    renderoptions o;
+    const char *argv[] = {"trsrender", "-s", "2.5", "-o", "3", "-m80", "-q", "in.trs", "-"};
+    ASSERT_EQ(parseargs(9, argv, o), "");
+    EXPECT_TRUE(o.timed);
+    EXPECT_EQ(o.frames, 110250u);
+    EXPECT_EQ(o.order, 3u);
+    EXPECT_EQ(o.mastervol, 80);
+    EXPECT_TRUE(o.quiet);
+    EXPECT_EQ(o.input, "in.trs");
+    EXPECT_EQ(o.output, "-");
+}
+
+}  // namespace

@@ -1,0 +1,10 @@
+# Tools tests: the renderer's pieces, the engine installed as a library, and
+# the no-allocation test, whose malloc counters are linked in by wrapping.
+set(TRS_TEST_LIBS trsrendercore "-Wl,--wrap=malloc,--wrap=calloc,--wrap=realloc")
+
+add_test(NAME library_install COMMAND ${CMAKE_COMMAND}
+  -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/installcheck
+  -DCONSUMER=${CMAKE_CURRENT_LIST_DIR}/consumer -DHOSTEXAMPLE=${CMAKE_SOURCE_DIR}/tools/hostexample.c
+  -DGENERATOR=${CMAKE_GENERATOR} -DC_COMPILER=${CMAKE_C_COMPILER} -DSANITIZE=${TRS_SANITIZE}
+  -P ${CMAKE_CURRENT_LIST_DIR}/installcheck.cmake)
+set_tests_properties(library_install PROPERTIES TIMEOUT 120)

@@ -1,0 +1,23 @@
+# Installing the engine as a library for other hosts: the static libraries, the
+# headers in the same relative layout as in the source tree (so that state.h's
+# "../format/trs.h" still resolves), and a package file for find_package.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(TRS_INSTALL_INCLUDE ${CMAKE_INSTALL_INCLUDEDIR}/trsengine)
+set(TRS_INSTALL_CMAKE ${CMAKE_INSTALL_LIBDIR}/cmake/trsengine)
+
+install(TARGETS trsengine trsformat EXPORT trsengineTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/engine/engine.h ${PROJECT_SOURCE_DIR}/engine/state.h
+  DESTINATION ${TRS_INSTALL_INCLUDE}/engine)
+install(FILES ${PROJECT_SOURCE_DIR}/format/trs.h ${PROJECT_SOURCE_DIR}/format/check.h
+  DESTINATION ${TRS_INSTALL_INCLUDE}/format)
+install(EXPORT trsengineTargets NAMESPACE trsengine:: DESTINATION ${TRS_INSTALL_CMAKE})
+
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/trsengineConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/trsengineConfig.cmake INSTALL_DESTINATION ${TRS_INSTALL_CMAKE})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/trsengineConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/trsengineConfig.cmake
+  ${CMAKE_CURRENT_BINARY_DIR}/trsengineConfigVersion.cmake DESTINATION ${TRS_INSTALL_CMAKE})

@@ -1,0 +1,119 @@
+// Parsing the renderer's command line.
+#include "renderargs.h"
+
+#include <ctype.h>
+
+#include <vector>
+
+#include "renderrun.h"
+#include "wavfile.h"
+
+const char RENDERUSAGE[] =
+    "usage: trsrender [-s SECONDS] [-o ORDER] [-m MASTERVOL] [-p0..-p5] [-d+|-d-] [-q] INPUT OUTPUT\n"
+    "Renders a module into a WAV file (44100 Hz, 16-bit, stereo), sample for sample\n"
+    "what tarsle plays.\n"
+    "  INPUT         an XM file (converted in memory) or a TRS file (told by its content)\n"
+    "  OUTPUT        a WAV file, or - for standard output\n"
+    "  -s SECONDS    render exactly SECONDS x 44100 frames, rounded\n"
+    "  -o ORDER      start at order ORDER, 0..255 (default 0)\n"
+    "  -m MASTERVOL  master volume 0..127, 64 = the song's own level (default)\n"
+    "  -p0 .. -p5    initial channel panning of an XM input, as trsconv's switch\n"
+    "  -d+ | -d-     sample delta coding of an XM input, as trsconv's switch\n"
+    "                (it does not change the sound)\n"
+    "  -q            no progress line and no warnings\n"
+    "Without -s the song is rendered once through: rendering stops before the first\n"
+    "row that would repeat an (order, row) already played while no pattern loop is\n"
+    "running, so a song that jumps back (Bxx) or wraps to its restart order ends at\n"
+    "its loop point. At most 30 minutes are rendered.\n";
+
+// round(seconds x 44100), half up, from a plain decimal of any length, exactly:
+// with k decimals, seconds x 44100 = digits x 441 / 10^(k-2), so the product of
+// the digit string and 441 is cut k-2 digits from its end and the first digit
+// cut decides the rounding.
+bool parseseconds(const std::string &s, uint64_t &frames) {
+    std::string digits;
+    size_t decimals = 0, i = 0;
+    for (; i < s.size() && isdigit(static_cast<unsigned char>(s[i])); i++) digits += s[i];
+    if (i < s.size() && s[i] == '.')
+        for (i++; i < s.size() && isdigit(static_cast<unsigned char>(s[i])); i++, decimals++)
+            digits += s[i];
+    if (digits.empty() || i != s.size()) return false;
+    std::string product(digits.size() + 3, '0');  // digits x 441, right to left
+    uint32_t carry = 0;
+    for (size_t k = 0; k < product.size(); k++) {
+        uint32_t d = k < digits.size() ? static_cast<uint32_t>(digits[digits.size() - 1 - k] - '0') : 0;
+        uint32_t v = d * 441 + carry;
+        product[product.size() - 1 - k] = static_cast<char>('0' + v % 10);
+        carry = v / 10;
+    }
+    bool roundup = false;
+    if (decimals >= 2) {
+        size_t cut = decimals - 2;
+        roundup = cut > 0 && product[product.size() - cut] >= '5';
+        product.resize(product.size() - cut);
+    } else {
+        product.append(2 - decimals, '0');
+    }
+    uint64_t f = 0;
+    for (char c : product) {
+        f = f * 10 + static_cast<uint64_t>(c - '0');
+        if (f > uint64_t{1} << 40) return false;  // far beyond what a WAV header can hold
+    }
+    frames = f + (roundup ? 1 : 0);
+    return true;
+}
+
+static bool parseuint(const std::string &s, uint32_t max, uint32_t &v) {
+    if (s.empty() || s.size() > 10) return false;
+    uint64_t x = 0;
+    for (char c : s) {
+        if (!isdigit(static_cast<unsigned char>(c))) return false;
+        x = x * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (x > max) return false;
+    v = static_cast<uint32_t>(x);
+    return true;
+}
+
+std::string parseargs(int argc, const char *const *argv, renderoptions &o) {
+    std::vector<std::string> names;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") return "help";
+        if (a.size() < 2 || a[0] != '-') {  // "-" alone is standard output
+            names.push_back(a);
+            continue;
+        }
+        char sw = static_cast<char>(tolower(static_cast<unsigned char>(a[1])));
+        if (sw == 's' || sw == 'o' || sw == 'm') {
+            std::string v = a.size() > 2 ? a.substr(2) : (i + 1 < argc ? argv[++i] : "");
+            uint32_t x = 0;
+            if (sw == 's') {
+                if (!parseseconds(v, o.frames)) return "-s needs a number of seconds, not '" + v + "'";
+                o.timed = true;
+            } else if (sw == 'o') {
+                if (!parseuint(v, 255, x)) return "-o needs an order 0..255, not '" + v + "'";
+                o.order = x;
+            } else {
+                if (!parseuint(v, 127, x)) return "-m needs a master volume 0..127, not '" + v + "'";
+                o.mastervol = static_cast<uint8_t>(x);
+            }
+        } else if (sw == 'p') {
+            // As trsconv: the digit after p counts, anything after it is ignored.
+            if (a.size() < 3 || a[2] < '0' || a[2] > '5') return "invalid panning type " + a;
+            o.conv.panmode = a[2] - '0';
+        } else if (sw == 'd') {
+            o.conv.delta = !(a.size() > 2 && a[2] == '+');  // trsconv's sense: -d+ stores plain data
+        } else if (sw == 'q') {
+            o.quiet = true;
+        } else {
+            return "unknown switch " + a;
+        }
+    }
+    if (names.size() != 2) return "needs an INPUT and an OUTPUT";
+    o.input = names[0];
+    o.output = names[1];
+    if (o.timed && o.frames > MAXWAVFRAMES) return "-s: too long for a WAV file";
+    return {};
+}
+

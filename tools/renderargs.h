@@ -1,0 +1,30 @@
+// The renderer's command line: its options, their parsing and the usage text.
+#ifndef TRS_TOOLS_RENDERARGS_H
+#define TRS_TOOLS_RENDERARGS_H
+
+#include <stdint.h>
+
+#include <string>
+
+#include "convert.h"
+
+struct renderoptions {
+    bool timed = false;
+    uint64_t frames = 0;
+    uint32_t order = 0;
+    uint8_t mastervol = 64;
+    bool quiet = false;
+    convoptions conv;
+    std::string input, output;
+};
+
+extern const char RENDERUSAGE[];
+
+// round(seconds x 44100) from a plain decimal number; false when it is not one.
+bool parseseconds(const std::string &s, uint64_t &frames);
+
+// Fills o from the arguments. Returns an empty string, "help" for --help or -h,
+// or the message of a usage error.
+std::string parseargs(int argc, const char *const *argv, renderoptions &o);
+
+#endif

@@ -1,0 +1,34 @@
+// Rendering a loaded and started song into 16-bit stereo frames, exactly as the
+// player sends them to the device: render into the 32-bit mix, then clipcopy.
+#ifndef TRS_TOOLS_RENDERRUN_H
+#define TRS_TOOLS_RENDERRUN_H
+
+#include <stdint.h>
+
+#include <functional>
+
+#include "state.h"
+
+constexpr uint32_t RATE = 44100;
+// One-pass renders stop here if the song never repeats a row.
+constexpr uint64_t MAXSONGFRAMES = uint64_t{30} * 60 * RATE;
+
+// Receives interleaved left/right samples; false stops the render (write error).
+using framesink = std::function<bool(const int16_t *samples, uint32_t frames)>;
+// Told the frames produced so far, after every slice.
+using progressfn = std::function<void(uint64_t frames)>;
+
+struct renderoutcome {
+    uint64_t frames = 0;      // frames handed to the sink
+    bool capped = false;      // a render to the end stopped at maxframes instead
+    bool sinkfailed = false;  // the sink refused frames
+};
+
+// Renders the current state (st, which loadmodule selected and startplay
+// started). With toend false, exactly maxframes frames. With toend true, up to
+// the first row read that repeats an earlier one outside a pattern loop, that
+// row excluded, and never more than maxframes.
+renderoutcome renderrun(const playstate &st, uint64_t maxframes, bool toend, const framesink &sink,
+                        const progressfn &progress = nullptr);
+
+#endif

@@ -1,0 +1,130 @@
+// trsrender: renders an XM or TRS module offline into a WAV file (or standard
+// output), sample for sample what the player sends to the device.
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+#include "loadinput.h"
+#include "renderargs.h"
+#include "renderrun.h"
+#include "wavfile.h"
+
+namespace {
+
+bool readfile(const std::string &name, std::vector<uint8_t> &bytes) {
+    std::ifstream f(name, std::ios::binary);
+    if (!f) return false;
+    bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return !f.bad();
+}
+
+// One line on a terminal, from a second into the render on, ten times a second.
+class progressline {
+public:
+    progressline(bool on, uint64_t total) : on_(on), total_(total) {}
+    ~progressline() {
+        if (shown_) fprintf(stderr, "\r%*s\r", 60, "");
+    }
+    void update(uint64_t frames, const playstate &st) {
+        if (!on_) return;
+        auto now = std::chrono::steady_clock::now();
+        if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100))
+            return;
+        last_ = now;
+        shown_ = true;
+        std::string at = clock(frames);
+        if (total_ != 0)
+            fprintf(stderr, "\rtrsrender: %s of %s (%d%%)   ", at.c_str(), clock(total_).c_str(),
+                    static_cast<int>(frames * 100 / total_));
+        else
+            fprintf(stderr, "\rtrsrender: %s rendered, order %u row %u   ", at.c_str(),
+                    static_cast<unsigned>(st.order), static_cast<unsigned>(st.row));
+        fflush(stderr);
+    }
+
+private:
+    static std::string clock(uint64_t frames) {
+        char b[32];
+        uint64_t tenths = frames / (RATE / 10);
+        snprintf(b, sizeof b, "%u:%02u.%u", static_cast<unsigned>(tenths / 600),
+                 static_cast<unsigned>(tenths / 10 % 60), static_cast<unsigned>(tenths % 10));
+        return b;
+    }
+    bool on_, shown_ = false;
+    uint64_t total_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), last_{};
+};
+
+int fail(const std::string &msg) {
+    fprintf(stderr, "trsrender: %s\n", msg.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    renderoptions o;
+    std::string err = parseargs(argc, argv, o);
+    if (err == "help") {
+        fputs(RENDERUSAGE, stdout);
+        return 0;
+    }
+    if (!err.empty()) {
+        fprintf(stderr, "trsrender: %s\n%s", err.c_str(), RENDERUSAGE);
+        return 2;
+    }
+
+    std::vector<uint8_t> bytes;
+    if (!readfile(o.input, bytes)) return fail("cannot read " + o.input + ": " + strerror(errno));
+    loadedinput in = loadinput(std::move(bytes), o.conv);
+    if (!o.quiet)
+        for (const std::string &w : in.warnings)
+            fprintf(stderr, "trsrender: %s: warning: %s\n", o.input.c_str(), w.c_str());
+    if (!in.error.empty()) return fail(o.input + ": " + in.error);
+
+    // A fresh, cleared state for every pass.
+    auto st = std::make_unique<playstate>();
+    auto start = [&] {
+        *st = playstate{};
+        loadmodule(st.get(), in.image.data());
+        setmastervol(o.mastervol);
+        startplay(o.order);
+    };
+    bool toend = !o.timed, capped = false;
+    uint64_t frames = o.timed ? o.frames : MAXSONGFRAMES;
+    wavout out;
+    err = out.open(o.output);
+    if (!err.empty()) return fail(err);
+    if (toend && !out.rewindable()) {
+        // A pipe cannot be rewound to complete the header: find the length first.
+        start();
+        renderoutcome c =
+            renderrun(*st, MAXSONGFRAMES, true, [](const int16_t *, uint32_t) { return true; });
+        frames = c.frames;
+        capped = c.capped;
+        toend = false;
+    }
+    err = out.start(static_cast<uint32_t>(toend ? 0 : frames));
+    if (!err.empty()) return fail(err);
+
+    start();
+    progressline progress(!o.quiet && isatty(fileno(stderr)), toend ? 0 : frames);
+    renderoutcome r = renderrun(
+        *st, frames, toend, [&](const int16_t *s, uint32_t n) { return out.write(s, n); },
+        [&](uint64_t done) { progress.update(done, *st); });
+    if (r.sinkfailed) return fail(out.writeerror());
+    err = out.finish(static_cast<uint32_t>(r.frames));
+    if (!err.empty()) return fail(err);
+    if ((capped || r.capped) && !o.quiet)
+        fprintf(stderr, "trsrender: %s: no repeat found, stopped at 30 minutes\n", o.input.c_str());
+    return 0;
+}

@@ -1,0 +1,50 @@
+// WAV output: 44100 Hz, 16-bit, stereo, behind the plain 44-byte header, to a
+// file or to standard output.
+#ifndef TRS_TOOLS_WAVFILE_H
+#define TRS_TOOLS_WAVFILE_H
+
+#include <stdint.h>
+#include <stdio.h>
+#include <sys/types.h>
+
+#include <array>
+#include <string>
+
+// Largest frame count whose sizes still fit the header's 32-bit fields.
+constexpr uint64_t MAXWAVFRAMES = (uint64_t{0xFFFFFFFF} - 36) / 4;
+
+// The header for a file of the given number of frames (at most MAXWAVFRAMES).
+std::array<uint8_t, 44> wavheader(uint32_t frames);
+
+// An open WAV output. A regular file gets a provisional header that finish
+// completes; anything else (standard output, a pipe, a device) cannot be
+// rewound, so its header needs the final frame count before the first frame.
+class wavout {
+public:
+    wavout() = default;
+    wavout(const wavout &) = delete;
+    wavout &operator=(const wavout &) = delete;
+    ~wavout();  // closes; a regular file that was not finished is removed
+
+    // name "-" is standard output. Returns an empty string, or why the output
+    // cannot be opened.
+    std::string open(const std::string &name);
+    // True when finish can still correct the header.
+    bool rewindable() const { return regular_; }
+    // The header, with the final count or (rewindable outputs) a provisional one.
+    std::string start(uint32_t frames);
+    bool write(const int16_t *samples, uint32_t frames);
+    std::string writeerror() const;  // why the last write failed
+    // Completes the header (rewindable outputs) and closes; empty string or the error.
+    std::string finish(uint32_t frames);
+
+private:
+    FILE *f_ = nullptr;
+    bool stdout_ = false;
+    bool regular_ = false;
+    bool finished_ = false;
+    off_t origin_ = 0;  // where the header starts
+    std::string name_;
+};
+
+#endif
