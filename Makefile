@@ -52,7 +52,8 @@ fuzz:
 	JOBS=$(JOBS) fuzz/run.sh $(FUZZ_SECONDS)
 
 # The 32-bit Windows programs, cross-built into $(WIN_BUILD)/: player/tarsle.exe
-# with the carried song and converter/trsconv.exe. The helpers that run during
+# with the carried song and converter/trsconv.exe (only these: the tools are
+# not built for Windows). The helpers that run during
 # the build (the song's check and conversion) come from a host build in $(WIN_HOST).
 windows:
 	scripts/deps.sh windows
@@ -60,7 +61,7 @@ windows:
 	cmake --build $(WIN_HOST) -j $(JOBS) --target trsconv carrymodule
 	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DTRS_TESTS=OFF -DTRS_HOST_BUILD=$(abspath $(WIN_HOST)) $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(WIN_BUILD) -j $(JOBS)
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target tarsle trsconv
 
 # The Windows programs under wine, in a fresh prefix, held to the host build's
 # test expectations (the host build in $(BUILD) provides those tests).
@@ -69,7 +70,7 @@ windows-test:
 	$(MAKE) windows WIN_HOST=$(BUILD) WIN_HOST_FLAGS=-DTRS_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS) --target converter_tests capturecheck
 	cmake -S . -B $(WIN_BUILD) >/dev/null
-	cmake --build $(WIN_BUILD) -j $(JOBS)
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target keyfeed
 	prefix=$$(mktemp -d) && cd $(WIN_BUILD) && \
 	  TRS_WINE_PREFIX=$$prefix/wine ctest --output-on-failure -j $(JOBS); \
 	  status=$$?; rm -rf "$$prefix"; exit $$status
