@@ -3,10 +3,13 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+WIN_BUILD ?= build-win
+WIN_HOST ?= $(WIN_BUILD)/host
+WIN_HOST_FLAGS ?= -DTRS_TESTS=OFF
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all play test asan-test bench fuzz clean
+.PHONY: all play test asan-test bench fuzz windows windows-test clean
 
 all:
 	scripts/deps.sh build
@@ -48,5 +51,29 @@ FUZZ_SECONDS ?= 1800
 fuzz:
 	JOBS=$(JOBS) fuzz/run.sh $(FUZZ_SECONDS)
 
+# The 32-bit Windows programs, cross-built into $(WIN_BUILD)/: player/tarsle.exe
+# with the carried song and converter/trsconv.exe (only these: the tools are
+# not built for Windows). The helpers that run during
+# the build (the song's check and conversion) come from a host build in $(WIN_HOST).
+windows:
+	scripts/deps.sh windows
+	cmake -S . -B $(WIN_HOST) -G Ninja $(WIN_HOST_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(WIN_HOST) -j $(JOBS) --target trsconv carrymodule
+	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DTRS_TESTS=OFF -DTRS_HOST_BUILD=$(abspath $(WIN_HOST)) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target tarsle trsconv
+
+# The Windows programs under wine, in a fresh prefix, held to the host build's
+# test expectations (the host build in $(BUILD) provides those tests).
+windows-test:
+	scripts/deps.sh test windows wine e2e
+	$(MAKE) windows WIN_HOST=$(BUILD) WIN_HOST_FLAGS=-DTRS_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS) --target converter_tests capturecheck
+	cmake -S . -B $(WIN_BUILD) >/dev/null
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target keyfeed
+	prefix=$$(mktemp -d) && cd $(WIN_BUILD) && \
+	  TRS_WINE_PREFIX=$$prefix/wine ctest --output-on-failure -j $(JOBS); \
+	  status=$$?; rm -rf "$$prefix"; exit $$status
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) build-fuzz $(WIN_BUILD)

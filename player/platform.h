@@ -9,7 +9,21 @@
 #include <atomic>
 
 #if defined(_WIN32)
-#error "the Win32 platform layer is not written yet"
+// Kept free of <windows.h>, whose macros would reach every includer: the
+// lock's critical section and the thread's handle are held as plain storage
+// that platform_win.cpp checks against the real types.
+struct platlock {
+    std::atomic<int32_t> ready;    // 0 = not set up, 1 = being set up, 2 = ready
+    alignas(8) unsigned char cs[sizeof(void *) == 4 ? 24 : 40];  // CRITICAL_SECTION
+};
+#define PLATLOCK_INIT {}
+
+struct platthread {
+    void *handle;                  // thread HANDLE, null when there is none
+    uint8_t valid;                 // 1 from a successful create until the wait ends it
+    void (*proc)(void *);
+    void *arg;
+};
 #else
 #include <pthread.h>
 #include <semaphore.h>

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs, skipping those already
-# installed. Usage: scripts/deps.sh GROUP...  (groups: build, test, play, e2e, fuzz, bench, windows)
+# installed. Usage: scripts/deps.sh GROUP...  (groups: build, test, play, e2e, fuzz, bench, windows, wine)
 set -euo pipefail
 
 pkgs=()
@@ -12,7 +12,8 @@ for group in "$@"; do
     e2e) pkgs+=(pulseaudio pulseaudio-utils libasound2-plugins) ;;
     fuzz) pkgs+=(clang libclang-rt-14-dev) ;;
     bench) pkgs+=(libbenchmark-dev libxmp-dev libopenmpt-dev pkg-config) ;;
-    windows) pkgs+=(g++-mingw-w64-i686) ;;
+    windows) pkgs+=(cmake g++ make ninja-build g++-mingw-w64-i686) ;;
+    wine) pkgs+=(wine wine32:i386) ;;  # runs the Windows programs; needs the i386 architecture
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done
@@ -27,6 +28,12 @@ done
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+# 32-bit packages (wine32:i386) come from a foreign architecture that must be enabled first.
+for p in "${missing[@]}"; do
+  if [[ "$p" == *:i386 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+  fi
+done
 echo "installing: ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq

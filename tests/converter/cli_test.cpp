@@ -55,9 +55,12 @@ class Cli : public testing::Test {
     }
     void TearDown() override { fs::remove_all(root); }
 
-    // Runs trsconv in dir; args are passed through the shell as written.
+    // Runs trsconv in dir; args are passed through the shell as written. The
+    // environment may name another build of the program (the Windows one).
     run trsconv(const std::string &args) {
-        std::string cmd = "cd '" + dir.string() + "' && '" TRSCONV_EXE "' " + args + " >'" +
+        const char *other = getenv("TRSCONV_EXE");
+        const std::string exe = other != nullptr && *other != 0 ? other : TRSCONV_EXE;
+        std::string cmd = "cd '" + dir.string() + "' && '" + exe + "' " + args + " >'" +
                           (root / "out").string() + "' 2>'" + (root / "err").string() + "' </dev/null";
         int rc = system(cmd.c_str());
         return run{WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(root / "out"), slurp(root / "err")};

@@ -1,0 +1,14 @@
+// tarsle on Windows: plays the module it carries until a key is pressed.
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#include <windows.h>
+
+#include "carried.h"
+#include "program.h"
+
+int main() {
+    // The lines come out as written: text mode would turn "\n" into "\r\n".
+    _setmode(_fileno(stdout), _O_BINARY);
+    return tarslemain(GetForegroundWindow(), carriedmodule, _fileno(stdin), stdout);
+}
