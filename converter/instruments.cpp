@@ -136,7 +136,7 @@ void convertinstruments(convstate &cs) {
             sh.smpflags = static_cast<uint8_t>((loop == 1 ? TRS_SMP_LOOP : 0) |
                                                (loop >= 2 ? TRS_SMP_LOOP | TRS_SMP_PINGPONG : 0) |
                                                (is16 ? TRS_SMP_16BIT : 0));
-            sh.defvol = xs.volume;
+            sh.defvol = xs.volume > 64 ? uint8_t{64} : xs.volume;  // volumes run 0..64; more plays too loud
             sh.defpan = xs.panning;
             // 16-bit wrap as the field is
             sh.relpitch = static_cast<int16_t>(

@@ -109,17 +109,21 @@ TEST(Instruments, SampleHeaderFields) {
     struct {
         int8_t relnote, finetune;
         int16_t relpitch;
-    } cases[] = {{0, 0, 0}, {-12, -16, -3104}, {12, 127, 3326}, {-128, -128, 32512}};  // 16-bit wrap
+        uint8_t volume, defvol;  // a damaged file's volume above 64 is held at 64
+    } cases[] = {{0, 0, 0, 33, 33},
+                 {-12, -16, -3104, 64, 64},
+                 {12, 127, 3326, 65, 64},
+                 {-128, -128, 32512, 255, 64}};  // 16-bit wrap
     for (const auto &t : cases) {
         xmins ins;
         xmsmp s = xmtest::ramp(4);
-        s.volume = 33;
+        s.volume = t.volume;
         s.panning = 200;
         s.relnote = t.relnote;
         s.finetune = t.finetune;
         ins.samples = {s};
         trssample h = convert(oneinstrument(ins)).smp(1, 0);
-        EXPECT_EQ(h.defvol, 33);
+        EXPECT_EQ(h.defvol, t.defvol);
         EXPECT_EQ(h.defpan, 200);
         EXPECT_EQ(+h.relpitch, t.relpitch);
         EXPECT_EQ(h.reserved, 0);
