@@ -1,10 +1,10 @@
 // Every XM file of the shared corpus either converts into a module that passes
 // the module check, or is refused with the message listed for it here.
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include "convhelp.h"
+#include "files.h"
 
 namespace {
 
@@ -28,27 +28,19 @@ const std::map<std::string, std::string> expectedrefusals = {
     {"tests/libxmp-malformed/play_xm_bad_instrument.xm", "no instruments\r\n"},
 };
 
-std::vector<uint8_t> readfile(const fs::path &p) {
-    std::ifstream f(p, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 TEST(Corpus, EveryFileConvertsOrIsRefusedAsListed) {
     const fs::path root = TRS_CORPUS;
     if (!fs::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
-    std::vector<fs::path> files;
-    for (const auto &e : fs::recursive_directory_iterator(root))
-        if (e.is_regular_file() && e.path().extension() == ".xm") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
+    std::vector<std::string> files = trstest::findfiles(root.string(), ".xm");
     ASSERT_FALSE(files.empty());
     size_t converted = 0;
     std::map<std::string, std::string> refusals;
-    for (const fs::path &p : files) {
+    for (const std::string &p : files) {
         const std::string name = fs::relative(p, root).generic_string();
         SCOPED_TRACE(name);
         // Both delta modes and a fixed panning table: each path through the areas.
         const convoptions opt{static_cast<int>(converted % 6), converted % 2 == 0};
-        convresult r = convtest::convertbytes(readfile(p), opt);
+        convresult r = convtest::convertbytes(trstest::readfile(p), opt);
         if (!r.ok()) {
             EXPECT_TRUE(r.trs.empty());
             refusals[name] = r.error;

@@ -11,14 +11,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "../../engine/mixer.h"
 #include "convert.h"
+#include "files.h"
 #include "songrun.h"
 
 namespace {
@@ -226,9 +225,8 @@ TEST(MixerVector, SongsRenderAsWithTheReference) {
     constexpr uint32_t SLICES = 20 * 44100 / SLICE;  // about 20 s of each
     for (const char *name : songs) {
         SCOPED_TRACE(name);
-        std::ifstream in(root / name, std::ios::binary);
-        ASSERT_TRUE(in) << "missing from the corpus";
-        std::vector<uint8_t> xm((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<uint8_t> xm = trstest::readfile((root / name).string());
+        ASSERT_FALSE(xm.empty()) << "missing from the corpus";
         convresult cr = convertxm(xm.data(), xm.size(), convoptions{});
         ASSERT_TRUE(cr.ok()) << cr.error;
         songrun fast(cr.trs), ref(cr.trs);

@@ -2,17 +2,15 @@
 // (cases/convert-* through the converter, cases/checkplay-* through the check
 // and the engine), and built reproductions of the faults behind them. The
 // asan-test build runs them under the sanitizers.
-#include <dirent.h>
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "check.h"
 #include "engine.h"
+#include "files.h"
 #include "targets.h"
 #include "trsbuild.h"
 
@@ -20,20 +18,16 @@ namespace {
 
 TEST(FuzzRegression, EveryFoundInputStaysFixed) {
     const std::string dir = TRS_SOURCE_DIR "/tests/fuzz/cases";
-    DIR *d = opendir(dir.c_str());
-    ASSERT_NE(d, nullptr);
     int replayed = 0;
-    while (dirent *e = readdir(d)) {
-        std::string n = e->d_name;
+    for (const std::string &path : trstest::findfiles(dir, "", false)) {
+        std::string n = path.substr(path.find_last_of('/') + 1);
         bool convert = n.rfind("convert-", 0) == 0, checkplay = n.rfind("checkplay-", 0) == 0;
         if (!convert && !checkplay) continue;
-        std::ifstream f(dir + "/" + n, std::ios::binary);
-        std::vector<uint8_t> b{std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+        std::vector<uint8_t> b = trstest::readfile(path);
         EXPECT_EQ(convert ? fuzzconvert(b.data(), b.size()) : fuzzcheckplay(b.data(), b.size()), "")
             << n;
         replayed++;
     }
-    closedir(d);
     if (replayed == 0) GTEST_SKIP() << "no fuzz findings kept yet";
 }
 

@@ -1,7 +1,6 @@
 // Rendering a song once through: where built songs end (end of the order list,
 // restart, Bxx, a pattern loop that replays rows), the 30-minute bound, every
 // XM of the corpus, and a corpus song sliced as the player slices it.
-#include <dirent.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -93,24 +92,9 @@ TEST(OnePass, StopsAtTheBoundWhenNothingRepeats) {
     EXPECT_EQ(r.frames, MAXSONGFRAMES);
 }
 
-void forcorpusxm(const std::string &dir, std::vector<std::string> &found) {
-    DIR *d = opendir(dir.c_str());
-    if (d == nullptr) return;
-    while (dirent *e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n[0] == '.') continue;
-        if (e->d_type == DT_DIR)
-            forcorpusxm(dir + "/" + n, found);
-        else if (n.size() > 3 && n.substr(n.size() - 3) == ".xm")
-            found.push_back(dir + "/" + n);
-    }
-    closedir(d);
-}
-
 TEST(OnePass, EveryCorpusSongEndsBeforeTheBound) {
-    std::vector<std::string> files;
-    forcorpusxm(TRS_CORPUS "/songs", files);
-    forcorpusxm(TRS_CORPUS "/tests", files);
+    std::vector<std::string> files = trstest::findfiles(TRS_CORPUS "/songs", ".xm");
+    for (const std::string &f : trstest::findfiles(TRS_CORPUS "/tests", ".xm")) files.push_back(f);
     if (files.empty()) GTEST_SKIP() << "no corpus";
     int rendered = 0;
     for (const std::string &f : files) {

@@ -1,7 +1,6 @@
 // The trsrender program: exact frame counts, WAV to a file or to standard
 // output, TRS input told by its content, refusals with a message and a
 // non-zero status, and no crash on malformed XM files.
-#include <dirent.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -142,17 +141,13 @@ TEST(TrsRender, RefusalsReportAndFail) {
 }
 
 TEST(TrsRender, MalformedXmNeverCrashes) {
-    std::string dir = TRS_CORPUS "/tests/libxmp-malformed";
-    DIR *d = opendir(dir.c_str());
-    if (d == nullptr) GTEST_SKIP() << "no corpus";
+    std::vector<std::string> files = trstest::findfiles(TRS_CORPUS "/tests/libxmp-malformed", "");
+    if (files.empty()) GTEST_SKIP() << "no corpus";
     std::string out = trstest::scratchpath("malformed.wav");
-    while (dirent *e = readdir(d)) {
-        if (e->d_name[0] == '.') continue;
-        trstest::runresult r =
-            trstest::runtool(TRSRENDER + " -q -s 2 " + dir + "/" + e->d_name + " " + out + " 2>/dev/null");
-        EXPECT_TRUE(r.status == 0 || r.status == 1) << e->d_name << " ended with " << r.status;
+    for (const std::string &f : files) {
+        trstest::runresult r = trstest::runtool(TRSRENDER + " -q -s 2 " + f + " " + out + " 2>/dev/null");
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << f << " ended with " << r.status;
     }
-    closedir(d);
     unlink(out.c_str());
 }
 
