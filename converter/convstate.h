@@ -23,6 +23,8 @@ struct smpinfo {
     uint8_t smpflags;    // TRS_SMP_*
     uint16_t xmins;      // XM instrument number 1.., for messages
     uint16_t xmsmp;      // XM sample number in it 0..
+    uint64_t srclen;     // bytes its data takes in the source
+    bool packed;         // 8-bit data as a delta table and 4-bit indices
 };
 
 struct convstate {

@@ -110,7 +110,11 @@ void convertinstruments(convstate &cs) {
         for (uint32_t s = 0; s < ri.smps.size(); s++) {
             const xmsample &xs = ri.smps[s];
             uint64_t pos = datapos;
-            datapos += xs.length;
+            // Packed 8-bit data (a tracker extension) is a table of 16 deltas
+            // followed by one 4-bit index per point, low nibble first.
+            const bool packed = xs.reserved == XM_PACKEDSAMPLE && !(xs.type & 0x10);
+            const uint64_t srclen = packed ? XM_PACKTABLE + (uint64_t{xs.length} + 1) / 2 : xs.length;
+            datapos += srclen;
             // Notes can name only samples 0..15: later ones are stepped over.
             if (xs.length == 0 || s >= TRS_MAXSMPPERINS) continue;
 
@@ -143,7 +147,8 @@ void convertinstruments(convstate &cs) {
                 static_cast<uint16_t>(xs.relnote * 256 + xs.finetune * 2));
             sh.dataindex = static_cast<uint16_t>(cs.samples.size());
             cs.samples.push_back(smpinfo{pos, len, sh.loopstart, sh.loopend, sh.smpflags,
-                                         static_cast<uint16_t>(x), static_cast<uint16_t>(s)});
+                                         static_cast<uint16_t>(x), static_cast<uint16_t>(s), srclen,
+                                         packed});
             smpmap[s] = static_cast<uint8_t>(kept++);
         }
         cs.in.seek(datapos);

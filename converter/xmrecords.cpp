@@ -67,4 +67,5 @@ void parsesample(const uint8_t *p, xmsample &h) {
     h.type = p[14];
     h.panning = p[15];
     h.relnote = static_cast<int8_t>(p[16]);
+    h.reserved = p[17];
 }

@@ -14,7 +14,9 @@ enum {
     XM_INSTR1 = 29,         // first part of an instrument header
     XM_INSTR2 = 214,        // second part, present when the instrument has samples
     XM_SAMPLEHEADER = 40,
-    XM_ENVPOINTS = 12
+    XM_ENVPOINTS = 12,
+    XM_PACKEDSAMPLE = 0xAD,  // reserved sample byte: 8-bit data packed as 4-bit delta indices
+    XM_PACKTABLE = 16        // the packed data's delta table, bytes before the indices
 };
 
 extern const char xmid[XM_IDLEN + 1];
@@ -66,6 +68,7 @@ struct xmsample {
     uint8_t type;           // bits 0-1 loop: 0 none, 1 forward, 2 ping-pong; bit 4 16-bit
     uint8_t panning;
     int8_t relnote;
+    uint8_t reserved;       // XM_PACKEDSAMPLE marks packed 8-bit data
 };
 
 // Each parser takes exactly the record's size in bytes.

@@ -26,6 +26,25 @@ int32_t point16(const convtest::converted &c, size_t at) {
     return static_cast<int16_t>(c.r.trs[at] | c.r.trs[at + 1] << 8);
 }
 
+TEST(Samples, PackedEightBitDataIsUnpacked) {
+    // A delta table, then one index per point, low nibble first: indices 1..5
+    // pick the deltas 1, 2, 3, 4, -8, so the points run 1, 3, 6, 10, 2.
+    xmsmp s;
+    s.length = 5;
+    s.packed = {0, 1, 2, 3, 4, 0xF8, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0x21, 0x43, 0x05};
+    xmins ins;
+    ins.samples = {s, wave(4, false, 7)};  // the next sample's data follows the packed bytes
+    ins.notemap[0] = 1;
+    xmmod m;
+    m.instruments = {ins};
+    convtest::converted c = convert(m, convoptions{0, false});
+    const size_t at = c.hdr.smptab[0];
+    const int32_t want[] = {1, 3, 6, 10, 2, 2};  // the guard repeats the last point
+    for (size_t i = 0; i < 6; i++) EXPECT_EQ(point8(c, at + i), want[i]) << i;
+    for (uint32_t i = 0; i < 4; i++) EXPECT_EQ(point8(c, c.hdr.smptab[1] + i), wave(4, false, 7).points[i]);
+    EXPECT_TRUE(c.r.warnings.empty());
+}
+
 TEST(Samples, EightBitAreaOffsetsAndGuards) {
     // One 256-row pattern of 901 full cells puts the sample data at 0x3E92.
     xmmod m;

@@ -50,6 +50,7 @@ std::vector<uint8_t> packcells(const xmpat &p, uint16_t channels) {
 }
 
 std::vector<uint8_t> sampledata(const xmsmp &s) {
+    if (!s.packed.empty()) return s.packed;
     std::vector<uint8_t> d;
     int32_t prev = 0;
     for (int32_t v : s.points) {
@@ -146,7 +147,7 @@ std::vector<uint8_t> buildxm(const xmmod &m) {
             w.u8(static_cast<unsigned>(s.loop | (s.is16 ? 0x10 : 0)));
             w.u8(s.panning);
             w.u8(static_cast<uint8_t>(s.relnote));
-            w.u8(0);
+            w.u8(s.packed.empty() ? 0u : 0xADu);
             w.text("sample", 22);
             w.padto(hs, ins.smphdrsize);
         }

@@ -42,6 +42,8 @@ struct xmsmp {
     int8_t finetune = 0;
     uint8_t panning = 128;
     int8_t relnote = 0;
+    std::vector<uint8_t> packed;  // when not empty: the data as stored packed (delta table, then
+                                  // 4-bit indices), with the packed marker; set length then
 };
 
 struct xmenv {
