@@ -11,6 +11,7 @@
 #include "convert.h"
 #include "fsys.h"
 #include "names.h"
+#include "wholefile.h"
 
 namespace {
 
@@ -48,19 +49,6 @@ int fail(const std::string &msg) {
 bool isswitch(const char *a) { return a[0] == '-' || (a[0] == '/' && !strchr(a + 1, '/')); }
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-enum class readstatus { ok, noopen, noread };
-
-readstatus readwhole(const std::string &name, std::vector<uint8_t> &bytes) {
-    FILE *f = fopen(name.c_str(), "rb");
-    if (!f) return readstatus::noopen;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-    bool bad = ferror(f) != 0;
-    fclose(f);
-    return bad ? readstatus::noread : readstatus::ok;
-}
 
 }  // namespace
 

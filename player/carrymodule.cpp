@@ -16,21 +16,15 @@
 #include <vector>
 
 #include "check.h"
+#include "wholefile.h"
 
 extern char **environ;
 
 namespace {
 
 bool readfile(const std::string &path, std::vector<uint8_t> &out) {
-    FILE *f = fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
     out.clear();
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    bool ok = ferror(f) == 0;  // a folder opens but cannot be read
-    fclose(f);
-    return ok;
+    return readwhole(path, out) == readstatus::ok;
 }
 
 bool istrs(const std::vector<uint8_t> &b) {

@@ -6,8 +6,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,15 +15,9 @@
 #include "renderargs.h"
 #include "renderrun.h"
 #include "wavfile.h"
+#include "wholefile.h"
 
 namespace {
-
-bool readfile(const std::string &name, std::vector<uint8_t> &bytes) {
-    std::ifstream f(name, std::ios::binary);
-    if (!f) return false;
-    bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return !f.bad();
-}
 
 // One line on a terminal, from a second into the render on, ten times a second.
 class progressline {
@@ -84,7 +76,8 @@ int main(int argc, char **argv) {
     }
 
     std::vector<uint8_t> bytes;
-    if (!readfile(o.input, bytes)) return fail("cannot read " + o.input + ": " + strerror(errno));
+    if (readwhole(o.input, bytes) != readstatus::ok)
+        return fail("cannot read " + o.input + ": " + strerror(errno));
     loadedinput in = loadinput(std::move(bytes), o.conv);
     if (!o.quiet)
         for (const std::string &w : in.warnings)

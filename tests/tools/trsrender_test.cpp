@@ -122,6 +122,7 @@ TEST(TrsRender, RefusalsReportAndFail) {
         {bad + " " + out, 1, "trsrender: " + bad + ": "},
         {junk + " " + out, 1, "trsrender: " + junk + ": not an XM file"},
         {"/nonexistent.xm " + out, 1, "trsrender: cannot read /nonexistent.xm"},
+        {"/ " + out, 1, "trsrender: cannot read /"},  // a folder opens but cannot be read
         {junk, 2, "trsrender: needs an INPUT and an OUTPUT"},
         {"-s x " + junk + " " + out, 2, "trsrender: -s needs"},
     };
