@@ -1,0 +1,129 @@
+/* The engine's public interface for hosts (C99 and C++): a player object the
+ * host owns, on which every call acts. Any number of players may play at once,
+ * each on its own thread; calls on one player must not overlap.
+ *
+ * Output: 44100 frames per second, stereo, left then right. trs_render writes
+ * 32-bit frames (the mix, not clipped: a loud song exceeds 16 bits);
+ * trs_render16 writes them clipped to -32768..32767.
+ * The engine allocates nothing, uses no floating point and gives the same
+ * frames however a host slices its render calls.
+ *
+ * Untrusted bytes must pass trs_check (trscheck.h, target trsengine::trsformat)
+ * before trs_load: the engine trusts every value the check bounds. */
+#ifndef TRSENGINE_H
+#define TRSENGINE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define TRS_RATE 44100            /* frames per second */
+#define TRS_CHANNELS 32           /* most channels a module has */
+
+/* Bytes of a player. The layout is private; hold it as plain memory
+ * (static, on the stack of a long-lived thread, or from your allocator). */
+#define TRS_PLAYER_BYTES 24576
+
+typedef struct trs_player {
+    union { uint64_t u; void *p; } opaque[TRS_PLAYER_BYTES / 8];
+} trs_player;
+
+/* Results of the calls that can fail. */
+enum {
+    TRS_OK = 0,
+    TRS_EINVAL = -1,              /* an argument out of range (a null pointer, a channel past 31, ...) */
+    TRS_EFORMAT = -2,             /* not a TRS image, or shorter than its own tables say */
+    TRS_ESTATE = -3               /* nothing loaded, or the song cannot start (initial tempo 0) */
+};
+
+/* Loads an image of len bytes into p, in place: delta-coded sample data is
+ * restored and its flag cleared, so the image must stay writable and where it
+ * is while p plays from it. p needs no preparation (load clears it). Two
+ * players may share one image once it has been loaded by either. After a
+ * load the player is stopped; repeat is -1 (loop forever), volume 64. */
+int trs_load(trs_player *p, uint8_t *image, size_t len);
+
+/* Starts at order n (an index at or past the order count plays from the
+ * restart order). Restarts from there when already playing. */
+int trs_start(trs_player *p, uint32_t order);
+void trs_stop(trs_player *p);     /* silent from the next frame; trs_start plays again */
+
+/* Pause keeps everything where it is (render writes silence); resume goes on
+ * with exactly the frames an uninterrupted render would have given. */
+void trs_pause(trs_player *p);
+void trs_resume(trs_player *p);
+
+/* While playing: the next row read is (order, row); sounding notes go on until
+ * a cell changes them, and the tick counter begins a new row at once.
+ * Rows past the pattern's end read row 0. */
+int trs_seek(trs_player *p, uint32_t order, uint32_t row);
+
+void trs_set_volume(trs_player *p, uint8_t vol);   /* 0..127, 64 = the song's own level */
+
+/* How often the song repeats: -1 forever (the default), 0 play once, n: n more
+ * times. The end of a pass is the first row read that would repeat an
+ * (order, row) already played, outside a running pattern loop. */
+void trs_set_repeat(trs_player *p, int32_t count);
+
+/* Write exactly `frames` frames at dest; return how many of them are the
+ * song's. Fewer once the song has ended (the rest are silence), 0 after. */
+uint32_t trs_render(trs_player *p, uint32_t frames, int32_t *dest);
+uint32_t trs_render16(trs_player *p, uint32_t frames, int16_t *dest);
+
+typedef struct trs_status {
+    uint32_t order;               /* order being played */
+    uint32_t row;                 /* row last read */
+    uint32_t pattern;             /* pattern of that order */
+    uint32_t rows;                /* rows of that pattern */
+    uint32_t orders;              /* order count of the module */
+    uint32_t channels;            /* channels of the module */
+    uint32_t speed;               /* ticks per row */
+    uint32_t tempo;               /* BPM */
+    uint64_t frame;               /* song frames rendered since trs_start */
+    uint8_t sync;                 /* parameter of the last sync command */
+    uint8_t playing;              /* 1 from trs_start to trs_stop or the song's end */
+    uint8_t paused;
+    uint8_t ended;                /* 1 once a play-once (or counted) song has ended */
+    uint8_t faithful;             /* 1 when the module asks for tracker-faithful playback */
+    uint8_t volume;               /* master volume, as set */
+} trs_status;
+
+void trs_get_status(const trs_player *p, trs_status *out);
+uint8_t trs_get_sync(const trs_player *p);       /* parameter of the last sync command */
+uint16_t trs_get_pos(const trs_player *p);       /* order * 256 + row, low 8 bits each */
+
+typedef struct trs_channel {
+    uint8_t active;               /* 1 while a sample sounds */
+    uint8_t note;                 /* 1..96 (C-0 = 1), 0 none */
+    uint8_t instrument;           /* 1..128, 0 none */
+    uint8_t volume;               /* 0..64, this tick's volume after envelopes and fades */
+    uint8_t pan;                  /* 0 left .. 255 right */
+    uint8_t muted;
+    uint8_t level;                /* 0..255: loudness for a VU meter (0 silent) */
+} trs_channel;
+
+int trs_get_channel(const trs_player *p, uint32_t ch, trs_channel *out);
+/* A muted channel goes on playing (its effects, envelopes and position move)
+ * but adds nothing to the mix. */
+int trs_mute(trs_player *p, uint32_t ch, int muted);
+
+typedef struct trs_length {
+    uint64_t frames;              /* once-through length in frames */
+    uint8_t loops;                /* 1 when the song then repeats, 0 when it stops */
+    uint32_t looporder;           /* where the repeat begins */
+    uint32_t looprow;
+} trs_length;
+
+/* Once-through length of the song loaded in p when started at `order`,
+ * without mixing; scratch is working memory (any player, overwritten).
+ * p itself is not changed. */
+int trs_duration(const trs_player *p, uint32_t order, trs_player *scratch, trs_length *out);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
