@@ -44,7 +44,8 @@ enum {
 enum {
     TRS_FLAG_LINEAR = 0x01,      // linear frequencies; clear = Amiga periods
     TRS_FLAG_FIXEDPAN = 0x02,    // a note start leaves the channel panning alone
-    TRS_FLAG_DELTA = 0x04        // the sample areas are stored as differences
+    TRS_FLAG_DELTA = 0x04,       // the sample areas are stored as differences
+    TRS_FLAG_FAITHFUL = 0x08     // play as the tracker did (finer pitch, its effect rules); clear = classic
 };
 
 // smpflags
