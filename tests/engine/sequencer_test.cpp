@@ -198,7 +198,7 @@ TEST(Sequencer, EveryTickStartsFromTheLastingValues) {
     playtick();
     EXPECT_EQ(c.finalvol, 40);
     EXPECT_EQ(c.finalpan, 90);
-    EXPECT_EQ(c.step, 388);
+    EXPECT_EQ(c.step, 388u << CLASSICSTEP_SHIFT);
     EXPECT_EQ(s.st->chans[2].finalvol, 0);  // channels past the module's count are not served
 }
 
