@@ -149,8 +149,7 @@ void mixchannel(playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
 }
 
 template <mixrun8fn RUN8, mixrun16fn RUN16>
-int32_t *mixall(uint32_t n, int32_t *dest) {
-    playstate *st = curstate;
+int32_t *mixall(playstate *st, uint32_t n, int32_t *dest) {
     st->mixcount = n;
     st->mixdest = dest;
     memset(dest, 0, size_t{n} * 2 * sizeof(int32_t));
@@ -161,8 +160,10 @@ int32_t *mixall(uint32_t n, int32_t *dest) {
 
 }  // namespace
 
-extern "C" int32_t *mixchunk(uint32_t n, int32_t *dest) { return mixall<run8, run16>(n, dest); }
+extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
+    return mixall<run8, run16>(st, n, dest);
+}
 
-extern "C" int32_t *mixchunkref(uint32_t n, int32_t *dest) {
-    return mixall<run8ref, run16ref>(n, dest);
+extern "C" int32_t *mixchunkref(playstate *st, uint32_t n, int32_t *dest) {
+    return mixall<run8ref, run16ref>(st, n, dest);
 }

@@ -40,7 +40,7 @@ void run16(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, i
 
 extern "C" {
 // mixchunk with the reference loops: the same boundaries, one frame at a time.
-int32_t *mixchunkref(uint32_t n, int32_t *dest);
+int32_t *mixchunkref(playstate *st, uint32_t n, int32_t *dest);
 }
 
 #endif
