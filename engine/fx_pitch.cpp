@@ -80,10 +80,10 @@ void fineportadown0(playstate *st, chanstate *ch) {
 
 void xfineporta0(playstate *st, chanstate *ch) {
     uint8_t x = hidigit(st->cellparam), y = lodigit(st->cellparam);
-    if (x == 1) {
+    if (x == TRS_XFINE_UP) {
         if (y != 0) ch->xfineportaup = y;
         ch->pitch = clamppitch(st, ch->pitch - ch->xfineportaup * XFINE_UNIT);
-    } else if (x == 2) {
+    } else if (x == TRS_XFINE_DOWN) {
         if (y != 0) ch->xfineportadown = y;
         ch->pitch = clamppitch(st, ch->pitch + ch->xfineportadown * XFINE_UNIT);
     } else {

@@ -83,5 +83,5 @@ extern "C" void updatechannel(playstate *st, chanstate *ch) {
     }
     ch->finalvol = ch->curvol;
     ch->finalpan = ch->curpan;
-    ch->step = pitchtostep(st, ch->curpitch);
+    ch->step = uint32_t{pitchtostep(st, ch->curpitch)} << CLASSICSTEP_SHIFT;
 }
