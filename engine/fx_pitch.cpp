@@ -5,11 +5,6 @@
 
 extern "C" {
 
-static bool linearmode(const playstate *st) { return (st->hdr.flags & TRS_FLAG_LINEAR) != 0; }
-
-static uint8_t hidigit(uint8_t p) { return static_cast<uint8_t>(p >> 4); }
-static uint8_t lodigit(uint8_t p) { return static_cast<uint8_t>(p & 15); }
-
 // Semitone = 256 pitch units in linear mode.
 constexpr int32_t SEMITONE = 256;
 // Portamento parameters are in 1/16 semitone; extra fine ones in 1/64.

@@ -16,8 +16,6 @@ const uint32_t pitchtab4096[16] = {11131415, 4417505, 1753088, 695713, 276094, 1
                                    43482,    17256,   6848,    2718,   1078,   428,
                                    170,      67,      27,      11};
 
-static bool linearmode(const playstate *st) { return (st->hdr.flags & TRS_FLAG_LINEAR) != 0; }
-
 uint32_t pitchtofreq(int32_t x) {
     // Only the low 16 bits of x + 32768 count: arguments outside 16 bits wrap.
     uint32_t y = (static_cast<uint32_t>(x) + 32768u) & 0xFFFFu;
