@@ -6,11 +6,6 @@
 
 extern "C" {
 
-constexpr int VOL_MAX = 64;
-
-static uint8_t hidigit(uint8_t p) { return static_cast<uint8_t>(p >> 4); }
-static uint8_t lodigit(uint8_t p) { return static_cast<uint8_t>(p & 15); }
-
 // A handler that waits for tick t acts on the later ticks only; the tick 0 of
 // a pattern-delay repeat counts as a later tick.
 static bool laterattick(const chanstate *ch) {
@@ -93,7 +88,7 @@ void multiretrigtick(chanstate *ch) {
     ch->jumppos = 0;
     if (ch->retrigvol == 0 || ch->retrigvol == 8) return;  // volume not written
     int v = retrigvolume(ch->retrigvol, ch->vol);
-    ch->vol = ch->curvol = static_cast<uint8_t>(v < 0 ? 0 : v > VOL_MAX ? VOL_MAX : v);
+    ch->vol = ch->curvol = clampto(v, VOL_MAX);
 }
 
 // ---- E9x retrigger: the position only

@@ -5,11 +5,6 @@
 
 extern "C" {
 
-static bool linearmode() { return (curstate->hdr.flags & TRS_FLAG_LINEAR) != 0; }
-
-static uint8_t hidigit(uint8_t p) { return static_cast<uint8_t>(p >> 4); }
-static uint8_t lodigit(uint8_t p) { return static_cast<uint8_t>(p & 15); }
-
 // Semitone = 256 pitch units in linear mode.
 constexpr int32_t SEMITONE = 256;
 // Portamento parameters are in 1/16 semitone; extra fine ones in 1/64.
@@ -32,7 +27,7 @@ void arpeggio0(chanstate *ch) {
 
 void arpeggiotick(chanstate *ch) {
     uint8_t k = ch->arpoffs[ch->arpstep];
-    if (linearmode()) {
+    if (linearmode(curstate)) {
         ch->curpitch = clamppitch(ch->curpitch - k * SEMITONE);
     } else {
         // Raise the period by k semitones: period * 2^(-k/12), truncated.
@@ -130,7 +125,7 @@ void toneportatick(chanstate *ch) {
     ch->pitch = p;
     if (ch->glissando == 0) {
         ch->curpitch = p;
-    } else if (linearmode()) {
+    } else if (linearmode(curstate)) {
         // Round p + relpitch to a whole semitone, halves towards the lower tone.
         int32_t r = ch->relpitch;
         ch->curpitch = ((p + r + SEMITONE / 2) & ~(SEMITONE - 1)) - r;

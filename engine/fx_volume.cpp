@@ -6,16 +6,6 @@
 
 extern "C" {
 
-constexpr int VOL_MAX = 64;
-constexpr int PAN_MAX = 255;
-// A panning digit 0..15 spreads over 0..255.
-constexpr int PAN_NIBBLE = 17;
-
-static uint8_t hidigit(uint8_t p) { return static_cast<uint8_t>(p >> 4); }
-static uint8_t lodigit(uint8_t p) { return static_cast<uint8_t>(p & 15); }
-
-static uint8_t clampto(int v, int hi) { return static_cast<uint8_t>(v < 0 ? 0 : v > hi ? hi : v); }
-
 // ---- 7xy tremolo, E7x waveform
 
 void tremolo0(chanstate *ch) {

@@ -5,13 +5,8 @@
 
 extern "C" {
 
-constexpr int VOL_MAX = 64;
-constexpr int PAN_MAX = 255;
-constexpr int PAN_NIBBLE = 17;       // a panning digit 0..15 spreads over 0..255
 constexpr int VOLCOL_DEPTH = 4;      // Av, Bv: the same scale as the digits of 4xy
 constexpr int VOLCOL_PORTA = 256;    // Fv: like 3xx with parameter v * 16
-
-static uint8_t clampto(int v, int hi) { return static_cast<uint8_t>(v < 0 ? 0 : v > hi ? hi : v); }
 
 static void fxnone(chanstate *) {}
 

@@ -27,6 +27,22 @@ constexpr uint32_t TICK_NUMERATOR = 1411200000u;
 // Fade level: 32768 = full.
 constexpr uint16_t FADE_FULL = 0x8000;
 
+// Volume steps 0..64 and panning 0 left .. 255 right; a panning digit 0..15
+// spreads over 0..255 in steps of 17.
+constexpr int VOL_MAX = 64;
+constexpr int PAN_MAX = 255;
+constexpr int PAN_NIBBLE = 17;
+
+// The digits x and y of an effect parameter xy.
+static inline uint8_t hidigit(uint8_t p) { return static_cast<uint8_t>(p >> 4); }
+static inline uint8_t lodigit(uint8_t p) { return static_cast<uint8_t>(p & 15); }
+
+// v held within 0..hi (hi at most 255).
+static inline uint8_t clampto(int v, int hi) { return static_cast<uint8_t>(v < 0 ? 0 : v > hi ? hi : v); }
+
+// Linear frequencies (pitch in 1/256 semitone) rather than Amiga periods.
+static inline bool linearmode(const playstate *st) { return (st->hdr.flags & TRS_FLAG_LINEAR) != 0; }
+
 // Pitch helpers: pure functions of their arguments and of the header copy.
 int32_t notepitch(uint32_t n, int16_t r);    // note index 0..95 -> pitch in the module's mode
 uint32_t pitchtofreq(int32_t x);             // 6848 * 2^(-x/3072), from four digit tables
