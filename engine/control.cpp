@@ -76,7 +76,10 @@ bool startsong(playstate *st, uint32_t n) {
     // zero in the tick length: neither can be played.
     if (!trs_ismagic(st->hdr.magic) || st->hdr.inittempo == 0) return false;
     st->order = n;
-    st->nextorder = n;
+    // Every index is a pending jump, and one at or past ordnum plays from
+    // restart; the one index that spells "no jump" is sent there too, or play
+    // would go on from a stale pattern pointer (trs_start keeps this rule).
+    st->nextorder = n == TRS_NONE32 ? st->hdr.ordnum : n;
     st->row = 0;
     memset(st->chans, 0, sizeof st->chans);
     for (int k = 0; k < TRS_MAXCHANNELS; k++) st->chans[k].pan = st->hdr.initpan[k];
