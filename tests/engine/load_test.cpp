@@ -261,12 +261,13 @@ TEST(Load, StartPastTheSongPlaysTheRestartOrder) {
             SCOPED_TRACE(testing::Message() << "order " << n << (afterstop ? " after a stop" : " fresh"));
             trstest::songrun s(m, afterstop, 0);
             if (afterstop) {
-                for (int t = 0; t < 2; t++) playtick();
-                stopplay();
+                for (int t = 0; t < 2; t++) playtick(s.st.get());
+                s.st->playing = 0;  // what a stop leaves
             }
-            startplay(n);
-            EXPECT_EQ(getpos(), (n & 0xFF) << 8);
-            playtick();
+            ASSERT_TRUE(startsong(s.st.get(), n));
+            EXPECT_EQ(s.st->order, n);
+            EXPECT_EQ(s.st->row, 0u);
+            playtick(s.st.get());
             EXPECT_EQ(s.st->order, 1u);
             EXPECT_EQ(s.st->row, 0u);
             EXPECT_EQ(s.ch(0).lastnote, 21);
