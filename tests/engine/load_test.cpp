@@ -262,10 +262,11 @@ TEST(Load, StartPastTheSongPlaysTheRestartOrder) {
             trstest::songrun s(m, afterstop, 0);
             if (afterstop) {
                 for (int t = 0; t < 2; t++) playtick(s.st.get());
-                stopplay();
+                s.st->playing = 0;  // what a stop leaves
             }
-            startplay(n);
-            EXPECT_EQ(getpos(), (n & 0xFF) << 8);
+            ASSERT_TRUE(startsong(s.st.get(), n));
+            EXPECT_EQ(s.st->order, n);
+            EXPECT_EQ(s.st->row, 0u);
             playtick(s.st.get());
             EXPECT_EQ(s.st->order, 1u);
             EXPECT_EQ(s.st->row, 0u);
