@@ -72,9 +72,7 @@ void buildheader(convstate &cs) {
 
     trsheader &h = cs.hdr;
     memset(&h, 0, sizeof h);
-    h.magic[0] = 'T';
-    h.magic[1] = 'R';
-    h.magic[2] = 'S';
+    memcpy(h.magic, TRS_MAGIC, TRS_MAGICSIZE);
     h.ordnum = xm.ordnum;
     h.channels = xm.channels;
     h.patnum = xm.patnum;

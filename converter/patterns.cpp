@@ -81,8 +81,8 @@ void convertpatterns(convstate &cs) {
                 // Only a damaged file has a note past key off; the player would
                 // read past the note map with it.
                 if (note > TRS_NOTE_KEYOFF) note = 0;
-                if (fx == 14) {  // Ex: each sub-command is an effect of its own
-                    fx = static_cast<uint8_t>(36 + (param >> 4));
+                if (fx == TRS_FX_XMEXTENDED) {  // Ex: each sub-command is an effect of its own
+                    fx = static_cast<uint8_t>(TRS_FX_E + (param >> 4));
                     param &= 0x0F;
                 }
                 uint8_t head = static_cast<uint8_t>(ch);

@@ -17,7 +17,7 @@ TEST(Header, FieldsFromTheXmHeader) {
     m.bpm = 0x017D;
     convtest::converted c = convert(m);
     const trsheader &h = c.hdr;
-    EXPECT_EQ(memcmp(h.magic, "TRS", 4), 0);
+    EXPECT_TRUE(trs_ismagic(h.magic));
     EXPECT_EQ(h.ordnum, 3u);
     EXPECT_EQ(h.restart, 2u);
     EXPECT_EQ(h.channels, 7u);
