@@ -57,7 +57,8 @@ uint32_t capstep(uint64_t s) { return s > FINE_MAXSTEP ? FINE_MAXSTEP : static_c
 
 extern "C" {
 
-int32_t finenotepitch(const playstate *st, uint32_t n, int16_t r) {
+int32_t finenotepitch(uint32_t n, int16_t r) {
+    const playstate *st = curstate;
     // No 16-bit wrap here: a note pushed past the range by its sample stays out
     // of it, and the trigger ignores such notes as the tracker does.
     int32_t v = 12288 - static_cast<int32_t>(n * 256u) - r;
@@ -66,7 +67,8 @@ int32_t finenotepitch(const playstate *st, uint32_t n, int16_t r) {
     return p > INT32_MAX ? INT32_MAX : static_cast<int32_t>(p);
 }
 
-uint32_t finestep(const playstate *st, int32_t x) {
+uint32_t finestep(int32_t x) {
+    const playstate *st = curstate;
     if (linearmode(st)) return capstep(scaledexp(C4STEP_X256, x, 8));
     if (x <= 0) return 0;
     uint32_t p = static_cast<uint32_t>(x);
