@@ -37,8 +37,6 @@ constexpr uint64_t C4STEP_X256 = 814485521u;
 constexpr uint64_t AMIGA_STEPNUM = 21787487699ull;
 constexpr uint32_t C4PERIOD = 6848;
 
-bool linearmode(const playstate *st) { return (st->hdr.flags & TRS_FLAG_LINEAR) != 0; }
-
 // round(base * 2^(-x/3072) / 2^drop) for base below 2^32; UINT64_MAX when the
 // result would not fit the shift, 0 when it is below one unit.
 uint64_t scaledexp(uint64_t base, int32_t x, int drop) {
@@ -57,8 +55,7 @@ uint32_t capstep(uint64_t s) { return s > FINE_MAXSTEP ? FINE_MAXSTEP : static_c
 
 extern "C" {
 
-int32_t finenotepitch(uint32_t n, int16_t r) {
-    const playstate *st = curstate;
+int32_t finenotepitch(const playstate *st, uint32_t n, int16_t r) {
     // No 16-bit wrap here: a note pushed past the range by its sample stays out
     // of it, and the trigger ignores such notes as the tracker does.
     int32_t v = 12288 - static_cast<int32_t>(n * 256u) - r;
@@ -67,8 +64,7 @@ int32_t finenotepitch(uint32_t n, int16_t r) {
     return p > INT32_MAX ? INT32_MAX : static_cast<int32_t>(p);
 }
 
-uint32_t finestep(int32_t x) {
-    const playstate *st = curstate;
+uint32_t finestep(const playstate *st, int32_t x) {
     if (linearmode(st)) return capstep(scaledexp(C4STEP_X256, x, 8));
     if (x <= 0) return 0;
     uint32_t p = static_cast<uint32_t>(x);

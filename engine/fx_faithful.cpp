@@ -7,31 +7,23 @@
 
 namespace {
 
-constexpr int VOL_MAX = 64;
-constexpr int PAN_MAX = 255;
-
-uint8_t hidigit(uint8_t p) { return static_cast<uint8_t>(p >> 4); }
-uint8_t lodigit(uint8_t p) { return static_cast<uint8_t>(p & 15); }
-uint8_t clampto(int v, int hi) { return static_cast<uint8_t>(v < 0 ? 0 : v > hi ? hi : v); }
-
 // ---- 4xy, 6xy, volume column Bv: the position moves by the whole speed per tick
 
-void vibratotickf(chanstate *ch) {
-    int32_t w = curstate->waves[ch->vibwave * 256 + ch->vibpos];
-    ch->curpitch = clamppitch(ch->curpitch + ((w * ch->vibdepth) >> 3));
-    if (!curstate->newrow) ch->vibpos = static_cast<uint8_t>(ch->vibpos + ch->vibspeed);
+void vibratotickf(playstate *st, chanstate *ch) {
+    int32_t w = st->waves[ch->vibwave * 256 + ch->vibpos];
+    ch->curpitch = clamppitch(st, ch->curpitch + ((w * ch->vibdepth) >> 3));
+    if (!st->newrow) ch->vibpos = static_cast<uint8_t>(ch->vibpos + ch->vibspeed);
 }
 
-void vibratovoltickf(chanstate *ch) {
-    vibratotickf(ch);
-    volslidetick(ch);
+void vibratovoltickf(playstate *st, chanstate *ch) {
+    vibratotickf(st, ch);
+    volslidetick(st, ch);
 }
 
 // ---- E6x pattern loop: a jump back also leaves its row as the start of the
 // next pattern, should this one run out before another break names a row.
 
-void patloop0f(chanstate *ch) {
-    playstate *st = curstate;
+void patloop0f(playstate *st, chanstate *ch) {
     uint8_t x = st->cellparam;
     if (x == 0) {
         ch->looprow = static_cast<uint8_t>(st->row);
@@ -51,8 +43,8 @@ void patloop0f(chanstate *ch) {
 // ---- Rxy multi retrigger: every y ticks after the row tick; the count runs
 // on across rows and each digit keeps its last value when given as 0.
 
-void multiretrig0f(chanstate *ch) {
-    uint8_t p = curstate->cellparam;
+void multiretrig0f(playstate *st, chanstate *ch) {
+    uint8_t p = st->cellparam;
     if (lodigit(p) != 0) ch->retrigint = lodigit(p);
     if (hidigit(p) != 0) ch->retrigvol = hidigit(p);
 }
@@ -77,8 +69,8 @@ int retrigvolume(uint8_t x, int v) {
     }
 }
 
-void multiretrigtickf(chanstate *ch) {
-    if (curstate->newrow || ch->retrigint == 0) return;
+void multiretrigtickf(playstate *st, chanstate *ch) {
+    if (st->newrow || ch->retrigint == 0) return;
     ch->retrigcount = static_cast<uint8_t>(ch->retrigcount + 1);
     if (ch->retrigcount < ch->retrigint) return;
     ch->retrigcount = 0;
@@ -89,9 +81,9 @@ void multiretrigtickf(chanstate *ch) {
 
 // ---- Pxy panning slide: a set high digit slides right, else the low digit left
 
-void panslidetickf(chanstate *ch) {
+void panslidetickf(playstate *st, chanstate *ch) {
     int p = ch->pan;
-    if (!curstate->newrow) {
+    if (!st->newrow) {
         uint8_t right = hidigit(ch->panslide);
         p = right != 0 ? p + right : p - lodigit(ch->panslide);
     }
@@ -100,14 +92,14 @@ void panslidetickf(chanstate *ch) {
 
 // ---- E9x retrigger: on the later ticks only; a row's note starts itself
 
-void retrigtickf(chanstate *ch) {
-    if (!curstate->newrow && ch->fxtick != 0 && curstate->tick % ch->fxtick == 0) ch->jumppos = 0;
+void retrigtickf(playstate *st, chanstate *ch) {
+    if (!st->newrow && ch->fxtick != 0 && st->tick % ch->fxtick == 0) ch->jumppos = 0;
 }
 
 // ---- Kxx key off on a later tick
 
-void keyofftickf(chanstate *ch) {
-    if (curstate->newrow || curstate->tick != ch->fxtick) return;
+void keyofftickf(playstate *st, chanstate *ch) {
+    if (st->newrow || st->tick != ch->fxtick) return;
     ch->keyon = 0;
     if (ch->instptr != nullptr && !hasvolumeenvelope(ch->instptr)) ch->vol = ch->curvol = 0;
 }
@@ -115,15 +107,14 @@ void keyofftickf(chanstate *ch) {
 // ---- EDx note delay: the held note starts with the instrument byte of its
 // cell, so that byte's defaults and restarts apply now.
 
-void notedelaytickf(chanstate *ch) {
-    playstate *st = curstate;
+void notedelaytickf(playstate *st, chanstate *ch) {
     if (st->newrow || st->tick != ch->fxtick) return;
     st->retrig = 0;
     st->cellnote = ch->lastnote;
     st->cellins = ch->delayins;
     st->cellfx = 255;
     st->cellvol = 0;
-    triggerfaithful(ch);
+    triggerfaithful(st, ch);
 }
 
 constexpr std::array<fxhandler, FX_COUNT> faithfultable() {

@@ -30,8 +30,7 @@ bool playable(uint32_t n, int16_t relpitch) {
 
 extern "C" bool hasvolumeenvelope(const trsinstr *r) { return hasvolenv(r); }
 
-extern "C" void triggerfaithful(chanstate *ch) {
-    playstate *st = curstate;
+extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
     const trsheader &h = st->hdr;
 
     st->toneporta = 0;
@@ -71,7 +70,7 @@ extern "C" void triggerfaithful(chanstate *ch) {
         }
         uint32_t n = st->cellnote - 1u;
         if (st->toneporta) {
-            ch->portatarget = finenotepitch(n, ch->relpitch);
+            ch->portatarget = finenotepitch(st, n, ch->relpitch);
         } else {
             const trsinstr *r = st->insaddr[ch->instnum - 1];
             uint32_t i = r->notemap[n];
@@ -95,7 +94,7 @@ extern "C" void triggerfaithful(chanstate *ch) {
                 ch->smppan = s->defpan;
             }
             ch->relpitch = s->relpitch;
-            int32_t p = finenotepitch(n, ch->relpitch);
+            int32_t p = finenotepitch(st, n, ch->relpitch);
             ch->pitch = ch->curpitch = ch->portatarget = p;
             int32_t start = 0;
             if (st->cellfx == TRS_FX_OFFSET) {
@@ -107,10 +106,10 @@ extern "C" void triggerfaithful(chanstate *ch) {
         }
     }
 
-    // An instrument byte keys the note on again, with or without a note,
-    // unless this row releases it.
-    if (insbyte && !st->keyoff && ch->instptr != nullptr) {
-        ch->keyon = 1;
+    // An instrument byte restarts the instrument, with or without a note, and
+    // keys it on again unless this row releases it.
+    if (insbyte && ch->instptr != nullptr) {
+        if (!st->keyoff) ch->keyon = 1;
         ch->vol = ch->curvol = ch->smpvol;
         if (!(h.flags & TRS_FLAG_FIXEDPAN)) ch->pan = ch->curpan = ch->smppan;
         ch->fadevol = FADE_FULL;

@@ -66,7 +66,7 @@ TEST_P(Chunking, OutputDoesNotDependOnCallSizes) {
     if (GetParam()) m.flags = static_cast<uint16_t>(m.flags | TRS_FLAG_FAITHFUL);
     songrun whole(m);
     std::vector<int32_t> ref(2 * total);
-    render(total, ref.data());
+    renderframes(whole.st.get(), total, ref.data());
     bool sounded = false;
     for (int32_t v : ref) sounded |= v != 0;
     ASSERT_TRUE(sounded);
@@ -80,7 +80,7 @@ TEST_P(Chunking, OutputDoesNotDependOnCallSizes) {
         uint32_t done = 0;
         while (done < total) {
             uint32_t n = std::min(size(rng), total - done);
-            render(n, out.data() + 2 * done);
+            renderframes(sliced.st.get(), n, out.data() + 2 * done);
             done += n;
         }
         ASSERT_EQ(out, ref);

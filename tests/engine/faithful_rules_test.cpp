@@ -76,7 +76,7 @@ std::vector<int> perTick(module m, int ticks, probe get) {
     player p(m);
     std::vector<int> got;
     for (int i = 0; i < ticks; i++) {
-        playtick();
+        playtick(p.st.get());
         got.push_back(get(*p.st, p.ch()));
     }
     return got;

@@ -56,7 +56,7 @@ double measure(bool linear, uint8_t note, int16_t relpitch, int32_t *pitch) {
     double cycle = n / approx;
     uint32_t frames = static_cast<uint32_t>(std::max(40000.0, 6 * cycle));
     std::vector<int32_t> out(2 * size_t{frames});
-    render(frames, out.data());
+    renderframes(r.st.get(), frames, out.data());
     *pitch = r.ch(0).active ? r.ch(0).curpitch : 0;
     // Upward zero crossings of the right channel, interpolated within the frame.
     std::vector<double> at;
@@ -106,7 +106,7 @@ TEST(FinePitch, StepFollowsEveryPitchWithinACent) {
         int32_t hi = linear ? TRS_LINEAR_MAXPITCH : TRS_AMIGA_MAXPITCH;
         uint32_t prev = 0;
         for (int32_t p = lo; p <= hi; p++) {
-            uint32_t s = finestep(p);
+            uint32_t s = finestep(r.st.get(), p);
             double got = s / 16777216.0;
             ASSERT_LT(std::fabs(cents(got, exactrate(linear, p))), 1.0) << linear << " " << p;
             if (p > lo) {
