@@ -259,15 +259,14 @@ TEST(Load, StartPastTheSongPlaysTheRestartOrder) {
     for (uint32_t n : {3u, 255u, 300u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
         for (bool afterstop : {false, true}) {
             SCOPED_TRACE(testing::Message() << "order " << n << (afterstop ? " after a stop" : " fresh"));
-            trstest::songrun s(m, false);
-            loadmodule(s.st.get(), s.img.data());  // the seven calls act on the state it selects
+            trstest::songrun s(m, afterstop, 0);
             if (afterstop) {
-                startplay(0);
                 for (int t = 0; t < 2; t++) playtick(s.st.get());
-                stopplay();
+                s.st->playing = 0;  // what a stop leaves
             }
-            startplay(n);
-            EXPECT_EQ(getpos(), (n & 0xFF) << 8);
+            ASSERT_TRUE(startsong(s.st.get(), n));
+            EXPECT_EQ(s.st->order, n);
+            EXPECT_EQ(s.st->row, 0u);
             playtick(s.st.get());
             EXPECT_EQ(s.st->order, 1u);
             EXPECT_EQ(s.st->row, 0u);
