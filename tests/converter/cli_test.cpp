@@ -212,6 +212,7 @@ TEST_F(Cli, RefusedSources) {
     old.version = 0x0103;
     song("old.xm", old);
     spit(dir / "text.xm", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'});
+    fs::create_directory(dir / "folder.xm");
     std::vector<uint8_t> cut = xmtest::buildxm(xmtest::simplexm());
     cut.resize(cut.size() - 3);  // inside the sample data
     spit(dir / "cut.xm", cut);
@@ -220,6 +221,7 @@ TEST_F(Cli, RefusedSources) {
     } cases[] = {
         {"missing", "cannot read missing.xm (from \"missing\"): No such file or directory\r\n"},
         {"missing.xm", "cannot read missing.xm: No such file or directory\r\n"},
+        {"folder", "cannot read folder.xm (from \"folder\"): Is a directory\r\n"},
         {"text", "not an XM file (no \"Extended Module: \" signature)\r\n"},
         {"old", "XM version 0x0103 is too old (0x0104 or later needed)\r\n"},
         {"cut", "source ends early (in the data of sample 0 of instrument 1)\r\n"},
