@@ -40,6 +40,7 @@ const char usage[] =
     "   -p5:    0-panning (MMMMMMMM)\r\n"
     "   -d+:  store plain sample data\r\n"
     "   -d-:  store delta value samples (default)\r\n"
+    "   -c:   classic: the output of earlier versions, without tracker-faithful playback\r\n"
     "   -h, --help: this text   --version: the version\r\n";
 
 const char toolong[] = "file name too long (at most 259 characters)\r\n";
@@ -67,6 +68,9 @@ std::string parseswitch(const char *a, convoptions &opt) {
         return {};
     case 'D':
         opt.delta = a[2] != '+';  // -d+ stores plain data; -d-, -d and -dx delta-coded
+        return {};
+    case 'C':
+        opt.classic = true;
         return {};
     default:
         return "invalid switch!\r\n";
@@ -123,7 +127,7 @@ static int convert(int argc, char **argv) {
     std::string why = in.open(source);
     if (why.empty()) why = in.head(XMSIGNATUREBYTES);
     if (!why.empty()) return fail("cannot read " + readname + ": " + why + "\r\n");
-    why = checkxmsignature(in.bytes().data(), in.bytes().size());
+    why = checkxmsignature(in.bytes().data(), in.bytes().size(), opt);
     if (!why.empty()) return fail(why);
 
     // Everything goes to a temporary file beside the destination, which takes

@@ -16,8 +16,6 @@ const uint32_t pitchtab4096[16] = {11131415, 4417505, 1753088, 695713, 276094, 1
                                    43482,    17256,   6848,    2718,   1078,   428,
                                    170,      67,      27,      11};
 
-static bool linearmode() { return (curstate->hdr.flags & TRS_FLAG_LINEAR) != 0; }
-
 uint32_t pitchtofreq(int32_t x) {
     // Only the low 16 bits of x + 32768 count: arguments outside 16 bits wrap.
     uint32_t y = (static_cast<uint32_t>(x) + 32768u) & 0xFFFFu;
@@ -29,23 +27,23 @@ uint32_t pitchtofreq(int32_t x) {
     return static_cast<uint32_t>(r);
 }
 
-int32_t notepitch(uint32_t n, int16_t r) {
+int32_t notepitch(const playstate *st, uint32_t n, int16_t r) {
     // 16-bit on purpose: a high note on a sample with a large relpitch wraps
     // around to a very low pitch.
     uint16_t u = static_cast<uint16_t>(12288u - (n * 256u + static_cast<uint16_t>(r)));
     int32_t v = static_cast<int16_t>(u);
-    return linearmode() ? v : static_cast<int32_t>(pitchtofreq(-v));
+    return linearmode(st) ? v : static_cast<int32_t>(pitchtofreq(-v));
 }
 
-int32_t clamppitch(int32_t x) {
-    if (x <= curstate->hdr.minpitch) x = curstate->hdr.minpitch;
-    if (x >= curstate->hdr.maxpitch) x = curstate->hdr.maxpitch;
+int32_t clamppitch(const playstate *st, int32_t x) {
+    if (x <= st->hdr.minpitch) x = st->hdr.minpitch;
+    if (x >= st->hdr.maxpitch) x = st->hdr.maxpitch;
     return x;
 }
 
-uint16_t pitchtostep(int32_t x) {
+uint16_t pitchtostep(const playstate *st, int32_t x) {
     uint32_t s;
-    if (linearmode()) {
+    if (linearmode(st)) {
         s = pitchtofreq(x) * 14u / 494u;  // the product stays below 2^32
     } else {
         uint32_t period = static_cast<uint32_t>(x);

@@ -5,7 +5,6 @@
 // as trsconv would convert it. The image must pass the module check, else the
 // build stops with the reason and OUT is removed.
 #include <stdio.h>
-#include <string.h>
 
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "inputfile.h"
 #include "safeout.h"
 #include "stdfds.h"
+#include "trs.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ int main(int argc, char **argv) {
     if (!in.ok()) return fail(song, out, "cannot read it: " + in.cause);
     std::vector<uint8_t> image = std::move(in.bytes);
 
-    if (image.size() < 4 || memcmp(image.data(), "TRS", 4) != 0) {
+    if (image.size() < TRS_MAGICSIZE || !trs_ismagic(image.data())) {
         convresult c = convertxm(image.data(), image.size(), convoptions{});
         for (const std::string &w : c.warnings)
             fprintf(stderr, "carrymodule: %s: %s\n", song.c_str(), oneline(w).c_str());

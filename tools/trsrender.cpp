@@ -36,7 +36,7 @@ std::string playtime(uint64_t frames) {
 
 // The input's first bytes: a TRS image or an XM file, else why neither.
 std::string recognise(const std::vector<uint8_t> &head) {
-    if (head.size() >= 4 && memcmp(head.data(), "TRS", 4) == 0) return {};
+    if (head.size() >= TRS_MAGICSIZE && trs_ismagic(head.data())) return {};
     std::string why = checkxmsignature(head.data(), head.size());
     while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
     return why;

@@ -35,6 +35,7 @@ const std::string usage =
     "   -p5:    0-panning (MMMMMMMM)\r\n"
     "   -d+:  store plain sample data\r\n"
     "   -d-:  store delta value samples (default)\r\n"
+    "   -c:   classic: the output of earlier versions, without tracker-faithful playback\r\n"
     "   -h, --help: this text   --version: the version\r\n";
 
 std::string slurp(const fs::path &p) {
@@ -172,6 +173,37 @@ TEST_F(Cli, Switches) {
     }
 }
 
+// Tracker-faithful output by default; -c writes what the core's classic mode
+// writes, refusing what it refuses.
+TEST_F(Cli, ClassicSwitch) {
+    xmtest::xmmod old = xmtest::simplexm();
+    old.version = 0x0103;
+    song("song.xm");
+    song("old.xm", old);
+    const struct {
+        std::string args, source, dest;
+        bool classic;
+    } cases[] = {
+        {"song", "song.xm", "song.trs", false},
+        {"-c song", "song.xm", "song.trs", true},
+        {"/C -d+ song", "song.xm", "song.trs", true},
+        {"old", "old.xm", "old.trs", false},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.args);
+        run r = trsconv(t.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        convoptions opt;
+        opt.classic = t.classic;
+        opt.delta = t.args.find("-d+") == std::string::npos;
+        std::string xm = slurp(dir / t.source);
+        convresult core = convtest::convertbytes(std::vector<uint8_t>(xm.begin(), xm.end()), opt);
+        EXPECT_EQ(slurp(dir / t.dest), std::string(core.trs.begin(), core.trs.end()));
+        EXPECT_EQ((header(t.dest).flags & TRS_FLAG_FAITHFUL) != 0, !t.classic);
+        fs::remove(dir / t.dest);
+    }
+}
+
 TEST_F(Cli, NamingRules) {
     fs::create_directory(dir / "music");
     fs::create_directory(dir / "outdir");
@@ -223,9 +255,9 @@ TEST_F(Cli, RefusedSources) {
         {"missing.xm", "cannot read missing.xm: No such file or directory\r\n"},
         {"folder", "cannot read folder.xm (from \"folder\"): Is a directory\r\n"},
         {"text", "not an XM file (no \"Extended Module: \" signature)\r\n"},
-        {"old", "XM version 0x0103 is too old (0x0104 or later needed)\r\n"},
+        {"-c old", "XM version 0x0103 is too old (0x0104 or later needed)\r\n"},
         {"cut", "source ends early (in the data of sample 0 of instrument 1)\r\n"},
-        {"old.xm nodir/x", "XM version 0x0103 is too old (0x0104 or later needed)\r\n"},
+        {"/C old.xm nodir/x", "XM version 0x0103 is too old (0x0104 or later needed)\r\n"},
         {"cut.xm nodir/x", "cannot write nodir/x.trs: No such file or directory\r\n"},
         {"cut.xm cut.xm", "cannot write cut.xm: it is the input file\r\n"},
         {std::string(300, 'a'), "file name too long (at most 259 characters)\r\n"},
