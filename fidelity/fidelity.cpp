@@ -4,6 +4,8 @@
 // prints per song how far the loudness envelopes and the pitch content lie
 // from the two players, next to how far the players lie from each other, and
 // the once-through length from each. Not a test: a measuring tool.
+// FIDELITY_TRACE=1 in the environment adds, per song and pair, the seconds
+// where the loudness parts most; FIDELITY_TRACE=2 also every window's pitch offset.
 #include <dirent.h>
 #include <poll.h>
 #include <stdio.h>
@@ -139,55 +141,118 @@ rendering withopenmpt(const std::vector<uint8_t> &xm) {
 
 // --- loudness envelope -------------------------------------------------------
 
-// Block levels in dB, left and right interleaved per block.
-std::vector<double> envelope(const rendering &r) {
-    std::vector<double> db;
-    size_t frames = r.pcm.size() / 2;
-    for (size_t b = 0; b + BLOCK <= frames; b += BLOCK)
-        for (int c = 0; c < 2; c++) {
-            double sum = 0;
-            for (size_t i = b; i < b + BLOCK; i++) {
-                double v = r.pcm[2 * i + static_cast<size_t>(c)];
-                sum += v * v;
-            }
-            db.push_back(10 * std::log10(sum / BLOCK + 1e-3));
+// Running sums of the squared samples, left and right, so that the level of
+// any stretch is two lookups.
+struct energy {
+    std::vector<double> sum[2];
+    size_t frames = 0;
+};
+
+energy energyof(const rendering &r) {
+    energy e;
+    e.frames = r.pcm.size() / 2;
+    for (int c = 0; c < 2; c++) {
+        std::vector<double> &s = e.sum[c];
+        s.resize(e.frames + 1);
+        s[0] = 0;
+        for (size_t i = 0; i < e.frames; i++) {
+            double v = r.pcm[2 * i + static_cast<size_t>(c)];
+            s[i + 1] = s[i] + v * v;
         }
-    return db;
+    }
+    return e;
 }
 
-// The mean distance in dB of two envelopes once their overall levels are
-// matched (by the median difference), over the blocks where either sounds; each
-// level is held no lower than 50 dB below the louder song's loudest block, so a
-// silence against a faint tail does not count as 100 dB.
-double loudness(const std::vector<double> &a, const std::vector<double> &b) {
-    size_t n = std::min(a.size(), b.size());
-    if (n == 0) return NAN;
+double level(const energy &e, int c, size_t at) {
+    const std::vector<double> &s = e.sum[c];
+    return 10 * std::log10((s[at + BLOCK] - s[at]) / BLOCK + 1e-3);
+}
+
+// The mean distance in dB of two 50 ms level envelopes once their overall
+// levels are matched (by the median difference), over the blocks where either
+// sounds; each level is held no lower than 50 dB below the loudest block, so a
+// silence against a faint tail does not count as 100 dB. This engine times
+// ticks to the fraction of a frame where the players round them to frames, so
+// the renders drift apart by up to a few tens of ms over a song: b's envelope
+// is followed along a's in 2 s stretches, each shifted by at most 20 ms from
+// the one before (300 ms in all), which keeps the drift out of the figure but
+// cannot line up a different beat.
+constexpr size_t STRETCH = 40;                 // blocks
+constexpr long LAGSTEP = RATE / 200;           // 5 ms
+constexpr long LAGMOVE = 4, LAGMOST = 60;      // in steps
+
+double loudness(const energy &a, const energy &b) {
+    const size_t n = std::min(a.frames, b.frames) / BLOCK;
+    if (n < 4) return NAN;
     double top = -1e9;
-    for (size_t i = 0; i < n; i++) top = std::max({top, a[i], b[i]});
+    for (size_t k = 0; k < n; k++)
+        for (int c = 0; c < 2; c++) top = std::max({top, level(a, c, k * BLOCK), level(b, c, k * BLOCK)});
     const double floor = top - 50, sounding = top - 40;
+    // The difference of block k (side c) with b shifted by lag steps; false
+    // when it lies outside b or neither sounds.
+    auto diff = [&](size_t k, int c, long lag, double &d) {
+        long at = static_cast<long>(k * BLOCK) + lag * LAGSTEP;
+        if (at < 0 || static_cast<size_t>(at) + BLOCK > b.frames) return false;
+        double x = level(a, c, k * BLOCK), y = level(b, c, static_cast<size_t>(at));
+        if (std::max(x, y) <= sounding) return false;
+        d = std::max(x, floor) - std::max(y, floor);
+        return true;
+    };
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
     std::vector<double> d;
-    std::vector<size_t> used;
-    for (size_t i = 0; i < n; i++)
-        if (std::max(a[i], b[i]) > sounding) {
-            d.push_back(std::max(a[i], floor) - std::max(b[i], floor));
-            used.push_back(i);
+    double dk;
+    for (size_t k = 0; k < n; k++)
+        for (int c = 0; c < 2; c++)
+            if (diff(k, c, 0, dk)) d.push_back(dk);
+    double offset = median(d);
+    // The lag of each stretch, followed from 0.
+    std::vector<long> lags;
+    long lag = 0;
+    for (size_t s0 = 0; s0 < n; s0 += STRETCH) {
+        long best = lag;
+        double bestsum = 1e300;
+        for (long l = std::max(-LAGMOST, lag - LAGMOVE); l <= std::min(LAGMOST, lag + LAGMOVE); l++) {
+            double sum = 0;
+            for (size_t k = s0; k < std::min(n, s0 + STRETCH); k++)
+                for (int c = 0; c < 2; c++) sum += diff(k, c, l, dk) ? std::fabs(dk - offset) : 0;
+            // Ties keep the lag that was: silence must not wander.
+            if (sum < bestsum - 1e-9 || (std::fabs(sum - bestsum) <= 1e-9 && l == lag)) {
+                best = l;
+                bestsum = sum;
+            }
         }
+        lag = best;
+        lags.push_back(lag);
+    }
+    d.clear();
+    std::vector<size_t> used;
+    for (size_t k = 0; k < n; k++)
+        for (int c = 0; c < 2; c++)
+            if (diff(k, c, lags[k / STRETCH], dk)) {
+                d.push_back(dk);
+                used.push_back(2 * k + static_cast<size_t>(c));
+            }
     if (d.empty()) return 0;
-    std::vector<double> s = d;
-    std::nth_element(s.begin(), s.begin() + static_cast<long>(s.size() / 2), s.end());
-    double offset = s[s.size() / 2], sum = 0;
+    offset = median(d);
+    double sum = 0;
     for (double x : d) sum += std::fabs(x - offset);
     if (getenv("FIDELITY_TRACE")) {
+        fprintf(stderr, "lag at the end: %+ld ms\n", lags.back() * 5);
         // The seconds where the envelopes part most, per side: where to listen.
-        std::vector<std::pair<double, size_t>> secs;
-        std::map<size_t, std::pair<double, int>> per;  // (second, side) -> (sum, count)
+        std::map<size_t, std::pair<double, int>> per;  // second and side -> (sum, count)
         for (size_t k = 0; k < d.size(); k++) {
             size_t key = used[k] / 2 / 20 * 2 + used[k] % 2;
             per[key].first += d[k] - offset;
             per[key].second++;
         }
+        std::vector<std::pair<double, size_t>> secs;
         for (const auto &[key, v] : per) secs.push_back({v.first / v.second, key});
-        std::sort(secs.begin(), secs.end(), [](const auto &x, const auto &y) { return std::fabs(x.first) > std::fabs(y.first); });
+        std::sort(secs.begin(), secs.end(),
+                  [](const auto &x, const auto &y) { return std::fabs(x.first) > std::fabs(y.first); });
         for (size_t k = 0; k < secs.size() && k < 6; k++)
             fprintf(stderr, "loudness: at %zu s %s: %+.1f dB\n", secs[k].second / 2,
                     secs[k].second % 2 ? "right" : "left", secs[k].first);
@@ -299,7 +364,7 @@ pitchdiff pitch(const spectra &a, const spectra &b) {
         double frac = den < 0 ? std::clamp(0.5 * (l - r) / den, -0.5, 0.5) : 0;
         // b's spectrum lines up shifted by s cents: b is s cents higher.
         found.push_back(best + frac);
-        if (getenv("FIDELITY_TRACE"))
+        if (getenv("FIDELITY_TRACE") && strcmp(getenv("FIDELITY_TRACE"), "2") == 0)
             fprintf(stderr, "window %zu at %.1f s: %+.2f cents (match %.3f)\n", w,
                     static_cast<double>(w) * FFTN / RATE, best + frac, peak);
     }
@@ -332,8 +397,12 @@ figures measure(const std::string &name, const std::vector<uint8_t> &xm) {
     if (!x.ok || !m.ok) f.peerfail = !x.ok ? x.why : m.why;
     f.lenxmp = x.seconds;
     f.lenmpt = m.seconds;
-    std::vector<double> ex = envelope(x), em = envelope(m);
+    energy ex = energyof(x), em = energyof(m);
     spectra sx = pitchspectra(x), sm = pitchspectra(m);
+    auto trace = [&](const char *pair) {
+        if (getenv("FIDELITY_TRACE")) fprintf(stderr, "== %s: %s\n", name.c_str(), pair);
+    };
+    trace("libopenmpt against libxmp");
     f.loudpeers = loudness(ex, em);
     f.pitpeers = pitch(sx, sm);
     for (int mode = 0; mode < 2; mode++) {
@@ -343,11 +412,13 @@ figures measure(const std::string &name, const std::vector<uint8_t> &xm) {
             continue;
         }
         f.len[mode] = o.seconds;
-        std::vector<double> eo = envelope(o);
+        energy eo = energyof(o);
         spectra so = pitchspectra(o);
+        trace(mode ? "faithful against libxmp" : "classic against libxmp");
         f.loud[mode][0] = loudness(eo, ex);
-        f.loud[mode][1] = loudness(eo, em);
         f.pit[mode][0] = pitch(sx, so);
+        trace(mode ? "faithful against libopenmpt" : "classic against libopenmpt");
+        f.loud[mode][1] = loudness(eo, em);
         f.pit[mode][1] = pitch(sm, so);
     }
     return f;
