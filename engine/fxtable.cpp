@@ -8,66 +8,66 @@ extern "C" {
 constexpr int VOLCOL_DEPTH = 4;      // Av, Bv: the same scale as the digits of 4xy
 constexpr int VOLCOL_PORTA = 256;    // Fv: like 3xx with parameter v * 16
 
-static void fxnone(chanstate *) {}
+static void fxnone(playstate *, chanstate *) {}
 
 // ---- volume column, tick 0
 
 // 0x10..0x50 set the volume to byte - 16; 0x51..0x5F are held at 64.
-static void vcsetvol0(chanstate *ch) {
-    ch->vol = ch->curvol = clampto((ch->volcmd - TRS_VC_SETVOL) * 16 + curstate->cellvol, VOL_MAX);
+static void vcsetvol0(playstate *st, chanstate *ch) {
+    ch->vol = ch->curvol = clampto((ch->volcmd - TRS_VC_SETVOL) * 16 + st->cellvol, VOL_MAX);
 }
 
 // 6v, 7v, Dv, Ev share one amount, stored even when 0: 0x60 slides by nothing.
-static void vcslide0(chanstate *ch) { ch->volcolparam = curstate->cellvol; }
+static void vcslide0(playstate *st, chanstate *ch) { ch->volcolparam = st->cellvol; }
 
-static void vcfinedown0(chanstate *ch) {
-    ch->vol = ch->curvol = clampto(ch->vol - curstate->cellvol, VOL_MAX);
+static void vcfinedown0(playstate *st, chanstate *ch) {
+    ch->vol = ch->curvol = clampto(ch->vol - st->cellvol, VOL_MAX);
 }
 
-static void vcfineup0(chanstate *ch) {
-    ch->vol = ch->curvol = clampto(ch->vol + curstate->cellvol, VOL_MAX);
+static void vcfineup0(playstate *st, chanstate *ch) {
+    ch->vol = ch->curvol = clampto(ch->vol + st->cellvol, VOL_MAX);
 }
 
-static void vcvibspeed0(chanstate *ch) {
-    if (curstate->cellvol != 0) ch->vibspeed = static_cast<uint8_t>(curstate->cellvol * VOLCOL_DEPTH);
+static void vcvibspeed0(playstate *st, chanstate *ch) {
+    if (st->cellvol != 0) ch->vibspeed = static_cast<uint8_t>(st->cellvol * VOLCOL_DEPTH);
 }
 
-static void vcvibdepth0(chanstate *ch) {
-    if (curstate->cellvol != 0) ch->vibdepth = static_cast<uint8_t>(curstate->cellvol * VOLCOL_DEPTH);
+static void vcvibdepth0(playstate *st, chanstate *ch) {
+    if (st->cellvol != 0) ch->vibdepth = static_cast<uint8_t>(st->cellvol * VOLCOL_DEPTH);
 }
 
-static void vcsetpan0(chanstate *ch) {
-    ch->pan = ch->curpan = static_cast<uint8_t>(curstate->cellvol * PAN_NIBBLE);
+static void vcsetpan0(playstate *st, chanstate *ch) {
+    ch->pan = ch->curpan = static_cast<uint8_t>(st->cellvol * PAN_NIBBLE);
 }
 
-static void vcportaspeed0(chanstate *ch) {
-    if (curstate->cellvol != 0) ch->portaspeed = curstate->cellvol * VOLCOL_PORTA;
+static void vcportaspeed0(playstate *st, chanstate *ch) {
+    if (st->cellvol != 0) ch->portaspeed = st->cellvol * VOLCOL_PORTA;
 }
 
 // ---- volume column, per tick: the value moves on later ticks only, but the
 // lasting field and its copy are written on every tick.
 
-static void vcslidedowntick(chanstate *ch) {
+static void vcslidedowntick(playstate *st, chanstate *ch) {
     int v = ch->vol;
-    if (!curstate->newrow) v -= ch->volcolparam;
+    if (!st->newrow) v -= ch->volcolparam;
     ch->vol = ch->curvol = clampto(v, VOL_MAX);
 }
 
-static void vcslideuptick(chanstate *ch) {
+static void vcslideuptick(playstate *st, chanstate *ch) {
     int v = ch->vol;
-    if (!curstate->newrow) v += ch->volcolparam;
+    if (!st->newrow) v += ch->volcolparam;
     ch->vol = ch->curvol = clampto(v, VOL_MAX);
 }
 
-static void vcpanlefttick(chanstate *ch) {
+static void vcpanlefttick(playstate *st, chanstate *ch) {
     int p = ch->pan;
-    if (!curstate->newrow) p -= ch->volcolparam;
+    if (!st->newrow) p -= ch->volcolparam;
     ch->pan = ch->curpan = clampto(p, PAN_MAX);
 }
 
-static void vcpanrighttick(chanstate *ch) {
+static void vcpanrighttick(playstate *st, chanstate *ch) {
     int p = ch->pan;
-    if (!curstate->newrow) p += ch->volcolparam;
+    if (!st->newrow) p += ch->volcolparam;
     ch->pan = ch->curpan = clampto(p, PAN_MAX);
 }
 
@@ -219,6 +219,6 @@ const fxhandler fxtable[] = {
 static_assert(sizeof fxtable / sizeof fxtable[0] == FX_COUNT, "one handler per number 0..135");
 
 // n is 0..135: the sequencer passes only effects below 52 and volume nibbles.
-void fxdispatch(uint32_t n, chanstate *ch) { fxtable[n](ch); }
+void fxdispatch(playstate *st, uint32_t n, chanstate *ch) { fxtable[n](st, ch); }
 
 }  // extern "C"

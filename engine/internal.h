@@ -1,5 +1,6 @@
-// What the engine's parts share among themselves: the current state, the
-// fixed-point formats, the pitch helpers and the entry points of each part.
+// What the engine's parts share among themselves: the fixed-point formats, the
+// pitch helpers and the entry points of each part, each acting on the state
+// it is given.
 #ifndef TRS_ENGINE_INTERNAL_H
 #define TRS_ENGINE_INTERNAL_H
 
@@ -12,8 +13,14 @@ static_assert((-3 >> 1) == -2, "right shifts of negative values must floor");
 
 extern "C" {
 
-// The state that loadmodule selected; every other entry point acts on it.
-extern playstate *curstate;
+// Loading and starting: loadimage is loadmodule without selecting a state;
+// startsong refuses (false, state unchanged) a failed load or an initial tempo of 0.
+bool loadimage(playstate *st, uint8_t *image);
+bool startsong(playstate *st, uint32_t n);
+
+// Writes exactly n frames at dest; a null or stopped state gives silence and
+// moves nothing.
+void renderframes(playstate *st, uint32_t n, int32_t *dest);
 
 // Channel step: 32-bit unsigned, points per output frame with 24 fraction bits.
 constexpr int STEP_FRACBITS = 24;
@@ -44,30 +51,30 @@ static inline uint8_t clampto(int v, int hi) { return static_cast<uint8_t>(v < 0
 static inline bool linearmode(const playstate *st) { return (st->hdr.flags & TRS_FLAG_LINEAR) != 0; }
 
 // Pitch helpers: pure functions of their arguments and of the header copy.
-int32_t notepitch(uint32_t n, int16_t r);    // note index 0..95 -> pitch in the module's mode
-uint32_t pitchtofreq(int32_t x);             // 6848 * 2^(-x/3072), from four digit tables
-int32_t clamppitch(int32_t x);               // within minpitch..maxpitch
-uint16_t pitchtostep(int32_t x);             // channel pitch -> classic step, 1/1024 point
+int32_t notepitch(const playstate *st, uint32_t n, int16_t r);  // note index 0..95 -> pitch in the module's mode
+uint32_t pitchtofreq(int32_t x);                  // 6848 * 2^(-x/3072), from four digit tables
+int32_t clamppitch(const playstate *st, int32_t x);     // within minpitch..maxpitch
+uint16_t pitchtostep(const playstate *st, int32_t x);   // channel pitch -> classic step, 1/1024 point
 extern const uint16_t pitchtab1[16];
 extern const uint16_t pitchtab16[16];
 extern const uint16_t pitchtab256[16];       // semitones; also the Amiga arpeggio
 extern const uint32_t pitchtab4096[16];
 
 // Render loop and mixer.
-int32_t *mixchunk(uint32_t n, int32_t *dest);
+int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest);
 
 // Row sequencer: one tick.
-void playtick(void);
+void playtick(playstate *st);
 
 // Note and instrument trigger for one channel, inputs in the cell fields.
-void triggernote(chanstate *ch);
+void triggernote(playstate *st, chanstate *ch);
 
 // Per-tick update: curvol/curpan/curpitch -> finalvol/finalpan/step.
-void updatechannel(chanstate *ch);
+void updatechannel(playstate *st, chanstate *ch);
 
 // Handler table: 0..51 tick-0 of effect n, 52..103 per-tick of effect n-52,
 // 104..119 tick-0 of volume command n-104, 120..135 per-tick of n-120.
-typedef void (*fxhandler)(chanstate *ch);
+typedef void (*fxhandler)(playstate *st, chanstate *ch);
 enum {
     FX_TICK0 = 0,
     FX_PERTICK = 52,
@@ -76,7 +83,7 @@ enum {
     FX_COUNT = 136
 };
 extern const fxhandler fxtable[];  // FX_COUNT entries; the definition counts them
-void fxdispatch(uint32_t n, chanstate *ch);
+void fxdispatch(playstate *st, uint32_t n, chanstate *ch);
 
 }  // extern "C"
 

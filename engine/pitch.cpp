@@ -27,23 +27,23 @@ uint32_t pitchtofreq(int32_t x) {
     return static_cast<uint32_t>(r);
 }
 
-int32_t notepitch(uint32_t n, int16_t r) {
+int32_t notepitch(const playstate *st, uint32_t n, int16_t r) {
     // 16-bit on purpose: a high note on a sample with a large relpitch wraps
     // around to a very low pitch.
     uint16_t u = static_cast<uint16_t>(12288u - (n * 256u + static_cast<uint16_t>(r)));
     int32_t v = static_cast<int16_t>(u);
-    return linearmode(curstate) ? v : static_cast<int32_t>(pitchtofreq(-v));
+    return linearmode(st) ? v : static_cast<int32_t>(pitchtofreq(-v));
 }
 
-int32_t clamppitch(int32_t x) {
-    if (x <= curstate->hdr.minpitch) x = curstate->hdr.minpitch;
-    if (x >= curstate->hdr.maxpitch) x = curstate->hdr.maxpitch;
+int32_t clamppitch(const playstate *st, int32_t x) {
+    if (x <= st->hdr.minpitch) x = st->hdr.minpitch;
+    if (x >= st->hdr.maxpitch) x = st->hdr.maxpitch;
     return x;
 }
 
-uint16_t pitchtostep(int32_t x) {
+uint16_t pitchtostep(const playstate *st, int32_t x) {
     uint32_t s;
-    if (linearmode(curstate)) {
+    if (linearmode(st)) {
         s = pitchtofreq(x) * 14u / 494u;  // the product stays below 2^32
     } else {
         uint32_t period = static_cast<uint32_t>(x);

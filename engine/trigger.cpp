@@ -13,8 +13,7 @@ const trssample *sampleheader(const trsinstr *r, uint32_t i) {
 
 }  // namespace
 
-extern "C" void triggernote(chanstate *ch) {
-    playstate *st = curstate;
+extern "C" void triggernote(playstate *st, chanstate *ch) {
     const trsheader &h = st->hdr;
 
     st->toneporta = 0;
@@ -40,7 +39,7 @@ extern "C" void triggernote(chanstate *ch) {
         if (st->cellfx == TRS_FX_E + TRS_EX_NOTEDELAY && st->cellparam != 0) return;  // started later
         uint32_t n = st->cellnote - 1u;
         if (st->toneporta) {
-            ch->portatarget = notepitch(n, ch->relpitch);
+            ch->portatarget = notepitch(st, n, ch->relpitch);
         } else {
             const trsinstr *r = st->insaddr[ch->instnum - 1];
             uint32_t i = r->notemap[n];
@@ -63,7 +62,7 @@ extern "C" void triggernote(chanstate *ch) {
                 ch->smppan = s->defpan;
             }
             ch->relpitch = s->relpitch;
-            int32_t p = notepitch(n, ch->relpitch);
+            int32_t p = notepitch(st, n, ch->relpitch);
             ch->pitch = ch->curpitch = ch->portatarget = p;
             int32_t start = 0;
             if (st->cellfx == TRS_FX_OFFSET) {

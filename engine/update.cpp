@@ -46,8 +46,7 @@ int64_t envtick(const envview &e, uint8_t keyon) {
 
 }  // namespace
 
-extern "C" void updatechannel(chanstate *ch) {
-    playstate *st = curstate;
+extern "C" void updatechannel(playstate *st, chanstate *ch) {
     const trsinstr *r = ch->instptr;
     if (r != nullptr) {
         // Volume scaling, 8-bit between the stages as the mix expects.
@@ -79,10 +78,10 @@ extern "C" void updatechannel(chanstate *ch) {
             av = av * ch->avibsweep / r->avsweep;
             ch->avibsweep++;
         }
-        ch->curpitch = clamppitch(ch->curpitch - av);
+        ch->curpitch = clamppitch(st, ch->curpitch - av);
         ch->avibpos = static_cast<uint8_t>(ch->avibpos + r->avrate);
     }
     ch->finalvol = ch->curvol;
     ch->finalpan = ch->curpan;
-    ch->step = uint32_t{pitchtostep(ch->curpitch)} << CLASSICSTEP_SHIFT;
+    ch->step = uint32_t{pitchtostep(st, ch->curpitch)} << CLASSICSTEP_SHIFT;
 }

@@ -65,7 +65,6 @@ TEST(Load, CopiesTheFixedPartAndRelocatesEveryEntry) {
     bytes v = trstest::build(areamodule(TRS_FLAG_LINEAR));
     memset(&st, 0x5A, offsetof(playstate, chans));  // leftovers of an earlier song
     ASSERT_TRUE(loadmodule(&st, v.data()));
-    EXPECT_EQ(curstate, &st);
     EXPECT_EQ(memcmp(&st.hdr, v.data(), TRS_FIXEDSIZE), 0);
     // Global fields zeroed but for mastervol.
     EXPECT_EQ(st.globalvol, 0);
