@@ -261,12 +261,12 @@ TEST(Load, StartPastTheSongPlaysTheRestartOrder) {
             SCOPED_TRACE(testing::Message() << "order " << n << (afterstop ? " after a stop" : " fresh"));
             trstest::songrun s(m, afterstop, 0);
             if (afterstop) {
-                for (int t = 0; t < 2; t++) playtick();
+                for (int t = 0; t < 2; t++) playtick(s.st.get());
                 stopplay();
             }
             startplay(n);
             EXPECT_EQ(getpos(), (n & 0xFF) << 8);
-            playtick();
+            playtick(s.st.get());
             EXPECT_EQ(s.st->order, 1u);
             EXPECT_EQ(s.st->row, 0u);
             EXPECT_EQ(s.ch(0).lastnote, 21);
