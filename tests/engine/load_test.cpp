@@ -4,10 +4,10 @@
 #include <math.h>
 #include <string.h>
 
-#include <memory>
 #include <vector>
 
 #include "internal.h"
+#include "songrun.h"
 #include "trsbuild.h"
 
 namespace {
@@ -259,21 +259,18 @@ TEST(Load, StartPastTheSongPlaysTheRestartOrder) {
     for (uint32_t n : {3u, 255u, 300u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
         for (bool afterstop : {false, true}) {
             SCOPED_TRACE(testing::Message() << "order " << n << (afterstop ? " after a stop" : " fresh"));
-            trstest::image img = trstest::exactcopy(trstest::build(m));
-            auto fresh = std::make_unique<playstate>();
-            playstate *ps = fresh.get();
-            ASSERT_TRUE(loadmodule(ps, img.data()));
+            trstest::songrun s(m, afterstop, 0);
             if (afterstop) {
-                startplay(0);
-                for (int t = 0; t < 2; t++) playtick(ps);
-                stopplay();
+                for (int t = 0; t < 2; t++) playtick(s.st.get());
+                s.st->playing = 0;  // what a stop leaves
             }
-            startplay(n);
-            EXPECT_EQ(getpos(), (n & 0xFF) << 8);
-            playtick(ps);
-            EXPECT_EQ(ps->order, 1u);
-            EXPECT_EQ(ps->row, 0u);
-            EXPECT_EQ(ps->chans[0].lastnote, 21);
+            ASSERT_TRUE(startsong(s.st.get(), n));
+            EXPECT_EQ(s.st->order, n);
+            EXPECT_EQ(s.st->row, 0u);
+            playtick(s.st.get());
+            EXPECT_EQ(s.st->order, 1u);
+            EXPECT_EQ(s.st->row, 0u);
+            EXPECT_EQ(s.ch(0).lastnote, 21);
         }
     }
 }
