@@ -9,19 +9,23 @@ cd "$(dirname "$0")/.."
 seconds=${1:-90}
 build=${FUZZ_BUILD:-build-fuzz}
 maxlen=${FUZZ_MAXLEN:-65536}
-corpus=$(cd .. && pwd)/shared/corpus
 
 scripts/deps.sh build fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DTRS_TESTS=OFF -DTRS_FUZZ=ON -DTRS_SANITIZE=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link \
   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-cmake --build "$build" -j "${JOBS:-4}" --target fuzz_convert fuzz_checkplay makeseeds
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target fuzz_convert fuzz_checkplay makeseeds
+# The corpus folder as the build knows it (the cache variable TRS_CORPUS).
+corpus=$(sed -n 's/^TRS_CORPUS:PATH=//p' "$build/CMakeCache.txt")
 
 work=$build/fuzz
 rm -rf "$work/seeds" "$work/findings"
 mkdir -p "$work/seeds/xm" "$work/seeds/trs" "$work/findings" "$work/corpus/convert" "$work/corpus/checkplay"
 if [ -d "$corpus" ]; then
   "$work/makeseeds" "$corpus" "$work/seeds/xm" "$work/seeds/trs"
+elif [ "${CI:-}" = true ]; then
+  echo "fuzz: no corpus at $corpus (CI=true requires it)" >&2
+  exit 1
 else
   echo "fuzz: no corpus at $corpus; starting from the regression cases alone" >&2
 fi
