@@ -37,6 +37,7 @@ constexpr uint64_t STRESSFRAMES = uint64_t{30} * RATE;
 struct settings {
     int rounds = 7;
     double scale = 1.0;  // -q: a fraction of each song, for a quick look
+    std::string writeto;  // -w DIR: also write the stress songs there as XM files
 };
 settings cfg;
 
@@ -175,10 +176,12 @@ int main(int argc, char **argv) {
             cfg.rounds = std::max(5, atoi(argv[++i]));
         else if (a == "-q")
             cfg.scale = 0.1;
+        else if (a == "-w" && i + 1 < argc)
+            cfg.writeto = argv[++i];
         else if (a[0] != '-')
             dir = a;
         else {
-            fprintf(stderr, "usage: peerbench [-r ROUNDS (5 or more)] [-q] [SONGDIR]\n");
+            fprintf(stderr, "usage: peerbench [-r ROUNDS (5 or more)] [-q] [-w DIR] [SONGDIR]\n");
             return 2;
         }
     }
@@ -203,10 +206,11 @@ int main(int argc, char **argv) {
     const size_t nsongs = songs.size();
     const struct {
         const char *name;
+        const char *file;
         std::vector<uint8_t> (*make)();
         int channels;
-    } stress[] = {{"stress: chip style (24 ch, tiny loops)", chipsong, 24},
-                  {"stress: 32 channels, long loops", widesong, 32}};
+    } stress[] = {{"stress: chip style (24 ch, tiny loops)", "chipstress.xm", chipsong, 24},
+                  {"stress: 32 channels, long loops", "widestress.xm", widesong, 32}};
     for (const auto &x : stress) {
         song s;
         s.name = x.name;
@@ -218,6 +222,12 @@ int main(int argc, char **argv) {
             return 1;
         }
         s.frames = static_cast<uint64_t>(static_cast<double>(STRESSFRAMES) * cfg.scale);
+        if (!cfg.writeto.empty()) {
+            std::string path = cfg.writeto + "/" + x.file;
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char *>(s.xm.data()), static_cast<std::streamsize>(s.xm.size()));
+            if (!out.flush()) fprintf(stderr, "peerbench: cannot write %s\n", path.c_str());
+        }
         s.channels = x.channels;
         songs.push_back(std::move(s));
     }
