@@ -3,8 +3,8 @@
 // both widths, lengths from 0, a first frame on the sample's last point as after
 // a mirror), random channel states through mixchunk (loop kinds, turns, stops,
 // requests), and real songs rendered both ways and compared frame for frame.
-// Samples sit in buffers of their exact size, so under AddressSanitizer a read
-// past a guard point fails the test.
+// Samples sit in buffers that end with their guard point, so under
+// AddressSanitizer a scalar read past it fails the test.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -121,8 +121,10 @@ void randomrun(std::mt19937 &rng, mixrunfn run) {
     }
     if (rng() % 3 == 0 && start != limit) start &= ~((int64_t{1} << WEIGHT_SHIFT) - 1);  // a classic fraction
 
-    // Points over the full range, extremes often; an odd address for 16-bit data now and then.
-    const size_t odd = is16 ? rng() % 2 : 0;
+    // Points over the full range, extremes often; an odd address for 16-bit data
+    // now and then. Two bytes before 8-bit data, as the module header gives
+    // every 8-bit sample in an image (the AVX2 loops read them).
+    const size_t odd = is16 ? rng() % 2 : 2;
     const size_t bytes = (len + 1) * (is16 ? 2 : 1);
     std::unique_ptr<uint8_t[]> raw(new uint8_t[bytes + odd]);
     for (size_t k = 0; k < bytes + odd; k++)
