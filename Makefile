@@ -9,7 +9,7 @@ WIN_HOST_FLAGS ?= -DTRS_TESTS=OFF
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all play test asan-test bench fuzz windows windows-test clean
+.PHONY: all play test asan-test bench footprint fuzz windows windows-test clean
 
 all:
 	scripts/deps.sh build
@@ -46,6 +46,15 @@ bench:
 	$(BENCH_BUILD)/bench/render_bench
 	$(BENCH_BUILD)/bench/peers/peerbench
 
+# The small engine (scalar mixing loops only, TRS_SMALL_ENGINE=ON) at -Os; the
+# last line is its code size in bytes (the text column of size).
+FOOTPRINT_BUILD ?= build-footprint
+footprint:
+	scripts/deps.sh build
+	cmake -S . -B $(FOOTPRINT_BUILD) -G Ninja -DTRS_TESTS=OFF -DTRS_SMALL_ENGINE=ON -DCMAKE_BUILD_TYPE=MinSizeRel $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(FOOTPRINT_BUILD) -j $(JOBS) --target trsengine
+	size -t $(FOOTPRINT_BUILD)/engine/libtrsengine.a | awk 'END { print $$1 }'
+
 # Long local fuzzing (clang, libFuzzer, sanitizers): FUZZ_SECONDS per target.
 FUZZ_SECONDS ?= 1800
 fuzz:
@@ -76,4 +85,4 @@ windows-test:
 	  status=$$?; rm -rf "$$prefix"; exit $$status
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) build-fuzz $(WIN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FOOTPRINT_BUILD) build-fuzz $(WIN_BUILD)

@@ -160,4 +160,6 @@ extern "C" int32_t *mixchunkref(uint32_t n, int32_t *dest) {
     return mixall<false>(plainrunref, n, dest);
 }
 
+#if !TRS_SMALL_ENGINE
 int32_t *mixchunkvia(mixrunfn run, uint32_t n, int32_t *dest) { return mixall<true>(run, n, dest); }
+#endif
