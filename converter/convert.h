@@ -13,6 +13,10 @@
 struct convoptions {
     int panmode = 0;     // 0..5: initial channel panning table (-p0..-p5)
     bool delta = true;   // store the sample areas delta-coded
+    // Today's output for stored files and hosts that rely on it: no
+    // tracker-faithful flag, 8-bit loops one point longer, XM 1.02 and 1.03
+    // and envelopes whose positions do not increase refused (-c).
+    bool classic = false;
 };
 
 struct convresult {
@@ -25,9 +29,13 @@ struct convresult {
 // Messages (error and warnings) are complete lines ending in "\r\n", printed as they stand.
 convresult convertxm(const uint8_t *xm, size_t len, const convoptions &opt);
 
+// How many leading bytes checkxmsignature looks at: the signature part and
+// the header fields behind it.
+constexpr size_t XMSIGNATUREBYTES = 64 + 272;
+
 // The signature and version check alone, which a program runs before it
 // creates a destination: empty when the bytes start like a convertible XM file,
-// else the message convertxm would give.
-std::string checkxmsignature(const uint8_t *xm, size_t len);
+// else the message convertxm would give with the same options.
+std::string checkxmsignature(const uint8_t *xm, size_t len, const convoptions &opt = {});
 
 #endif

@@ -15,7 +15,10 @@ std::string patname(uint32_t i) { return "pattern " + std::to_string(i); }
 xmpattern patternheader(convstate &cs, uint32_t i) {
     uint64_t start = cs.in.pos();
     xmpattern ph;
-    parsepattern(cs.in.take(XM_PATHEADER, "the header of " + patname(i)), ph);
+    if (cs.shortpatternheader())
+        parsepattern102(cs.in.take(XM_PATHEADER102, "the header of " + patname(i)), ph);
+    else
+        parsepattern(cs.in.take(XM_PATHEADER, "the header of " + patname(i)), ph);
     cs.in.seek(start + ph.hdrlen);
     return ph;
 }

@@ -129,8 +129,7 @@ void mixchannel(mixrunfn run, chanstate *c, uint32_t n, int32_t *dest) {
 }
 
 template <bool LOOPS>
-int32_t *mixall(mixrunfn run, uint32_t n, int32_t *dest) {
-    playstate *st = curstate;
+int32_t *mixall(mixrunfn run, playstate *st, uint32_t n, int32_t *dest) {
     memset(dest, 0, size_t{n} * 2 * sizeof(int32_t));
     for (chanstate &c : st->chans)
         if (c.active != 0) mixchannel<LOOPS>(run, &c, n, dest);
@@ -141,25 +140,25 @@ int32_t *mixall(mixrunfn run, uint32_t n, int32_t *dest) {
 
 #if TRS_SMALL_ENGINE
 // The small engine mixes with the reference loops alone.
-extern "C" int32_t *mixchunk(uint32_t n, int32_t *dest) { return mixall<false>(plainrunref, n, dest); }
+extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) { return mixall<false>(plainrunref, st, n, dest); }
 #else
 // The widest vector loops the processor has, chosen once per chunk.
-extern "C" int32_t *mixchunk(uint32_t n, int32_t *dest) {
+extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
 #if defined(TRS_MIXER_AVX2)
-    if (mixeravx2()) return mixall<true>(mixrunavx2, n, dest);
+    if (mixeravx2()) return mixall<true>(mixrunavx2, st, n, dest);
 #endif
 #if defined(TRS_MIXER_SSE2)
-    return mixall<true>(mixrunsse2, n, dest);
+    return mixall<true>(mixrunsse2, st, n, dest);
 #else
-    return mixall<true>(mixrun, n, dest);
+    return mixall<true>(mixrun, st, n, dest);
 #endif
 }
 #endif
 
-extern "C" int32_t *mixchunkref(uint32_t n, int32_t *dest) {
-    return mixall<false>(plainrunref, n, dest);
+extern "C" int32_t *mixchunkref(playstate *st, uint32_t n, int32_t *dest) {
+    return mixall<false>(plainrunref, st, n, dest);
 }
 
 #if !TRS_SMALL_ENGINE
-int32_t *mixchunkvia(mixrunfn run, uint32_t n, int32_t *dest) { return mixall<true>(run, n, dest); }
+int32_t *mixchunkvia(mixrunfn run, playstate *st, uint32_t n, int32_t *dest) { return mixall<true>(run, st, n, dest); }
 #endif

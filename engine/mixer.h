@@ -56,10 +56,10 @@ inline bool mixeravx2() { return __builtin_cpu_supports("avx2"); }
 
 extern "C" {
 // mixchunk with the reference loops: the same boundaries, one frame at a time.
-int32_t *mixchunkref(uint32_t n, int32_t *dest);
+int32_t *mixchunkref(playstate *st, uint32_t n, int32_t *dest);
 }
 // mixchunk with the given run loops, for the tests to hold each to the reference.
-int32_t *mixchunkvia(mixrunfn run, uint32_t n, int32_t *dest);
+int32_t *mixchunkvia(mixrunfn run, playstate *st, uint32_t n, int32_t *dest);
 
 // The loops' building blocks. They have internal linkage, so that each file
 // keeps its own copy: a file compiled for wider vectors never lends its code

@@ -6,7 +6,6 @@
 // separation and no volume ramping; all three render the same frame count.
 // The players take turns song by song in every round, and each keeps its
 // fastest round: on a shared machine other load only ever adds time.
-#include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -17,7 +16,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +24,8 @@
 #include "clipcopy.h"
 #include "convert.h"
 #include "engine.h"
+#include "findfiles.h"
+#include "inputfile.h"
 #include "renderrun.h"
 #include "stresssongs.h"
 
@@ -123,24 +123,6 @@ double withopenmpt(const song &s, uint64_t &sum) {
     return cpuseconds() - t0;
 }
 
-std::vector<std::string> findxm(const std::string &dir) {
-    std::vector<std::string> found;
-    DIR *d = opendir(dir.c_str());
-    if (d == nullptr) return found;
-    while (dirent *e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n == "." || n == "..") continue;
-        std::string p = dir + "/" + n;
-        if (n.size() > 3 && strcasecmp(n.c_str() + n.size() - 3, ".xm") == 0)
-            found.push_back(p);
-        else if (e->d_type == DT_DIR)
-            for (std::string &q : findxm(p)) found.push_back(std::move(q));
-    }
-    closedir(d);
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 // Converts and checks; an empty string on success, else why not.
 std::string prepare(song &s) {
     convresult c = convertxm(s.xm.data(), s.xm.size(), convoptions{});
@@ -186,11 +168,10 @@ int main(int argc, char **argv) {
         }
     }
     std::vector<song> songs;
-    for (const std::string &path : findxm(dir)) {
-        std::ifstream f(path, std::ios::binary);
+    for (const std::string &path : fileio::findfiles(dir, ".xm")) {
         song s;
         s.name = path.substr(dir.size() + 1);
-        s.xm.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        s.xm = fileio::readwhole(path).bytes;
         std::string why = prepare(s);
         if (!why.empty()) {
             printf("skipped %s: %s\n", s.name.c_str(), why.c_str());

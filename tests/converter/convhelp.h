@@ -78,8 +78,8 @@ inline converted convert(const xmtest::xmmod &m, convoptions opt = {}) {
 }
 
 // Converts and requires a refusal with exactly this message.
-inline void refused(const std::vector<uint8_t> &xm, const std::string &msg) {
-    convresult r = convertbytes(xm);
+inline void refused(const std::vector<uint8_t> &xm, const std::string &msg, convoptions opt = {}) {
+    convresult r = convertbytes(xm, opt);
     EXPECT_EQ(r.error, msg);
     EXPECT_TRUE(r.trs.empty());
 }
