@@ -9,7 +9,7 @@ WIN_HOST_FLAGS ?= -DTRS_TESTS=OFF
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all play test asan-test bench footprint fuzz windows windows-test clean
+.PHONY: all play test asan-test bench footprint fidelity fuzz windows windows-test clean
 
 all:
 	scripts/deps.sh build
@@ -54,6 +54,14 @@ footprint:
 	cmake -S . -B $(FOOTPRINT_BUILD) -G Ninja -DTRS_TESTS=OFF -DTRS_SMALL_ENGINE=ON -DCMAKE_BUILD_TYPE=MinSizeRel $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(FOOTPRINT_BUILD) -j $(JOBS) --target trsengine
 	size -t $(FOOTPRINT_BUILD)/engine/libtrsengine.a | awk 'END { print $$1 }'
+
+# How close the corpus songs play to libxmp and libopenmpt, in the classic and
+# the tracker-faithful mode (not part of the tests; figures in bench/FIDELITY.md).
+fidelity:
+	scripts/deps.sh build fidelity
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DTRS_TESTS=OFF -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fidelity
+	$(BENCH_BUILD)/fidelity/fidelity -j $(JOBS)
 
 # Long local fuzzing (clang, libFuzzer, sanitizers): FUZZ_SECONDS per target.
 FUZZ_SECONDS ?= 1800

@@ -44,7 +44,7 @@ int64_t wrapped(int64_t q, int64_t end, int64_t len) {
 // no shorter than one step inside a single run to the end of the chunk: the
 // same positions and frames without a run, a count and a division per pass.
 template <bool LOOPS>
-void mixchannel(mixrunfn run, chanstate *c, uint32_t n, int32_t *dest) {
+void mixchannel(mixrunfn run, const playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
     if (c->jumppos != -1) {
         // Direction and boundaries stay: a request inside a backwards ping-pong
         // pass is mirrored at the loop start by the boundary rule below.
@@ -53,10 +53,15 @@ void mixchannel(mixrunfn run, chanstate *c, uint32_t n, int32_t *dest) {
         c->jumppos = -1;
     }
     // Gains once per chunk (the channel's values only change between ticks);
-    // panning is linear out of 255.
+    // panning is linear out of 255 (faithful: constant power).
     uint32_t vol = c->finalvol;
-    int32_t lg = static_cast<int32_t>(vol * (255u - c->finalpan));
-    int32_t rg = static_cast<int32_t>(vol * c->finalpan);
+    uint32_t lw = 255u - c->finalpan, rw = c->finalpan;
+    if (st->faithful) {
+        lw = panpower[256 - c->finalpan];
+        rw = panpower[c->finalpan];
+    }
+    int32_t lg = static_cast<int32_t>(vol * lw);
+    int32_t rg = static_cast<int32_t>(vol * rw);
     bool is16 = (c->smpflags & TRS_SMP_16BIT) != 0;
     if (!is16) {
         lg *= 256;  // 8-bit points are scaled up to the 16-bit range here
@@ -132,7 +137,7 @@ template <bool LOOPS>
 int32_t *mixall(mixrunfn run, playstate *st, uint32_t n, int32_t *dest) {
     memset(dest, 0, size_t{n} * 2 * sizeof(int32_t));
     for (chanstate &c : st->chans)
-        if (c.active != 0) mixchannel<LOOPS>(run, &c, n, dest);
+        if (c.active != 0) mixchannel<LOOPS>(run, st, &c, n, dest);
     return dest + 2 * size_t{n};
 }
 
