@@ -81,14 +81,22 @@ bool startsong(playstate *st, uint32_t n) {
     // would go on from a stale pattern pointer (trs_start keeps this rule).
     st->nextorder = n == TRS_NONE32 ? st->hdr.ordnum : n;
     st->row = 0;
-    memset(st->chans, 0, sizeof st->chans);
-    for (int k = 0; k < TRS_MAXCHANNELS; k++) st->chans[k].pan = st->hdr.initpan[k];
+    for (int k = 0; k < TRS_MAXCHANNELS; k++) {
+        uint8_t muted = st->chans[k].muted;  // the host's choice outlasts a start
+        memset(&st->chans[k], 0, sizeof st->chans[k]);
+        st->chans[k].muted = muted;
+        st->chans[k].pan = st->hdr.initpan[k];
+    }
     st->globalvol = 64;
     st->nextrow = 0;
     st->syncval = 0;
     st->speed = st->hdr.initspeed;
     st->tick = static_cast<uint8_t>(st->speed - 1);
     st->tempo = st->hdr.inittempo;
+    st->paused = 0;
+    st->ended = 0;
+    st->frame = 0;
+    memset(st->seen, 0, sizeof st->seen);
     st->playing = 1;  // last, so that a render that sees it finds the state complete
     return true;
 }

@@ -81,7 +81,7 @@ extern "C" void updatechannel(playstate *st, chanstate *ch) {
         ch->curpitch = clamppitch(st, ch->curpitch - av);
         ch->avibpos = static_cast<uint8_t>(ch->avibpos + r->avrate);
     }
-    ch->finalvol = ch->curvol;
+    ch->finalvol = ch->muted ? 0 : ch->curvol;  // a muted channel moves on but mixes nothing
     ch->finalpan = ch->curpan;
     ch->step = uint32_t{pitchtostep(st, ch->curpitch)} << CLASSICSTEP_SHIFT;
 }
