@@ -13,6 +13,19 @@ void vibratotick(playstate *st, chanstate *ch);
 void toneportatick(playstate *st, chanstate *ch);
 void volslidetick(playstate *st, chanstate *ch);
 
+// 4xy, 7xy: a digit that is not 0 sets its memory, stored times 4.
+static inline void speeddepth0(uint8_t param, uint8_t *speed, uint8_t *depth) {
+    uint8_t x = hidigit(param), y = lodigit(param);
+    if (y != 0) *depth = static_cast<uint8_t>(y * MOD_DIGITSCALE);
+    if (x != 0) *speed = static_cast<uint8_t>(x * MOD_DIGITSCALE);
+}
+
+// Axy, Hxy: a set high digit slides up by it, else the low digit slides down.
+static inline int slideby(uint8_t mem, int v) {
+    uint8_t up = hidigit(mem);
+    return up == 0 ? v - mem : v + up;
+}
+
 // fx_pitch.cpp
 void arpeggio0(playstate *st, chanstate *ch);        // 0xy
 void arpeggiotick(playstate *st, chanstate *ch);

@@ -5,8 +5,6 @@
 
 extern "C" {
 
-// Semitone = 256 pitch units in linear mode.
-constexpr int32_t SEMITONE = 256;
 // Portamento parameters are in 1/16 semitone; extra fine ones in 1/64.
 constexpr int32_t PORTA_UNIT = 16;
 constexpr int32_t XFINE_UNIT = 4;
@@ -32,7 +30,7 @@ void arpeggiotick(playstate *st, chanstate *ch) {
     } else {
         // Raise the period by k semitones: period * 2^(-k/12), truncated.
         uint64_t q = static_cast<uint64_t>(static_cast<uint32_t>(ch->curpitch)) * pitchtab256[k];
-        ch->curpitch = clamppitch(st, static_cast<int32_t>(static_cast<uint32_t>(q >> 15)));
+        ch->curpitch = clamppitch(st, static_cast<int32_t>(static_cast<uint32_t>(q >> PITCHTAB_FRACBITS)));
     }
     ch->arpstep = static_cast<uint8_t>(ch->arpstep + 1 == 3 ? 0 : ch->arpstep + 1);
 }
@@ -138,16 +136,12 @@ void glissando0(playstate *st, chanstate *ch) { ch->glissando = st->cellparam; }
 
 // ---- 4xy vibrato (speed and depth shared with volume column Av, Bv), E4x waveform
 
-void vibrato0(playstate *st, chanstate *ch) {
-    uint8_t x = hidigit(st->cellparam), y = lodigit(st->cellparam);
-    if (y != 0) ch->vibdepth = static_cast<uint8_t>(y * 4);
-    if (x != 0) ch->vibspeed = static_cast<uint8_t>(x * 4);
-}
+void vibrato0(playstate *st, chanstate *ch) { speeddepth0(st->cellparam, &ch->vibspeed, &ch->vibdepth); }
 
 void vibratotick(playstate *st, chanstate *ch) {
-    int32_t w = st->waves[ch->vibwave * 256 + ch->vibpos];
+    int32_t w = st->waves[ch->vibwave * WAVE_POINTS + ch->vibpos];
     // Floors: a negative swing rounds away from zero. Depth 15 peaks at +-480.
-    ch->curpitch = clamppitch(st, ch->curpitch + ((w * ch->vibdepth) >> 3));
+    ch->curpitch = clamppitch(st, ch->curpitch + ((w * ch->vibdepth) >> VIBRATO_SHIFT));
     // Twice the speed digit per tick; the position wraps at 256.
     if (!st->newrow) ch->vibpos = static_cast<uint8_t>(ch->vibpos + ch->vibspeed / 2);
 }

@@ -8,16 +8,12 @@ extern "C" {
 
 // ---- 7xy tremolo, E7x waveform
 
-void tremolo0(playstate *st, chanstate *ch) {
-    uint8_t x = hidigit(st->cellparam), y = lodigit(st->cellparam);
-    if (y != 0) ch->tremdepth = static_cast<uint8_t>(y * 4);
-    if (x != 0) ch->tremspeed = static_cast<uint8_t>(x * 4);
-}
+void tremolo0(playstate *st, chanstate *ch) { speeddepth0(st->cellparam, &ch->tremspeed, &ch->tremdepth); }
 
 void tremolotick(playstate *st, chanstate *ch) {
-    int w = st->waves[ch->tremwave * 256 + ch->trempos];
+    int w = st->waves[ch->tremwave * WAVE_POINTS + ch->trempos];
     // Floors; depth 15 swings by up to 60 steps, held within 0..64.
-    ch->curvol = clampto(ch->curvol + ((w * ch->tremdepth) >> 6), VOL_MAX);
+    ch->curvol = clampto(ch->curvol + ((w * ch->tremdepth) >> TREMOLO_SHIFT), VOL_MAX);
     // Four times the speed digit per tick, twice the vibrato's rate.
     if (!st->newrow) ch->trempos = static_cast<uint8_t>(ch->trempos + ch->tremspeed);
 }
@@ -32,11 +28,8 @@ void volslide0(playstate *st, chanstate *ch) {
 
 void volslidetick(playstate *st, chanstate *ch) {
     int v = ch->vol;
-    if (!st->newrow) {
-        uint8_t up = hidigit(ch->volslide);
-        // A set high digit wins: A35 slides up by 3 and ignores the 5.
-        v = up == 0 ? v - ch->volslide : v + up;
-    }
+    // A set high digit wins: A35 slides up by 3 and ignores the 5.
+    if (!st->newrow) v = slideby(ch->volslide, v);
     ch->vol = ch->curvol = clampto(v, VOL_MAX);
 }
 
@@ -111,10 +104,7 @@ void gvolslide0(playstate *st, chanstate *ch) {
 
 void gvolslidetick(playstate *st, chanstate *ch) {
     int g = st->globalvol;
-    if (!st->newrow) {
-        uint8_t up = hidigit(ch->gvolslide);
-        g = up == 0 ? g - ch->gvolslide : g + up;
-    }
+    if (!st->newrow) g = slideby(ch->gvolslide, g);
     st->globalvol = clampto(g, VOL_MAX);
 }
 

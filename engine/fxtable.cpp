@@ -5,7 +5,6 @@
 
 extern "C" {
 
-constexpr int VOLCOL_DEPTH = 4;      // Av, Bv: the same scale as the digits of 4xy
 constexpr int VOLCOL_PORTA = 256;    // Fv: like 3xx with parameter v * 16
 
 static void fxnone(playstate *, chanstate *) {}
@@ -29,11 +28,11 @@ static void vcfineup0(playstate *st, chanstate *ch) {
 }
 
 static void vcvibspeed0(playstate *st, chanstate *ch) {
-    if (st->cellvol != 0) ch->vibspeed = static_cast<uint8_t>(st->cellvol * VOLCOL_DEPTH);
+    if (st->cellvol != 0) ch->vibspeed = static_cast<uint8_t>(st->cellvol * MOD_DIGITSCALE);
 }
 
 static void vcvibdepth0(playstate *st, chanstate *ch) {
-    if (st->cellvol != 0) ch->vibdepth = static_cast<uint8_t>(st->cellvol * VOLCOL_DEPTH);
+    if (st->cellvol != 0) ch->vibdepth = static_cast<uint8_t>(st->cellvol * MOD_DIGITSCALE);
 }
 
 static void vcsetpan0(playstate *st, chanstate *ch) {
@@ -47,28 +46,25 @@ static void vcportaspeed0(playstate *st, chanstate *ch) {
 // ---- volume column, per tick: the value moves on later ticks only, but the
 // lasting field and its copy are written on every tick.
 
+// v moved by delta on a later tick, held within 0..hi.
+static uint8_t slidestep(const playstate *st, int v, int delta, int hi) {
+    return clampto(st->newrow ? v : v + delta, hi);
+}
+
 static void vcslidedowntick(playstate *st, chanstate *ch) {
-    int v = ch->vol;
-    if (!st->newrow) v -= ch->volcolparam;
-    ch->vol = ch->curvol = clampto(v, VOL_MAX);
+    ch->vol = ch->curvol = slidestep(st, ch->vol, -ch->volcolparam, VOL_MAX);
 }
 
 static void vcslideuptick(playstate *st, chanstate *ch) {
-    int v = ch->vol;
-    if (!st->newrow) v += ch->volcolparam;
-    ch->vol = ch->curvol = clampto(v, VOL_MAX);
+    ch->vol = ch->curvol = slidestep(st, ch->vol, ch->volcolparam, VOL_MAX);
 }
 
 static void vcpanlefttick(playstate *st, chanstate *ch) {
-    int p = ch->pan;
-    if (!st->newrow) p -= ch->volcolparam;
-    ch->pan = ch->curpan = clampto(p, PAN_MAX);
+    ch->pan = ch->curpan = slidestep(st, ch->pan, -ch->volcolparam, PAN_MAX);
 }
 
 static void vcpanrighttick(playstate *st, chanstate *ch) {
-    int p = ch->pan;
-    if (!st->newrow) p += ch->volcolparam;
-    ch->pan = ch->curpan = clampto(p, PAN_MAX);
+    ch->pan = ch->curpan = slidestep(st, ch->pan, ch->volcolparam, PAN_MAX);
 }
 
 // ---- the table: one entry per line, in number order

@@ -41,8 +41,46 @@ constexpr int CLASSICSTEP_SHIFT = STEP_FRACBITS - CLASSICSTEP_FRACBITS;
 // Tick length: 1/256 frame units; one tick is floor(1411200000 / (tempo * 50)).
 constexpr int TICK_FRACBITS = 8;
 constexpr uint32_t TICK_NUMERATOR = 1411200000u;
-// Fade level: 32768 = full.
-constexpr uint16_t FADE_FULL = 0x8000;
+// Fade level: 15 fraction bits, 32768 = full.
+constexpr int FADE_FRACBITS = 15;
+constexpr uint16_t FADE_FULL = 1u << FADE_FRACBITS;
+// Master volume and global volume: 64 = the song's level (6 fraction bits).
+constexpr int MASTERVOL_FRACBITS = 6;
+constexpr int GLOBALVOL_FRACBITS = 6;
+// Envelope values: volume 0..64 with 64 = full; panning 0..64 with 32 = centre,
+// the offset from the centre moving the panning by a 32nd of its distance to the edge.
+constexpr int ENVVOL_FRACBITS = 6;
+constexpr int ENVPAN_CENTRE = 32;
+constexpr int ENVPAN_FRACBITS = 5;
+
+// Waveform tables: 256 positions a cycle, values -64..64.
+constexpr int WAVE_POINTS = 256;
+// Speed and depth digits of 4xy, 7xy and of the volume column's Av, Bv are
+// stored times 4.
+constexpr int MOD_DIGITSCALE = 4;
+// Modulation depths (the depth digit times 4) scale a waveform value into:
+// 1/256 semitone or period units for vibrato (depth 15: +-480), volume steps
+// for tremolo (depth 15: +-60); the autovibrato depth (0..255) by 1/16.
+constexpr int VIBRATO_SHIFT = 3;
+constexpr int TREMOLO_SHIFT = 6;
+constexpr int AUTOVIB_SHIFT = 4;
+
+// Linear pitch: 1/256 semitone, 3072 to the octave; pitch 0 is note index 48
+// (C-4) with relpitch 0, each lower note index one semitone lower.
+constexpr int32_t SEMITONE = 256;
+constexpr int32_t OCTAVE = 12 * SEMITONE;
+constexpr uint32_t NOTE_C4 = 48;
+// The pitch tables: 2^-k as 15-bit fractions (32768 = 1), one per hexadecimal
+// digit of the argument; pitchtab4096 holds the top digit scaled to the result.
+constexpr int PITCHTAB_FRACBITS = 15;
+// Frequency value to classic step (1/1024 point per frame): x 14 / 494, so the
+// C-4 value 6848 gives 194.
+constexpr uint32_t FREQ_STEPMUL = 14;
+constexpr uint32_t FREQ_STEPDIV = 494;
+// Amiga period to classic step: 1329006 / period (C-4's 6848 gives 194); a
+// period below 100 is taken as the step itself, so no division by 0.
+constexpr uint32_t PERIOD_STEPNUM = 1329006;
+constexpr uint32_t PERIOD_MINDIVISOR = 100;
 
 // Volume steps 0..64 and panning 0 left .. 255 right; a panning digit 0..15
 // spreads over 0..255 in steps of 17.

@@ -5,6 +5,9 @@
 
 namespace {
 
+// 9xx starts the sample xx * 256 points in.
+constexpr int32_t OFFSET_UNIT = 256;
+
 const trssample *sampleheader(const trsinstr *r, uint32_t i) {
     // The sample headers follow their instrument record directly.
     return reinterpret_cast<const trssample *>(reinterpret_cast<const uint8_t *>(r) +
@@ -67,7 +70,7 @@ extern "C" void triggernote(playstate *st, chanstate *ch) {
             int32_t start = 0;
             if (st->cellfx == TRS_FX_OFFSET) {
                 if (st->cellparam != 0) ch->offsetmem = st->cellparam;
-                start = ch->offsetmem * 256;
+                start = ch->offsetmem * OFFSET_UNIT;
             }
             ch->jumppos = start;
             ch->vibpos = ch->trempos = ch->arpstep = ch->retrigcount = ch->tremorcount = 0;
