@@ -67,6 +67,9 @@ bool loadimage(playstate *st, uint8_t *image) {
         decodedelta(image, imghdr);
     }
     buildwaves(st->waves);
+    st->repeat = -1;
+    st->paused = 0;
+    st->ended = 0;
     st->playing = 0;
     return true;
 }
@@ -81,12 +84,8 @@ bool startsong(playstate *st, uint32_t n) {
     // would go on from a stale pattern pointer (trs_start keeps this rule).
     st->nextorder = n == TRS_NONE32 ? st->hdr.ordnum : n;
     st->row = 0;
-    for (int k = 0; k < TRS_MAXCHANNELS; k++) {
-        uint8_t muted = st->chans[k].muted;  // the host's choice outlasts a start
-        memset(&st->chans[k], 0, sizeof st->chans[k]);
-        st->chans[k].muted = muted;
-        st->chans[k].pan = st->hdr.initpan[k];
-    }
+    memset(st->chans, 0, sizeof st->chans);
+    for (int k = 0; k < TRS_MAXCHANNELS; k++) st->chans[k].pan = st->hdr.initpan[k];
     st->globalvol = 64;
     st->nextrow = 0;
     st->syncval = 0;

@@ -93,8 +93,6 @@ typedef struct chanstate {
     uint8_t tremorcount;         /* Txy position in the cycle */
     uint8_t tremorlen;           /* x + y + 2 */
     uint8_t tremoron;            /* x + 1 */
-
-    uint8_t muted;               /* set by the host: the mixer gets volume 0; kept by start */
 } chanstate;
 
 typedef struct playstate {
@@ -147,8 +145,8 @@ typedef struct playstate {
 
     uint8_t playing;             /* 0 stopped, 1 playing */
 
-    /* the host interface's own fields: cleared by trs_load (loadmodule keeps
-     * them as they are), set up by trs_start */
+    /* the host interface's own fields: set up by load and start */
+    uint32_t muted;              /* bit k: channel k mixes nothing; kept by start, cleared by trs_load */
     uint8_t paused;              /* 1: render writes silence and moves nothing */
     uint8_t ended;               /* 1 once the last counted pass has ended */
     uint8_t looping;             /* a pattern loop was counting before the current tick */

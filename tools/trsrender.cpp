@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
+#include "trsengine.h"
 #include "loadinput.h"
 #include "renderargs.h"
 #include "renderrun.h"
@@ -26,7 +26,7 @@ public:
     ~progressline() {
         if (shown_) fprintf(stderr, "\r%*s\r", 60, "");
     }
-    void update(uint64_t frames, const playstate &st) {
+    void update(uint64_t frames, const trs_player *p) {
         if (!on_) return;
         auto now = std::chrono::steady_clock::now();
         if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100))
@@ -37,9 +37,12 @@ public:
         if (total_ != 0)
             fprintf(stderr, "\rtrsrender: %s of %s (%d%%)   ", at.c_str(), clock(total_).c_str(),
                     static_cast<int>(frames * 100 / total_));
-        else
+        else {
+            trs_status st;
+            trs_get_status(p, &st);
             fprintf(stderr, "\rtrsrender: %s rendered, order %u row %u   ", at.c_str(),
                     static_cast<unsigned>(st.order), static_cast<unsigned>(st.row));
+        }
         fflush(stderr);
     }
 
@@ -84,13 +87,12 @@ int main(int argc, char **argv) {
             fprintf(stderr, "trsrender: %s: warning: %s\n", o.input.c_str(), w.c_str());
     if (!in.error.empty()) return fail(o.input + ": " + in.error);
 
-    // A fresh, cleared state for every pass.
-    auto st = std::make_unique<playstate>();
+    // A freshly loaded player for every pass.
+    auto st = std::make_unique<trs_player>();
     auto start = [&] {
-        *st = playstate{};
-        loadmodule(st.get(), in.image.data());
-        setmastervol(o.mastervol);
-        startplay(o.order);
+        trs_load(st.get(), in.image.data(), in.image.size());
+        trs_set_volume(st.get(), o.mastervol);
+        trs_start(st.get(), o.order);
     };
     bool toend = !o.timed, capped = false;
     uint64_t frames = o.timed ? o.frames : MAXSONGFRAMES;
@@ -101,7 +103,7 @@ int main(int argc, char **argv) {
         // A pipe cannot be rewound to complete the header: find the length first.
         start();
         renderoutcome c =
-            renderrun(*st, MAXSONGFRAMES, true, [](const int16_t *, uint32_t) { return true; });
+            renderrun(st.get(), MAXSONGFRAMES, true, [](const int16_t *, uint32_t) { return true; });
         frames = c.frames;
         capped = c.capped;
         toend = false;
@@ -112,8 +114,8 @@ int main(int argc, char **argv) {
     start();
     progressline progress(!o.quiet && isatty(fileno(stderr)), toend ? 0 : frames);
     renderoutcome r = renderrun(
-        *st, frames, toend, [&](const int16_t *s, uint32_t n) { return out.write(s, n); },
-        [&](uint64_t done) { progress.update(done, *st); });
+        st.get(), frames, toend, [&](const int16_t *s, uint32_t n) { return out.write(s, n); },
+        [&](uint64_t done) { progress.update(done, st.get()); });
     if (r.sinkfailed) return fail(out.writeerror());
     err = out.finish(static_cast<uint32_t>(r.frames));
     if (!err.empty()) return fail(err);
