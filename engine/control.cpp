@@ -54,6 +54,7 @@ bool loadimage(playstate *st, uint8_t *image) {
         return false;
     }
     memcpy(&st->hdr, image, TRS_FIXEDSIZE);
+    st->faithful = (st->hdr.flags & TRS_FLAG_FAITHFUL) != 0;
     // Every entry is relocated, 0 included: an absent entry points at the image
     // itself, and the bounds in the header keep the player away from it.
     for (int i = 0; i < TRS_MAXINSTR; i++)
@@ -88,6 +89,7 @@ bool startsong(playstate *st, uint32_t n) {
     for (int k = 0; k < TRS_MAXCHANNELS; k++) st->chans[k].pan = st->hdr.initpan[k];
     st->globalvol = 64;
     st->nextrow = 0;
+    st->breakrow = 0;
     st->syncval = 0;
     st->speed = st->hdr.initspeed;
     st->tick = static_cast<uint8_t>(st->speed - 1);

@@ -93,6 +93,7 @@ typedef struct chanstate {
     uint8_t tremorcount;         /* Txy position in the cycle */
     uint8_t tremorlen;           /* x + y + 2 */
     uint8_t tremoron;            /* x + 1 */
+    uint8_t delayins;            /* faithful: instrument byte of a cell held back by EDx */
 } chanstate;
 
 typedef struct playstate {
@@ -119,6 +120,8 @@ typedef struct playstate {
     uint32_t tempo;              /* BPM; start: inittempo */
     uint8_t toneporta;           /* trigger working flag */
     uint8_t keyoff;              /* trigger working flag */
+    uint8_t faithful;            /* 1: tracker-faithful rules (header flag), set by load */
+    uint32_t breakrow;           /* row where the next pattern starts when this one runs out; start: 0 */
 
     /* header copy: the first TRS_FIXEDSIZE bytes of the image. The tables keep
      * their offsets; their relocated form is held as native pointers below,
