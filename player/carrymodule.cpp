@@ -37,8 +37,9 @@ bool runconverter(const std::string &conv, const std::string &src, const std::st
                   const std::string &logpath, std::string &why) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, logpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    // Only its messages are kept: the banner and success line are no reason.
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, logpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
     std::vector<char *> argv{const_cast<char *>(conv.c_str()), const_cast<char *>(src.c_str()),
                              const_cast<char *>(dst.c_str()), nullptr};
@@ -57,6 +58,15 @@ bool runconverter(const std::string &conv, const std::string &src, const std::st
         return false;
     }
     return true;
+}
+
+// The converter's messages as one text, without its CR LF line ends.
+std::string messages(const std::vector<uint8_t> &log) {
+    std::string text;
+    for (uint8_t c : log)
+        if (c != '\r') text += static_cast<char>(c);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
 }
 
 int fail(const std::string &song, const std::string &out, const std::string &msg) {
@@ -88,8 +98,8 @@ int main(int argc, char **argv) {
         bool made = readfile(tmp, image);
         std::remove(tmp.c_str());
         if (!made) {
-            fwrite(log.data(), 1, log.size(), stderr);
-            return fail(song, out, "the converter wrote no TRS file (is it an XM file?)");
+            std::string why = messages(log);
+            return fail(song, out, why.empty() ? "the converter wrote no TRS file" : why);
         }
     }
 

@@ -13,7 +13,7 @@ target_link_libraries(capturecheck PRIVATE trsoutput trsformat trsengine)
 
 # Registered even without tarsle, so that a missing song or converter shows
 # as a skipped test with its reason rather than as no test at all.
-if(TARGET tarsle)
+if(NOT TARSLE_MISSING)
   set(tarslepath $<TARGET_FILE:tarsle>)
 else()
   set(tarslepath ${CMAKE_BINARY_DIR}/player/tarsle-not-built)
