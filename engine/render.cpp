@@ -4,8 +4,7 @@
 
 #include "internal.h"
 
-extern "C" void render(uint32_t n, int32_t *dest) {
-    playstate *st = curstate;
+extern "C" void renderframes(playstate *st, uint32_t n, int32_t *dest) {
     if (st == nullptr || st->playing == 0) {
         // Stopped: silence, and neither the tick clock nor the channels move.
         memset(dest, 0, size_t{n} * 2 * sizeof(int32_t));
@@ -14,7 +13,7 @@ extern "C" void render(uint32_t n, int32_t *dest) {
     st->framesleft = n;
     while (st->framesleft != 0) {
         if (st->tickrest < (1u << TICK_FRACBITS)) {
-            playtick();
+            playtick(st);
             // Taken after the tick so that a tempo read on this row governs it;
             // the sub-frame rest stays in tickrest and accumulates.
             st->tickrest += TICK_NUMERATOR / (st->tempo * 50u);
@@ -23,6 +22,6 @@ extern "C" void render(uint32_t n, int32_t *dest) {
         if (k > st->framesleft) k = st->framesleft;
         st->tickrest -= k << TICK_FRACBITS;
         st->framesleft -= k;
-        if (k != 0) dest = mixchunk(k, dest);
+        if (k != 0) dest = mixchunk(st, k, dest);
     }
 }

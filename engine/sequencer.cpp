@@ -10,10 +10,7 @@ namespace {
 // Steps over one cell whose cellhead p points at; returns the byte after it.
 const uint8_t *skipcell(const uint8_t *p) {
     uint8_t head = *p++;
-    if (head & TRS_CELL_NOTE) p += 2;
-    if (head & TRS_CELL_VOL) p += 1;
-    if (head & TRS_CELL_FX) p += 2;
-    return p;
+    return p + trs_cellbodysize(head);
 }
 
 // Moves to the pending order (or to restart past the song) and to its start row.
@@ -23,6 +20,7 @@ void changeorder(playstate *st, uint32_t nch) {
             st->chans[i].loopcount = 0;
             st->chans[i].looprow = 0;
         }
+        st->breakrow = 0;
     }
     st->order = st->nextorder >= st->hdr.ordnum ? st->hdr.restart : st->nextorder;
     st->row = st->nextrow;
@@ -73,13 +71,16 @@ void decoderow(playstate *st, uint32_t nch) {
             st->cellparam = *p++;
         }
         st->retrig = 0;
-        triggernote(ch);
+        if (st->faithful)
+            triggerfaithful(st, ch);
+        else
+            triggernote(st, ch);
         ch->volcmd = static_cast<uint8_t>(st->cellvol >> 4);
         st->cellvol &= 15;
-        fxdispatch(static_cast<uint32_t>(FX_VOLTICK0 + ch->volcmd), ch);
+        fxdispatch(st, static_cast<uint32_t>(FX_VOLTICK0 + ch->volcmd), ch);
         if (st->cellfx <= TRS_MAXEFFECT) {
             ch->fxcmd = st->cellfx;
-            fxdispatch(static_cast<uint32_t>(FX_TICK0 + st->cellfx), ch);
+            fxdispatch(st, static_cast<uint32_t>(FX_TICK0 + st->cellfx), ch);
         }
     }
     st->patptr = p + 1;  // the row's closing 0 byte
@@ -87,8 +88,7 @@ void decoderow(playstate *st, uint32_t nch) {
 
 }  // namespace
 
-extern "C" void playtick(void) {
-    playstate *st = curstate;
+extern "C" void playtick(playstate *st) {
     uint32_t nch = st->hdr.channels;
     st->newrow = 0;
     for (uint32_t i = 0; i < nch; i++) {
@@ -107,7 +107,8 @@ extern "C" void playtick(void) {
             st->row++;
             if (st->nextorder == TRS_NONE32 && st->row >= st->patrows) {
                 st->nextorder = st->order + 1;
-                st->nextrow = 0;
+                // 0 unless a faithful pattern loop left its start row behind
+                st->nextrow = st->breakrow;
             }
             if (st->nextorder != TRS_NONE32) changeorder(st, nch);
             decoderow(st, nch);
@@ -115,8 +116,11 @@ extern "C" void playtick(void) {
     }
     for (uint32_t i = 0; i < nch; i++) {
         chanstate *ch = &st->chans[i];
-        fxdispatch(static_cast<uint32_t>(FX_VOLPERTICK + ch->volcmd), ch);
-        if (ch->fxcmd <= TRS_MAXEFFECT) fxdispatch(static_cast<uint32_t>(FX_PERTICK + ch->fxcmd), ch);
-        updatechannel(ch);
+        fxdispatch(st, static_cast<uint32_t>(FX_VOLPERTICK + ch->volcmd), ch);
+        if (ch->fxcmd <= TRS_MAXEFFECT) fxdispatch(st, static_cast<uint32_t>(FX_PERTICK + ch->fxcmd), ch);
+        if (st->faithful)
+            updatefaithful(st, ch);
+        else
+            updatechannel(st, ch);
     }
 }

@@ -48,7 +48,7 @@ module loopsong() {
     p.set(0, cell{1, 37, 2, 0, 0, 0});
     p.set(0, cell{2, 73, 3, 0, 0, 0});
     p.set(0, cell{3, 85, 4, 0, 0, 0});
-    p.set(3, cell{2, 61, 3, 0, 9, 1});
+    p.set(3, cell{2, 61, 3, 0, TRS_FX_OFFSET, 1});
     p.set(4, cell{0, 56, 0, 0, 0, 0});
     p.set(6, cell{1, 97, 0, 0, 0, 0});
     p.set(7, cell{2, 40, 3, 0, 0, 0});
@@ -57,12 +57,16 @@ module loopsong() {
     return m;
 }
 
-TEST(Chunking, OutputDoesNotDependOnCallSizes) {
+// In both rule sets: the faithful one adds fine steps, whose fractions take any value.
+class Chunking : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Chunking, OutputDoesNotDependOnCallSizes) {
     const uint32_t total = 40000;  // about a second and a row wrap
     module m = loopsong();
+    if (GetParam()) m.flags = static_cast<uint16_t>(m.flags | TRS_FLAG_FAITHFUL);
     songrun whole(m);
     std::vector<int32_t> ref(2 * total);
-    render(total, ref.data());
+    renderframes(whole.st.get(), total, ref.data());
     bool sounded = false;
     for (int32_t v : ref) sounded |= v != 0;
     ASSERT_TRUE(sounded);
@@ -76,7 +80,7 @@ TEST(Chunking, OutputDoesNotDependOnCallSizes) {
         uint32_t done = 0;
         while (done < total) {
             uint32_t n = std::min(size(rng), total - done);
-            render(n, out.data() + 2 * done);
+            renderframes(sliced.st.get(), n, out.data() + 2 * done);
             done += n;
         }
         ASSERT_EQ(out, ref);
@@ -92,5 +96,10 @@ TEST(Chunking, OutputDoesNotDependOnCallSizes) {
         EXPECT_EQ(sliced.st->row, whole.st->row);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothModes, Chunking, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &i) {
+                             return std::string(i.param ? "faithful" : "classic");
+                         });
 
 }  // namespace

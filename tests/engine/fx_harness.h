@@ -14,15 +14,6 @@ namespace fxtest {
 
 using trstest::cell;
 
-// Effect numbers as stored: XM's own for 0..35, 36 + x for Ex.
-enum : uint8_t {
-    ARP = 0, PORTAUP = 1, PORTADOWN = 2, TONEPORTA = 3, VIBRATO = 4, TPVOLSLIDE = 5,
-    VIBVOLSLIDE = 6, TREMOLO = 7, SETPAN = 8, VOLSLIDE = 10, JUMP = 11, SETVOL = 12,
-    BREAK = 13, SPEED = 15, GLOBALVOL = 16, GVOLSLIDE = 17, KEYOFF = 20, ENVPOS = 21,
-    PANSLIDE = 25, MULTIRETRIG = 27, SYNC_S = 28, TREMOR = 29, SYNC_W = 32, XFINE = 33
-};
-constexpr uint8_t ex(int x) { return static_cast<uint8_t>(36 + x); }
-
 constexpr uint8_t C4 = 49;  // pitch 0 in linear mode, period 6848 in Amiga mode
 
 // One loaded and started module, with a few ticks at a time.
@@ -30,16 +21,17 @@ struct player : trstest::songrun {
     explicit player(const trstest::module &m) : songrun(m) {}
     chanstate &ch(int k = 0) { return st->chans[k]; }
     void ticks(int n) {
-        for (int i = 0; i < n; i++) playtick();
+        for (int i = 0; i < n; i++) playtick(st.get());
     }
 };
 
 // A module at the given speed whose rows hold the given cells of channel 0
 // (an all-zero cell leaves the row empty); further cells may be added.
-inline trstest::module song(uint8_t speed, const std::vector<cell> &rows, bool linear = true) {
+inline trstest::module song(uint8_t speed, const std::vector<cell> &rows, bool linear = true,
+                            bool faithful = false) {
     trstest::module m = trstest::simplemodule(2);
     m.initspeed = speed;
-    m.flags = linear ? TRS_FLAG_LINEAR : 0;
+    m.flags = static_cast<uint16_t>((linear ? TRS_FLAG_LINEAR : 0) | (faithful ? TRS_FLAG_FAITHFUL : 0));
     for (uint32_t r = 0; r < rows.size(); r++) m.patterns[0].set(r, rows[r]);
     return m;
 }
@@ -73,18 +65,19 @@ struct tickcase {
     probe get;
     std::vector<int> want;
     bool linear = true;
+    bool faithful = false;  // the tracker-faithful rules
 };
 
 inline std::vector<int> play(const tickcase &c) {
     std::vector<cell> rows{cell{0, C4, 1, 0, 0, 0}};
     rows.insert(rows.end(), c.rows.begin(), c.rows.end());
-    player p(song(c.speed, rows, c.linear));
+    player p(song(c.speed, rows, c.linear, c.faithful));
     p.ticks(c.speed);
     p.ch().jumppos = -1;  // row 0's note start, taken as the mixer would
     if (c.init) c.init(*p.st, p.ch());
     std::vector<int> got;
     for (size_t i = 0; i < c.want.size(); i++) {
-        playtick();
+        playtick(p.st.get());
         got.push_back(c.get(*p.st, p.ch()));
     }
     return got;
