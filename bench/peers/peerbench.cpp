@@ -3,7 +3,6 @@
 // libxmp and with libopenmpt (linear interpolation, full stereo separation,
 // libopenmpt's volume ramping off), five interleaved rounds, and prints the
 // median frames per CPU-second of each and the ratios.
-#include <dirent.h>
 #include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
@@ -14,9 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +22,8 @@
 #include "clipcopy.h"
 #include "convert.h"
 #include "engine.h"
+#include "findfiles.h"
+#include "inputfile.h"
 
 namespace {
 
@@ -120,24 +119,6 @@ double withopenmpt(const song &s, uint64_t &sum) {
     return cpuseconds() - t0;
 }
 
-std::vector<std::string> findxm(const std::string &dir) {
-    std::vector<std::string> found;
-    DIR *d = opendir(dir.c_str());
-    if (d == nullptr) return found;
-    while (dirent *e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n == "." || n == "..") continue;
-        std::string p = dir + "/" + n;
-        if (n.size() > 3 && strcasecmp(n.c_str() + n.size() - 3, ".xm") == 0)
-            found.push_back(p);
-        else if (e->d_type == DT_DIR)
-            for (std::string &q : findxm(p)) found.push_back(std::move(q));
-    }
-    closedir(d);
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -161,11 +142,10 @@ int main(int argc, char **argv) {
         }
     }
     std::vector<song> songs;
-    for (const std::string &path : findxm(dir)) {
-        std::ifstream f(path, std::ios::binary);
+    for (const std::string &path : fileio::findfiles(dir, ".xm")) {
         song s;
         s.name = path.substr(dir.size() + 1);
-        s.xm.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        s.xm = fileio::readwhole(path).bytes;
         convresult c = convertxm(s.xm.data(), s.xm.size(), convoptions{});
         std::string why = c.ok() ? checkmodule(c.trs.data(), c.trs.size()) : c.error;
         while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
