@@ -12,7 +12,7 @@ CMAKE_FLAGS ?=
 # CMAKE_FLAGS is not kept by the cache for the runs that name none.
 SONG_RESET := -UTARSLE_SONG
 
-.PHONY: all play test asan-test bench fuzz windows windows-test clean
+.PHONY: all play test asan-test bench fidelity fuzz windows windows-test clean
 
 all:
 	scripts/deps.sh build
@@ -48,6 +48,14 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target render_bench peerbench
 	$(BENCH_BUILD)/bench/render_bench
 	$(BENCH_BUILD)/bench/peers/peerbench
+
+# How close the corpus songs play to libxmp and libopenmpt, in the classic and
+# the tracker-faithful mode (not part of the tests; figures in bench/FIDELITY.md).
+fidelity:
+	scripts/deps.sh build fidelity
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DTRS_TESTS=OFF -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fidelity
+	$(BENCH_BUILD)/fidelity/fidelity -j $(JOBS)
 
 # Long local fuzzing (clang, libFuzzer, sanitizers): FUZZ_SECONDS per target.
 FUZZ_SECONDS ?= 1800
