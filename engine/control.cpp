@@ -55,6 +55,12 @@ bool loadimage(playstate *st, uint8_t *image) {
     }
     memcpy(&st->hdr, image, TRS_FIXEDSIZE);
     st->faithful = (st->hdr.flags & TRS_FLAG_FAITHFUL) != 0;
+    if (st->faithful && (st->hdr.flags & TRS_FLAG_LINEAR)) {
+        // The tracker holds linear periods within 1..31999 (pitch = 4 * (period
+        // - 4608)): slides that reach a bound come back from where it does.
+        st->hdr.minpitch = FAITHFUL_LINEAR_MINPITCH;
+        st->hdr.maxpitch = FAITHFUL_LINEAR_MAXPITCH;
+    }
     // Every entry is relocated, 0 included: an absent entry points at the image
     // itself, and the bounds in the header keep the player away from it.
     for (int i = 0; i < TRS_MAXINSTR; i++)
