@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../../converter/convert.h"
+#include "convert.h"
+#include "corpus.h"
 #include "files.h"
 #include "songrun.h"
 
@@ -140,7 +141,7 @@ struct verdictcase {
 
 TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
     const fs::path root = fs::path(TRS_CORPUS) / "tests" / "libxm";
-    if (!fs::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
+    TRS_NEED_CORPUS(fs::is_directory(root));
     const verdictcase cases[] = {
         {"autovibrato-turnoff.xm", PAIRS},        // autovibrato off by a later instrument
         {"combo-effects.xm", PAIRS},              // 5xy/6xy against their column forms, pans 1 and 255
