@@ -15,8 +15,16 @@ convresult convertxm(const uint8_t *xm, size_t len, const convoptions &opt) {
     try {
         checksignature(*cs);
         buildheader(*cs);
-        skippatterns(*cs);         // the instruments follow the patterns
-        convertinstruments(*cs);   // before the patterns, which need the instrument map
+        if (cs->oldlayout()) {
+            cs->in.seek(cs->firstpattern);  // the instruments come first here
+            convertinstruments(*cs);        // data positions still relative to the data area
+            cs->firstpattern = cs->in.pos();
+            skippatterns(*cs);              // leaves the cursor at the data area
+            for (smpinfo &s : cs->samples) s.pos += cs->in.pos();
+        } else {
+            skippatterns(*cs);        // the instruments follow the patterns
+            convertinstruments(*cs);  // before the patterns, which need the instrument map
+        }
         convertpatterns(*cs);
         convertsamples(*cs);
         r.trs = std::move(cs->out);
@@ -30,8 +38,7 @@ convresult convertxm(const uint8_t *xm, size_t len, const convoptions &opt) {
     return r;
 }
 
-std::string checkxmsignature(const uint8_t *xm, size_t len) {
-    convoptions opt;
+std::string checkxmsignature(const uint8_t *xm, size_t len, const convoptions &opt) {
     auto cs = std::make_unique<convstate>(xm, len, opt);
     try {
         checksignature(*cs);

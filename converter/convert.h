@@ -13,6 +13,10 @@
 struct convoptions {
     int panmode = 0;     // 0..5: initial channel panning table (-p0..-p5)
     bool delta = true;   // store the sample areas delta-coded
+    // Today's output for stored files and hosts that rely on it: no
+    // tracker-faithful flag, 8-bit loops one point longer, XM 1.02 and 1.03
+    // and envelopes whose positions do not increase refused (-c).
+    bool classic = false;
 };
 
 struct convresult {
@@ -27,7 +31,7 @@ convresult convertxm(const uint8_t *xm, size_t len, const convoptions &opt);
 
 // The signature and version check alone, which a program runs before it
 // creates a destination: empty when the bytes start like a convertible XM file,
-// else the message convertxm would give.
-std::string checkxmsignature(const uint8_t *xm, size_t len);
+// else the message convertxm would give with the same options.
+std::string checkxmsignature(const uint8_t *xm, size_t len, const convoptions &opt = {});
 
 #endif

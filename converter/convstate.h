@@ -40,6 +40,11 @@ struct convstate {
     uint8_t insmap[256];             // XM instrument -> TRS instrument, 255 = dropped
     std::vector<smpinfo> samples;    // kept samples in global order (dataindex)
     std::vector<std::string> warnings;
+
+    // Before 1.04 the instruments (headers only) follow the header, the
+    // patterns follow them and every sample's data comes after the last pattern.
+    bool oldlayout() const { return xm.version < XM_MINVERSION; }
+    bool shortpatternheader() const { return xm.version < 0x0103; }
 };
 
 // The steps, in the order convertxm runs them.

@@ -49,10 +49,11 @@ void checksignature(convstate &cs) {
     const uint8_t *prefix = in.take(XM_PREFIXSIZE, "the XM header");
     if (prefix[37] != 0x1A) refuse("not an XM file (byte 37 is not 0x1A)\r\n");
     uint16_t version = le16(prefix + 58);
-    if (version < XM_MINVERSION) {
+    const unsigned oldest = cs.opt.classic ? XM_MINVERSION : XM_OLDESTVERSION;
+    if (version < oldest) {
         char msg[80];
-        snprintf(msg, sizeof msg, "XM version 0x%04X is too old (0x0104 or later needed)\r\n",
-                 version);
+        snprintf(msg, sizeof msg, "XM version 0x%04X is too old (0x%04X or later needed)\r\n",
+                 version, oldest);
         refuse(msg);
     }
     parseheader(prefix, in.take(XM_HEADERSIZE, "the XM header"), cs.xm);
@@ -72,9 +73,7 @@ void buildheader(convstate &cs) {
 
     trsheader &h = cs.hdr;
     memset(&h, 0, sizeof h);
-    h.magic[0] = 'T';
-    h.magic[1] = 'R';
-    h.magic[2] = 'S';
+    memcpy(h.magic, TRS_MAGIC, TRS_MAGICSIZE);
     h.ordnum = xm.ordnum;
     h.channels = xm.channels;
     h.patnum = xm.patnum;
@@ -88,7 +87,8 @@ void buildheader(convstate &cs) {
     int mode = cs.opt.panmode;
     if (mode < 0 || mode > 5) mode = 0;
     h.flags = static_cast<uint16_t>((xm.flags & TRS_FLAG_LINEAR) | (mode ? TRS_FLAG_FIXEDPAN : 0) |
-                                    (cs.opt.delta ? TRS_FLAG_DELTA : 0));
+                                    (cs.opt.delta ? TRS_FLAG_DELTA : 0) |
+                                    (cs.opt.classic ? 0 : TRS_FLAG_FAITHFUL));
     const pantable &pt = pantables[mode];
     for (int ch = 0; ch < TRS_MAXCHANNELS; ch++) h.initpan[ch] = pt.group[ch % pt.len];
     bool linear = (h.flags & TRS_FLAG_LINEAR) != 0;

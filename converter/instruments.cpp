@@ -56,7 +56,7 @@ struct envout {
 // Envelope values run 0..64; a larger one from a damaged file counts as full.
 uint16_t value(uint16_t v) { return v > 64 ? uint16_t{64} : v; }
 
-bool convertenv(uint32_t x, const char *what, uint8_t type, uint8_t num,
+bool convertenv(convstate &cs, uint32_t x, const char *what, uint8_t type, uint8_t num,
                 const uint16_t (&pts)[XM_ENVPOINTS][2], uint8_t sustain, uint8_t loopstart,
                 uint8_t loopend, envout e) {
     if (!(type & 1)) return false;
@@ -65,13 +65,27 @@ bool convertenv(uint32_t x, const char *what, uint8_t type, uint8_t num,
         refuse(insname(x) + ": " + what + " envelope has " + std::to_string(num) +
                " points (at most 12)\r\n");
     e.last = static_cast<uint8_t>(num - 1);
+    uint32_t pos = pts[0][0];  // where the current point lies, once moved
+    std::string moved;
     for (int j = 0; j < e.last; j++) {
+        uint32_t next = pts[j + 1][0];
         // A delta of 0 or a wrapped one would break the envelope's tick arithmetic.
-        if (pts[j + 1][0] <= pts[j][0])
-            refuse(insname(x) + ": " + what + " envelope positions do not increase (point " +
-                   std::to_string(j + 1) + ")\r\n");
-        e.points[j] = envpoint{static_cast<uint16_t>(pts[j + 1][0] - pts[j][0]), value(pts[j][1])};
+        if (next <= pos) {
+            if (cs.opt.classic)
+                refuse(insname(x) + ": " + what + " envelope positions do not increase (point " +
+                       std::to_string(j + 1) + ")\r\n");
+            // Trackers pass over such a point at once: the tick after the one before.
+            moved += (moved.empty() ? " " : ", ") + std::to_string(j + 1) + " (" +
+                     std::to_string(next) + " to " + std::to_string(pos + 1) + ")";
+            next = pos + 1;
+        }
+        e.points[j] = envpoint{static_cast<uint16_t>(next - pos), value(pts[j][1])};
+        pos = next;
     }
+    if (!moved.empty())
+        cs.warnings.push_back("warning: " + insname(x) + ": " + what +
+                              " envelope positions do not increase: moved point" +
+                              (moved.find(',') != std::string::npos ? "s" : "") + moved + "\r\n");
     e.points[e.last] = envpoint{0, value(pts[e.last][1])};
     if (type & 2) e.sustain = sustain;  // taken as it stands
     if (type & 4) {
@@ -92,9 +106,13 @@ void convertinstruments(convstate &cs) {
     cs.samples.clear();
     uint32_t k = 0;
     const uint32_t count = cs.xm.insnum;
+    const bool old = cs.oldlayout();
+    uint64_t olddata = 0;  // old layout: where the next data lies in the data area
     for (uint32_t x = 1; x <= count; x++) {
         xminstrument ri;
         if (!readinstrument(cs.in, ri)) {
+            // Here the patterns come after the instruments: nothing usable is left.
+            if (old) refuse("source ends early (in " + insname(x) + ")\r\n");
             // Several trackers save files that end inside unused trailing
             // instruments: keep what came before.
             cs.warnings.push_back("warning: source ends inside " + insname(x) + " of " +
@@ -102,7 +120,7 @@ void convertinstruments(convstate &cs) {
                                   std::to_string(x) + " on dropped\r\n");
             break;
         }
-        uint64_t datapos = ri.datastart;
+        uint64_t datapos = old ? olddata : ri.datastart;
         trssample pending[TRS_MAXSMPPERINS];
         uint8_t smpmap[TRS_MAXSMPPERINS];
         memset(smpmap, TRS_NOSAMPLE, sizeof smpmap);
@@ -134,8 +152,11 @@ void convertinstruments(convstate &cs) {
             trssample &sh = pending[kept];
             memset(&sh, 0, sizeof sh);
             sh.loopstart = loop ? ls : 0;
+            // Classic 8-bit loops play one point more than the loop holds; the
+            // halving of 16-bit ones drops that point.
+            const uint64_t extra = cs.opt.classic ? 1 : 0;
             sh.loopend = loop ? static_cast<uint32_t>(
-                                    std::min<uint64_t>(uint64_t{ls} + ll + 1, len))
+                                    std::min<uint64_t>(uint64_t{ls} + ll + extra, len))
                               : len;
             sh.smpflags = static_cast<uint8_t>((loop == 1 ? TRS_SMP_LOOP : 0) |
                                                (loop >= 2 ? TRS_SMP_LOOP | TRS_SMP_PINGPONG : 0) |
@@ -151,7 +172,10 @@ void convertinstruments(convstate &cs) {
                                          packed});
             smpmap[s] = static_cast<uint8_t>(kept++);
         }
-        cs.in.seek(datapos);
+        if (old)
+            olddata = datapos;  // the next instrument's headers follow these ones
+        else
+            cs.in.seek(datapos);
         if (kept == 0) continue;
 
         cs.hdr.instab[k] = static_cast<uint32_t>(cs.out.size());
@@ -170,11 +194,11 @@ void convertinstruments(convstate &cs) {
         rec.vpoints[0] = rec.vpoints[1] = envpoint{1, 64};
         rec.ppoints[0] = rec.ppoints[1] = envpoint{1, 32};
         const xmins2 &i2 = ri.i2;
-        if (convertenv(x, "volume", i2.vtype, i2.vnum, i2.venv, i2.vsustain, i2.vloopstart,
+        if (convertenv(cs, x, "volume", i2.vtype, i2.vnum, i2.venv, i2.vsustain, i2.vloopstart,
                        i2.vloopend,
                        envout{rec.vlast, rec.vsustain, rec.vloopstart, rec.vloopend, rec.vpoints}))
             rec.fadeout = i2.fadeout;
-        convertenv(x, "panning", i2.ptype, i2.pnum, i2.penv, i2.psustain, i2.ploopstart,
+        convertenv(cs, x, "panning", i2.ptype, i2.pnum, i2.penv, i2.psustain, i2.ploopstart,
                    i2.ploopend,
                    envout{rec.plast, rec.psustain, rec.ploopstart, rec.ploopend, rec.ppoints});
         if (i2.vibdepth) {

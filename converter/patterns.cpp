@@ -15,7 +15,10 @@ std::string patname(uint32_t i) { return "pattern " + std::to_string(i); }
 xmpattern patternheader(convstate &cs, uint32_t i) {
     uint64_t start = cs.in.pos();
     xmpattern ph;
-    parsepattern(cs.in.take(XM_PATHEADER, "the header of " + patname(i)), ph);
+    if (cs.shortpatternheader())
+        parsepattern102(cs.in.take(XM_PATHEADER102, "the header of " + patname(i)), ph);
+    else
+        parsepattern(cs.in.take(XM_PATHEADER, "the header of " + patname(i)), ph);
     cs.in.seek(start + ph.hdrlen);
     return ph;
 }
@@ -81,8 +84,8 @@ void convertpatterns(convstate &cs) {
                 // Only a damaged file has a note past key off; the player would
                 // read past the note map with it.
                 if (note > TRS_NOTE_KEYOFF) note = 0;
-                if (fx == 14) {  // Ex: each sub-command is an effect of its own
-                    fx = static_cast<uint8_t>(36 + (param >> 4));
+                if (fx == TRS_FX_XMEXTENDED) {  // Ex: each sub-command is an effect of its own
+                    fx = static_cast<uint8_t>(TRS_FX_E + (param >> 4));
                     param &= 0x0F;
                 }
                 uint8_t head = static_cast<uint8_t>(ch);

@@ -33,7 +33,8 @@ const char usage[] =
     "   -p4:  S3M-panning (less extreme)\r\n"
     "   -p5:    0-panning (MMMMMMMM)\r\n"
     "   -d+:  use delta value samples (default)\r\n"
-    "   -d-:  do not use delta value samples\r\n";
+    "   -d-:  do not use delta value samples\r\n"
+    "   -c:   classic: the output of earlier versions, without tracker-faithful playback\r\n";
 
 const char toolong[] = "file name too long (at most 259 characters)\r\n";
 
@@ -67,6 +68,8 @@ static int convert(int argc, char **argv) {
                 opt.panmode = a[2] - '0';
             } else if (c == 'D') {
                 opt.delta = a[2] != '+';  // -d+ is plain data, whatever the usage says
+            } else if (c == 'C') {
+                opt.classic = true;
             } else {
                 return fail("invalid switch!\r\n");
             }
@@ -93,7 +96,7 @@ static int convert(int argc, char **argv) {
     readstatus rs = readwhole(source, xm);
     if (rs == readstatus::noopen) return fail("could not open input file\r\n");
     if (rs == readstatus::noread) return fail("could not read input file\r\n");
-    std::string why = checkxmsignature(xm.data(), xm.size());
+    std::string why = checkxmsignature(xm.data(), xm.size(), opt);
     if (!why.empty()) return fail(why);
 
     // Everything goes to a temporary file beside the destination, which takes

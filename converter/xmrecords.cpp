@@ -27,6 +27,12 @@ void parsepattern(const uint8_t *p, xmpattern &h) {
     h.packedsize = le16(p + 7);
 }
 
+void parsepattern102(const uint8_t *p, xmpattern &h) {
+    h.hdrlen = le32(p);
+    h.rows = static_cast<uint16_t>(p[5] + 1);
+    h.packedsize = le16(p + 6);
+}
+
 void parseinstr(const uint8_t *p, xminstr &h) {
     h.size = le32(p);
     h.smpnum = le16(p + 27);    // name and type are ignored

@@ -9,8 +9,10 @@ enum {
     XM_IDLEN = 17,          // "Extended Module: "
     XM_PREFIXSIZE = 64,     // signature part: id, name, 0x1A, tracker, version, header size
     XM_HEADERSIZE = 272,    // fields read from offset 64 on
-    XM_MINVERSION = 0x0104,
+    XM_MINVERSION = 0x0104,     // classic conversion: the current layout only
+    XM_OLDESTVERSION = 0x0102,  // earlier layouts that trackers still load
     XM_PATHEADER = 9,
+    XM_PATHEADER102 = 8,        // 1.02: the row count is one byte, rows - 1
     XM_INSTR1 = 29,         // first part of an instrument header
     XM_INSTR2 = 214,        // second part, present when the instrument has samples
     XM_SAMPLEHEADER = 40,
@@ -74,6 +76,7 @@ struct xmsample {
 // Each parser takes exactly the record's size in bytes.
 void parseheader(const uint8_t *prefix, const uint8_t *fields, xmheader &h);
 void parsepattern(const uint8_t *p, xmpattern &h);
+void parsepattern102(const uint8_t *p, xmpattern &h);
 void parseinstr(const uint8_t *p, xminstr &h);
 void parseins2(const uint8_t *p, xmins2 &h);
 void parsesample(const uint8_t *p, xmsample &h);

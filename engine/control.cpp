@@ -52,7 +52,7 @@ bool loadmodule(playstate *st, uint8_t *image) {
     // Global fields and the header view; channels are cleared by startplay.
     memset(st, 0, offsetof(playstate, chans));
     st->mastervol = 64;
-    if (image[0] != 'T' || image[1] != 'R' || image[2] != 'S' || image[3] != 0) {
+    if (!trs_ismagic(image)) {
         st->playing = 0;
         return false;
     }
@@ -79,7 +79,7 @@ void startplay(uint32_t n) {
     if (st == nullptr || st->playing != 0) return;
     // A failed load leaves a zero header, and a tempo of 0 would divide by
     // zero in the tick length: neither can be played.
-    if (st->hdr.magic[0] != 'T' || st->hdr.inittempo == 0) return;
+    if (!trs_ismagic(st->hdr.magic) || st->hdr.inittempo == 0) return;
     st->order = n;
     st->nextorder = n;
     st->row = 0;

@@ -80,10 +80,10 @@ void fineportadown0(chanstate *ch) {
 
 void xfineporta0(chanstate *ch) {
     uint8_t x = hidigit(curstate->cellparam), y = lodigit(curstate->cellparam);
-    if (x == 1) {
+    if (x == TRS_XFINE_UP) {
         if (y != 0) ch->xfineportaup = y;
         ch->pitch = clamppitch(ch->pitch - ch->xfineportaup * XFINE_UNIT);
-    } else if (x == 2) {
+    } else if (x == TRS_XFINE_DOWN) {
         if (y != 0) ch->xfineportadown = y;
         ch->pitch = clamppitch(ch->pitch + ch->xfineportadown * XFINE_UNIT);
     } else {

@@ -19,7 +19,7 @@ static void fxnone(chanstate *) {}
 
 // 0x10..0x50 set the volume to byte - 16; 0x51..0x5F are held at 64.
 static void vcsetvol0(chanstate *ch) {
-    ch->vol = ch->curvol = clampto((ch->volcmd - 1) * 16 + curstate->cellvol, VOL_MAX);
+    ch->vol = ch->curvol = clampto((ch->volcmd - TRS_VC_SETVOL) * 16 + curstate->cellvol, VOL_MAX);
 }
 
 // 6v, 7v, Dv, Ev share one amount, stored even when 0: 0x60 slides by nothing.

@@ -15,10 +15,12 @@ extern "C" {
 // The state that loadmodule selected; every other entry point acts on it.
 extern playstate *curstate;
 
-// Step: 16-bit unsigned, 10 fractional bits (points per output frame).
-constexpr int STEP_FRACBITS = 10;
-// Position fraction: 32 bits; a step's fraction enters it shifted by 22.
-constexpr int FRAC_STEPSHIFT = 32 - STEP_FRACBITS;
+// Channel step: 32-bit unsigned, points per output frame with 24 fraction bits.
+constexpr int STEP_FRACBITS = 24;
+// The classic pitch-to-step conversion gives 1/1024 point; the channel step
+// holds that value shifted up, so classic steps are exact and fine ones fit.
+constexpr int CLASSICSTEP_FRACBITS = 10;
+constexpr int CLASSICSTEP_SHIFT = STEP_FRACBITS - CLASSICSTEP_FRACBITS;
 // Tick length: 1/256 frame units; one tick is floor(1411200000 / (tempo * 50)).
 constexpr int TICK_FRACBITS = 8;
 constexpr uint32_t TICK_NUMERATOR = 1411200000u;
@@ -29,7 +31,7 @@ constexpr uint16_t FADE_FULL = 0x8000;
 int32_t notepitch(uint32_t n, int16_t r);    // note index 0..95 -> pitch in the module's mode
 uint32_t pitchtofreq(int32_t x);             // 6848 * 2^(-x/3072), from four digit tables
 int32_t clamppitch(int32_t x);               // within minpitch..maxpitch
-uint16_t pitchtostep(int32_t x);             // channel pitch -> mixer step
+uint16_t pitchtostep(int32_t x);             // channel pitch -> classic step, 1/1024 point
 extern const uint16_t pitchtab1[16];
 extern const uint16_t pitchtab16[16];
 extern const uint16_t pitchtab256[16];       // semitones; also the Amiga arpeggio

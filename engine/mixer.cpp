@@ -16,62 +16,17 @@ void splitpos(chanstate *c, int64_t p) {
     c->frac = static_cast<uint32_t>(p);
 }
 
-// The point after pos, or pos itself when the fraction is 0: the ceiling.
-inline int32_t ceilpoint(int64_t q) {
-    return static_cast<int32_t>((q + ((int64_t{1} << POS_FRACBITS) - 1)) >> POS_FRACBITS);
-}
-
-// 16-bit points may lie at odd addresses: loaded bytewise through memcpy.
-inline int32_t point16(const uint8_t *base, int32_t i) {
-    int16_t v;
-    memcpy(&v, base + 2 * ptrdiff_t{i}, sizeof v);
-    return v;
-}
-
 }  // namespace
 
-// v = a + floor((b - a) * f / 65536) with f = frac >> 16, computed on the 10-bit
-// fraction (the same value, and the product fits 32 bits for 16-bit data).
-// A fraction of 0 reads no point after pos: after a mirror onto a loop end at
-// the sample's end that point would lie past the guard point.
-void run8ref(const int8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
-             int32_t rg) {
-    int64_t q = *p;
-    for (uint32_t k = 0; k < m; k++) {
-        int32_t i = static_cast<int32_t>(q >> POS_FRACBITS);
-        int32_t f = static_cast<int32_t>(static_cast<uint32_t>(q) >> POS_TOSTEPUNITS);
-        int32_t a = pt[i];
-        int32_t b = pt[ceilpoint(q)];  // the guard point behind every sample keeps this in bounds
-        int32_t v = a + (((b - a) * f) >> STEP_FRACBITS);
-        d[0] += (v * lg) >> 16;  // floor: negative values go toward minus infinity
-        d[1] += (v * rg) >> 16;
-        d += 2;
-        q += inc;
-    }
-    *p = q;
-}
-
-void run16ref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
-              int32_t rg) {
-    int64_t q = *p;
-    for (uint32_t k = 0; k < m; k++) {
-        int32_t i = static_cast<int32_t>(q >> POS_FRACBITS);
-        int32_t f = static_cast<int32_t>(static_cast<uint32_t>(q) >> POS_TOSTEPUNITS);
-        int32_t a = point16(pt, i);
-        int32_t b = point16(pt, ceilpoint(q));  // guard point, as above
-        int32_t v = a + (((b - a) * f) >> STEP_FRACBITS);
-        d[0] += (v * lg) >> 16;
-        d[1] += (v * rg) >> 16;
-        d += 2;
-        q += inc;
-    }
-    *p = q;
+void mixrunref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+               int32_t lg, int32_t rg) {
+    (is16 ? runref<width16> : runref<width8>)(pt, p, inc, m, d, lg, rg);
 }
 
 namespace {
 
 // Adds one channel to n frames at dest, with the given per-run loops.
-template <mixrun8fn RUN8, mixrun16fn RUN16>
+template <mixrunfn RUN>
 void mixchannel(playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
     if (c->jumppos != -1) {
         // Direction and boundaries stay: a request inside a backwards ping-pong
@@ -84,24 +39,21 @@ void mixchannel(playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
     int32_t *d = dest;
     while (st->chanleft != 0) {
         bool back = (c->smpflags & TRS_SMP_BACKWARDS) != 0;
-        uint32_t s = c->step;
-        st->stepint = static_cast<int32_t>(s >> STEP_FRACBITS);
-        st->stepfrac = (s & ((1u << STEP_FRACBITS) - 1)) << POS_TOSTEPUNITS;
-        int64_t inc = int64_t{s} << POS_TOSTEPUNITS;
-        if (back) inc = -inc;
+        uint64_t s = uint64_t{c->step} << POS_STEPSHIFT;
+        int64_t inc = back ? -static_cast<int64_t>(s) : static_cast<int64_t>(s);
 
-        // Frames whose whole position lies before the boundary, counted exactly.
+        // Frames whose whole position lies before the boundary, counted exactly
+        // on the full position.
         int64_t p = joinpos(c->pos, c->frac);
-        int64_t at = p >> POS_TOSTEPUNITS;  // 1/1024 point
-        int64_t bound = int64_t{c->loopend} * (int64_t{1} << STEP_FRACBITS);
-        bool inside = back ? at >= bound : at < bound;
+        int64_t bound = joinpos(c->loopend, 0);
+        bool inside = back ? p >= bound : p < bound;
         uint64_t m = 0;
         if (inside) {
             // A step of 0 never reaches the boundary: the channel adds nothing
             // to the rest of the chunk and keeps its position and state.
             if (s == 0) return;
-            m = back ? static_cast<uint64_t>(at - bound) / s + 1
-                     : (static_cast<uint64_t>(bound - at) + s - 1) / s;
+            m = back ? static_cast<uint64_t>(p - bound) / s + 1
+                     : (static_cast<uint64_t>(bound - p) + s - 1) / s;
         }
         uint32_t run = m < st->chanleft ? static_cast<uint32_t>(m) : st->chanleft;
         st->chanleft -= run;
@@ -120,10 +72,8 @@ void mixchannel(playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
             st->rightgain = rg;
             if (vol == 0)
                 p += inc * run;  // silent, but the position still advances
-            else if (is16)
-                RUN16(c->smpdata, &p, inc, run, d, lg, rg);
             else
-                RUN8(reinterpret_cast<const int8_t *>(c->smpdata), &p, inc, run, d, lg, rg);
+                RUN(c->smpdata, is16, &p, inc, run, d, lg, rg);
             d += 2 * size_t{run};
             splitpos(c, p);
         }
@@ -148,21 +98,21 @@ void mixchannel(playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
     }
 }
 
-template <mixrun8fn RUN8, mixrun16fn RUN16>
+template <mixrunfn RUN>
 int32_t *mixall(uint32_t n, int32_t *dest) {
     playstate *st = curstate;
     st->mixcount = n;
     st->mixdest = dest;
     memset(dest, 0, size_t{n} * 2 * sizeof(int32_t));
     for (chanstate &c : st->chans)
-        if (c.active != 0) mixchannel<RUN8, RUN16>(st, &c, n, dest);
+        if (c.active != 0) mixchannel<RUN>(st, &c, n, dest);
     return dest + 2 * size_t{n};
 }
 
 }  // namespace
 
-extern "C" int32_t *mixchunk(uint32_t n, int32_t *dest) { return mixall<run8, run16>(n, dest); }
+extern "C" int32_t *mixchunk(uint32_t n, int32_t *dest) { return mixall<mixrun>(n, dest); }
 
 extern "C" int32_t *mixchunkref(uint32_t n, int32_t *dest) {
-    return mixall<run8ref, run16ref>(n, dest);
+    return mixall<mixrunref>(n, dest);
 }

@@ -5,38 +5,71 @@
 #define TRS_ENGINE_MIXER_H
 
 #include <stdint.h>
+#include <string.h>
 
 #include "internal.h"
 
 // Inside the runs the position is one 32.32 fixed-point number (whole points
-// in the upper half). Its fraction is always a multiple of 2^22: requests clear
-// it, steps add 10-bit fractions and mirrors negate it. So the top 10 bits hold
-// the whole fraction, and frac >> 16 (what the interpolation weighs by) is
-// exactly that 10-bit value times 64.
+// in the upper half); a channel step enters it shifted up by POS_STEPSHIFT.
+// The fraction may take any value. The interpolation weighs by its top
+// WEIGHT_BITS bits: for classic steps (10-bit fractions) that is all of it.
 constexpr int POS_FRACBITS = 32;
-constexpr int POS_TOSTEPUNITS = POS_FRACBITS - STEP_FRACBITS;  // position -> 1/1024 point
+constexpr int POS_STEPSHIFT = POS_FRACBITS - STEP_FRACBITS;
+constexpr int WEIGHT_BITS = 10;
+constexpr int WEIGHT_SHIFT = POS_FRACBITS - WEIGHT_BITS;
+constexpr int32_t WEIGHT_ONE = 1 << WEIGHT_BITS;
+
+// The two sample widths: how a point is read, for the reference and the vectors.
+struct width8 {
+    static int32_t point(const uint8_t *pt, int32_t i) { return static_cast<int8_t>(pt[i]); }
+};
+struct width16 {
+    // 16-bit points may lie at odd addresses: loaded bytewise through memcpy.
+    static int32_t point(const uint8_t *pt, int32_t i) {
+        int16_t v;
+        memcpy(&v, pt + 2 * ptrdiff_t{i}, sizeof v);
+        return v;
+    }
+};
+
+inline int32_t pointindex(int64_t q) { return static_cast<int32_t>(q >> POS_FRACBITS); }
+inline int32_t weightof(int64_t q) {
+    return static_cast<int32_t>(static_cast<uint32_t>(q) >> WEIGHT_SHIFT);
+}
+
+// The reference: one frame at a time, exactly as the sound is defined.
+// v = a + floor((b - a) * f / 1024) with f the weight; the product fits 32 bits
+// for 16-bit data. A fraction of 0 reads no point after pos: after a mirror
+// onto a loop end at the sample's end that point would lie past the guard point.
+template <typename W>
+inline void runref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                   int32_t lg, int32_t rg) {
+    int64_t q = *p;
+    for (uint32_t k = 0; k < m; k++) {
+        int32_t i = pointindex(q);
+        int32_t a = W::point(pt, i);
+        int32_t b = static_cast<uint32_t>(q) != 0 ? W::point(pt, i + 1) : a;
+        int32_t v = a + (((b - a) * weightof(q)) >> WEIGHT_BITS);
+        d[0] += (v * lg) >> 16;  // floor: negative values go toward minus infinity
+        d[1] += (v * rg) >> 16;
+        d += 2;
+        q += inc;
+    }
+    *p = q;
+}
 
 // One run of m frames of one channel added into d (m stereo frames): the
 // position *p (32.32) advances by inc per frame; lg and rg are the run's gains
 // (for 8-bit data already scaled by 256). The points read are pt[pos] and, when
 // the fraction is not 0, pt[pos + 1]: the caller guarantees both lie within
-// the sample and its guard point.
-typedef void (*mixrun8fn)(const int8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                          int32_t lg, int32_t rg);
-typedef void (*mixrun16fn)(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                           int32_t lg, int32_t rg);
-
-// The reference: one frame at a time, exactly as the sound is defined.
-void run8ref(const int8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
-             int32_t rg);
-void run16ref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
-              int32_t rg);
-
-// The same runs, several frames at a time where the processor allows it.
-void run8(const int8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
-          int32_t rg);
-void run16(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
-           int32_t rg);
+// the sample and its guard point. The reference form, and the form that runs
+// several frames at a time where the processor allows it.
+typedef void (*mixrunfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m,
+                         int32_t *d, int32_t lg, int32_t rg);
+void mixrunref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+               int32_t lg, int32_t rg);
+void mixrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+            int32_t lg, int32_t rg);
 
 extern "C" {
 // mixchunk with the reference loops: the same boundaries, one frame at a time.

@@ -10,10 +10,7 @@ namespace {
 // Steps over one cell whose cellhead p points at; returns the byte after it.
 const uint8_t *skipcell(const uint8_t *p) {
     uint8_t head = *p++;
-    if (head & TRS_CELL_NOTE) p += 2;
-    if (head & TRS_CELL_VOL) p += 1;
-    if (head & TRS_CELL_FX) p += 2;
-    return p;
+    return p + trs_cellbodysize(head);
 }
 
 // Moves to the pending order (or to restart past the song) and to its start row.

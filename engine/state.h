@@ -23,11 +23,11 @@ typedef struct chanstate {
     int32_t loopstart;           /* points: the other boundary (swapped at every ping-pong turn) */
     uint8_t smpflags;            /* TRS_SMP_*: 0x04 16-bit, 0x08 loop, 0x10 ping-pong, 0x20 backwards (mixer only) */
     int32_t jumppos;             /* points: position request for the next mixer run, -1 = none */
-    uint16_t step;               /* increment per frame, 10 fractional bits, bit 0 always 0 */
+    uint32_t step;               /* increment per frame in points, 24 fraction bits (classic: 10-bit values << 14) */
     uint16_t finalvol;           /* 0..128 in normal use, never above 255 */
     uint8_t finalpan;            /* 0 left .. 255 right */
     int32_t pos;                 /* whole points */
-    uint32_t frac;               /* 1/2^32 point; always a multiple of 2^22 */
+    uint32_t frac;               /* 1/2^32 point */
 
     /* lasting values and their per-tick copies */
     uint8_t vol;                 /* 0..64 */

@@ -5,13 +5,6 @@
 
 namespace {
 
-constexpr uint8_t FX_TONEPORTA = 3;
-constexpr uint8_t FX_TONEPORTAVOL = 5;
-constexpr uint8_t FX_OFFSET = 9;
-constexpr uint8_t FX_KEYOFF = 20;
-constexpr uint8_t FX_NOTEDELAY = 36 + 0xD;
-constexpr uint8_t VOLCOL_TONEPORTA = 0xF0;
-
 const trssample *sampleheader(const trsinstr *r, uint32_t i) {
     // The sample headers follow their instrument record directly.
     return reinterpret_cast<const trssample *>(reinterpret_cast<const uint8_t *>(r) +
@@ -26,15 +19,15 @@ extern "C" void triggernote(chanstate *ch) {
 
     st->toneporta = 0;
     st->keyoff = 0;
-    if (st->cellfx == FX_TONEPORTA || st->cellfx == FX_TONEPORTAVOL ||
-        st->cellvol >= VOLCOL_TONEPORTA)
+    if (st->cellfx == TRS_FX_TONEPORTA || st->cellfx == TRS_FX_TONEPORTAVOL ||
+        (st->cellvol >> 4) == TRS_VC_TONEPORTA)
         st->toneporta = 1;
 
     if (st->cellnote == TRS_NOTE_KEYOFF) {
         st->cellnote = 0;
         st->keyoff = 1;
     }
-    if (st->cellfx == FX_KEYOFF && st->cellparam == 0) st->keyoff = 1;
+    if (st->cellfx == TRS_FX_KEYOFF && st->cellparam == 0) st->keyoff = 1;
     if (st->keyoff) ch->keyon = 0;
 
     // A byte above insnum selects nothing but still counts as an instrument byte.
@@ -44,7 +37,7 @@ extern "C" void triggernote(chanstate *ch) {
     if (st->cellnote != 0) {
         if (st->cellins != 0) ch->keyon = 1;
         ch->lastnote = st->cellnote;
-        if (st->cellfx == FX_NOTEDELAY && st->cellparam != 0) return;  // started later
+        if (st->cellfx == TRS_FX_E + TRS_EX_NOTEDELAY && st->cellparam != 0) return;  // started later
         uint32_t n = st->cellnote - 1u;
         if (st->toneporta) {
             ch->portatarget = notepitch(n, ch->relpitch);
@@ -73,7 +66,7 @@ extern "C" void triggernote(chanstate *ch) {
             int32_t p = notepitch(n, ch->relpitch);
             ch->pitch = ch->curpitch = ch->portatarget = p;
             int32_t start = 0;
-            if (st->cellfx == FX_OFFSET) {
+            if (st->cellfx == TRS_FX_OFFSET) {
                 if (st->cellparam != 0) ch->offsetmem = st->cellparam;
                 start = ch->offsetmem * 256;
             }

@@ -84,5 +84,5 @@ extern "C" void updatechannel(chanstate *ch) {
     }
     ch->finalvol = ch->curvol;
     ch->finalpan = ch->curpan;
-    ch->step = pitchtostep(ch->curpitch);
+    ch->step = uint32_t{pitchtostep(ch->curpitch)} << CLASSICSTEP_SHIFT;
 }

@@ -20,7 +20,7 @@ public:
         if (len_ < TRS_FIXEDSIZE)
             return "image of " + num(len_) + " bytes is shorter than its fixed part (" +
                    num(TRS_FIXEDSIZE) + ")";
-        if (img_[0] != 'T' || img_[1] != 'R' || img_[2] != 'S' || img_[3] != 0)
+        if (!trs_ismagic(img_))
             return "not a TRS image (bad magic)";
         memcpy(&h_, img_, sizeof h_);
         std::string e = header();
@@ -118,9 +118,7 @@ private:
                     return rw() + ": channel " + num(ch) + " not after channel " + num(
                                static_cast<uint64_t>(prev));
                 prev = static_cast<int>(ch);
-                const uint64_t n = ((head & TRS_CELL_NOTE) ? 2u : 0u) +
-                                   ((head & TRS_CELL_VOL) ? 1u : 0u) +
-                                   ((head & TRS_CELL_FX) ? 2u : 0u);
+                const uint64_t n = trs_cellbodysize(head);
                 if (!inside(at, n)) return rw() + ": cell runs past the image end";
                 if (overlapsareas(at, at + n)) return where + ": overlaps the sample data";
                 // Instrument, volume and effect bytes may hold any value: the

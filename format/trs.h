@@ -10,6 +10,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
 #error "TRS records are overlaid on little-endian file bytes: this host is not little-endian"
@@ -35,7 +36,7 @@ enum {
     TRS_SAMPLESIZE = 16,
     TRS_NOTES = 96,
     TRS_NOTE_KEYOFF = 97,
-    TRS_MAXEFFECT = 51,          // effects 0..51 run; 36 + x is XM's Ex
+    TRS_MAXEFFECT = 51,          // effects 0..51 run (TRS_FX_*)
     TRS_NOSAMPLE = 255,          // notemap entry, envelope sustain/loop end "none"
     TRS_DROPPEDINS = 255         // cell instrument byte of a dropped instrument
 };
@@ -63,6 +64,93 @@ enum {
     TRS_CELL_VOL = 0x40,         // volume-column byte follows
     TRS_CELL_FX = 0x80           // effect and parameter bytes follow
 };
+
+// The first four bytes of every image: 'T', 'R', 'S', 0 (the literal's own 0).
+#define TRS_MAGIC "TRS"
+#define TRS_MAGICSIZE 4
+
+static inline int trs_ismagic(const uint8_t *p) { return memcmp(p, TRS_MAGIC, TRS_MAGICSIZE) == 0; }
+
+// Effect numbers of a cell: XM's 0..9 and A..Z keep their numbers 0..35; XM's
+// Exy is stored as effect TRS_FX_E + x with parameter y, so number 14 (E
+// itself) never occurs in an image.
+enum {
+    TRS_FX_ARPEGGIO = 0,         // 0xy
+    TRS_FX_PORTAUP = 1,          // 1xx
+    TRS_FX_PORTADOWN = 2,        // 2xx
+    TRS_FX_TONEPORTA = 3,        // 3xx
+    TRS_FX_VIBRATO = 4,          // 4xy
+    TRS_FX_TONEPORTAVOL = 5,     // 5xy tone portamento + volume slide
+    TRS_FX_VIBRATOVOL = 6,       // 6xy vibrato + volume slide
+    TRS_FX_TREMOLO = 7,          // 7xy
+    TRS_FX_SETPAN = 8,           // 8xx
+    TRS_FX_OFFSET = 9,           // 9xx sample offset
+    TRS_FX_VOLSLIDE = 10,        // Axy
+    TRS_FX_POSJUMP = 11,         // Bxx
+    TRS_FX_SETVOL = 12,          // Cxx
+    TRS_FX_PATBREAK = 13,        // Dxx
+    TRS_FX_XMEXTENDED = 14,      // XM's Exy: split by the converter
+    TRS_FX_SPEEDTEMPO = 15,      // Fxx
+    TRS_FX_GLOBALVOL = 16,       // Gxx
+    TRS_FX_GVOLSLIDE = 17,       // Hxy
+    TRS_FX_KEYOFF = 20,          // Kxx
+    TRS_FX_ENVPOS = 21,          // Lxx
+    TRS_FX_PANSLIDE = 25,        // Pxy
+    TRS_FX_MULTIRETRIG = 27,     // Rxy
+    TRS_FX_SYNCS = 28,           // Sxx
+    TRS_FX_TREMOR = 29,          // Txy
+    TRS_FX_SYNCW = 32,           // Wxx
+    TRS_FX_XFINEPORTA = 33,      // Xxy: X1y up, X2y down
+    TRS_FX_E = 36                // Ex: effect TRS_FX_E + TRS_EX_*
+};
+
+// Ex sub-commands (the x of Exy)
+enum {
+    TRS_EX_FINEPORTAUP = 0x1,
+    TRS_EX_FINEPORTADOWN = 0x2,
+    TRS_EX_GLISSANDO = 0x3,
+    TRS_EX_VIBWAVE = 0x4,
+    TRS_EX_PATLOOP = 0x6,
+    TRS_EX_TREMWAVE = 0x7,
+    TRS_EX_SETPAN = 0x8,
+    TRS_EX_RETRIG = 0x9,
+    TRS_EX_FINEVOLUP = 0xA,
+    TRS_EX_FINEVOLDOWN = 0xB,
+    TRS_EX_NOTECUT = 0xC,
+    TRS_EX_NOTEDELAY = 0xD,
+    TRS_EX_PATDELAY = 0xE,
+    TRS_EX_SYNC = 0xF
+};
+
+// Extra fine portamento directions (the x of Xxy)
+enum {
+    TRS_XFINE_UP = 1,
+    TRS_XFINE_DOWN = 2
+};
+
+// Volume-column commands: the high nibble of the volume byte, v its low nibble.
+enum {
+    TRS_VC_NONE = 0x0,           // 0x00..0x0F
+    TRS_VC_SETVOL = 0x1,         // 0x10..0x50: volume = byte - 16; 0x51..0x5F hold 64
+    TRS_VC_SETVOLLAST = 0x5,
+    TRS_VC_SLIDEDOWN = 0x6,
+    TRS_VC_SLIDEUP = 0x7,
+    TRS_VC_FINEDOWN = 0x8,
+    TRS_VC_FINEUP = 0x9,
+    TRS_VC_VIBSPEED = 0xA,
+    TRS_VC_VIBDEPTH = 0xB,
+    TRS_VC_SETPAN = 0xC,
+    TRS_VC_PANLEFT = 0xD,
+    TRS_VC_PANRIGHT = 0xE,
+    TRS_VC_TONEPORTA = 0xF
+};
+
+// Bytes that follow a cellhead: 2 for note and instrument, 1 for the volume
+// byte, 2 for effect and parameter. A row is cells ended by a 0 byte.
+static inline uint32_t trs_cellbodysize(uint8_t head) {
+    return ((head & TRS_CELL_NOTE) ? 2u : 0u) + ((head & TRS_CELL_VOL) ? 1u : 0u) +
+           ((head & TRS_CELL_FX) ? 2u : 0u);
+}
 
 // pitch bounds the converter writes, by frequency mode
 #define TRS_LINEAR_MINPITCH (-18432)

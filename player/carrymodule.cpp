@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "check.h"
+#include "trs.h"
 #include "wholefile.h"
 
 extern char **environ;
@@ -28,7 +29,7 @@ bool readfile(const std::string &path, std::vector<uint8_t> &out) {
 }
 
 bool istrs(const std::vector<uint8_t> &b) {
-    return b.size() >= 4 && b[0] == 'T' && b[1] == 'R' && b[2] == 'S' && b[3] == 0;
+    return b.size() >= TRS_MAGICSIZE && trs_ismagic(b.data());
 }
 
 // Runs the converter without a shell, so no path can change what is run;

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "check.h"
+#include "trs.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ std::string oneline(std::string m) {
 
 loadedinput loadinput(std::vector<uint8_t> bytes, const convoptions &opt) {
     loadedinput in;
-    if (bytes.size() >= 4 && memcmp(bytes.data(), "TRS", 4) == 0) {
+    if (bytes.size() >= TRS_MAGICSIZE && trs_ismagic(bytes.data())) {
         in.image = std::move(bytes);
     } else {
         in.fromxm = true;

@@ -9,7 +9,7 @@
 #include "wavfile.h"
 
 const char RENDERUSAGE[] =
-    "usage: trsrender [-s SECONDS] [-o ORDER] [-m MASTERVOL] [-p0..-p5] [-d+|-d-] [-q] INPUT OUTPUT\n"
+    "usage: trsrender [-s SECONDS] [-o ORDER] [-m MASTERVOL] [-p0..-p5] [-d+|-d-] [-c] [-q] INPUT OUTPUT\n"
     "Renders a module into a WAV file (44100 Hz, 16-bit, stereo), sample for sample\n"
     "what tarsle plays.\n"
     "  INPUT         an XM file (converted in memory) or a TRS file (told by its content)\n"
@@ -20,6 +20,8 @@ const char RENDERUSAGE[] =
     "  -p0 .. -p5    initial channel panning of an XM input, as trsconv's switch\n"
     "  -d+ | -d-     sample delta coding of an XM input, as trsconv's switch\n"
     "                (it does not change the sound)\n"
+    "  -c            classic conversion of an XM input, as trsconv's switch: the\n"
+    "                output of earlier versions, without tracker-faithful playback\n"
     "  -q            no progress line and no warnings\n"
     "Without -s the song is rendered once through: rendering stops before the first\n"
     "row that would repeat an (order, row) already played while no pattern loop is\n"
@@ -104,6 +106,8 @@ std::string parseargs(int argc, const char *const *argv, renderoptions &o) {
             o.conv.panmode = a[2] - '0';
         } else if (sw == 'd') {
             o.conv.delta = !(a.size() > 2 && a[2] == '+');  // trsconv's sense: -d+ stores plain data
+        } else if (sw == 'c' && a.size() == 2) {
+            o.conv.classic = true;
         } else if (sw == 'q') {
             o.quiet = true;
         } else {

@@ -27,7 +27,8 @@ const std::string usage =
     "   -p4:  S3M-panning (less extreme)\r\n"
     "   -p5:    0-panning (MMMMMMMM)\r\n"
     "   -d+:  use delta value samples (default)\r\n"
-    "   -d-:  do not use delta value samples\r\n";
+    "   -d-:  do not use delta value samples\r\n"
+    "   -c:   classic: the output of earlier versions, without tracker-faithful playback\r\n";
 
 std::string slurp(const fs::path &p) {
     std::ifstream f(p, std::ios::binary);
@@ -155,6 +156,37 @@ TEST_F(Cli, Switches) {
     }
 }
 
+// Tracker-faithful output by default; -c writes what the core's classic mode
+// writes, refusing what it refuses.
+TEST_F(Cli, ClassicSwitch) {
+    xmtest::xmmod old = xmtest::simplexm();
+    old.version = 0x0103;
+    song("song.xm");
+    song("old.xm", old);
+    const struct {
+        std::string args, source, dest;
+        bool classic;
+    } cases[] = {
+        {"song", "song.xm", "song.trs", false},
+        {"-c song", "song.xm", "song.trs", true},
+        {"/C -d+ song", "song.xm", "song.trs", true},
+        {"old", "old.xm", "old.trs", false},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.args);
+        run r = trsconv(t.args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        convoptions opt;
+        opt.classic = t.classic;
+        opt.delta = t.args.find("-d+") == std::string::npos;
+        std::string xm = slurp(dir / t.source);
+        convresult core = convtest::convertbytes(std::vector<uint8_t>(xm.begin(), xm.end()), opt);
+        EXPECT_EQ(slurp(dir / t.dest), std::string(core.trs.begin(), core.trs.end()));
+        EXPECT_EQ((header(t.dest).flags & TRS_FLAG_FAITHFUL) != 0, !t.classic);
+        fs::remove(dir / t.dest);
+    }
+}
+
 TEST_F(Cli, NamingRules) {
     fs::create_directory(dir / "music");
     fs::create_directory(dir / "outdir");
@@ -202,9 +234,9 @@ TEST_F(Cli, RefusedSources) {
     } cases[] = {
         {"missing", "could not open input file\r\n"},
         {"text", "not an XM file (no \"Extended Module: \" signature)\r\n"},
-        {"old", "XM version 0x0103 is too old (0x0104 or later needed)\r\n"},
+        {"-c old", "XM version 0x0103 is too old (0x0104 or later needed)\r\n"},
         {"cut", "source ends early (in the data of sample 0 of instrument 1)\r\n"},
-        {"old.xm nodir/x", "XM version 0x0103 is too old (0x0104 or later needed)\r\n"},
+        {"/C old.xm nodir/x", "XM version 0x0103 is too old (0x0104 or later needed)\r\n"},
         {"cut.xm nodir/x", "could not open output file\r\n"},
         {std::string(300, 'a'), "file name too long (at most 259 characters)\r\n"},
         {std::string(257, 'a'), "file name too long (at most 259 characters)\r\n"},  // with ".xm"

@@ -45,8 +45,7 @@ struct converted {
         memcpy(&rows, r.trs.data() + at, 4);
         for (uint32_t row = 0; row < rows; row++) {
             while (uint8_t head = r.trs[end++])
-                end += (head & TRS_CELL_NOTE ? 2u : 0u) + (head & TRS_CELL_VOL ? 1u : 0u) +
-                       (head & TRS_CELL_FX ? 2u : 0u);
+                end += trs_cellbodysize(head);
         }
         return std::vector<uint8_t>(r.trs.begin() + static_cast<long>(at), r.trs.begin() + static_cast<long>(end));
     }
@@ -57,8 +56,7 @@ struct converted {
         for (uint32_t row = 0;; row++) {
             size_t start = at;
             while (uint8_t head = rec[at++])
-                at += (head & TRS_CELL_NOTE ? 2u : 0u) + (head & TRS_CELL_VOL ? 1u : 0u) +
-                      (head & TRS_CELL_FX ? 2u : 0u);
+                at += trs_cellbodysize(head);
             if (row == rowno) return std::vector<uint8_t>(rec.begin() + static_cast<long>(start), rec.begin() + static_cast<long>(at - 1));
         }
     }
@@ -80,8 +78,8 @@ inline converted convert(const xmtest::xmmod &m, convoptions opt = {}) {
 }
 
 // Converts and requires a refusal with exactly this message.
-inline void refused(const std::vector<uint8_t> &xm, const std::string &msg) {
-    convresult r = convertbytes(xm);
+inline void refused(const std::vector<uint8_t> &xm, const std::string &msg, convoptions opt = {}) {
+    convresult r = convertbytes(xm, opt);
     EXPECT_EQ(r.error, msg);
     EXPECT_TRUE(r.trs.empty());
 }

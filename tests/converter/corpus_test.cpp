@@ -1,5 +1,6 @@
 // Every XM file of the shared corpus either converts into a module that passes
-// the module check, or is refused with the message listed for it here.
+// the module check, or is refused with the message listed for it here. (Classic
+// conversion, with its own refusals, is held to its old output elsewhere.)
 #include <filesystem>
 #include <map>
 
@@ -12,11 +13,6 @@ namespace fs = std::filesystem;
 
 // Files the converter refuses, by path under the corpus, with the message.
 const std::map<std::string, std::string> expectedrefusals = {
-    // the old XM layout
-    {"songs/libxmp/dontyou.xm", "XM version 0x0102 is too old (0x0104 or later needed)\r\n"},
-    // two panning points at one position: a step the envelope arithmetic cannot hold
-    {"songs/libxmp/grass_near_the_house.xm",
-     "instrument 7: panning envelope positions do not increase (point 1)\r\n"},
     // pattern data cut short
     {"tests/libxmp/format_xm_pattrunc.xm", "pattern 0 data ends before its last cell\r\n"},
     // the deliberately broken set

@@ -44,27 +44,30 @@ TEST(Instruments, DropsEmptySamplesAndInstruments) {
     EXPECT_EQ(c.row(0, 0), (std::vector<uint8_t>{0x20, 49, 2, 0x21, 49, 255, 0x22, 49, 1}));
 }
 
+// The loop end in both modes: classic 8-bit loops play one point more than
+// the loop holds, faithful ones exactly its length, as 16-bit ones do in both.
 TEST(Instruments, LoopCorrections) {
     struct {
         bool is16;
         uint32_t length;
         uint8_t loop;
         uint32_t ls, ll;
-        uint32_t wantstart, wantend;
+        uint32_t wantstart, wantend, classicend;
         uint8_t wantflags;
     } cases[] = {
-        {false, 1000, 1, 200, 300, 200, 501, 0x08},
-        {false, 1000, 1, 200, 900, 200, 1000, 0x08},       // cut to the end
-        {false, 1000, 2, 0, 1000, 0, 1000, 0x18},
-        {false, 1000, 3, 10, 20, 10, 31, 0x18},            // type 3 plays as ping-pong
-        {false, 1000, 1, 1200, 10, 0, 1000, 0x00},         // starts past the end: off
-        {false, 1000, 1, 1000, 10, 0, 1000, 0x00},         // nothing left to loop: off
-        {false, 1000, 1, 300, 0, 0, 1000, 0x00},           // length 0: off
-        {false, 1000, 0, 10, 20, 0, 1000, 0x00},           // no loop type
-        {false, 1000, 1, 100, 0xFFFFFFF0u, 100, 1000, 0x08},  // a sum that wraps is past the end
-        {true, 2000, 2, 400, 600, 200, 500, 0x1C},         // halved for 16-bit points
-        {true, 2000, 1, 400, 1600, 200, 1000, 0x0C},
-        {true, 2000, 0, 0, 0, 0, 1000, 0x04},
+        {false, 1000, 1, 200, 300, 200, 500, 501, 0x08},
+        {false, 1000, 1, 200, 900, 200, 1000, 1000, 0x08},  // cut to the end
+        {false, 1000, 1, 200, 800, 200, 1000, 1000, 0x08},  // up to the end: no point more
+        {false, 1000, 2, 0, 1000, 0, 1000, 1000, 0x18},
+        {false, 1000, 3, 10, 20, 10, 30, 31, 0x18},         // type 3 plays as ping-pong
+        {false, 1000, 1, 1200, 10, 0, 1000, 1000, 0x00},    // starts past the end: off
+        {false, 1000, 1, 1000, 10, 0, 1000, 1000, 0x00},    // nothing left to loop: off
+        {false, 1000, 1, 300, 0, 0, 1000, 1000, 0x00},      // length 0: off
+        {false, 1000, 0, 10, 20, 0, 1000, 1000, 0x00},      // no loop type
+        {false, 1000, 1, 100, 0xFFFFFFF0u, 100, 1000, 1000, 0x08},  // a sum that wraps is past the end
+        {true, 2000, 2, 400, 600, 200, 500, 500, 0x1C},     // halved for 16-bit points
+        {true, 2000, 1, 400, 1600, 200, 1000, 1000, 0x0C},
+        {true, 2000, 0, 0, 0, 0, 1000, 1000, 0x04},
     };
     for (const auto &t : cases) {
         xmins ins;
@@ -73,12 +76,15 @@ TEST(Instruments, LoopCorrections) {
         s.loopstart = t.ls;
         s.looplen = t.ll;
         ins.samples = {s};
-        convtest::converted c = convert(oneinstrument(ins));
-        SCOPED_TRACE(testing::Message() << t.length << " " << t.ls << " " << t.ll);
-        trssample h = c.smp(1, 0);
-        EXPECT_EQ(h.loopstart, t.wantstart);
-        EXPECT_EQ(h.loopend, t.wantend);
-        EXPECT_EQ(h.smpflags, t.wantflags);
+        for (bool classic : {false, true}) {
+            convtest::converted c = convert(oneinstrument(ins), convoptions{0, true, classic});
+            SCOPED_TRACE(testing::Message() << t.length << " " << t.ls << " " << t.ll << " classic "
+                                            << classic);
+            trssample h = c.smp(1, 0);
+            EXPECT_EQ(h.loopstart, t.wantstart);
+            EXPECT_EQ(h.loopend, classic ? t.classicend : t.wantend);
+            EXPECT_EQ(h.smpflags, t.wantflags);
+        }
     }
 }
 
@@ -220,13 +226,14 @@ TEST(Instruments, BadEnvelopesAreRefused) {
         std::vector<std::pair<uint16_t, uint16_t>> pts;
         int num;
         std::string msg;
+        bool classic;  // refused only by classic conversion
     } cases[] = {
         {false, {{0, 1}, {5, 1}, {5, 1}}, -1,
-         "instrument 1: volume envelope positions do not increase (point 2)\r\n"},
+         "instrument 1: volume envelope positions do not increase (point 2)\r\n", true},
         {true, {{9, 1}, {3, 1}}, -1,
-         "instrument 1: panning envelope positions do not increase (point 1)\r\n"},
-        {false, {{0, 1}}, 13, "instrument 1: volume envelope has 13 points (at most 12)\r\n"},
-        {true, {{0, 1}}, 255, "instrument 1: panning envelope has 255 points (at most 12)\r\n"},
+         "instrument 1: panning envelope positions do not increase (point 1)\r\n", true},
+        {false, {{0, 1}}, 13, "instrument 1: volume envelope has 13 points (at most 12)\r\n", false},
+        {true, {{0, 1}}, 255, "instrument 1: panning envelope has 255 points (at most 12)\r\n", false},
     };
     for (const auto &t : cases) {
         xmins ins;
@@ -235,9 +242,50 @@ TEST(Instruments, BadEnvelopesAreRefused) {
         e.points = t.pts;
         e.num = t.num;
         e.type = 1;
-        convtest::refused(xmtest::buildxm(oneinstrument(ins)), t.msg);
+        convtest::refused(xmtest::buildxm(oneinstrument(ins)), t.msg, convoptions{0, true, true});
+        if (!t.classic) convtest::refused(xmtest::buildxm(oneinstrument(ins)), t.msg);
         e.type = 0;  // the same points with the envelope off are never looked at
         convert(oneinstrument(ins));
+    }
+}
+
+// Faithful conversion moves a point that does not lie after the one before to
+// the tick after it, as trackers pass over it, and says so.
+TEST(Instruments, EnvelopePositionsThatDoNotIncreaseAreMoved) {
+    struct {
+        bool pan;
+        std::vector<std::pair<uint16_t, uint16_t>> pts;
+        std::vector<uint16_t> deltas;
+        std::string warning;
+    } cases[] = {
+        {false, {{0, 64}, {5, 40}, {5, 20}}, {5, 1},
+         "instrument 1: volume envelope positions do not increase: moved point 2 (5 to 6)"},
+        {true, {{9, 10}, {3, 50}}, {1},
+         "instrument 1: panning envelope positions do not increase: moved point 1 (3 to 10)"},
+        // each later point is judged against where the one before was moved to
+        {false, {{0, 64}, {10, 32}, {10, 16}, {4, 8}, {12, 4}, {20, 0}}, {10, 1, 1, 1, 7},
+         "instrument 1: volume envelope positions do not increase: moved points 2 (10 to 11), "
+         "3 (4 to 12), 4 (12 to 13)"},
+        // past the last position a 16-bit field holds: deltas still fit
+        {true, {{0, 0}, {65535, 64}, {2, 32}}, {65535, 1},
+         "instrument 1: panning envelope positions do not increase: moved point 2 (2 to 65536)"},
+    };
+    for (const auto &t : cases) {
+        xmins ins;
+        ins.samples = {xmtest::ramp(4)};
+        xmtest::xmenv &e = t.pan ? ins.penv : ins.venv;
+        e.points = t.pts;
+        e.type = 1;
+        convtest::converted c = convert(oneinstrument(ins));
+        SCOPED_TRACE(t.warning);
+        EXPECT_EQ(c.r.warnings, std::vector<std::string>{"warning: " + t.warning + "\r\n"});
+        trsinstr r = c.ins(1);
+        const envpoint *pts = t.pan ? r.ppoints : r.vpoints;
+        ASSERT_EQ(t.pan ? r.plast : r.vlast, t.deltas.size());
+        for (size_t j = 0; j < t.pts.size(); j++) {
+            EXPECT_EQ(pts[j].delta, j < t.deltas.size() ? t.deltas[j] : 0) << j;
+            EXPECT_EQ(pts[j].value, t.pts[j].second) << j;  // values stay with their points
+        }
     }
 }
 

@@ -17,7 +17,7 @@ TEST(Header, FieldsFromTheXmHeader) {
     m.bpm = 0x017D;
     convtest::converted c = convert(m);
     const trsheader &h = c.hdr;
-    EXPECT_EQ(memcmp(h.magic, "TRS", 4), 0);
+    EXPECT_TRUE(trs_ismagic(h.magic));
     EXPECT_EQ(h.ordnum, 3u);
     EXPECT_EQ(h.restart, 2u);
     EXPECT_EQ(h.channels, 7u);
@@ -25,7 +25,7 @@ TEST(Header, FieldsFromTheXmHeader) {
     EXPECT_EQ(h.insnum, 1u);
     EXPECT_EQ(h.initspeed, 3);
     EXPECT_EQ(h.inittempo, 0x7D);
-    EXPECT_EQ(h.flags, TRS_FLAG_LINEAR | TRS_FLAG_DELTA);
+    EXPECT_EQ(h.flags, TRS_FLAG_LINEAR | TRS_FLAG_DELTA | TRS_FLAG_FAITHFUL);
     EXPECT_EQ(h.minpitch, -18432);
     EXPECT_EQ(h.maxpitch, 24576);
 
@@ -33,8 +33,8 @@ TEST(Header, FieldsFromTheXmHeader) {
     m.orders.resize(256, 0);
     m.orders[200] = 77;  // beyond the song: copied as it stands
     m.ordnum = 3;
-    c = convert(m, convoptions{0, false});
-    EXPECT_EQ(c.hdr.flags, 0);
+    c = convert(m, convoptions{0, false, true});
+    EXPECT_EQ(c.hdr.flags, 0);  // classic: no faithful flag
     EXPECT_EQ(c.hdr.minpitch, 107);
     EXPECT_EQ(c.hdr.maxpitch, 438272);
     EXPECT_EQ(c.hdr.orders[200], 77);

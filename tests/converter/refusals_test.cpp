@@ -14,9 +14,12 @@ std::vector<uint8_t> with(void (*change)(xmmod &)) {
 
 TEST(Refusals, SignatureAndVersion) {
     std::vector<uint8_t> good = xmtest::buildxm(xmtest::simplexm());
+    convoptions classic;
+    classic.classic = true;
     struct {
         std::vector<uint8_t> xm;
         std::string msg;
+        convoptions opt = {};
     } cases[] = {
         {{}, "not an XM file (no \"Extended Module: \" signature)\r\n"},
         {std::vector<uint8_t>(good.begin(), good.begin() + 16),
@@ -24,9 +27,12 @@ TEST(Refusals, SignatureAndVersion) {
         {std::vector<uint8_t>(good.begin(), good.begin() + 63), "source ends early (in the XM header)\r\n"},
         {std::vector<uint8_t>(good.begin(), good.begin() + 335), "source ends early (in the XM header)\r\n"},
         {with([](xmmod &m) { m.version = 0x0103; }),
-         "XM version 0x0103 is too old (0x0104 or later needed)\r\n"},
+         "XM version 0x0103 is too old (0x0104 or later needed)\r\n", classic},
         {with([](xmmod &m) { m.version = 0x0000; }),
-         "XM version 0x0000 is too old (0x0104 or later needed)\r\n"},
+         "XM version 0x0000 is too old (0x0104 or later needed)\r\n", classic},
+        // Tracker-faithful conversion reads 1.02 and 1.03 in their own layout.
+        {with([](xmmod &m) { m.version = 0x0101; }),
+         "XM version 0x0101 is too old (0x0102 or later needed)\r\n"},
     };
     cases[0].xm = good;
     cases[0].xm[16] = '_';  // "Extended Module:_"
@@ -34,8 +40,8 @@ TEST(Refusals, SignatureAndVersion) {
     bad1a[37] = 0x1B;
     convtest::refused(bad1a, "not an XM file (byte 37 is not 0x1A)\r\n");
     for (const auto &t : cases) {
-        convtest::refused(t.xm, t.msg);
-        EXPECT_EQ(checkxmsignature(t.xm.data(), t.xm.size()), t.msg);
+        convtest::refused(t.xm, t.msg, t.opt);
+        EXPECT_EQ(checkxmsignature(t.xm.data(), t.xm.size(), t.opt), t.msg);
     }
     EXPECT_EQ(checkxmsignature(good.data(), good.size()), "");
     convtest::convert(xmtest::simplexm());

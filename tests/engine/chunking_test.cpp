@@ -48,7 +48,7 @@ module loopsong() {
     p.set(0, cell{1, 37, 2, 0, 0, 0});
     p.set(0, cell{2, 73, 3, 0, 0, 0});
     p.set(0, cell{3, 85, 4, 0, 0, 0});
-    p.set(3, cell{2, 61, 3, 0, 9, 1});
+    p.set(3, cell{2, 61, 3, 0, TRS_FX_OFFSET, 1});
     p.set(4, cell{0, 56, 0, 0, 0, 0});
     p.set(6, cell{1, 97, 0, 0, 0, 0});
     p.set(7, cell{2, 40, 3, 0, 0, 0});

@@ -17,53 +17,53 @@ TEST(FxFlow, PerTickValues) {
     std::vector<int> eighteen(19, 0);
     eighteen.front() = eighteen.back() = 1;
     runcases({
-        {"K03 at speed 6 without volume envelope", 6, {{0, 0, 0, 0, KEYOFF, 3}}, nullptr, tickvol,
+        {"K03 at speed 6 without volume envelope", 6, {{0, 0, 0, 0, TRS_FX_KEYOFF, 3}}, nullptr, tickvol,
          {64, 64, 64, 0, 0, 0}},
-        {"K09 at speed 6 does nothing", 6, {{0, 0, 0, 0, KEYOFF, 9}}, nullptr, tickvol,
+        {"K09 at speed 6 does nothing", 6, {{0, 0, 0, 0, TRS_FX_KEYOFF, 9}}, nullptr, tickvol,
          {64, 64, 64, 64, 64, 64}},
-        {"R13 at speed 8 from 40: volume", 8, {{0, C4, 1, 0x38, MULTIRETRIG, 0x13}}, nullptr,
+        {"R13 at speed 8 from 40: volume", 8, {{0, C4, 1, 0x38, TRS_FX_MULTIRETRIG, 0x13}}, nullptr,
          lastingvol, {40, 40, 40, 39, 39, 39, 39, 38}},
-        {"R13 at speed 8: restarts on ticks 3 and 7", 8, {{0, C4, 1, 0x38, MULTIRETRIG, 0x13}},
+        {"R13 at speed 8: restarts on ticks 3 and 7", 8, {{0, C4, 1, 0x38, TRS_FX_MULTIRETRIG, 0x13}},
          nullptr, restart, {1, 0, 0, 1, 0, 0, 0, 1}},
-        {"R61 from 64", 2, {{0, 0, 0, 0, MULTIRETRIG, 0x61}}, nullptr, lastingvol, {64, 40}},
-        {"RF1 from 40 holds at 64", 2, {{0, 0, 0, 0, MULTIRETRIG, 0xF1}},
+        {"R61 from 64", 2, {{0, 0, 0, 0, TRS_FX_MULTIRETRIG, 0x61}}, nullptr, lastingvol, {64, 40}},
+        {"RF1 from 40 holds at 64", 2, {{0, 0, 0, 0, TRS_FX_MULTIRETRIG, 0xF1}},
          [](playstate &, chanstate &ch) { ch.vol = 40; }, lastingvol, {40, 64}},
-        {"R51 from 10 holds at 0", 2, {{0, 0, 0, 0, MULTIRETRIG, 0x51}},
+        {"R51 from 10 holds at 0", 2, {{0, 0, 0, 0, TRS_FX_MULTIRETRIG, 0x51}},
          [](playstate &, chanstate &ch) { ch.vol = 10; }, lastingvol, {10, 0}},
-        {"R81 keeps the volume", 2, {{0, 0, 0, 0, MULTIRETRIG, 0x81}},
+        {"R81 keeps the volume", 2, {{0, 0, 0, 0, TRS_FX_MULTIRETRIG, 0x81}},
          [](playstate &, chanstate &ch) { ch.vol = 40; }, lastingvol, {40, 40}},
-        {"R10 restarts on every tick", 3, {{0, 0, 0, 0, MULTIRETRIG, 0x10}}, nullptr, lastingvol,
+        {"R10 restarts on every tick", 3, {{0, 0, 0, 0, TRS_FX_MULTIRETRIG, 0x10}}, nullptr, lastingvol,
          {63, 62, 61}},
         {"R00 goes on with the running counter", 2,
-         {{0, 0, 0, 0, MULTIRETRIG, 0x02}, {0, 0, 0, 0, MULTIRETRIG, 0}}, nullptr, restart,
+         {{0, 0, 0, 0, TRS_FX_MULTIRETRIG, 0x02}, {0, 0, 0, 0, TRS_FX_MULTIRETRIG, 0}}, nullptr, restart,
          {0, 0, 1, 0}},
-        {"E93 at speed 6", 6, {{0, 0, 0, 0, ex(9), 3}}, nullptr, restart, {1, 0, 0, 1, 0, 0}},
-        {"EC2 at speed 6", 6, {{0, 0, 0, 0, ex(12), 2}}, nullptr, tickvol, {64, 64, 0, 0, 0, 0}},
-        {"EC0 cuts nothing", 3, {{0, 0, 0, 0, ex(12), 0}}, nullptr, tickvol, {64, 64, 64}},
-        {"ED3 with a note starts it on tick 3", 6, {{0, C4 + 12, 1, 0, ex(13), 3}}, nullptr,
+        {"E93 at speed 6", 6, {{0, 0, 0, 0, TRS_FX_E + TRS_EX_RETRIG, 3}}, nullptr, restart, {1, 0, 0, 1, 0, 0}},
+        {"EC2 at speed 6", 6, {{0, 0, 0, 0, TRS_FX_E + TRS_EX_NOTECUT, 2}}, nullptr, tickvol, {64, 64, 0, 0, 0, 0}},
+        {"EC0 cuts nothing", 3, {{0, 0, 0, 0, TRS_FX_E + TRS_EX_NOTECUT, 0}}, nullptr, tickvol, {64, 64, 64}},
+        {"ED3 with a note starts it on tick 3", 6, {{0, C4 + 12, 1, 0, TRS_FX_E + TRS_EX_NOTEDELAY, 3}}, nullptr,
          tickpitch, {0, 0, 0, -3072, -3072, -3072}},
-        {"ED3 keeps the volume the channel had", 6, {{0, C4 + 12, 1, 0, ex(13), 3}},
+        {"ED3 keeps the volume the channel had", 6, {{0, C4 + 12, 1, 0, TRS_FX_E + TRS_EX_NOTEDELAY, 3}},
          [](playstate &, chanstate &ch) { ch.vol = 20; }, tickvol, {20, 20, 20, 20, 20, 20}},
-        {"ED7 at speed 6 plays nothing", 6, {{0, C4 + 12, 1, 0, ex(13), 7}}, nullptr, restart,
+        {"ED7 at speed 6 plays nothing", 6, {{0, C4 + 12, 1, 0, TRS_FX_E + TRS_EX_NOTEDELAY, 7}}, nullptr, restart,
          {0, 0, 0, 0, 0, 0}},
-        {"ED3 without a note plays the last note again", 6, {{0, 0, 0, 0, ex(13), 3}}, nullptr,
+        {"ED3 without a note plays the last note again", 6, {{0, 0, 0, 0, TRS_FX_E + TRS_EX_NOTEDELAY, 3}}, nullptr,
          restart, {0, 0, 0, 1, 0, 0}},
-        {"EE2 at speed 6 makes the row 18 ticks long", 6, {{0, 0, 0, 0, ex(14), 2}}, nullptr,
+        {"EE2 at speed 6 makes the row 18 ticks long", 6, {{0, 0, 0, 0, TRS_FX_E + TRS_EX_PATDELAY, 2}}, nullptr,
          newrow, eighteen},
-        {"F1F sets speed 31", 6, {{0, 0, 0, 0, SPEED, 0x1F}}, nullptr, speed, {31}},
-        {"F20 sets tempo 32", 6, {{0, 0, 0, 0, SPEED, 0x20}}, nullptr, tempo, {32}},
-        {"F00 keeps the speed", 6, {{0, 0, 0, 0, SPEED, 0}}, nullptr, speed, {6}},
-        {"F00 keeps the tempo", 6, {{0, 0, 0, 0, SPEED, 0}}, nullptr, tempo, {125}},
+        {"F1F sets speed 31", 6, {{0, 0, 0, 0, TRS_FX_SPEEDTEMPO, 0x1F}}, nullptr, speed, {31}},
+        {"F20 sets tempo 32", 6, {{0, 0, 0, 0, TRS_FX_SPEEDTEMPO, 0x20}}, nullptr, tempo, {32}},
+        {"F00 keeps the speed", 6, {{0, 0, 0, 0, TRS_FX_SPEEDTEMPO, 0}}, nullptr, speed, {6}},
+        {"F00 keeps the tempo", 6, {{0, 0, 0, 0, TRS_FX_SPEEDTEMPO, 0}}, nullptr, tempo, {125}},
         {"S12, EF5, W80 through getsync", 1,
-         {{0, 0, 0, 0, SYNC_S, 0x12}, {0, 0, 0, 0, ex(15), 5}, {0, 0, 0, 0, SYNC_W, 0x80}},
+         {{0, 0, 0, 0, TRS_FX_SYNCS, 0x12}, {0, 0, 0, 0, TRS_FX_E + TRS_EX_SYNC, 5}, {0, 0, 0, 0, TRS_FX_SYNCW, 0x80}},
          nullptr, sync, {0x12, 5, 0x80}},
     });
 }
 
 // The note delay acts again on the same tick of every pattern-delay repeat.
 TEST(FxFlow, NoteDelayRepeatsWithPatternDelay) {
-    trstest::module m = song(6, {{0, C4, 1, 0, ex(13), 2}});
-    m.patterns[0].set(0, cell{1, 0, 0, 0, ex(14), 1});
+    trstest::module m = song(6, {{0, C4, 1, 0, TRS_FX_E + TRS_EX_NOTEDELAY, 2}});
+    m.patterns[0].set(0, cell{1, 0, 0, 0, TRS_FX_E + TRS_EX_PATDELAY, 1});
     player p(m);
     p.ch().jumppos = -1;  // the zeroed channel's request, taken as the mixer would
     std::vector<int> got;
@@ -81,8 +81,8 @@ TEST(FxFlow, JumpAndBreakInBothChannelOrders) {
         cell ch0, ch1;
         uint16_t want;
     } cases[] = {
-        {{0, 0, 0, 0, JUMP, 5}, {1, 0, 0, 0, BREAK, 0x10}, 0x050A},
-        {{0, 0, 0, 0, BREAK, 0x10}, {1, 0, 0, 0, JUMP, 5}, 0x0500},
+        {{0, 0, 0, 0, TRS_FX_POSJUMP, 5}, {1, 0, 0, 0, TRS_FX_PATBREAK, 0x10}, 0x050A},
+        {{0, 0, 0, 0, TRS_FX_PATBREAK, 0x10}, {1, 0, 0, 0, TRS_FX_POSJUMP, 5}, 0x0500},
     };
     for (auto &c : cases) {
         trstest::module m = song(1, {});
@@ -100,7 +100,7 @@ TEST(FxFlow, BreakOnLastRowGoesToThatRowOfTheNextOrder) {
     trstest::module m = song(1, {});
     m.orders = {0, 1};
     m.patterns[0].rows = 4;
-    m.patterns[0].set(3, cell{0, 0, 0, 0, BREAK, 0x32});
+    m.patterns[0].set(3, cell{0, 0, 0, 0, TRS_FX_PATBREAK, 0x32});
     m.patterns.push_back(trstest::pattern{});
     player p(m);
     p.ticks(5);
@@ -111,9 +111,9 @@ TEST(FxFlow, BreakOnLastRowGoesToThatRowOfTheNextOrder) {
 // on row 9 then loops back to row 8, the row after the finished loop.
 TEST(FxFlow, PatternLoop) {
     trstest::module m = song(1, {});
-    m.patterns[0].set(4, cell{0, 0, 0, 0, ex(6), 0});
-    m.patterns[0].set(7, cell{0, 0, 0, 0, ex(6), 2});
-    m.patterns[0].set(9, cell{0, 0, 0, 0, ex(6), 2});
+    m.patterns[0].set(4, cell{0, 0, 0, 0, TRS_FX_E + TRS_EX_PATLOOP, 0});
+    m.patterns[0].set(7, cell{0, 0, 0, 0, TRS_FX_E + TRS_EX_PATLOOP, 2});
+    m.patterns[0].set(9, cell{0, 0, 0, 0, TRS_FX_E + TRS_EX_PATLOOP, 2});
     player p(m);
     std::vector<int> rows;
     for (int i = 0; i < 23; i++) {
@@ -127,8 +127,8 @@ TEST(FxFlow, PatternLoop) {
 // Lxx walks both envelopes of the instrument; the per-tick update of the
 // same tick then advances each by one tick unless it rests on its last point.
 TEST(FxFlow, EnvelopePosition) {
-    trstest::module m = song(1, {{0, C4, 1, 0, 0, 0}, {0, 0, 0, 0, ENVPOS, 0x0C},
-                                 {0, 0, 0, 0, ENVPOS, 0x10}, {0, 0, 0, 0, ENVPOS, 0x40}});
+    trstest::module m = song(1, {{0, C4, 1, 0, 0, 0}, {0, 0, 0, 0, TRS_FX_ENVPOS, 0x0C},
+                                 {0, 0, 0, 0, TRS_FX_ENVPOS, 0x10}, {0, 0, 0, 0, TRS_FX_ENVPOS, 0x40}});
     m.instruments[0].volenv({{8, 64}, {8, 32}, {16, 48}, {0, 16}});
     m.instruments[0].panenv({{20, 32}, {4, 0}, {0, 64}});
     player p(m);

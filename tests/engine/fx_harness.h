@@ -14,15 +14,6 @@ namespace fxtest {
 
 using trstest::cell;
 
-// Effect numbers as stored: XM's own for 0..35, 36 + x for Ex.
-enum : uint8_t {
-    ARP = 0, PORTAUP = 1, PORTADOWN = 2, TONEPORTA = 3, VIBRATO = 4, TPVOLSLIDE = 5,
-    VIBVOLSLIDE = 6, TREMOLO = 7, SETPAN = 8, VOLSLIDE = 10, JUMP = 11, SETVOL = 12,
-    BREAK = 13, SPEED = 15, GLOBALVOL = 16, GVOLSLIDE = 17, KEYOFF = 20, ENVPOS = 21,
-    PANSLIDE = 25, MULTIRETRIG = 27, SYNC_S = 28, TREMOR = 29, SYNC_W = 32, XFINE = 33
-};
-constexpr uint8_t ex(int x) { return static_cast<uint8_t>(36 + x); }
-
 constexpr uint8_t C4 = 49;  // pitch 0 in linear mode, period 6848 in Amiga mode
 
 // One loaded and started module, with a few ticks at a time.

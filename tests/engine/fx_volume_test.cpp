@@ -32,63 +32,63 @@ TEST(FxVolume, VolumeColumnPerTick) {
          [](playstate &, chanstate &ch) { ch.pan = 5; }, tickpan, {5, 0, 0}},
         {"C8 and CF set panning", 1, {{0, 0, 0, 0xC8, 0, 0}, {0, 0, 0, 0xCF, 0, 0}}, nullptr,
          tickpan, {136, 255}},
-        {"the effect overrides the column: 40 with C20", 1, {{0, 0, 0, 0x40, SETVOL, 0x20}},
+        {"the effect overrides the column: 40 with C20", 1, {{0, 0, 0, 0x40, TRS_FX_SETVOL, 0x20}},
          nullptr, lastingvol, {32}},
     });
 }
 
 TEST(FxVolume, EffectsPerTick) {
     runcases({
-        {"tremolo depth 15 at position 64 holds at 64", 1, {{0, 0, 0, 0, TREMOLO, 0x0F}},
+        {"tremolo depth 15 at position 64 holds at 64", 1, {{0, 0, 0, 0, TRS_FX_TREMOLO, 0x0F}},
          [](playstate &, chanstate &ch) {
              ch.vol = 40;
              ch.trempos = 64;
          },
          tickvol, {64}},
-        {"tremolo depth 15 at position 192 holds at 0", 1, {{0, 0, 0, 0, TREMOLO, 0x0F}},
+        {"tremolo depth 15 at position 192 holds at 0", 1, {{0, 0, 0, 0, TRS_FX_TREMOLO, 0x0F}},
          [](playstate &, chanstate &ch) {
              ch.vol = 40;
              ch.trempos = 192;
          },
          tickvol, {0}},
         {"tremolo speed 4 steps the position by 16 on later ticks", 3,
-         {{0, 0, 0, 0, TREMOLO, 0x4F}}, nullptr, trempos, {0, 16, 32}},
+         {{0, 0, 0, 0, TRS_FX_TREMOLO, 0x4F}}, nullptr, trempos, {0, 16, 32}},
         {"E72 square: -4y at 0, +4y from 1; vol untouched", 3,
-         {{0, 0, 0, 0, ex(7), 2}, {0, 0, 0, 0, TREMOLO, 0x82}},
+         {{0, 0, 0, 0, TRS_FX_E + TRS_EX_TREMWAVE, 2}, {0, 0, 0, 0, TRS_FX_TREMOLO, 0x82}},
          [](playstate &, chanstate &ch) { ch.vol = 40; }, tickvol, {40, 40, 40, 32, 32, 48}},
-        {"A0F from 10 at speed 3", 3, {{0, 0, 0, 0, VOLSLIDE, 0x0F}},
+        {"A0F from 10 at speed 3", 3, {{0, 0, 0, 0, TRS_FX_VOLSLIDE, 0x0F}},
          [](playstate &, chanstate &ch) { ch.vol = 10; }, lastingvol, {10, 0, 0}},
-        {"A35 slides up by 3, the 5 ignored", 3, {{0, 0, 0, 0, VOLSLIDE, 0x35}},
+        {"A35 slides up by 3, the 5 ignored", 3, {{0, 0, 0, 0, TRS_FX_VOLSLIDE, 0x35}},
          [](playstate &, chanstate &ch) { ch.vol = 10; }, lastingvol, {10, 13, 16}},
         {"A00 reuses the memory", 2,
-         {{0, 0, 0, 0, VOLSLIDE, 0x02}, {0, 0, 0, 0, VOLSLIDE, 0}},
+         {{0, 0, 0, 0, TRS_FX_VOLSLIDE, 0x02}, {0, 0, 0, 0, TRS_FX_VOLSLIDE, 0}},
          [](playstate &, chanstate &ch) { ch.vol = 10; }, lastingvol, {10, 8, 8, 6}},
-        {"C50 holds at 64", 1, {{0, 0, 0, 0, SETVOL, 0x50}},
+        {"C50 holds at 64", 1, {{0, 0, 0, 0, TRS_FX_SETVOL, 0x50}},
          [](playstate &, chanstate &ch) { ch.vol = 10; }, lastingvol, {64}},
         {"EAx and EBx keep separate memories", 1,
-         {{0, 0, 0, 0, ex(11), 2}, {0, 0, 0, 0, ex(10), 3}, {0, 0, 0, 0, ex(10), 0},
-          {0, 0, 0, 0, ex(11), 0}},
+         {{0, 0, 0, 0, TRS_FX_E + TRS_EX_FINEVOLDOWN, 2}, {0, 0, 0, 0, TRS_FX_E + TRS_EX_FINEVOLUP, 3}, {0, 0, 0, 0, TRS_FX_E + TRS_EX_FINEVOLUP, 0},
+          {0, 0, 0, 0, TRS_FX_E + TRS_EX_FINEVOLDOWN, 0}},
          [](playstate &, chanstate &ch) { ch.vol = 20; }, lastingvol, {18, 21, 24, 22}},
-        {"T12 at speed 6 after a note", 6, {{0, C4, 1, 0, TREMOR, 0x12}}, nullptr, tickvol,
+        {"T12 at speed 6 after a note", 6, {{0, C4, 1, 0, TRS_FX_TREMOR, 0x12}}, nullptr, tickvol,
          {64, 64, 64, 0, 0, 0}},
         {"T00 goes on with the running count", 4,
-         {{0, C4, 1, 0, TREMOR, 0x11}, {0, 0, 0, 0, TREMOR, 0}}, nullptr, tickvol,
+         {{0, C4, 1, 0, TRS_FX_TREMOR, 0x11}, {0, 0, 0, 0, TRS_FX_TREMOR, 0}}, nullptr, tickvol,
          {64, 64, 64, 0, 0, 0, 64, 64}},
         {"E8F, E88, 880", 1,
-         {{0, 0, 0, 0, ex(8), 15}, {0, 0, 0, 0, ex(8), 8}, {0, 0, 0, 0, SETPAN, 0x80}}, nullptr,
+         {{0, 0, 0, 0, TRS_FX_E + TRS_EX_SETPAN, 15}, {0, 0, 0, 0, TRS_FX_E + TRS_EX_SETPAN, 8}, {0, 0, 0, 0, TRS_FX_SETPAN, 0x80}}, nullptr,
          tickpan, {255, 136, 128}},
-        {"P0F from 250 holds at 255", 2, {{0, 0, 0, 0, PANSLIDE, 0x0F}},
+        {"P0F from 250 holds at 255", 2, {{0, 0, 0, 0, TRS_FX_PANSLIDE, 0x0F}},
          [](playstate &, chanstate &ch) { ch.pan = 250; }, tickpan, {250, 255}},
-        {"P20 from 1 holds at 0", 2, {{0, 0, 0, 0, PANSLIDE, 0x20}},
+        {"P20 from 1 holds at 0", 2, {{0, 0, 0, 0, TRS_FX_PANSLIDE, 0x20}},
          [](playstate &, chanstate &ch) { ch.pan = 1; }, tickpan, {1, 0}},
         {"P00 reuses the memory", 2,
-         {{0, 0, 0, 0, PANSLIDE, 0x02}, {0, 0, 0, 0, PANSLIDE, 0}},
+         {{0, 0, 0, 0, TRS_FX_PANSLIDE, 0x02}, {0, 0, 0, 0, TRS_FX_PANSLIDE, 0}},
          [](playstate &, chanstate &ch) { ch.pan = 100; }, tickpan, {100, 102, 102, 104}},
-        {"G50 holds at 64", 1, {{0, 0, 0, 0, GLOBALVOL, 0x50}},
+        {"G50 holds at 64", 1, {{0, 0, 0, 0, TRS_FX_GLOBALVOL, 0x50}},
          [](playstate &st, chanstate &) { st.globalvol = 10; }, globalvol, {64}},
-        {"H0F from 20 at speed 3", 3, {{0, 0, 0, 0, GVOLSLIDE, 0x0F}},
+        {"H0F from 20 at speed 3", 3, {{0, 0, 0, 0, TRS_FX_GVOLSLIDE, 0x0F}},
          [](playstate &st, chanstate &) { st.globalvol = 20; }, globalvol, {20, 5, 0}},
-        {"H20 raises by 2", 3, {{0, 0, 0, 0, GVOLSLIDE, 0x20}},
+        {"H20 raises by 2", 3, {{0, 0, 0, 0, TRS_FX_GVOLSLIDE, 0x20}},
          [](playstate &st, chanstate &) { st.globalvol = 20; }, globalvol, {20, 22, 24}},
     });
 }
@@ -96,8 +96,8 @@ TEST(FxVolume, EffectsPerTick) {
 // A05 then 500: the slide goes on from the shared memory while the tone
 // portamento uses its own speed, not the 05.
 TEST(FxVolume, ToneportaVolslideKeepsBothMemories) {
-    player p(song(2, {{0, C4, 1, 0, 0, 0}, {0, 0, 0, 0, VOLSLIDE, 0x05},
-                      {0, 0, 0, 0, TPVOLSLIDE, 0}}));
+    player p(song(2, {{0, C4, 1, 0, 0, 0}, {0, 0, 0, 0, TRS_FX_VOLSLIDE, 0x05},
+                      {0, 0, 0, 0, TRS_FX_TONEPORTAVOL, 0}}));
     p.ticks(2);
     p.ch().vol = 40;
     p.ch().pitch = 1000;
@@ -113,8 +113,8 @@ TEST(FxVolume, ToneportaVolslideKeepsBothMemories) {
 
 // Each channel slides the song's global volume with its own memory.
 TEST(FxVolume, GlobalSlidesOfTwoChannelsAdd) {
-    trstest::module m = song(3, {{0, C4, 1, 0, 0, 0}, {0, 0, 0, 0, GVOLSLIDE, 0x01}});
-    m.patterns[0].set(1, cell{1, 0, 0, 0, GVOLSLIDE, 0x02});
+    trstest::module m = song(3, {{0, C4, 1, 0, 0, 0}, {0, 0, 0, 0, TRS_FX_GVOLSLIDE, 0x01}});
+    m.patterns[0].set(1, cell{1, 0, 0, 0, TRS_FX_GVOLSLIDE, 0x02});
     player p(m);
     p.ticks(4);
     EXPECT_EQ(p.st->globalvol, 64);

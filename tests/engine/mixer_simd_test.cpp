@@ -27,21 +27,26 @@ using trstest::makesample;
 using trstest::module;
 using trstest::songrun;
 
-constexpr int64_t POINT = int64_t{1} << STEP_FRACBITS;  // one point in 1/1024 point
+constexpr int64_t POINT = int64_t{1} << POS_FRACBITS;  // one point in 32.32
 
 uint32_t below(std::mt19937 &rng, uint32_t n) { return n == 0 ? 0 : rng() % n; }
+uint64_t rng64(std::mt19937 &rng) { return uint64_t{rng()} << 32 | rng(); }
 
-// Steps from the whole range, small ones (long runs), whole points (fraction
-// always 0) and a few fixed values.
+// Channel steps (24 fraction bits): classic ones from the whole 10-bit range,
+// small ones (long runs), whole points (fraction always 0), a few fixed values,
+// and fine steps with any fraction, which give fractions that are not
+// multiples of 2^22.
 uint32_t randomstep(std::mt19937 &rng) {
-    switch (rng() % 5) {
-    case 0: return rng() % 65536;
-    case 1: return 1 + rng() % 1024;
-    case 2: return 1024 * (rng() % 8);
-    case 3: return 2 * (rng() % 32768);
+    auto classic = [](uint32_t s) { return s << CLASSICSTEP_SHIFT; };
+    switch (rng() % 6) {
+    case 0: return classic(rng() % 65536);
+    case 1: return classic(1 + rng() % 1024);
+    case 2: return classic(1024 * (rng() % 8));
+    case 3: return rng() % (64u << STEP_FRACBITS);
+    case 4: return 1 + rng() % (2u << STEP_FRACBITS);
     default: {
         const uint32_t fixed[] = {1, 2, 1022, 1023, 1025, 65534, 65535, 512, 3 * 1024 + 1};
-        return fixed[rng() % std::size(fixed)];
+        return rng() % 2 ? classic(fixed[rng() % std::size(fixed)]) : fixed[rng() % std::size(fixed)];
     }
     }
 }
@@ -60,7 +65,7 @@ TEST(MixerVector, RandomRunsMatchTheReference) {
         SCOPED_TRACE(trial);
         const bool is16 = rng() % 2 != 0;
         const uint32_t len = 1 + below(rng, trial % 3 == 0 ? 2000 : 40);  // points; the guard point is at len
-        const uint32_t step = randomstep(rng);
+        const int64_t step = int64_t{randomstep(rng)} << POS_STEPSHIFT;
         const bool back = rng() % 2 != 0;
         const int64_t limit = int64_t{len} * POINT;  // forward below it; backwards up to it, fraction 0
 
@@ -69,7 +74,8 @@ TEST(MixerVector, RandomRunsMatchTheReference) {
         if (step != 0 && m > 1 && int64_t{m - 1} * step > span)
             m = static_cast<uint32_t>(span / step) + 1;
         const int64_t room = m > 1 ? span - int64_t{m - 1} * step : span;
-        int64_t start = room <= 0 ? 0 : static_cast<int64_t>(rng() % static_cast<uint64_t>(room + 1));
+        int64_t start = room <= 0 ? 0 : static_cast<int64_t>(rng64(rng) % static_cast<uint64_t>(room + 1));
+        if (rng() % 3 == 0) start &= ~((int64_t{1} << WEIGHT_SHIFT) - 1);  // a classic fraction
         if (back) {
             start = limit - start;  // from the top down, step by step
             if (rng() % 4 == 0) start = limit;  // as after a mirror onto a loop end at the sample's end
@@ -89,15 +95,10 @@ TEST(MixerVector, RandomRunsMatchTheReference) {
         for (int32_t &v : fast) v = static_cast<int32_t>(rng() % (1u << 21)) - (1 << 20);
         ref = fast;  // the extra frame value at the end must stay untouched
 
-        const int64_t inc = (back ? -1 : 1) * (int64_t{step} << POS_TOSTEPUNITS);
-        int64_t pf = start << POS_TOSTEPUNITS, pr = pf;
-        if (is16) {
-            run16(pt, &pf, inc, m, fast.data(), lg, rg);
-            run16ref(pt, &pr, inc, m, ref.data(), lg, rg);
-        } else {
-            run8(reinterpret_cast<const int8_t *>(pt), &pf, inc, m, fast.data(), lg, rg);
-            run8ref(reinterpret_cast<const int8_t *>(pt), &pr, inc, m, ref.data(), lg, rg);
-        }
+        const int64_t inc = (back ? -1 : 1) * int64_t{step};
+        int64_t pf = start, pr = pf;
+        mixrun(pt, is16, &pf, inc, m, fast.data(), lg, rg);
+        mixrunref(pt, is16, &pr, inc, m, ref.data(), lg, rg);
         ASSERT_EQ(pf, pr) << (is16 ? "16" : "8") << "-bit, step " << step << ", m " << m;
         ASSERT_EQ(fast, ref) << (is16 ? "16" : "8") << "-bit, step " << step << ", m " << m
                              << ", start " << start << (back ? " backwards" : " forward");
@@ -144,7 +145,7 @@ void randomchannel(std::mt19937 &rng, songrun &s, chanstate &ch, uint16_t idx) {
     ch.loopend = static_cast<int32_t>(h.loopend);
     ch.smpflags = h.smpflags;
     ch.pos = static_cast<int32_t>(rng() % (h.loopend + 8));
-    ch.frac = (rng() % 1024) << FRAC_STEPSHIFT;
+    ch.frac = rng() % 2 ? static_cast<uint32_t>(rng()) : (rng() % 1024) << WEIGHT_SHIFT;
     if ((h.smpflags & TRS_SMP_PINGPONG) && rng() % 2 != 0) {
         // Backwards, somewhere up to the loop end (fraction 0 on the end itself).
         ch.smpflags = static_cast<uint8_t>(ch.smpflags | TRS_SMP_BACKWARDS);
@@ -154,7 +155,7 @@ void randomchannel(std::mt19937 &rng, songrun &s, chanstate &ch, uint16_t idx) {
     }
     ch.jumppos = rng() % 6 == 0 ? static_cast<int32_t>(rng() % (h.loopend + 4)) : -1;
     if ((ch.smpflags & TRS_SMP_BACKWARDS) && ch.jumppos > ch.loopstart) ch.jumppos = 0;
-    ch.step = static_cast<uint16_t>(randomstep(rng) & ~1u);
+    ch.step = randomstep(rng);
     ch.finalvol = static_cast<uint16_t>(rng() % 5 == 0 ? 0 : rng() % 256);
     ch.finalpan = static_cast<uint8_t>(rng());
 }

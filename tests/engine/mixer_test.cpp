@@ -47,7 +47,7 @@ chanstate &place(songrun &s, int c, uint16_t idx, uint16_t step, uint16_t vol, u
     ch.jumppos = -1;
     ch.pos = 0;
     ch.frac = 0;
-    ch.step = step;
+    ch.step = uint32_t{step} << CLASSICSTEP_SHIFT;  // the cases give classic steps
     ch.finalvol = vol;
     ch.finalpan = pan;
     return ch;
@@ -76,6 +76,9 @@ TEST(Mixer, InterpolationAndGains) {
         {"8-bit 10..20 at 1/2", INTERP8, 0, 0x80000000u, 64, 128, 476, 480},
         {"16-bit full range at 1023/1024", INTERP16, 4, 1023u << 22, 255, 0, 32448, 0},
         {"right only", INTERP16, 1, 0, 128, 255, 0, 1494},
+        // Only the fraction's top 10 bits weigh; below them it still reads the next point.
+        {"fine fraction weighs as 1/2", INTERP16, 0, 0x80000000u + 12345, 64, 128, 248, 250},
+        {"fine fraction below 1/1024", INTERP16, 1, 0x3FFFFF, 128, 255, 0, 1494},
     };
     songrun s(mixmodule());
     for (const interp &x : cases) {
@@ -172,7 +175,7 @@ TEST(Mixer, StepZeroAndSilentChannels) {
     EXPECT_EQ(c.pos, 3);
     EXPECT_EQ(c.active, 1);
 
-    c.step = 1024;
+    c.step = 1024u << CLASSICSTEP_SHIFT;
     c.finalvol = 0;
     for (int32_t v : mix(4)) EXPECT_EQ(v, 0);
     EXPECT_EQ(c.pos, 7);  // silent, but it moved on

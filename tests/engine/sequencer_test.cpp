@@ -160,10 +160,10 @@ TEST(Sequencer, RowCommandsAreSetPerRowAndChannel) {
     m.initspeed = 1;
     trstest::pattern &p = m.patterns[0];
     p.rows = 2;
-    p.set(0, cell{0, 0, 0, 0x65, 4, 0x11});
-    p.set(0, cell{1, 0, 0, 0, 1, 2});
+    p.set(0, cell{0, 0, 0, 0x65, TRS_FX_VIBRATO, 0x11});
+    p.set(0, cell{1, 0, 0, 0, TRS_FX_PORTAUP, 2});
     p.set(0, cell{2, 0, 0, 0x3F, 60, 0});  // no such effect: no per-tick command
-    p.set(1, cell{0, 0, 0, 0, 10, 0});
+    p.set(1, cell{0, 0, 0, 0, TRS_FX_VOLSLIDE, 0});
     songrun s(m);
     playtick();
     EXPECT_EQ(s.ch(0).fxcmd, 4);
@@ -198,7 +198,7 @@ TEST(Sequencer, EveryTickStartsFromTheLastingValues) {
     playtick();
     EXPECT_EQ(c.finalvol, 40);
     EXPECT_EQ(c.finalpan, 90);
-    EXPECT_EQ(c.step, 388);
+    EXPECT_EQ(c.step, 388u << CLASSICSTEP_SHIFT);
     EXPECT_EQ(s.st->chans[2].finalvol, 0);  // channels past the module's count are not served
 }
 

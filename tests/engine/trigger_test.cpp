@@ -103,10 +103,10 @@ TEST(Trigger, ReleaseRules) {
     };
     const release cases[] = {
         {"key off, envelope off", 1, cell{0, 97, 0}, 0, 0, 1},
-        {"key off with K00", 1, cell{0, 97, 0, 0, 20, 0}, 0, 0, 1},
-        {"K00 alone", 1, cell{0, 0, 0, 0, 20, 0}, 0, 0, 1},
-        {"K01 is no release", 1, cell{0, 0, 0, 0, 20, 1}, 1, 32768, 1},
-        {"note, instrument and K00", 1, cell{0, C4, 1, 0, 20, 0}, 1, 32768, 1},
+        {"key off with K00", 1, cell{0, 97, 0, 0, TRS_FX_KEYOFF, 0}, 0, 0, 1},
+        {"K00 alone", 1, cell{0, 0, 0, 0, TRS_FX_KEYOFF, 0}, 0, 0, 1},
+        {"K01 is no release", 1, cell{0, 0, 0, 0, TRS_FX_KEYOFF, 1}, 1, 32768, 1},
+        {"note, instrument and K00", 1, cell{0, C4, 1, 0, TRS_FX_KEYOFF, 0}, 1, 32768, 1},
         {"key off with instrument", 1, cell{0, 97, 2}, 0, 32768, 2},
         {"key off with invalid instrument", 1, cell{0, 97, 9}, 0, 32768, 1},
         {"key off, envelope on", 2, cell{0, 97, 0}, 0, 32768, 2},
@@ -150,7 +150,8 @@ TEST(Trigger, InstrumentChoice) {
 }
 
 TEST(Trigger, TonePortamentoOnlySetsTheTarget) {
-    const cell cases[] = {cell{0, 61, 0, 0, 3, 4}, cell{0, 61, 0, 0, 5, 1}, cell{0, 61, 0, 0xF3, 0, 0}};
+    const cell cases[] = {cell{0, 61, 0, 0, TRS_FX_TONEPORTA, 4}, cell{0, 61, 0, 0, TRS_FX_TONEPORTAVOL, 1},
+                          cell{0, 61, 0, 0xF3, 0, 0}};
     for (const cell &x : cases) {
         SCOPED_TRACE(int{x.fx});
         songrun s(triggermodule());
@@ -174,7 +175,7 @@ TEST(Trigger, SampleOffsetIsRemembered) {
     const struct {
         uint8_t fx, param;
         int32_t start;
-    } steps[] = {{9, 0x20, 8192}, {9, 0, 8192}, {9, 0x10, 4096}, {0, 0, 0}, {9, 0, 4096}};
+    } steps[] = {{TRS_FX_OFFSET, 0x20, 8192}, {TRS_FX_OFFSET, 0, 8192}, {TRS_FX_OFFSET, 0x10, 4096}, {0, 0, 0}, {TRS_FX_OFFSET, 0, 4096}};
     for (const auto &st : steps) {
         trig(s, cell{0, C4, 1, 0, st.fx, st.param});
         EXPECT_EQ(s.ch(0).jumppos, st.start);
@@ -189,7 +190,7 @@ TEST(Trigger, NoteDelayHoldsTheNoteUntilItsTrigger) {
     c.vol = c.curvol = 10;
     c.venvpos = 1;
     c.fadevol = 100;
-    trig(s, cell{0, 61, 2, 0, 49, 2});
+    trig(s, cell{0, 61, 2, 0, TRS_FX_E + TRS_EX_NOTEDELAY, 2});
     EXPECT_EQ(c.keyon, 1);
     EXPECT_EQ(c.instnum, 2);
     EXPECT_EQ(c.lastnote, 61);
@@ -209,7 +210,7 @@ TEST(Trigger, NoteDelayHoldsTheNoteUntilItsTrigger) {
     EXPECT_EQ(c.fadevol, 32768);
     EXPECT_EQ(c.venvpos, 0u);
 
-    trig(s, cell{0, C4, 1, 0, 49, 0});  // ED0 starts at once
+    trig(s, cell{0, C4, 1, 0, TRS_FX_E + TRS_EX_NOTEDELAY, 0});  // ED0 starts at once
     EXPECT_EQ(c.instptr, s.st->insaddr[0]);
     EXPECT_EQ(c.vol, 40);
 }

@@ -217,7 +217,7 @@ TEST(Update, PitchIsClampedAndTurnedIntoTheStep) {
     c.pitch = -30000;
     tick(c);
     EXPECT_EQ(c.curpitch, TRS_LINEAR_MINPITCH);
-    EXPECT_EQ(c.step, 12420);
+    EXPECT_EQ(c.step, 12420u << CLASSICSTEP_SHIFT);
 
     // Without an instrument record nothing is scaled or clamped.
     c.instptr = nullptr;
@@ -225,7 +225,7 @@ TEST(Update, PitchIsClampedAndTurnedIntoTheStep) {
     tick(c);
     EXPECT_EQ(c.finalvol, 64);
     EXPECT_EQ(c.curpitch, -30000);
-    EXPECT_EQ(c.step, pitchtostep(-30000));
+    EXPECT_EQ(c.step, uint32_t{pitchtostep(-30000)} << CLASSICSTEP_SHIFT);
 }
 
 }  // namespace

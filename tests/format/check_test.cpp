@@ -68,11 +68,11 @@ trstest::module richmodule() {
     m.patterns.resize(2);
     m.patterns[0].rows = 8;
     m.patterns[0].set(0, cell{0, 49, 1, 0x40, 0, 0});
-    m.patterns[0].set(0, cell{3, 61, 2, 0, 36 + 9, 3});
+    m.patterns[0].set(0, cell{3, 61, 2, 0, TRS_FX_E + TRS_EX_RETRIG, 3});
     m.patterns[0].set(2, cell{1, 0, 0, 0x20, 0, 0});
     m.patterns[0].set(4, cell{0, 97, 0, 0, 0, 0});
     m.patterns[1].rows = 256;
-    m.patterns[1].set(255, cell{2, 0, 0, 0, 15, 6});
+    m.patterns[1].set(255, cell{2, 0, 0, 0, TRS_FX_SPEEDTEMPO, 6});
 
     trstest::instrument a;
     a.volenv({{4, 52}, {10, 64}, {0, 14}}, 1, 0, 1);

@@ -77,9 +77,7 @@ static int32_t guardof(const sample &s) {
 std::vector<uint8_t> build(const module &m) {
     trsheader h;
     memset(&h, 0, sizeof h);
-    h.magic[0] = 'T';
-    h.magic[1] = 'R';
-    h.magic[2] = 'S';
+    memcpy(h.magic, TRS_MAGIC, TRS_MAGICSIZE);
     h.ordnum = static_cast<uint32_t>(m.orders.size());
     h.restart = m.restart;
     h.channels = m.channels;

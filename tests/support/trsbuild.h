@@ -20,7 +20,7 @@ struct cell {
     uint8_t note = 0;   // 0 none, 1..96, 97 key off
     uint8_t ins = 0;
     uint8_t vol = 0;    // volume-column byte, 0 none
-    uint8_t fx = 0;     // TRS effect number (36 + x for Ex)
+    uint8_t fx = 0;     // TRS_FX_*
     uint8_t param = 0;
 };
 

@@ -91,17 +91,26 @@ std::vector<uint8_t> buildxm(const xmmod &m) {
     for (size_t i = 0; i < 256; i++) w.u8(i < m.orders.size() ? m.orders[i] : 0);
     w.b.resize(60 + m.hdrsize, 0);
 
-    for (const xmpat &p : m.patterns) {
-        std::vector<uint8_t> d = p.useraw ? p.raw : packcells(p, m.channels);
-        size_t start = w.b.size();
-        w.u32(p.hdrlen);
-        w.u8(0);
-        w.u16(p.rows);
-        w.u16(p.packedsize >= 0 ? static_cast<unsigned>(p.packedsize) : static_cast<unsigned>(d.size()));
-        w.padto(start, p.hdrlen);
-        w.b.insert(w.b.end(), d.begin(), d.end());
-    }
+    const bool old = m.version < 0x0104, rowbyte = m.version < 0x0103;
+    auto patterns = [&] {
+        for (const xmpat &p : m.patterns) {
+            std::vector<uint8_t> d = p.useraw ? p.raw : packcells(p, m.channels);
+            size_t start = w.b.size();
+            uint32_t hdrlen = p.hdrlen ? p.hdrlen : rowbyte ? 8 : 9;
+            w.u32(hdrlen);
+            w.u8(0);
+            if (rowbyte)
+                w.u8(p.rows - 1u);
+            else
+                w.u16(p.rows);
+            w.u16(p.packedsize >= 0 ? static_cast<unsigned>(p.packedsize) : static_cast<unsigned>(d.size()));
+            w.padto(start, hdrlen);
+            w.b.insert(w.b.end(), d.begin(), d.end());
+        }
+    };
+    if (!old) patterns();
 
+    std::vector<uint8_t> alldata;  // the old layout's data area
     for (const xmins &ins : m.instruments) {
         size_t start = w.b.size();
         unsigned n = ins.smpnum >= 0 ? static_cast<unsigned>(ins.smpnum)
@@ -151,7 +160,12 @@ std::vector<uint8_t> buildxm(const xmmod &m) {
             w.text("sample", 22);
             w.padto(hs, ins.smphdrsize);
         }
-        for (const auto &d : data) w.b.insert(w.b.end(), d.begin(), d.end());
+        std::vector<uint8_t> &to = old ? alldata : w.b;
+        for (const auto &d : data) to.insert(to.end(), d.begin(), d.end());
+    }
+    if (old) {
+        patterns();
+        w.b.insert(w.b.end(), alldata.begin(), alldata.end());
     }
     return w.b;
 }

@@ -1,7 +1,9 @@
 // Test support: writes XM files from a plain description, so that converter
 // tests describe a song in a few lines. Sample points are given as plain
 // values and written delta-coded, as XM stores them; sizes, counts and header
-// lengths can be overridden to build damaged files.
+// lengths can be overridden to build damaged files. Versions 1.02 and 1.03 are
+// written in their own layout: instruments before the patterns, all sample
+// data at the end, and (1.02) a one-byte row count.
 #ifndef TRS_TESTS_XMBUILD_H
 #define TRS_TESTS_XMBUILD_H
 
@@ -26,7 +28,7 @@ struct xmpat {
     std::map<std::pair<uint16_t, uint8_t>, xmcell> cells;  // (row, channel)
     bool useraw = false;         // write raw as the packed data instead of the cells
     std::vector<uint8_t> raw;
-    uint32_t hdrlen = 9;
+    uint32_t hdrlen = 0;         // 0: the version's own (9; 8 for 1.02)
     int packedsize = -1;         // -1: the size of the packed data written
     void set(uint16_t row, uint8_t ch, xmcell c) { cells[{row, ch}] = c; }
 };
@@ -65,7 +67,7 @@ struct xmins {
 };
 
 struct xmmod {
-    uint16_t version = 0x0104;
+    uint16_t version = 0x0104;    // below 0x0104 the file takes that version's layout
     uint32_t hdrsize = 276;
     int ordnum = -1;              // -1: orders.size()
     uint16_t restart = 0;

@@ -15,7 +15,7 @@ TEST(HostExample, SlicedRenderMatchesOneCall) {
     trstest::module m = trstest::simplemodule(2);
     m.patterns[0].set(0, trstest::cell{0, 49, 1, 0, 0, 0});
     m.patterns[0].set(4, trstest::cell{1, 61, 1, 0x30, 0, 0});
-    m.patterns[0].set(9, trstest::cell{0, 0, 0, 0, 28, 0x12});  // S12: a sync value for the host
+    m.patterns[0].set(9, trstest::cell{0, 0, 0, 0, TRS_FX_SYNCS, 0x12});  // S12: a sync value for the host
     std::vector<uint8_t> bytes = trstest::build(m);
     std::string path = trstest::scratchpath("host.trs");
     trstest::writefile(path, bytes);

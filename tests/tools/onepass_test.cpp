@@ -48,19 +48,19 @@ TEST(OnePass, EndsBeforeTheFirstRepeatedRow) {
         {"end of the orders, restart 0", {0, 1}, 0, nullptr, 8},
         {"restart into the middle", {0, 1, 0}, 1, nullptr, 12},
         {"Bxx back to order 1", {0, 1, 1, 0}, 0,
-         [](trstest::module &m) { m.patterns[1].set(2, cell{1, 0, 0, 0, 11, 1}); }, 7},
+         [](trstest::module &m) { m.patterns[1].set(2, cell{1, 0, 0, 0, TRS_FX_POSJUMP, 1}); }, 7},
         // E60 on row 1, E62 on row 2: rows 1 and 2 play three times.
         {"pattern loop", {0}, 0,
          [](trstest::module &m) {
-             m.patterns[0].set(1, cell{0, 0, 0, 0, 42, 0});
-             m.patterns[0].set(2, cell{0, 0, 0, 0, 42, 2});
+             m.patterns[0].set(1, cell{0, 0, 0, 0, TRS_FX_E + TRS_EX_PATLOOP, 0});
+             m.patterns[0].set(2, cell{0, 0, 0, 0, TRS_FX_E + TRS_EX_PATLOOP, 2});
          },
          8},
         // The loop comes back to order 1 through restart: still the end.
         {"pattern loop, then restart", {0, 1}, 1,
          [](trstest::module &m) {
-             m.patterns[1].set(0, cell{2, 0, 0, 0, 42, 0});
-             m.patterns[1].set(3, cell{2, 0, 0, 0, 42, 1});
+             m.patterns[1].set(0, cell{2, 0, 0, 0, TRS_FX_E + TRS_EX_PATLOOP, 0});
+             m.patterns[1].set(3, cell{2, 0, 0, 0, TRS_FX_E + TRS_EX_PATLOOP, 1});
          },
          12},
     };
@@ -83,8 +83,8 @@ TEST(OnePass, StopsAtTheBoundWhenNothingRepeats) {
     // rows outlast half an hour.
     trstest::module m = trstest::simplemodule(1);
     m.patterns = {rows(64)};
-    m.patterns[0].set(0, cell{0, 0, 0, 0, 15, 31});
-    for (uint32_t r = 0; r < 64; r++) m.patterns[0].set(r, cell{0, 0, 0, 0, 50, 15});
+    m.patterns[0].set(0, cell{0, 0, 0, 0, TRS_FX_SPEEDTEMPO, 31});
+    for (uint32_t r = 0; r < 64; r++) m.patterns[0].set(r, cell{0, 0, 0, 0, TRS_FX_E + TRS_EX_PATDELAY, 15});
     m.initspeed = 31;
     m.inittempo = 32;
     renderoutcome r = rendertoend(trstest::build(m));

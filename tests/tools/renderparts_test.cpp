@@ -97,10 +97,13 @@ TEST(RenderArgs, SwitchesAndNames) {
         std::string error;  // prefix; empty = accepted
         int panmode;
         bool delta;
+        bool classic = false;
     } cases[] = {
         {{"in.xm", "out.wav"}, "", 0, true},
         {{"-p3", "-d+", "in.xm", "-"}, "", 3, false},  // -d+ stores plain data, as in trsconv
         {{"-P12", "-d-", "in.xm", "-"}, "", 1, true},
+        {{"-c", "in.xm", "-"}, "", 0, true, true},  // classic conversion, as trsconv -c
+        {{"-cx", "in.xm", "-"}, "unknown switch", 0, true},
         {{"-p6", "in.xm", "out.wav"}, "invalid panning type", 0, true},
         {{"-x", "in.xm", "out.wav"}, "unknown switch", 0, true},
         {{"in.xm"}, "needs an INPUT and an OUTPUT", 0, true},
@@ -121,6 +124,7 @@ TEST(RenderArgs, SwitchesAndNames) {
         if (!c.error.empty()) continue;
         EXPECT_EQ(o.conv.panmode, c.panmode);
         EXPECT_EQ(o.conv.delta, c.delta);
+        EXPECT_EQ(o.conv.classic, c.classic);
     }
     renderoptions o;
     const char *argv[] = {"trsrender", "-s", "2.5", "-o", "3", "-m80", "-q", "in.trs", "-"};
