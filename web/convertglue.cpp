@@ -61,6 +61,7 @@ int web_prepare(const uint8_t *bytes, uint32_t len, uint32_t options) {
             image.assign(bytes, bytes + len);
         } else {
             convoptions opt;
+            opt.classic = (options & 1) != 0;
             opt.panmode = static_cast<int>((options >> 4) & 15);
             if (opt.panmode > 5)
                 opt.panmode = 0;
