@@ -1,12 +1,10 @@
-// Loading and control: loadmodule (magic, header copy, relocation, in-place
-// delta decoding, waveform tables), startplay, stopplay and the accessors.
+// Loading and starting a state: the magic, the header copy, relocation,
+// in-place delta decoding and the waveform tables; the start of a song.
 #include <string.h>
 
 #include "internal.h"
 
 extern "C" {
-
-playstate *curstate = nullptr;
 
 // First quarter of the sine table: 64 * sin(pi * i / 128), rounded.
 static const int8_t sinequarter[64] = {
@@ -47,8 +45,7 @@ static void decodedelta(uint8_t *image, const trsheader *h) {
     }
 }
 
-bool loadmodule(playstate *st, uint8_t *image) {
-    curstate = st;
+bool loadimage(playstate *st, uint8_t *image) {
     // Global fields and the header view; channels are cleared by startplay.
     memset(st, 0, offsetof(playstate, chans));
     st->mastervol = 64;
@@ -74,36 +71,34 @@ bool loadmodule(playstate *st, uint8_t *image) {
     return true;
 }
 
-void startplay(uint32_t n) {
-    playstate *st = curstate;
-    if (st == nullptr || st->playing != 0) return;
+bool startsong(playstate *st, uint32_t n) {
     // A failed load leaves a zero header, and a tempo of 0 would divide by
     // zero in the tick length: neither can be played.
-    if (!trs_ismagic(st->hdr.magic) || st->hdr.inittempo == 0) return;
+    if (!trs_ismagic(st->hdr.magic) || st->hdr.inittempo == 0) return false;
     st->order = n;
-    st->nextorder = n;
+    // Every index is a pending jump, and one at or past ordnum plays from
+    // restart; the one index that spells "no jump" is sent there too, or play
+    // would go on from a stale pattern pointer (trs_start keeps this rule).
+    st->nextorder = n == TRS_NONE32 ? st->hdr.ordnum : n;
     st->row = 0;
-    memset(st->chans, 0, sizeof st->chans);
-    for (int k = 0; k < TRS_MAXCHANNELS; k++) st->chans[k].pan = st->hdr.initpan[k];
+    for (int k = 0; k < TRS_MAXCHANNELS; k++) {
+        uint8_t muted = st->chans[k].muted;  // the host's choice outlasts a start
+        memset(&st->chans[k], 0, sizeof st->chans[k]);
+        st->chans[k].muted = muted;
+        st->chans[k].pan = st->hdr.initpan[k];
+    }
     st->globalvol = 64;
     st->nextrow = 0;
     st->syncval = 0;
     st->speed = st->hdr.initspeed;
     st->tick = static_cast<uint8_t>(st->speed - 1);
     st->tempo = st->hdr.inittempo;
+    st->paused = 0;
+    st->ended = 0;
+    st->frame = 0;
+    memset(st->seen, 0, sizeof st->seen);
     st->playing = 1;  // last, so that a render that sees it finds the state complete
-}
-
-void stopplay(void) {
-    if (curstate != nullptr && curstate->playing != 0) curstate->playing--;
-}
-
-void setmastervol(uint8_t v) { curstate->mastervol = v; }
-
-uint8_t getsync(void) { return curstate->syncval; }
-
-uint16_t getpos(void) {
-    return static_cast<uint16_t>(((curstate->order & 0xFF) << 8) | (curstate->row & 0xFF));
+    return true;
 }
 
 }  // extern "C"

@@ -6,25 +6,20 @@
 
 extern "C" {
 
-constexpr int VOL_MAX = 64;
-
-static uint8_t hidigit(uint8_t p) { return static_cast<uint8_t>(p >> 4); }
-static uint8_t lodigit(uint8_t p) { return static_cast<uint8_t>(p & 15); }
-
 // A handler that waits for tick t acts on the later ticks only; the tick 0 of
 // a pattern-delay repeat counts as a later tick.
-static bool laterattick(const chanstate *ch) {
-    return !curstate->newrow && curstate->tick == ch->fxtick;
+static bool laterattick(playstate *st, const chanstate *ch) {
+    return !st->newrow && st->tick == ch->fxtick;
 }
 
 // ---- Kxx, E9x, ECx, EDx share one tick argument
 
-void fxtick0(chanstate *ch) { ch->fxtick = curstate->cellparam; }
+void fxtick0(playstate *st, chanstate *ch) { ch->fxtick = st->cellparam; }
 
 // ---- Kxx key off (K00 is the trigger's, on the row tick)
 
-void keyofftick(chanstate *ch) {
-    if (!laterattick(ch)) return;
+void keyofftick(playstate *st, chanstate *ch) {
+    if (!laterattick(st, ch)) return;
     ch->keyon = 0;
     // Without a volume envelope a released note has nothing to fade through.
     if (ch->instptr != nullptr && ch->instptr->vlast == 0) ch->fadevol = 0;
@@ -45,17 +40,17 @@ static void envwalk(const envpoint *pts, uint8_t last, uint32_t t, uint32_t *pos
     *tk = static_cast<uint16_t>(t);
 }
 
-void envpos0(chanstate *ch) {
+void envpos0(playstate *st, chanstate *ch) {
     const trsinstr *ins = ch->instptr;
     if (ins == nullptr) return;
-    envwalk(ins->vpoints, ins->vlast, curstate->cellparam, &ch->venvpos, &ch->venvtick);
-    envwalk(ins->ppoints, ins->plast, curstate->cellparam, &ch->penvpos, &ch->penvtick);
+    envwalk(ins->vpoints, ins->vlast, st->cellparam, &ch->venvpos, &ch->venvtick);
+    envwalk(ins->ppoints, ins->plast, st->cellparam, &ch->penvpos, &ch->penvtick);
 }
 
 // ---- Rxy multi retrigger
 
-void multiretrig0(chanstate *ch) {
-    uint8_t p = curstate->cellparam;
+void multiretrig0(playstate *st, chanstate *ch) {
+    uint8_t p = st->cellparam;
     if (p == 0) return;  // R00 keeps the settings and the running counter
     ch->retrigint = lodigit(p);
     ch->retrigvol = hidigit(p);
@@ -84,7 +79,7 @@ static int retrigvolume(uint8_t x, int v) {
     }
 }
 
-void multiretrigtick(chanstate *ch) {
+void multiretrigtick(playstate *, chanstate *ch) {
     // The count before the advance is compared, so restarts come every y + 1 ticks.
     uint8_t k = ch->retrigcount;
     ch->retrigcount = static_cast<uint8_t>(k + 1);
@@ -93,27 +88,26 @@ void multiretrigtick(chanstate *ch) {
     ch->jumppos = 0;
     if (ch->retrigvol == 0 || ch->retrigvol == 8) return;  // volume not written
     int v = retrigvolume(ch->retrigvol, ch->vol);
-    ch->vol = ch->curvol = static_cast<uint8_t>(v < 0 ? 0 : v > VOL_MAX ? VOL_MAX : v);
+    ch->vol = ch->curvol = clampto(v, VOL_MAX);
 }
 
 // ---- E9x retrigger: the position only
 
-void retrigtick(chanstate *ch) {
-    if (ch->fxtick != 0 && curstate->tick % ch->fxtick == 0) ch->jumppos = 0;
+void retrigtick(playstate *st, chanstate *ch) {
+    if (ch->fxtick != 0 && st->tick % ch->fxtick == 0) ch->jumppos = 0;
 }
 
 // ---- ECx note cut: the channel stays active, silent
 
-void notecuttick(chanstate *ch) {
-    if (!laterattick(ch)) return;
+void notecuttick(playstate *st, chanstate *ch) {
+    if (!laterattick(st, ch)) return;
     ch->vol = ch->curvol = 0;
 }
 
 // ---- EDx note delay: the trigger held the note back on the row tick
 
-void notedelaytick(chanstate *ch) {
-    if (!laterattick(ch)) return;
-    playstate *st = curstate;
+void notedelaytick(playstate *st, chanstate *ch) {
+    if (!laterattick(st, ch)) return;
     // As from a cell with only note and instrument; retrig keeps the volume
     // and panning the row set instead of the sample's defaults.
     st->retrig = 1;
@@ -121,18 +115,17 @@ void notedelaytick(chanstate *ch) {
     st->cellins = ch->instnum;
     st->cellfx = 255;
     st->cellvol = 0;
-    triggernote(ch);
+    triggernote(st, ch);
 }
 
 // ---- Bxx position jump, Dxx pattern break
 
-void posjump0(chanstate *) {
-    curstate->nextorder = curstate->cellparam;
-    curstate->nextrow = 0;
+void posjump0(playstate *st, chanstate *) {
+    st->nextorder = st->cellparam;
+    st->nextrow = 0;
 }
 
-void patbreak0(chanstate *) {
-    playstate *st = curstate;
+void patbreak0(playstate *st, chanstate *) {
     // A jump set by a lower channel keeps its order and takes this row.
     if (st->nextorder == TRS_NONE32) st->nextorder = st->order + 1;
     // Two decimal digits, unchecked: DFF gives row 165.
@@ -141,8 +134,7 @@ void patbreak0(chanstate *) {
 
 // ---- E6x pattern loop: counter and start row per channel
 
-void patloop0(chanstate *ch) {
-    playstate *st = curstate;
+void patloop0(playstate *st, chanstate *ch) {
     uint8_t x = st->cellparam;
     if (x == 0) {
         ch->looprow = static_cast<uint8_t>(st->row);
@@ -161,20 +153,20 @@ void patloop0(chanstate *ch) {
 
 // ---- EEx pattern delay: the row lasts (x + 1) * speed ticks
 
-void patdelay0(chanstate *) { curstate->patdelay = curstate->cellparam; }
+void patdelay0(playstate *st, chanstate *) { st->patdelay = st->cellparam; }
 
 // ---- Fxx speed (1..31) or tempo (32..255); F00 does nothing
 
-void speedtempo0(chanstate *) {
-    uint8_t p = curstate->cellparam;
+void speedtempo0(playstate *st, chanstate *) {
+    uint8_t p = st->cellparam;
     if (p >= 32)
-        curstate->tempo = p;
+        st->tempo = p;
     else if (p != 0)
-        curstate->speed = p;
+        st->speed = p;
 }
 
 // ---- Sxx, Wxx, EFx sync value for the host
 
-void sync0(chanstate *) { curstate->syncval = curstate->cellparam; }
+void sync0(playstate *st, chanstate *) { st->syncval = st->cellparam; }
 
 }  // extern "C"

@@ -6,81 +6,64 @@
 
 extern "C" {
 
-constexpr int VOL_MAX = 64;
-constexpr int PAN_MAX = 255;
-// A panning digit 0..15 spreads over 0..255.
-constexpr int PAN_NIBBLE = 17;
-
-static uint8_t hidigit(uint8_t p) { return static_cast<uint8_t>(p >> 4); }
-static uint8_t lodigit(uint8_t p) { return static_cast<uint8_t>(p & 15); }
-
-static uint8_t clampto(int v, int hi) { return static_cast<uint8_t>(v < 0 ? 0 : v > hi ? hi : v); }
-
 // ---- 7xy tremolo, E7x waveform
 
-void tremolo0(chanstate *ch) {
-    uint8_t x = hidigit(curstate->cellparam), y = lodigit(curstate->cellparam);
-    if (y != 0) ch->tremdepth = static_cast<uint8_t>(y * 4);
-    if (x != 0) ch->tremspeed = static_cast<uint8_t>(x * 4);
-}
+void tremolo0(playstate *st, chanstate *ch) { speeddepth0(st->cellparam, &ch->tremspeed, &ch->tremdepth); }
 
-void tremolotick(chanstate *ch) {
-    int w = curstate->waves[ch->tremwave * 256 + ch->trempos];
+void tremolotick(playstate *st, chanstate *ch) {
+    int w = st->waves[ch->tremwave * WAVE_POINTS + ch->trempos];
     // Floors; depth 15 swings by up to 60 steps, held within 0..64.
-    ch->curvol = clampto(ch->curvol + ((w * ch->tremdepth) >> 6), VOL_MAX);
+    ch->curvol = clampto(ch->curvol + ((w * ch->tremdepth) >> TREMOLO_SHIFT), VOL_MAX);
     // Four times the speed digit per tick, twice the vibrato's rate.
-    if (!curstate->newrow) ch->trempos = static_cast<uint8_t>(ch->trempos + ch->tremspeed);
+    if (!st->newrow) ch->trempos = static_cast<uint8_t>(ch->trempos + ch->tremspeed);
 }
 
-void tremwave0(chanstate *ch) { ch->tremwave = static_cast<uint8_t>(curstate->cellparam & 3); }
+void tremwave0(playstate *st, chanstate *ch) { ch->tremwave = static_cast<uint8_t>(st->cellparam & 3); }
 
 // ---- Axy volume slide; 5xy and 6xy share this memory and step
 
-void volslide0(chanstate *ch) {
-    if (curstate->cellparam != 0) ch->volslide = curstate->cellparam;
+void volslide0(playstate *st, chanstate *ch) {
+    if (st->cellparam != 0) ch->volslide = st->cellparam;
 }
 
-void volslidetick(chanstate *ch) {
+void volslidetick(playstate *st, chanstate *ch) {
     int v = ch->vol;
-    if (!curstate->newrow) {
-        uint8_t up = hidigit(ch->volslide);
-        // A set high digit wins: A35 slides up by 3 and ignores the 5.
-        v = up == 0 ? v - ch->volslide : v + up;
-    }
+    // A set high digit wins: A35 slides up by 3 and ignores the 5.
+    if (!st->newrow) v = slideby(ch->volslide, v);
     ch->vol = ch->curvol = clampto(v, VOL_MAX);
 }
 
 // ---- Cxx set volume; EAx, EBx fine volume slides with separate memories
 
-void setvol0(chanstate *ch) {
-    ch->vol = ch->curvol = clampto(curstate->cellparam, VOL_MAX);
+void setvol0(playstate *st, chanstate *ch) {
+    ch->vol = ch->curvol = clampto(st->cellparam, VOL_MAX);
 }
 
-void finevolup0(chanstate *ch) {
-    if (curstate->cellparam != 0) ch->finevolup = curstate->cellparam;
+void finevolup0(playstate *st, chanstate *ch) {
+    if (st->cellparam != 0) ch->finevolup = st->cellparam;
     ch->vol = ch->curvol = clampto(ch->vol + ch->finevolup, VOL_MAX);
 }
 
-void finevoldown0(chanstate *ch) {
-    if (curstate->cellparam != 0) ch->finevoldown = curstate->cellparam;
+void finevoldown0(playstate *st, chanstate *ch) {
+    if (st->cellparam != 0) ch->finevoldown = st->cellparam;
     ch->vol = ch->curvol = clampto(ch->vol - ch->finevoldown, VOL_MAX);
 }
 
 // ---- Txy tremor: x + 1 ticks sounding, y + 1 ticks muted
 
-void tremor0(chanstate *ch) {
-    uint8_t p = curstate->cellparam;
+void tremor0(playstate *st, chanstate *ch) {
+    uint8_t p = st->cellparam;
     if (p == 0) return;  // the previous cycle and its running count go on
     ch->tremorlen = static_cast<uint8_t>(hidigit(p) + lodigit(p) + 2);
     ch->tremoron = static_cast<uint8_t>(hidigit(p) + 1);
     ch->tremorcount = 0;
 }
 
-void tremortick(chanstate *ch) {
+void tremortick(playstate *st, chanstate *ch) {
     if (ch->tremorcount >= ch->tremoron) ch->curvol = 0;
     // The row tick and the tick after it share count 0: the first sounding
     // stretch is one tick longer than the later ones.
-    if (!curstate->newrow) {
+    if (!st->newrow) {
         ch->tremorcount = static_cast<uint8_t>(ch->tremorcount + 1);
         if (ch->tremorcount == ch->tremorlen) ch->tremorcount = 0;
     }
@@ -88,19 +71,19 @@ void tremortick(chanstate *ch) {
 
 // ---- 8xx, E8x set panning; Pxy panning slide
 
-void setpan0(chanstate *ch) { ch->pan = ch->curpan = curstate->cellparam; }
+void setpan0(playstate *st, chanstate *ch) { ch->pan = ch->curpan = st->cellparam; }
 
-void setpannibble0(chanstate *ch) {
-    ch->pan = ch->curpan = static_cast<uint8_t>(curstate->cellparam * PAN_NIBBLE);
+void setpannibble0(playstate *st, chanstate *ch) {
+    ch->pan = ch->curpan = static_cast<uint8_t>(st->cellparam * PAN_NIBBLE);
 }
 
-void panslide0(chanstate *ch) {
-    if (curstate->cellparam != 0) ch->panslide = curstate->cellparam;
+void panslide0(playstate *st, chanstate *ch) {
+    if (st->cellparam != 0) ch->panslide = st->cellparam;
 }
 
-void panslidetick(chanstate *ch) {
+void panslidetick(playstate *st, chanstate *ch) {
     int p = ch->pan;
-    if (!curstate->newrow) {
+    if (!st->newrow) {
         uint8_t left = hidigit(ch->panslide);
         // A zero high digit slides right by the low digit; otherwise the high
         // digit slides left and the low digit is ignored.
@@ -111,21 +94,18 @@ void panslidetick(chanstate *ch) {
 
 // ---- Gxx global volume; Hxy global volume slide (memory per channel, value song-wide)
 
-void setglobalvol0(chanstate *) {
-    curstate->globalvol = clampto(curstate->cellparam, VOL_MAX);
+void setglobalvol0(playstate *st, chanstate *) {
+    st->globalvol = clampto(st->cellparam, VOL_MAX);
 }
 
-void gvolslide0(chanstate *ch) {
-    if (curstate->cellparam != 0) ch->gvolslide = curstate->cellparam;
+void gvolslide0(playstate *st, chanstate *ch) {
+    if (st->cellparam != 0) ch->gvolslide = st->cellparam;
 }
 
-void gvolslidetick(chanstate *ch) {
-    int g = curstate->globalvol;
-    if (!curstate->newrow) {
-        uint8_t up = hidigit(ch->gvolslide);
-        g = up == 0 ? g - ch->gvolslide : g + up;
-    }
-    curstate->globalvol = clampto(g, VOL_MAX);
+void gvolslidetick(playstate *st, chanstate *ch) {
+    int g = st->globalvol;
+    if (!st->newrow) g = slideby(ch->gvolslide, g);
+    st->globalvol = clampto(g, VOL_MAX);
 }
 
 }  // extern "C"

@@ -5,75 +5,66 @@
 
 extern "C" {
 
-constexpr int VOL_MAX = 64;
-constexpr int PAN_MAX = 255;
-constexpr int PAN_NIBBLE = 17;       // a panning digit 0..15 spreads over 0..255
-constexpr int VOLCOL_DEPTH = 4;      // Av, Bv: the same scale as the digits of 4xy
 constexpr int VOLCOL_PORTA = 256;    // Fv: like 3xx with parameter v * 16
 
-static uint8_t clampto(int v, int hi) { return static_cast<uint8_t>(v < 0 ? 0 : v > hi ? hi : v); }
-
-static void fxnone(chanstate *) {}
+static void fxnone(playstate *, chanstate *) {}
 
 // ---- volume column, tick 0
 
 // 0x10..0x50 set the volume to byte - 16; 0x51..0x5F are held at 64.
-static void vcsetvol0(chanstate *ch) {
-    ch->vol = ch->curvol = clampto((ch->volcmd - TRS_VC_SETVOL) * 16 + curstate->cellvol, VOL_MAX);
+static void vcsetvol0(playstate *st, chanstate *ch) {
+    ch->vol = ch->curvol = clampto((ch->volcmd - TRS_VC_SETVOL) * 16 + st->cellvol, VOL_MAX);
 }
 
 // 6v, 7v, Dv, Ev share one amount, stored even when 0: 0x60 slides by nothing.
-static void vcslide0(chanstate *ch) { ch->volcolparam = curstate->cellvol; }
+static void vcslide0(playstate *st, chanstate *ch) { ch->volcolparam = st->cellvol; }
 
-static void vcfinedown0(chanstate *ch) {
-    ch->vol = ch->curvol = clampto(ch->vol - curstate->cellvol, VOL_MAX);
+static void vcfinedown0(playstate *st, chanstate *ch) {
+    ch->vol = ch->curvol = clampto(ch->vol - st->cellvol, VOL_MAX);
 }
 
-static void vcfineup0(chanstate *ch) {
-    ch->vol = ch->curvol = clampto(ch->vol + curstate->cellvol, VOL_MAX);
+static void vcfineup0(playstate *st, chanstate *ch) {
+    ch->vol = ch->curvol = clampto(ch->vol + st->cellvol, VOL_MAX);
 }
 
-static void vcvibspeed0(chanstate *ch) {
-    if (curstate->cellvol != 0) ch->vibspeed = static_cast<uint8_t>(curstate->cellvol * VOLCOL_DEPTH);
+static void vcvibspeed0(playstate *st, chanstate *ch) {
+    if (st->cellvol != 0) ch->vibspeed = static_cast<uint8_t>(st->cellvol * MOD_DIGITSCALE);
 }
 
-static void vcvibdepth0(chanstate *ch) {
-    if (curstate->cellvol != 0) ch->vibdepth = static_cast<uint8_t>(curstate->cellvol * VOLCOL_DEPTH);
+static void vcvibdepth0(playstate *st, chanstate *ch) {
+    if (st->cellvol != 0) ch->vibdepth = static_cast<uint8_t>(st->cellvol * MOD_DIGITSCALE);
 }
 
-static void vcsetpan0(chanstate *ch) {
-    ch->pan = ch->curpan = static_cast<uint8_t>(curstate->cellvol * PAN_NIBBLE);
+static void vcsetpan0(playstate *st, chanstate *ch) {
+    ch->pan = ch->curpan = static_cast<uint8_t>(st->cellvol * PAN_NIBBLE);
 }
 
-static void vcportaspeed0(chanstate *ch) {
-    if (curstate->cellvol != 0) ch->portaspeed = curstate->cellvol * VOLCOL_PORTA;
+static void vcportaspeed0(playstate *st, chanstate *ch) {
+    if (st->cellvol != 0) ch->portaspeed = st->cellvol * VOLCOL_PORTA;
 }
 
 // ---- volume column, per tick: the value moves on later ticks only, but the
 // lasting field and its copy are written on every tick.
 
-static void vcslidedowntick(chanstate *ch) {
-    int v = ch->vol;
-    if (!curstate->newrow) v -= ch->volcolparam;
-    ch->vol = ch->curvol = clampto(v, VOL_MAX);
+// v moved by delta on a later tick, held within 0..hi.
+static uint8_t slidestep(const playstate *st, int v, int delta, int hi) {
+    return clampto(st->newrow ? v : v + delta, hi);
 }
 
-static void vcslideuptick(chanstate *ch) {
-    int v = ch->vol;
-    if (!curstate->newrow) v += ch->volcolparam;
-    ch->vol = ch->curvol = clampto(v, VOL_MAX);
+static void vcslidedowntick(playstate *st, chanstate *ch) {
+    ch->vol = ch->curvol = slidestep(st, ch->vol, -ch->volcolparam, VOL_MAX);
 }
 
-static void vcpanlefttick(chanstate *ch) {
-    int p = ch->pan;
-    if (!curstate->newrow) p -= ch->volcolparam;
-    ch->pan = ch->curpan = clampto(p, PAN_MAX);
+static void vcslideuptick(playstate *st, chanstate *ch) {
+    ch->vol = ch->curvol = slidestep(st, ch->vol, ch->volcolparam, VOL_MAX);
 }
 
-static void vcpanrighttick(chanstate *ch) {
-    int p = ch->pan;
-    if (!curstate->newrow) p += ch->volcolparam;
-    ch->pan = ch->curpan = clampto(p, PAN_MAX);
+static void vcpanlefttick(playstate *st, chanstate *ch) {
+    ch->pan = ch->curpan = slidestep(st, ch->pan, -ch->volcolparam, PAN_MAX);
+}
+
+static void vcpanrighttick(playstate *st, chanstate *ch) {
+    ch->pan = ch->curpan = slidestep(st, ch->pan, ch->volcolparam, PAN_MAX);
 }
 
 // ---- the table: one entry per line, in number order
@@ -224,6 +215,6 @@ const fxhandler fxtable[] = {
 static_assert(sizeof fxtable / sizeof fxtable[0] == FX_COUNT, "one handler per number 0..135");
 
 // n is 0..135: the sequencer passes only effects below 52 and volume nibbles.
-void fxdispatch(uint32_t n, chanstate *ch) { fxtable[n](ch); }
+void fxdispatch(playstate *st, uint32_t n, chanstate *ch) { fxtable[n](st, ch); }
 
 }  // extern "C"

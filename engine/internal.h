@@ -1,5 +1,6 @@
-// What the engine's parts share among themselves: the current state, the
-// fixed-point formats, the pitch helpers and the entry points of each part.
+// What the engine's parts share among themselves: the fixed-point formats, the
+// pitch helpers and the entry points of each part, each acting on the state
+// it is given.
 #ifndef TRS_ENGINE_INTERNAL_H
 #define TRS_ENGINE_INTERNAL_H
 
@@ -12,8 +13,24 @@ static_assert((-3 >> 1) == -2, "right shifts of negative values must floor");
 
 extern "C" {
 
-// The state that loadmodule selected; every other entry point acts on it.
-extern playstate *curstate;
+// Loading and starting: loadimage is loadmodule without selecting a state;
+// startsong refuses (false, state unchanged) a failed load or an initial tempo of 0.
+bool loadimage(playstate *st, uint8_t *image);
+bool startsong(playstate *st, uint32_t n);
+
+// Writes exactly n frames at dest and returns how many are the song's: fewer
+// when the last counted pass ends in them. A null, stopped or paused state
+// gives silence and moves nothing (a paused one counts its frames).
+uint32_t renderframes(playstate *st, uint32_t n, int32_t *dest);
+
+// One tick with the pass bookkeeping, and the tick's length added to tickrest;
+// false (nothing added) when the tick read the row that ends the last pass.
+bool steptick(playstate *st);
+// After a row read: true when it repeats an (order, row) of this pass outside
+// a pattern loop; the row is remembered.
+bool rowrepeats(playstate *st);
+// Forgets the pass's rows but the current one, which begins the next pass.
+void newpass(playstate *st);
 
 // Channel step: 32-bit unsigned, points per output frame with 24 fraction bits.
 constexpr int STEP_FRACBITS = 24;
@@ -24,34 +41,88 @@ constexpr int CLASSICSTEP_SHIFT = STEP_FRACBITS - CLASSICSTEP_FRACBITS;
 // Tick length: 1/256 frame units; one tick is floor(1411200000 / (tempo * 50)).
 constexpr int TICK_FRACBITS = 8;
 constexpr uint32_t TICK_NUMERATOR = 1411200000u;
-// Fade level: 32768 = full.
-constexpr uint16_t FADE_FULL = 0x8000;
+// Fade level: 15 fraction bits, 32768 = full.
+constexpr int FADE_FRACBITS = 15;
+constexpr uint16_t FADE_FULL = 1u << FADE_FRACBITS;
+// Master volume and global volume: 64 = the song's level (6 fraction bits).
+constexpr int MASTERVOL_FRACBITS = 6;
+constexpr int GLOBALVOL_FRACBITS = 6;
+// Envelope values: volume 0..64 with 64 = full; panning 0..64 with 32 = centre,
+// the offset from the centre moving the panning by a 32nd of its distance to the edge.
+constexpr int ENVVOL_FRACBITS = 6;
+constexpr int ENVPAN_CENTRE = 32;
+constexpr int ENVPAN_FRACBITS = 5;
+
+// Waveform tables: 256 positions a cycle, values -64..64.
+constexpr int WAVE_POINTS = 256;
+// Speed and depth digits of 4xy, 7xy and of the volume column's Av, Bv are
+// stored times 4.
+constexpr int MOD_DIGITSCALE = 4;
+// Modulation depths (the depth digit times 4) scale a waveform value into:
+// 1/256 semitone or period units for vibrato (depth 15: +-480), volume steps
+// for tremolo (depth 15: +-60); the autovibrato depth (0..255) by 1/16.
+constexpr int VIBRATO_SHIFT = 3;
+constexpr int TREMOLO_SHIFT = 6;
+constexpr int AUTOVIB_SHIFT = 4;
+
+// Linear pitch: 1/256 semitone, 3072 to the octave; pitch 0 is note index 48
+// (C-4) with relpitch 0, each lower note index one semitone lower.
+constexpr int32_t SEMITONE = 256;
+constexpr int32_t OCTAVE = 12 * SEMITONE;
+constexpr uint32_t NOTE_C4 = 48;
+// The pitch tables: 2^-k as 15-bit fractions (32768 = 1), one per hexadecimal
+// digit of the argument; pitchtab4096 holds the top digit scaled to the result.
+constexpr int PITCHTAB_FRACBITS = 15;
+// Frequency value to classic step (1/1024 point per frame): x 14 / 494, so the
+// C-4 value 6848 gives 194.
+constexpr uint32_t FREQ_STEPMUL = 14;
+constexpr uint32_t FREQ_STEPDIV = 494;
+// Amiga period to classic step: 1329006 / period (C-4's 6848 gives 194); a
+// period below 100 is taken as the step itself, so no division by 0.
+constexpr uint32_t PERIOD_STEPNUM = 1329006;
+constexpr uint32_t PERIOD_MINDIVISOR = 100;
+
+// Volume steps 0..64 and panning 0 left .. 255 right; a panning digit 0..15
+// spreads over 0..255 in steps of 17.
+constexpr int VOL_MAX = 64;
+constexpr int PAN_MAX = 255;
+constexpr int PAN_NIBBLE = 17;
+
+// The digits x and y of an effect parameter xy.
+static inline uint8_t hidigit(uint8_t p) { return static_cast<uint8_t>(p >> 4); }
+static inline uint8_t lodigit(uint8_t p) { return static_cast<uint8_t>(p & 15); }
+
+// v held within 0..hi (hi at most 255).
+static inline uint8_t clampto(int v, int hi) { return static_cast<uint8_t>(v < 0 ? 0 : v > hi ? hi : v); }
+
+// Linear frequencies (pitch in 1/256 semitone) rather than Amiga periods.
+static inline bool linearmode(const playstate *st) { return (st->hdr.flags & TRS_FLAG_LINEAR) != 0; }
 
 // Pitch helpers: pure functions of their arguments and of the header copy.
-int32_t notepitch(uint32_t n, int16_t r);    // note index 0..95 -> pitch in the module's mode
-uint32_t pitchtofreq(int32_t x);             // 6848 * 2^(-x/3072), from four digit tables
-int32_t clamppitch(int32_t x);               // within minpitch..maxpitch
-uint16_t pitchtostep(int32_t x);             // channel pitch -> classic step, 1/1024 point
+int32_t notepitch(const playstate *st, uint32_t n, int16_t r);  // note index 0..95 -> pitch in the module's mode
+uint32_t pitchtofreq(int32_t x);                  // 6848 * 2^(-x/3072), from four digit tables
+int32_t clamppitch(const playstate *st, int32_t x);     // within minpitch..maxpitch
+uint16_t pitchtostep(const playstate *st, int32_t x);   // channel pitch -> classic step, 1/1024 point
 extern const uint16_t pitchtab1[16];
 extern const uint16_t pitchtab16[16];
 extern const uint16_t pitchtab256[16];       // semitones; also the Amiga arpeggio
 extern const uint32_t pitchtab4096[16];
 
 // Render loop and mixer.
-int32_t *mixchunk(uint32_t n, int32_t *dest);
+int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest);
 
 // Row sequencer: one tick.
-void playtick(void);
+void playtick(playstate *st);
 
 // Note and instrument trigger for one channel, inputs in the cell fields.
-void triggernote(chanstate *ch);
+void triggernote(playstate *st, chanstate *ch);
 
 // Per-tick update: curvol/curpan/curpitch -> finalvol/finalpan/step.
-void updatechannel(chanstate *ch);
+void updatechannel(playstate *st, chanstate *ch);
 
 // Handler table: 0..51 tick-0 of effect n, 52..103 per-tick of effect n-52,
 // 104..119 tick-0 of volume command n-104, 120..135 per-tick of n-120.
-typedef void (*fxhandler)(chanstate *ch);
+typedef void (*fxhandler)(playstate *st, chanstate *ch);
 enum {
     FX_TICK0 = 0,
     FX_PERTICK = 52,
@@ -60,7 +131,7 @@ enum {
     FX_COUNT = 136
 };
 extern const fxhandler fxtable[];  // FX_COUNT entries; the definition counts them
-void fxdispatch(uint32_t n, chanstate *ch);
+void fxdispatch(playstate *st, uint32_t n, chanstate *ch);
 
 }  // extern "C"
 

@@ -99,8 +99,7 @@ void mixchannel(playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
 }
 
 template <mixrunfn RUN>
-int32_t *mixall(uint32_t n, int32_t *dest) {
-    playstate *st = curstate;
+int32_t *mixall(playstate *st, uint32_t n, int32_t *dest) {
     st->mixcount = n;
     st->mixdest = dest;
     memset(dest, 0, size_t{n} * 2 * sizeof(int32_t));
@@ -111,8 +110,10 @@ int32_t *mixall(uint32_t n, int32_t *dest) {
 
 }  // namespace
 
-extern "C" int32_t *mixchunk(uint32_t n, int32_t *dest) { return mixall<mixrun>(n, dest); }
+extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
+    return mixall<mixrun>(st, n, dest);
+}
 
-extern "C" int32_t *mixchunkref(uint32_t n, int32_t *dest) {
-    return mixall<mixrunref>(n, dest);
+extern "C" int32_t *mixchunkref(playstate *st, uint32_t n, int32_t *dest) {
+    return mixall<mixrunref>(st, n, dest);
 }

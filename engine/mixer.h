@@ -73,7 +73,7 @@ void mixrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, i
 
 extern "C" {
 // mixchunk with the reference loops: the same boundaries, one frame at a time.
-int32_t *mixchunkref(uint32_t n, int32_t *dest);
+int32_t *mixchunkref(playstate *st, uint32_t n, int32_t *dest);
 }
 
 #endif

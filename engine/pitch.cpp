@@ -16,41 +16,39 @@ const uint32_t pitchtab4096[16] = {11131415, 4417505, 1753088, 695713, 276094, 1
                                    43482,    17256,   6848,    2718,   1078,   428,
                                    170,      67,      27,      11};
 
-static bool linearmode() { return (curstate->hdr.flags & TRS_FLAG_LINEAR) != 0; }
-
 uint32_t pitchtofreq(int32_t x) {
     // Only the low 16 bits of x + 32768 count: arguments outside 16 bits wrap.
     uint32_t y = (static_cast<uint32_t>(x) + 32768u) & 0xFFFFu;
     uint64_t r = pitchtab4096[y >> 12];
     // Fixed order: each step truncates.
-    r = (r * pitchtab256[(y >> 8) & 15]) >> 15;
-    r = (r * pitchtab16[(y >> 4) & 15]) >> 15;
-    r = (r * pitchtab1[y & 15]) >> 15;
+    r = (r * pitchtab256[(y >> 8) & 15]) >> PITCHTAB_FRACBITS;
+    r = (r * pitchtab16[(y >> 4) & 15]) >> PITCHTAB_FRACBITS;
+    r = (r * pitchtab1[y & 15]) >> PITCHTAB_FRACBITS;
     return static_cast<uint32_t>(r);
 }
 
-int32_t notepitch(uint32_t n, int16_t r) {
+int32_t notepitch(const playstate *st, uint32_t n, int16_t r) {
     // 16-bit on purpose: a high note on a sample with a large relpitch wraps
     // around to a very low pitch.
-    uint16_t u = static_cast<uint16_t>(12288u - (n * 256u + static_cast<uint16_t>(r)));
+    uint16_t u = static_cast<uint16_t>(NOTE_C4 * SEMITONE - (n * SEMITONE + static_cast<uint16_t>(r)));
     int32_t v = static_cast<int16_t>(u);
-    return linearmode() ? v : static_cast<int32_t>(pitchtofreq(-v));
+    return linearmode(st) ? v : static_cast<int32_t>(pitchtofreq(-v));
 }
 
-int32_t clamppitch(int32_t x) {
-    if (x <= curstate->hdr.minpitch) x = curstate->hdr.minpitch;
-    if (x >= curstate->hdr.maxpitch) x = curstate->hdr.maxpitch;
+int32_t clamppitch(const playstate *st, int32_t x) {
+    if (x <= st->hdr.minpitch) x = st->hdr.minpitch;
+    if (x >= st->hdr.maxpitch) x = st->hdr.maxpitch;
     return x;
 }
 
-uint16_t pitchtostep(int32_t x) {
+uint16_t pitchtostep(const playstate *st, int32_t x) {
     uint32_t s;
-    if (linearmode()) {
-        s = pitchtofreq(x) * 14u / 494u;  // the product stays below 2^32
+    if (linearmode(st)) {
+        s = pitchtofreq(x) * FREQ_STEPMUL / FREQ_STEPDIV;  // the product stays below 2^32
     } else {
         uint32_t period = static_cast<uint32_t>(x);
         // Only an unclamped period can be below 100: pass it on, never divide by 0.
-        s = period < 100 ? period : 1329006u / period;
+        s = period < PERIOD_MINDIVISOR ? period : PERIOD_STEPNUM / period;
     }
     return static_cast<uint16_t>(s & ~1u);
 }

@@ -70,13 +70,13 @@ void decoderow(playstate *st, uint32_t nch) {
             st->cellparam = *p++;
         }
         st->retrig = 0;
-        triggernote(ch);
+        triggernote(st, ch);
         ch->volcmd = static_cast<uint8_t>(st->cellvol >> 4);
         st->cellvol &= 15;
-        fxdispatch(static_cast<uint32_t>(FX_VOLTICK0 + ch->volcmd), ch);
+        fxdispatch(st, static_cast<uint32_t>(FX_VOLTICK0 + ch->volcmd), ch);
         if (st->cellfx <= TRS_MAXEFFECT) {
             ch->fxcmd = st->cellfx;
-            fxdispatch(static_cast<uint32_t>(FX_TICK0 + st->cellfx), ch);
+            fxdispatch(st, static_cast<uint32_t>(FX_TICK0 + st->cellfx), ch);
         }
     }
     st->patptr = p + 1;  // the row's closing 0 byte
@@ -84,8 +84,7 @@ void decoderow(playstate *st, uint32_t nch) {
 
 }  // namespace
 
-extern "C" void playtick(void) {
-    playstate *st = curstate;
+extern "C" void playtick(playstate *st) {
     uint32_t nch = st->hdr.channels;
     st->newrow = 0;
     for (uint32_t i = 0; i < nch; i++) {
@@ -112,8 +111,8 @@ extern "C" void playtick(void) {
     }
     for (uint32_t i = 0; i < nch; i++) {
         chanstate *ch = &st->chans[i];
-        fxdispatch(static_cast<uint32_t>(FX_VOLPERTICK + ch->volcmd), ch);
-        if (ch->fxcmd <= TRS_MAXEFFECT) fxdispatch(static_cast<uint32_t>(FX_PERTICK + ch->fxcmd), ch);
-        updatechannel(ch);
+        fxdispatch(st, static_cast<uint32_t>(FX_VOLPERTICK + ch->volcmd), ch);
+        if (ch->fxcmd <= TRS_MAXEFFECT) fxdispatch(st, static_cast<uint32_t>(FX_PERTICK + ch->fxcmd), ch);
+        updatechannel(st, ch);
     }
 }

@@ -93,6 +93,8 @@ typedef struct chanstate {
     uint8_t tremorcount;         /* Txy position in the cycle */
     uint8_t tremorlen;           /* x + y + 2 */
     uint8_t tremoron;            /* x + 1 */
+
+    uint8_t muted;               /* set by the host: the mixer gets volume 0; kept by start */
 } chanstate;
 
 typedef struct playstate {
@@ -144,6 +146,15 @@ typedef struct playstate {
     int32_t rightgain;
 
     uint8_t playing;             /* 0 stopped, 1 playing */
+
+    /* the host interface's own fields: cleared by trs_load (loadmodule keeps
+     * them as they are), set up by trs_start */
+    uint8_t paused;              /* 1: render writes silence and moves nothing */
+    uint8_t ended;               /* 1 once the last counted pass has ended */
+    uint8_t looping;             /* a pattern loop was counting before the current tick */
+    int32_t repeat;              /* passes still to play after this one, -1 forever */
+    uint64_t frame;              /* song frames rendered since the start */
+    uint8_t seen[(TRS_MAXORDERS + 1) * TRS_MAXROWS / 8];  /* rows read in this pass, bit order * 256 + row */
 } playstate;
 
 #ifdef __cplusplus

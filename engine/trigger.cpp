@@ -5,6 +5,9 @@
 
 namespace {
 
+// 9xx starts the sample xx * 256 points in.
+constexpr int32_t OFFSET_UNIT = 256;
+
 const trssample *sampleheader(const trsinstr *r, uint32_t i) {
     // The sample headers follow their instrument record directly.
     return reinterpret_cast<const trssample *>(reinterpret_cast<const uint8_t *>(r) +
@@ -13,8 +16,7 @@ const trssample *sampleheader(const trsinstr *r, uint32_t i) {
 
 }  // namespace
 
-extern "C" void triggernote(chanstate *ch) {
-    playstate *st = curstate;
+extern "C" void triggernote(playstate *st, chanstate *ch) {
     const trsheader &h = st->hdr;
 
     st->toneporta = 0;
@@ -40,7 +42,7 @@ extern "C" void triggernote(chanstate *ch) {
         if (st->cellfx == TRS_FX_E + TRS_EX_NOTEDELAY && st->cellparam != 0) return;  // started later
         uint32_t n = st->cellnote - 1u;
         if (st->toneporta) {
-            ch->portatarget = notepitch(n, ch->relpitch);
+            ch->portatarget = notepitch(st, n, ch->relpitch);
         } else {
             const trsinstr *r = st->insaddr[ch->instnum - 1];
             uint32_t i = r->notemap[n];
@@ -63,12 +65,12 @@ extern "C" void triggernote(chanstate *ch) {
                 ch->smppan = s->defpan;
             }
             ch->relpitch = s->relpitch;
-            int32_t p = notepitch(n, ch->relpitch);
+            int32_t p = notepitch(st, n, ch->relpitch);
             ch->pitch = ch->curpitch = ch->portatarget = p;
             int32_t start = 0;
             if (st->cellfx == TRS_FX_OFFSET) {
                 if (st->cellparam != 0) ch->offsetmem = st->cellparam;
-                start = ch->offsetmem * 256;
+                start = ch->offsetmem * OFFSET_UNIT;
             }
             ch->jumppos = start;
             ch->vibpos = ch->trempos = ch->arpstep = ch->retrigcount = ch->tremorcount = 0;

@@ -46,14 +46,14 @@ int64_t envtick(const envview &e, uint8_t keyon) {
 
 }  // namespace
 
-extern "C" void updatechannel(chanstate *ch) {
-    playstate *st = curstate;
+extern "C" void updatechannel(playstate *st, chanstate *ch) {
     const trsinstr *r = ch->instptr;
     if (r != nullptr) {
-        // Volume scaling, 8-bit between the stages as the mix expects.
-        uint32_t a = (uint32_t{ch->curvol} * st->mastervol >> 6) & 0xFF;
+        // Volume scaling, 8-bit between the stages as the mix expects; the
+        // result is on the mixer's scale of 128 = full, twice the volume's 64.
+        uint32_t a = (uint32_t{ch->curvol} * st->mastervol >> MASTERVOL_FRACBITS) & 0xFF;
         uint32_t b = a * st->globalvol;
-        ch->curvol = static_cast<uint8_t>(b * ch->fadevol >> 20);
+        ch->curvol = static_cast<uint8_t>(b * ch->fadevol >> (GLOBALVOL_FRACBITS + FADE_FRACBITS - 1));
 
         // Fadeout of a released note; this tick already used the old level.
         if (ch->keyon == 0)
@@ -63,26 +63,26 @@ extern "C" void updatechannel(chanstate *ch) {
         envview venv{r->vpoints, r->vlast, r->vsustain, r->vloopstart, r->vloopend,
                      &ch->venvpos, &ch->venvtick};
         int64_t vv = envtick(venv, ch->keyon);
-        ch->curvol = static_cast<uint8_t>((vv * ch->curvol) >> 6);
+        ch->curvol = static_cast<uint8_t>((vv * ch->curvol) >> ENVVOL_FRACBITS);
 
         envview penv{r->ppoints, r->plast, r->psustain, r->ploopstart, r->ploopend,
                      &ch->penvpos, &ch->penvtick};
         int64_t pv = envtick(penv, ch->keyon);
-        int64_t e = pv - 32;
+        int64_t e = pv - ENVPAN_CENTRE;
         int64_t d = ch->curpan < 128 ? ch->curpan : 255 - ch->curpan;  // distance to the nearer edge
-        ch->curpan = static_cast<uint8_t>(ch->curpan + ((e * d) >> 5));  // floor: rounds down
+        ch->curpan = static_cast<uint8_t>(ch->curpan + ((e * d) >> ENVPAN_FRACBITS));  // floor: rounds down
 
         // Autovibrato: waveform x depth / 16, wrapped to a signed byte, scaled by the sweep.
-        int32_t w = st->waves[r->avtype * 256 + ch->avibpos];
-        int32_t av = static_cast<int8_t>((w * static_cast<int8_t>(r->avdepth)) >> 4);
+        int32_t w = st->waves[r->avtype * WAVE_POINTS + ch->avibpos];
+        int32_t av = static_cast<int8_t>((w * static_cast<int8_t>(r->avdepth)) >> AUTOVIB_SHIFT);
         if (ch->avibsweep < r->avsweep) {
             av = av * ch->avibsweep / r->avsweep;
             ch->avibsweep++;
         }
-        ch->curpitch = clamppitch(ch->curpitch - av);
+        ch->curpitch = clamppitch(st, ch->curpitch - av);
         ch->avibpos = static_cast<uint8_t>(ch->avibpos + r->avrate);
     }
-    ch->finalvol = ch->curvol;
+    ch->finalvol = ch->muted ? 0 : ch->curvol;  // a muted channel moves on but mixes nothing
     ch->finalpan = ch->curpan;
-    ch->step = uint32_t{pitchtostep(ch->curpitch)} << CLASSICSTEP_SHIFT;
+    ch->step = uint32_t{pitchtostep(st, ch->curpitch)} << CLASSICSTEP_SHIFT;
 }

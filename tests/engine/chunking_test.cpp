@@ -62,7 +62,7 @@ TEST(Chunking, OutputDoesNotDependOnCallSizes) {
     module m = loopsong();
     songrun whole(m);
     std::vector<int32_t> ref(2 * total);
-    render(total, ref.data());
+    renderframes(whole.st.get(), total, ref.data());
     bool sounded = false;
     for (int32_t v : ref) sounded |= v != 0;
     ASSERT_TRUE(sounded);
@@ -76,7 +76,7 @@ TEST(Chunking, OutputDoesNotDependOnCallSizes) {
         uint32_t done = 0;
         while (done < total) {
             uint32_t n = std::min(size(rng), total - done);
-            render(n, out.data() + 2 * done);
+            renderframes(sliced.st.get(), n, out.data() + 2 * done);
             done += n;
         }
         ASSERT_EQ(out, ref);

@@ -11,7 +11,9 @@ using namespace fxtest;
 int newrow(playstate &st, chanstate &) { return st.newrow; }
 int speed(playstate &st, chanstate &) { return st.speed; }
 int tempo(playstate &st, chanstate &) { return static_cast<int>(st.tempo); }
-int sync(playstate &, chanstate &) { return getsync(); }
+int sync(playstate &st, chanstate &) { return st.syncval; }
+// order * 256 + row, as the hosts read the position.
+int pos(const playstate &st) { return static_cast<int>(((st.order & 0xFF) << 8) | (st.row & 0xFF)); }
 
 TEST(FxFlow, PerTickValues) {
     std::vector<int> eighteen(19, 0);
@@ -54,7 +56,7 @@ TEST(FxFlow, PerTickValues) {
         {"F20 sets tempo 32", 6, {{0, 0, 0, 0, TRS_FX_SPEEDTEMPO, 0x20}}, nullptr, tempo, {32}},
         {"F00 keeps the speed", 6, {{0, 0, 0, 0, TRS_FX_SPEEDTEMPO, 0}}, nullptr, speed, {6}},
         {"F00 keeps the tempo", 6, {{0, 0, 0, 0, TRS_FX_SPEEDTEMPO, 0}}, nullptr, tempo, {125}},
-        {"S12, EF5, W80 through getsync", 1,
+        {"S12, EF5, W80 as the sync value", 1,
          {{0, 0, 0, 0, TRS_FX_SYNCS, 0x12}, {0, 0, 0, 0, TRS_FX_E + TRS_EX_SYNC, 5}, {0, 0, 0, 0, TRS_FX_SYNCW, 0x80}},
          nullptr, sync, {0x12, 5, 0x80}},
     });
@@ -68,7 +70,7 @@ TEST(FxFlow, NoteDelayRepeatsWithPatternDelay) {
     p.ch().jumppos = -1;  // the zeroed channel's request, taken as the mixer would
     std::vector<int> got;
     for (int i = 0; i < 12; i++) {
-        playtick();
+        playtick(p.st.get());
         got.push_back(restart(*p.st, p.ch()));
     }
     EXPECT_EQ(got, (std::vector<int>{0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0}));
@@ -92,7 +94,7 @@ TEST(FxFlow, JumpAndBreakInBothChannelOrders) {
         m.patterns[1].set(0, c.ch1);
         player p(m);
         p.ticks(2);
-        EXPECT_EQ(getpos(), c.want);
+        EXPECT_EQ(pos(*p.st), c.want);
     }
 }
 
@@ -104,7 +106,7 @@ TEST(FxFlow, BreakOnLastRowGoesToThatRowOfTheNextOrder) {
     m.patterns.push_back(trstest::pattern{});
     player p(m);
     p.ticks(5);
-    EXPECT_EQ(getpos(), 0x0120);
+    EXPECT_EQ(pos(*p.st), 0x0120);
 }
 
 // E60 on row 4 and E62 on row 7 play rows 4..7 three times; a further E62
@@ -117,8 +119,8 @@ TEST(FxFlow, PatternLoop) {
     player p(m);
     std::vector<int> rows;
     for (int i = 0; i < 23; i++) {
-        playtick();
-        rows.push_back(getpos() & 0xFF);
+        playtick(p.st.get());
+        rows.push_back(pos(*p.st) & 0xFF);
     }
     EXPECT_EQ(rows, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 4, 5, 6, 7, 4, 5, 6, 7, 8, 9, 8, 9,
                                       8, 9, 10}));

@@ -21,7 +21,7 @@ struct player : trstest::songrun {
     explicit player(const trstest::module &m) : songrun(m) {}
     chanstate &ch(int k = 0) { return st->chans[k]; }
     void ticks(int n) {
-        for (int i = 0; i < n; i++) playtick();
+        for (int i = 0; i < n; i++) playtick(st.get());
     }
 };
 
@@ -75,7 +75,7 @@ inline std::vector<int> play(const tickcase &c) {
     if (c.init) c.init(*p.st, p.ch());
     std::vector<int> got;
     for (size_t i = 0; i < c.want.size(); i++) {
-        playtick();
+        playtick(p.st.get());
         got.push_back(c.get(*p.st, p.ch()));
     }
     return got;

@@ -88,8 +88,8 @@ TEST(FxPitch, AmigaGlissandoPicksNearestNote) {
     p.ticks(1);
     // Two neighbouring notes whose periods have an exact midpoint.
     uint32_t n = 40;
-    while ((notepitch(n, 0) + notepitch(n + 1, 0)) % 2 != 0) n++;
-    int32_t lo = notepitch(n + 1, 0), hi = notepitch(n, 0);
+    while ((notepitch(p.st.get(), n, 0) + notepitch(p.st.get(), n + 1, 0)) % 2 != 0) n++;
+    int32_t lo = notepitch(p.st.get(), n + 1, 0), hi = notepitch(p.st.get(), n, 0);
     struct {
         int32_t pitch, want;
     } cases[] = {{6849, 6848}, {lo + 1, lo}, {hi - 1, hi}, {(lo + hi) / 2, hi}};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "songrun.h"
 #include "trsbuild.h"
 
 namespace {
@@ -64,7 +65,6 @@ TEST(Load, CopiesTheFixedPartAndRelocatesEveryEntry) {
     bytes v = trstest::build(areamodule(TRS_FLAG_LINEAR));
     memset(&st, 0x5A, offsetof(playstate, chans));  // leftovers of an earlier song
     ASSERT_TRUE(loadmodule(&st, v.data()));
-    EXPECT_EQ(curstate, &st);
     EXPECT_EQ(memcmp(&st.hdr, v.data(), TRS_FIXEDSIZE), 0);
     // Global fields zeroed but for mastervol.
     EXPECT_EQ(st.globalvol, 0);
@@ -239,6 +239,40 @@ TEST(Load, StartWhilePlayingAndStopWhileStoppedChangeNothing) {
     EXPECT_EQ(st.mastervol, 127);
     EXPECT_EQ(st.speed, 6);
     EXPECT_EQ(st.tempo, 125u);
+}
+
+TEST(Load, StartPastTheSongPlaysTheRestartOrder) {
+    // Every index at or past ordnum, all bits set included (the sequencer's
+    // "no jump" marker), starts at restart: on a fresh state and after a stop
+    // mid-pattern, where a stale pattern pointer is left. The host API's
+    // trs_start keeps the same rule.
+    trstest::module m = trstest::simplemodule(1);
+    m.initspeed = 1;
+    m.orders = {0, 1, 0};
+    m.restart = 1;
+    m.patterns.resize(2);
+    for (uint8_t p = 0; p < 2; p++) {
+        m.patterns[p].rows = 4;
+        for (uint8_t r = 0; r < 4; r++)
+            m.patterns[p].set(r, trstest::cell{0, static_cast<uint8_t>(20 * p + r + 1), 1, 0, 0, 0});
+    }
+    for (uint32_t n : {3u, 255u, 300u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+        for (bool afterstop : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "order " << n << (afterstop ? " after a stop" : " fresh"));
+            trstest::songrun s(m, afterstop, 0);
+            if (afterstop) {
+                for (int t = 0; t < 2; t++) playtick(s.st.get());
+                s.st->playing = 0;  // what a stop leaves
+            }
+            ASSERT_TRUE(startsong(s.st.get(), n));
+            EXPECT_EQ(s.st->order, n);
+            EXPECT_EQ(s.st->row, 0u);
+            playtick(s.st.get());
+            EXPECT_EQ(s.st->order, 1u);
+            EXPECT_EQ(s.st->row, 0u);
+            EXPECT_EQ(s.ch(0).lastnote, 21);
+        }
+    }
 }
 
 TEST(Load, AccessorsAndTheRefusedStarts) {

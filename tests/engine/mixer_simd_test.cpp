@@ -184,10 +184,8 @@ TEST(MixerVector, RandomChannelsMatchTheReference) {
             const uint32_t n = 1 + below(rng, chunk == 0 ? 12 : 1500);
             playstate ref = *s.st;
             std::vector<int32_t> fast(2 * size_t{n} + 2, 0x5555), slow(fast);
-            curstate = &ref;
-            int32_t *endr = mixchunkref(n, slow.data());
-            s.select();
-            int32_t *endf = mixchunk(n, fast.data());
+            int32_t *endr = mixchunkref(&ref, n, slow.data());
+            int32_t *endf = mixchunk(s.st.get(), n, fast.data());
             ASSERT_EQ(endf - fast.data(), endr - slow.data());
             ASSERT_EQ(fast, slow) << "chunk " << chunk << " of " << n << " frames";
             for (int c = 0; c < 32; c++) expectsamemixer(s.ch(c), ref.chans[c], c);
@@ -199,20 +197,19 @@ TEST(MixerVector, RandomChannelsMatchTheReference) {
 // The render loop's pacing with the reference mixer: a tick whenever less
 // than a frame of the current one is left, then frames up to its end.
 void renderref(playstate *st, uint32_t n, int32_t *dest) {
-    curstate = st;
     if (st->playing == 0) {
         memset(dest, 0, size_t{n} * 2 * sizeof(int32_t));
         return;
     }
     while (n != 0) {
         if (st->tickrest < (1u << TICK_FRACBITS)) {
-            playtick();
+            playtick(st);
             st->tickrest += TICK_NUMERATOR / (st->tempo * 50u);
         }
         uint32_t k = std::min(st->tickrest >> TICK_FRACBITS, n);
         st->tickrest -= k << TICK_FRACBITS;
         n -= k;
-        if (k != 0) dest = mixchunkref(k, dest);
+        if (k != 0) dest = mixchunkref(st, k, dest);
     }
 }
 
@@ -233,8 +230,7 @@ TEST(MixerVector, SongsRenderAsWithTheReference) {
         songrun fast(cr.trs), ref(cr.trs);
         std::vector<int32_t> a(2 * SLICE), b(2 * SLICE);
         for (uint32_t k = 0; k < SLICES; k++) {
-            fast.select();
-            render(SLICE, a.data());
+            renderframes(fast.st.get(), SLICE, a.data());
             renderref(ref.st.get(), SLICE, b.data());
             if (a != b) {
                 size_t i = static_cast<size_t>(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());

@@ -53,9 +53,9 @@ chanstate &place(songrun &s, int c, uint16_t idx, uint16_t step, uint16_t vol, u
     return ch;
 }
 
-std::vector<int32_t> mix(uint32_t n) {
+std::vector<int32_t> mix(songrun &s, uint32_t n) {
     std::vector<int32_t> buf(2 * n, 0x5555);
-    int32_t *end = mixchunk(n, buf.data());
+    int32_t *end = mixchunk(s.st.get(), n, buf.data());
     EXPECT_EQ(end, buf.data() + 2 * n);
     return buf;
 }
@@ -86,7 +86,7 @@ TEST(Mixer, InterpolationAndGains) {
         chanstate &c = place(s, 0, x.idx, 2, x.vol, x.pan);
         c.pos = x.pos;
         c.frac = x.frac;
-        std::vector<int32_t> out = mix(1);
+        std::vector<int32_t> out = mix(s, 1);
         EXPECT_EQ(out[0], x.left);
         EXPECT_EQ(out[1], x.right);
     }
@@ -96,7 +96,7 @@ TEST(Mixer, SampleEndMidChunkLeavesTheOtherChannels) {
     songrun s(mixmodule());
     place(s, 0, SHORTLOOP, 1024, 64, 255);  // forward loop on the right
     chanstate &c = place(s, 31, TEN, 1024, 64, 0);  // every record is mixed, whatever the count
-    std::vector<int32_t> out = mix(16);
+    std::vector<int32_t> out = mix(s, 16);
     for (int f = 0; f < 16; f++) {
         SCOPED_TRACE(f);
         EXPECT_EQ(out[2 * f], f < 10 ? 6375 : 0);
@@ -110,7 +110,7 @@ TEST(Mixer, PingPongMirrorsOnTheFullPosition) {
     chanstate &c = place(s, 0, PINGPONG, 0, 64, 128);
     c.pos = 100;
     c.frac = 300u << 22;
-    std::vector<int32_t> out = mix(4);
+    std::vector<int32_t> out = mix(s, 4);
     EXPECT_EQ(c.pos, 99);
     EXPECT_EQ(c.frac, 724u << 22);
     EXPECT_EQ(c.smpflags, TRS_SMP_LOOP | TRS_SMP_PINGPONG | TRS_SMP_BACKWARDS);
@@ -123,7 +123,7 @@ TEST(Mixer, ForwardLoopShorterThanOneStep) {
     songrun s(mixmodule());
     chanstate &c = place(s, 0, SHORTLOOP, 5632, 64, 0);  // 5.5 points per frame, loop of 2
     c.pos = 10;
-    std::vector<int32_t> out = mix(64);
+    std::vector<int32_t> out = mix(s, 64);
     for (int f = 0; f < 64; f++) EXPECT_EQ(out[2 * f], 3187) << f;  // only the loop's 50s
     EXPECT_GE(c.pos, 10);  // it may rest past the end: the next run wraps before mixing
 }
@@ -156,7 +156,7 @@ TEST(Mixer, PositionRequests) {
         c.pos = 33;
         c.frac = 5u << 22;
         c.jumppos = r.jump;
-        std::vector<int32_t> out = mix(8);
+        std::vector<int32_t> out = mix(s, 8);
         for (int32_t v : out) EXPECT_EQ(v, 0);
         EXPECT_EQ(c.jumppos, -1);
         EXPECT_EQ(c.active, r.active);
@@ -171,13 +171,13 @@ TEST(Mixer, StepZeroAndSilentChannels) {
     songrun s(mixmodule());
     chanstate &c = place(s, 0, TEN, 0, 64, 128);
     c.pos = 3;
-    for (int32_t v : mix(8)) EXPECT_EQ(v, 0);
+    for (int32_t v : mix(s, 8)) EXPECT_EQ(v, 0);
     EXPECT_EQ(c.pos, 3);
     EXPECT_EQ(c.active, 1);
 
     c.step = 1024u << CLASSICSTEP_SHIFT;
     c.finalvol = 0;
-    for (int32_t v : mix(4)) EXPECT_EQ(v, 0);
+    for (int32_t v : mix(s, 4)) EXPECT_EQ(v, 0);
     EXPECT_EQ(c.pos, 7);  // silent, but it moved on
 }
 
@@ -193,7 +193,7 @@ TEST(Mixer, MirrorOntoTheLastPointOfTheImage) {
     songrun s(m);
     ASSERT_EQ(s.st->smpaddr[0] + 16, s.img.data() + s.img.size);
     place(s, 0, 0, 1024, 64, 0);
-    std::vector<int32_t> out = mix(24);
+    std::vector<int32_t> out = mix(s, 24);
     const int expected[] = {0, 1, 2, 3, 4, 5, 6, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6, 7, 6, 5};
     for (int f = 0; f < 24; f++) {
         int32_t v = 1000 * (expected[f] < 7 ? expected[f] + 1 : 7);  // the guard repeats point 6

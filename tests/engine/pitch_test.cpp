@@ -59,7 +59,7 @@ TEST_F(Pitch, StepsInLinearMode) {
         // A pitch below about -25800 gives a step above 16 bits: only the low bits remain.
         {-32768, static_cast<uint16_t>(11131415u * 14 / 494 & 0xFFFE)},
     };
-    for (const auto &c : cases) EXPECT_EQ(pitchtostep(c.x), c.s) << "pitch " << c.x;
+    for (const auto &c : cases) EXPECT_EQ(pitchtostep(&st, c.x), c.s) << "pitch " << c.x;
 }
 
 TEST_F(Pitch, StepsInAmigaMode) {
@@ -68,7 +68,7 @@ TEST_F(Pitch, StepsInAmigaMode) {
         {6848, 194}, {3424, 388}, {13696, 96}, {107, 12420}, {438272, 2},
         {100, 13290}, {99, 98}, {50, 50}, {0, 0}, {-5, 0}, {INT32_MIN, 0},
     };
-    for (const auto &c : cases) EXPECT_EQ(pitchtostep(c.x), c.s) << "period " << c.x;
+    for (const auto &c : cases) EXPECT_EQ(pitchtostep(&st, c.x), c.s) << "period " << c.x;
 }
 
 TEST_F(Pitch, NotePitchInBothModes) {
@@ -81,11 +81,11 @@ TEST_F(Pitch, NotePitchInBothModes) {
         {0, -32768, -20480, static_cast<int32_t>(pitchtofreq(20480))},
     };
     mode(true);
-    for (const auto &c : cases) EXPECT_EQ(notepitch(c.n, c.r), c.linear) << c.n << "/" << c.r;
-    EXPECT_EQ(pitchtostep(notepitch(55, 1224)), 382);
+    for (const auto &c : cases) EXPECT_EQ(notepitch(&st, c.n, c.r), c.linear) << c.n << "/" << c.r;
+    EXPECT_EQ(pitchtostep(&st, notepitch(&st, 55, 1224)), 382);
     mode(false);
-    for (const auto &c : cases) EXPECT_EQ(notepitch(c.n, c.r), c.amiga) << c.n << "/" << c.r;
-    EXPECT_EQ(pitchtostep(notepitch(48, 0)), 194);  // C-4 meets in both modes
+    for (const auto &c : cases) EXPECT_EQ(notepitch(&st, c.n, c.r), c.amiga) << c.n << "/" << c.r;
+    EXPECT_EQ(pitchtostep(&st, notepitch(&st, 48, 0)), 194);  // C-4 meets in both modes
 }
 
 TEST_F(Pitch, ClampToTheModuleBounds) {
@@ -94,10 +94,10 @@ TEST_F(Pitch, ClampToTheModuleBounds) {
         {-20000, -18432}, {30000, 24576}, {100, 100}, {-18432, -18432}, {24576, 24576},
         {INT32_MIN, -18432}, {INT32_MAX, 24576},
     };
-    for (const auto &c : linear) EXPECT_EQ(clamppitch(c.x), c.want) << c.x;
+    for (const auto &c : linear) EXPECT_EQ(clamppitch(&st, c.x), c.want) << c.x;
     mode(false);
     struct { int32_t x, want; } amiga[] = {{50, 107}, {-1, 107}, {500000, 438272}, {6848, 6848}};
-    for (const auto &c : amiga) EXPECT_EQ(clamppitch(c.x), c.want) << c.x;
+    for (const auto &c : amiga) EXPECT_EQ(clamppitch(&st, c.x), c.want) << c.x;
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ std::vector<uint32_t> ticklengths(songrun &s, size_t count) {
     uint32_t frames = 0;
     bool started = false;
     while (lengths.size() < count) {
-        render(1, frame);
+        renderframes(s.st.get(), 1, frame);
         if (s.st->tick != last) {
             if (started) lengths.push_back(frames);
             started = true;
@@ -64,20 +64,20 @@ TEST(Render, TickLengthFollowsTheTempo) {
 TEST(Render, StoppedOrEmptyCallsMoveNothing) {
     songrun s(tempomodule(125), false);
     std::vector<int32_t> buf(2 * 1000, 0x5555);
-    render(1000, buf.data());  // loaded, never started
+    renderframes(s.st.get(), 1000, buf.data());  // loaded, never started
     for (int32_t v : buf) ASSERT_EQ(v, 0);
 
-    startplay(0);
-    render(1000, buf.data());
+    startsong(s.st.get(), 0);
+    renderframes(s.st.get(), 1000, buf.data());
     auto snapshot = std::make_unique<playstate>();
     memcpy(snapshot.get(), s.st.get(), sizeof(playstate));
-    render(0, buf.data());
+    renderframes(s.st.get(), 0, buf.data());
     EXPECT_EQ(memcmp(snapshot.get(), s.st.get(), sizeof(playstate)), 0);
 
-    stopplay();
+    s.st->playing = 0;  // what a stop leaves
     memcpy(snapshot.get(), s.st.get(), sizeof(playstate));
     std::fill(buf.begin(), buf.end(), 0x5555);
-    render(1000, buf.data());
+    renderframes(s.st.get(), 1000, buf.data());
     for (int32_t v : buf) ASSERT_EQ(v, 0);
     EXPECT_EQ(memcmp(snapshot.get(), s.st.get(), sizeof(playstate)), 0);
 }
@@ -85,13 +85,13 @@ TEST(Render, StoppedOrEmptyCallsMoveNothing) {
 TEST(Render, CallEndingInsideATickIsContinuedWithoutATick) {
     songrun s(tempomodule(125));
     std::vector<int32_t> buf(2 * 1000);
-    render(100, buf.data());
+    renderframes(s.st.get(), 100, buf.data());
     uint8_t tick = s.st->tick;
     EXPECT_EQ(s.st->tickrest, (882u - 100u) * 256u);
-    render(700, buf.data());
+    renderframes(s.st.get(), 700, buf.data());
     EXPECT_EQ(s.st->tick, tick);
     EXPECT_EQ(s.st->tickrest, 82u * 256u);
-    render(83, buf.data());
+    renderframes(s.st.get(), 83, buf.data());
     EXPECT_NE(s.st->tick, tick);
     EXPECT_EQ(s.st->tickrest, 881u * 256u);
 }

@@ -25,7 +25,7 @@ TEST(Sequencer, SpeedSixReadsRowsOnEverySixthTick) {
     m.patterns[0] = numbered(16, 0, 1);
     songrun s(m);
     for (int t = 0; t < 48; t++) {
-        playtick();
+        playtick(s.st.get());
         SCOPED_TRACE(t);
         EXPECT_EQ(s.st->newrow, t % 6 == 0 ? 1 : 0);
         EXPECT_EQ(s.st->tick, t % 6);
@@ -38,18 +38,18 @@ TEST(Sequencer, PatternDelayOfTwoHoldsTheRowForEighteenTicks) {
     module m = trstest::simplemodule(1);
     m.patterns[0] = numbered(4, 0, 1);
     songrun s(m);
-    playtick();          // row 0
+    playtick(s.st.get());          // row 0
     s.st->patdelay = 2;  // what a delay command on row 0 leaves
     s.ch(0).lastnote = 99;  // a trigger in between would overwrite it
     int t = 1;
     for (; t < 18; t++) {
-        playtick();
+        playtick(s.st.get());
         SCOPED_TRACE(t);
         EXPECT_EQ(s.st->newrow, 0);
         EXPECT_EQ(s.st->tick, t % 6);
         EXPECT_EQ(s.ch(0).lastnote, 99);
     }
-    playtick();
+    playtick(s.st.get());
     EXPECT_EQ(s.st->newrow, 1);
     EXPECT_EQ(s.st->row, 1u);
     EXPECT_EQ(s.ch(0).lastnote, 2);
@@ -79,7 +79,7 @@ TEST(Sequencer, OrderChangesAndTheLoopState) {
         m.restart = c.restart;
         m.patterns = {numbered(2, 0, 1), numbered(2, 0, 11)};
         songrun s(m);
-        for (int t = 0; t < c.ticks; t++) playtick();
+        for (int t = 0; t < c.ticks; t++) playtick(s.st.get());
         for (int ch = 0; ch < 2; ch++) {
             s.ch(ch).loopcount = 3;
             s.ch(ch).looprow = 1;
@@ -88,7 +88,7 @@ TEST(Sequencer, OrderChangesAndTheLoopState) {
             s.st->nextorder = s.st->order;
             s.st->nextrow = 0;
         }
-        playtick();
+        playtick(s.st.get());
         EXPECT_EQ(s.st->order, c.order);
         EXPECT_EQ(s.st->row, c.row);
         EXPECT_EQ(s.ch(0).lastnote, c.note);
@@ -125,17 +125,17 @@ TEST(Sequencer, BreakTargetRowIsReachedBySkipping) {
         p0.rows = 2;
         m.patterns = {p0, p1};
         songrun s(m, true, 1);
-        playtick();
+        playtick(s.st.get());
         s.st->nextorder = s.st->order + 1;  // what a break leaves
         s.st->nextrow = c.target;
-        playtick();
+        playtick(s.st.get());
         EXPECT_EQ(s.st->order, 0u);
         EXPECT_EQ(s.st->row, c.row);
         EXPECT_EQ(s.st->nextrow, 0u);
         EXPECT_EQ(s.st->patrows, 8u);
         EXPECT_EQ(s.ch(0).lastnote, c.ch0note);
         EXPECT_EQ(s.ch(1).lastnote, c.ch1note);
-        playtick();
+        playtick(s.st.get());
         EXPECT_EQ(s.st->row, c.row + 1);
     }
 }
@@ -148,9 +148,9 @@ TEST(Sequencer, RestartEqualToOrdnumPlaysTheEntryPastTheSong) {
     std::vector<uint8_t> bytes = trstest::build(m);
     bytes[offsetof(trsheader, orders) + 1] = 1;
     songrun s(bytes);
-    playtick();
+    playtick(s.st.get());
     EXPECT_EQ(s.ch(0).lastnote, 1);
-    playtick();
+    playtick(s.st.get());
     EXPECT_EQ(s.st->order, 1u);
     EXPECT_EQ(s.ch(0).lastnote, 21);
 }
@@ -165,7 +165,7 @@ TEST(Sequencer, RowCommandsAreSetPerRowAndChannel) {
     p.set(0, cell{2, 0, 0, 0x3F, 60, 0});  // no such effect: no per-tick command
     p.set(1, cell{0, 0, 0, 0, TRS_FX_VOLSLIDE, 0});
     songrun s(m);
-    playtick();
+    playtick(s.st.get());
     EXPECT_EQ(s.ch(0).fxcmd, 4);
     EXPECT_EQ(s.ch(0).volcmd, 6);
     EXPECT_EQ(s.ch(1).fxcmd, 1);
@@ -174,7 +174,7 @@ TEST(Sequencer, RowCommandsAreSetPerRowAndChannel) {
     EXPECT_EQ(s.ch(2).volcmd, 3);
     EXPECT_EQ(s.st->cellvol, 15);  // the last channel's low nibble
     EXPECT_EQ(s.st->cellfx, 60);
-    playtick();
+    playtick(s.st.get());
     EXPECT_EQ(s.ch(0).fxcmd, 10);
     EXPECT_EQ(s.ch(0).volcmd, 0);
     for (int ch = 1; ch < 3; ch++) {
@@ -186,7 +186,7 @@ TEST(Sequencer, RowCommandsAreSetPerRowAndChannel) {
 TEST(Sequencer, EveryTickStartsFromTheLastingValues) {
     module m = trstest::simplemodule(2);
     songrun s(m);
-    playtick();
+    playtick(s.st.get());
     chanstate &c = s.ch(1);  // no instrument record: the update passes values through
     c.vol = 40;
     c.curvol = 7;
@@ -195,7 +195,7 @@ TEST(Sequencer, EveryTickStartsFromTheLastingValues) {
     c.pitch = -3072;
     c.curpitch = 5000;
     s.st->chans[2].vol = 40;
-    playtick();
+    playtick(s.st.get());
     EXPECT_EQ(c.finalvol, 40);
     EXPECT_EQ(c.finalpan, 90);
     EXPECT_EQ(c.step, 388u << CLASSICSTEP_SHIFT);

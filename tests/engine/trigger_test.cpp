@@ -46,7 +46,6 @@ module triggermodule(uint16_t flags = TRS_FLAG_LINEAR) {
 }
 
 void trig(songrun &s, cell c, uint8_t retrig = 0) {
-    s.select();
     playstate *st = s.st.get();
     st->cellnote = c.note;
     st->cellins = c.ins;
@@ -54,7 +53,7 @@ void trig(songrun &s, cell c, uint8_t retrig = 0) {
     st->cellfx = c.fx;
     st->cellparam = c.param;
     st->retrig = retrig;
-    triggernote(&st->chans[c.ch]);
+    triggernote(st, &st->chans[c.ch]);
 }
 
 TEST(Trigger, NoteWithInstrumentStartsTheSample) {

@@ -27,17 +27,17 @@ chanstate &startnote(songrun &s) {
 }
 
 // One tick as the sequencer runs it for a channel without commands.
-void tick(chanstate &c) {
+void tick(songrun &s, chanstate &c) {
     c.curvol = c.vol;
     c.curpan = c.pan;
     c.curpitch = c.pitch;
-    updatechannel(&c);
+    updatechannel(s.st.get(), &c);
 }
 
 std::vector<int> volenvrun(songrun &s, chanstate &c, int ticks) {
     std::vector<int> v;
     for (int t = 0; t < ticks; t++) {
-        tick(c);
+        tick(s, c);
         v.push_back(c.finalvol / 2);  // volume 64 scales to 128: the envelope value
     }
     (void)s;
@@ -62,7 +62,7 @@ TEST(Update, VolumeScaling) {
         c.fadevol = x.fade;
         s.st->mastervol = x.master;
         s.st->globalvol = x.global;
-        tick(c);
+        tick(s, c);
         EXPECT_EQ(c.finalvol, x.finalvol) << int{x.vol} << " " << int{x.master} << " "
                                           << int{x.global} << " " << x.fade;
         EXPECT_EQ(c.finalpan, 128);
@@ -84,11 +84,11 @@ TEST(Update, FadeoutAfterRelease) {
         ins.rec.fadeout = f.fadeout;
         songrun s(withinstrument(ins));
         chanstate &c = startnote(s);
-        tick(c);
+        tick(s, c);
         c.keyon = 0;
         std::vector<int> got;
         for (size_t t = 0; t < f.finalvol.size(); t++) {
-            tick(c);
+            tick(s, c);
             got.push_back(c.finalvol);
         }
         EXPECT_EQ(got, f.finalvol) << f.fadeout;
@@ -159,7 +159,7 @@ TEST(Update, EnvelopeLoops) {
     chanstate &pc = startnote(ps);
     std::vector<int> pans;
     for (int t = 0; t < 6; t++) {
-        tick(pc);
+        tick(ps, pc);
         pans.push_back(pc.finalpan);
     }
     EXPECT_EQ(pans, (std::vector<int>{1, 128, 255, 128, 255, 128}));
@@ -179,7 +179,7 @@ TEST(Update, PanningEnvelopeMovesTowardTheNearerEdge) {
         songrun s(withinstrument(ins));
         chanstate &c = startnote(s);
         c.pan = p.pan;
-        tick(c);
+        tick(s, c);
         EXPECT_EQ(c.finalpan, p.result) << int{p.pan} << " " << int{p.value};
     }
 }
@@ -203,7 +203,7 @@ TEST(Update, Autovibrato) {
         chanstate &c = startnote(s);
         std::vector<int32_t> got;
         for (size_t t = 0; t < v.pitch.size(); t++) {
-            tick(c);
+            tick(s, c);
             got.push_back(c.curpitch);
         }
         EXPECT_EQ(got, v.pitch) << int{v.sweep};
@@ -215,17 +215,17 @@ TEST(Update, PitchIsClampedAndTurnedIntoTheStep) {
     songrun s(withinstrument(trstest::instrument{}));
     chanstate &c = startnote(s);
     c.pitch = -30000;
-    tick(c);
+    tick(s, c);
     EXPECT_EQ(c.curpitch, TRS_LINEAR_MINPITCH);
     EXPECT_EQ(c.step, 12420u << CLASSICSTEP_SHIFT);
 
     // Without an instrument record nothing is scaled or clamped.
     c.instptr = nullptr;
     s.st->mastervol = 127;
-    tick(c);
+    tick(s, c);
     EXPECT_EQ(c.finalvol, 64);
     EXPECT_EQ(c.curpitch, -30000);
-    EXPECT_EQ(c.step, uint32_t{pitchtostep(-30000)} << CLASSICSTEP_SHIFT);
+    EXPECT_EQ(c.step, uint32_t{pitchtostep(s.st.get(), -30000)} << CLASSICSTEP_SHIFT);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@ songrun::songrun(const module &m, bool start, uint32_t order) : songrun(build(m)
 
 songrun::songrun(const std::vector<uint8_t> &bytes, bool start, uint32_t order)
     : img(exactcopy(bytes)), st(std::make_unique<playstate>()) {
-    loadmodule(st.get(), img.data());
-    if (start) startplay(order);
+    loadimage(st.get(), img.data());
+    if (start) startsong(st.get(), order);
 }
 
 sample makesample(std::vector<int32_t> points, bool is16, uint8_t loop, uint32_t loopstart,

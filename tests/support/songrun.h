@@ -18,7 +18,6 @@ struct songrun {
     // From file bytes as they are (a test may patch what the builder writes).
     explicit songrun(const std::vector<uint8_t> &bytes, bool start = true, uint32_t order = 0);
     chanstate &ch(int i) { return st->chans[i]; }
-    void select() { curstate = st.get(); }  // when a test holds two songs
 };
 
 // One 8-bit or 16-bit sample holding the points, with a loop kind and bounds.
