@@ -30,7 +30,7 @@ function buildMeters(n) {
 }
 
 function showStatus(s) {
-  const t = s.songframes / RATE;
+  const t = s.frame / RATE;
   $('time').textContent = `${clock(t)} / ${clock(info.seconds)}`;
   $('order').textContent = `${s.order}/${s.orders}`;
   $('pattern').textContent = s.pattern;
@@ -42,7 +42,7 @@ function showStatus(s) {
     bars[c].firstChild.style.height = `${(s.levels[c] * 100 / 255).toFixed(0)}%`;
   document.body.dataset.order = s.order;
   document.body.dataset.row = s.row;
-  document.body.dataset.frames = s.songframes;
+  document.body.dataset.frames = s.frame;
   document.body.dataset.peak = s.peak;
 }
 

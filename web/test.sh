@@ -12,17 +12,26 @@ mkdir -p "$site/songs"
 "$top/web/build.sh" "$out"
 cp "$out"/*.wasm "$top"/web/*.js "$top"/web/index.html "$top"/web/style.css "$site/"
 
-# Songs: real ones with 8- and 16-bit samples, both frequency modes, many channels.
-songs=(songs/milkytracker/theday.xm songs/milkytracker/milky.xm songs/libxmp/xyce-dans_la_rue.xm songs/raylib/spy_versus_spy.xm songs/libxmp/JUHO_-_Ihana_paiva.xm)
+# Songs: real ones with 8- and 16-bit samples, both frequency modes, many
+# channels; one also in the classic mode (trsrender -c), one at the highest
+# master volume, so that clipping shows (trsrender -m 127).
+songs=(songs/milkytracker/theday.xm songs/milkytracker/milky.xm songs/libxmp/xyce-dans_la_rue.xm
+  songs/raylib/spy_versus_spy.xm songs/libxmp/JUHO_-_Ihana_paiva.xm songs/libxmp/JUHO_-_Ihana_paiva.xm:classic
+  songs/libxmp/roadblas.xm:loud)
 seconds=6
 json="["
-for s in "${songs[@]}"; do
+for entry in "${songs[@]}"; do
+  s=${entry%%:*} mode=${entry#*:}
+  [ "$mode" = "$entry" ] && mode=faithful
   src="$corpus/$s"
   [ -f "$src" ] || { echo "web-test: missing corpus song $src" >&2; exit 1; }
   name=$(basename "$s")
   cp "$src" "$site/songs/$name"
-  "$trsrender" -q -s "$seconds" "$src" "$site/songs/$name.wav"
-  json+="{\"name\":\"$name\",\"file\":\"songs/$name\",\"ref\":\"songs/$name.wav\",\"frames\":$((seconds * 44100))},"
+  flags=() vol=64
+  [ "$mode" = classic ] && flags=(-c)
+  [ "$mode" = loud ] && flags=(-m 127) vol=127
+  "$trsrender" -q "${flags[@]}" -s "$seconds" "$src" "$site/songs/$name.$mode.wav"
+  json+="{\"name\":\"$name\",\"mode\":\"$mode\",\"file\":\"songs/$name\",\"ref\":\"songs/$name.$mode.wav\",\"frames\":$((seconds * 44100)),\"volume\":$vol},"
 done
 echo "${json%,}]" > "$site/songs.json"
 

@@ -10,7 +10,7 @@
 //
 // Events: 'status' (position, time, meters; twenty times a second while
 // playing), 'sync' (the song's sync value changed), 'ended'.
-import { TrsEngine, RATE } from './trsengine.js';
+import { TrsEngine, RATE, clip } from './trsengine.js';
 
 export { RATE };
 
@@ -162,17 +162,20 @@ export class TrsPlayer extends EventTarget {
   get status() { return this.last; }
 
   // The first `frames` frames of the loaded song as interleaved 16-bit
-  // samples, rendered at once on the calling thread (for tests and exports).
-  renderOffline(frames, { order = 0, repeat = 0 } = {}) {
+  // samples, clipped as the desktop players clip them, rendered at once on the
+  // calling thread (for tests and exports).
+  renderOffline(frames, { order = 0, repeat = 0, volume = 64 } = {}) {
     if (!this.image) throw new TrsError('no song loaded');
     const e = new TrsEngine(this.engineModule);
     e.load(this.image);
     e.setRepeat(repeat);
+    e.setVolume(volume);
     e.start(order);
     const out = new Int16Array(2 * frames);
     for (let at = 0; at < frames; ) {
       const n = Math.min(8192, frames - at);
-      out.set(e.render16(n).data, 2 * at);
+      const d = e.render(n).data;
+      for (let i = 0; i < 2 * n; i++) out[2 * at + i] = clip(d[i]);
       at += n;
     }
     return out;

@@ -1,8 +1,9 @@
 // trsworklet.js: the AudioWorklet processor that plays a song. It owns its own
-// instance of the engine module and renders 16-bit frames straight into the
-// output, so the page's main thread never waits on audio. Commands arrive on
+// instance of the engine module and renders the mix, clipped as the desktop
+// players clip it, straight into the output, so the page's main thread never
+// waits on audio. Commands arrive on
 // the port; every twentieth of a second it posts the position and the meters.
-import { TrsEngine, RATE } from './trsengine.js';
+import { TrsEngine, RATE, clip } from './trsengine.js';
 
 const STATUS_FRAMES = RATE / 20;
 
@@ -20,7 +21,6 @@ class TrsProcessor extends AudioWorkletProcessor {
     }
     this.channels = this.failed === 0 ? this.engine.status().channels : 0;
     this.rendered = 0;        // frames handed to the output, song or silence
-    this.songframes = 0;      // frames of the song among them
     this.peak = 0;            // largest sample since the last status
     this.sincestatus = 0;
     this.endsent = false;
@@ -51,7 +51,6 @@ class TrsProcessor extends AudioWorkletProcessor {
     }
     const s = this.engine.status();
     s.rendered = this.rendered;
-    s.songframes = this.songframes;
     s.peak = this.peak;
     s.levels = this.engine.levels(this.channels);
     this.port.postMessage({ type: 'status', status: s });
@@ -66,12 +65,12 @@ class TrsProcessor extends AudioWorkletProcessor {
     const out = outputs[0];
     const n = out[0].length;
     if (this.failed !== 0) return true;
-    const { frames, data } = this.engine.render16(n);
+    const { data } = this.engine.render(n);
     const left = out[0];
     const right = out.length > 1 ? out[1] : null;
     let peak = this.peak;
     for (let i = 0; i < n; i++) {
-      const l = data[2 * i], r = data[2 * i + 1];
+      const l = clip(data[2 * i]), r = clip(data[2 * i + 1]);
       left[i] = l / 32768;
       if (right) right[i] = r / 32768;
       const a = Math.max(Math.abs(l), Math.abs(r));
@@ -79,7 +78,6 @@ class TrsProcessor extends AudioWorkletProcessor {
     }
     this.peak = peak;
     this.rendered += n;
-    this.songframes += frames;
     this.sincestatus += n;
     if (this.sincestatus >= STATUS_FRAMES) {
       this.sincestatus = 0;

@@ -46,12 +46,12 @@ try {
     for (const s of songs) {
       const bytes = new Uint8Array(await (await fetch(s.file)).arrayBuffer());
       const ref = new Uint8Array(await (await fetch(s.ref)).arrayBuffer()).subarray(44);
-      await p.load(bytes);
-      const pcm = new Uint8Array(p.renderOffline(s.frames).buffer);
+      await p.load(bytes, { classic: s.mode === 'classic' });
+      const pcm = new Uint8Array(p.renderOffline(s.frames, { volume: s.volume }).buffer);
       let first = -1;
       if (pcm.length !== ref.length) first = Math.min(pcm.length, ref.length);
       else for (let i = 0; i < pcm.length; i++) if (pcm[i] !== ref[i]) { first = i; break; }
-      out.push({ name: s.name, bytes: pcm.length, first, ms: 0 });
+      out.push({ name: `${s.name} (${s.mode})`, bytes: pcm.length, first });
     }
     // Speed: one minute of the first song, timed in the page.
     const bytes = new Uint8Array(await (await fetch(songs[0].file)).arrayBuffer());
