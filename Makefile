@@ -11,7 +11,7 @@ WIN_HOST_FLAGS ?= -DTRS_TESTS=OFF
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all play test asan-test bench fuzz windows windows-test web web-test clean
+.PHONY: all play test asan-test bench footprint fidelity fuzz windows windows-test web web-test clean
 
 all:
 	scripts/deps.sh build
@@ -47,6 +47,23 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target render_bench peerbench
 	$(BENCH_BUILD)/bench/render_bench
 	$(BENCH_BUILD)/bench/peers/peerbench
+
+# The small engine (scalar mixing loops only, TRS_SMALL_ENGINE=ON) at -Os; the
+# last line is its code size in bytes (the text column of size).
+FOOTPRINT_BUILD ?= build-footprint
+footprint:
+	scripts/deps.sh build
+	cmake -S . -B $(FOOTPRINT_BUILD) -G Ninja -DTRS_TESTS=OFF -DTRS_SMALL_ENGINE=ON -DCMAKE_BUILD_TYPE=MinSizeRel $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(FOOTPRINT_BUILD) -j $(JOBS) --target trsengine
+	size -t $(FOOTPRINT_BUILD)/engine/libtrsengine.a | awk 'END { print $$1 }'
+
+# How close the corpus songs play to libxmp and libopenmpt, in the classic and
+# the tracker-faithful mode (not part of the tests; figures in bench/FIDELITY.md).
+fidelity:
+	scripts/deps.sh build fidelity
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DTRS_TESTS=OFF -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fidelity
+	$(BENCH_BUILD)/fidelity/fidelity -j $(JOBS)
 
 # Long local fuzzing (clang, libFuzzer, sanitizers): FUZZ_SECONDS per target.
 FUZZ_SECONDS ?= 1800
@@ -91,4 +108,4 @@ web-test:
 	web/test.sh $(abspath $(WEB_BUILD)) $(abspath $(BUILD))/tools/trsrender $(TRS_CORPUS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) build-fuzz $(WIN_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FOOTPRINT_BUILD) build-fuzz $(WIN_BUILD) $(WEB_BUILD)

@@ -29,6 +29,10 @@ struct convresult {
 // Messages (error and warnings) are complete lines ending in "\r\n", printed as they stand.
 convresult convertxm(const uint8_t *xm, size_t len, const convoptions &opt);
 
+// How many leading bytes checkxmsignature looks at: the signature part and
+// the header fields behind it.
+constexpr size_t XMSIGNATUREBYTES = 64 + 272;
+
 // The signature and version check alone, which a program runs before it
 // creates a destination: empty when the bytes start like a convertible XM file,
 // else the message convertxm would give with the same options.

@@ -54,6 +54,7 @@ bool loadimage(playstate *st, uint8_t *image) {
         return false;
     }
     memcpy(&st->hdr, image, TRS_FIXEDSIZE);
+    st->faithful = (st->hdr.flags & TRS_FLAG_FAITHFUL) != 0;
     // Every entry is relocated, 0 included: an absent entry points at the image
     // itself, and the bounds in the header keep the player away from it.
     for (int i = 0; i < TRS_MAXINSTR; i++)
@@ -67,6 +68,9 @@ bool loadimage(playstate *st, uint8_t *image) {
         decodedelta(image, imghdr);
     }
     buildwaves(st->waves);
+    st->repeat = -1;
+    st->paused = 0;
+    st->ended = 0;
     st->playing = 0;
     return true;
 }
@@ -81,14 +85,11 @@ bool startsong(playstate *st, uint32_t n) {
     // would go on from a stale pattern pointer (trs_start keeps this rule).
     st->nextorder = n == TRS_NONE32 ? st->hdr.ordnum : n;
     st->row = 0;
-    for (int k = 0; k < TRS_MAXCHANNELS; k++) {
-        uint8_t muted = st->chans[k].muted;  // the host's choice outlasts a start
-        memset(&st->chans[k], 0, sizeof st->chans[k]);
-        st->chans[k].muted = muted;
-        st->chans[k].pan = st->hdr.initpan[k];
-    }
+    memset(st->chans, 0, sizeof st->chans);
+    for (int k = 0; k < TRS_MAXCHANNELS; k++) st->chans[k].pan = st->hdr.initpan[k];
     st->globalvol = 64;
     st->nextrow = 0;
+    st->breakrow = 0;
     st->syncval = 0;
     st->speed = st->hdr.initspeed;
     st->tick = static_cast<uint8_t>(st->speed - 1);

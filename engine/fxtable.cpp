@@ -215,6 +215,10 @@ const fxhandler fxtable[] = {
 static_assert(sizeof fxtable / sizeof fxtable[0] == FX_COUNT, "one handler per number 0..135");
 
 // n is 0..135: the sequencer passes only effects below 52 and volume nibbles.
-void fxdispatch(playstate *st, uint32_t n, chanstate *ch) { fxtable[n](st, ch); }
+// The faithful rules replace some entries; the rest are shared.
+void fxdispatch(playstate *st, uint32_t n, chanstate *ch) {
+    fxhandler h = st->faithful ? fxfaithful[n] : nullptr;
+    (h != nullptr ? h : fxtable[n])(st, ch);
+}
 
 }  // extern "C"

@@ -108,6 +108,12 @@ extern const uint16_t pitchtab16[16];
 extern const uint16_t pitchtab256[16];       // semitones; also the Amiga arpeggio
 extern const uint32_t pitchtab4096[16];
 
+// Fine pitch of the faithful mode: exact to a small fraction of a cent.
+int32_t finenotepitch(const playstate *st, uint32_t n, int16_t r);  // like notepitch, without the 16-bit wrap
+uint32_t finestep(const playstate *st, int32_t x);   // channel pitch -> step, 24 fraction bits
+// The largest step either mode hands the mixer: the classic 16-bit maximum.
+constexpr uint32_t FINE_MAXSTEP = 0xFFFEu << CLASSICSTEP_SHIFT;
+
 // Render loop and mixer.
 int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest);
 
@@ -120,6 +126,11 @@ void triggernote(playstate *st, chanstate *ch);
 // Per-tick update: curvol/curpan/curpitch -> finalvol/finalpan/step.
 void updatechannel(playstate *st, chanstate *ch);
 
+// The faithful mode's trigger and per-tick update (same inputs and outputs).
+void triggerfaithful(playstate *st, chanstate *ch);
+void updatefaithful(playstate *st, chanstate *ch);
+bool hasvolumeenvelope(const trsinstr *r);
+
 // Handler table: 0..51 tick-0 of effect n, 52..103 per-tick of effect n-52,
 // 104..119 tick-0 of volume command n-104, 120..135 per-tick of n-120.
 typedef void (*fxhandler)(playstate *st, chanstate *ch);
@@ -131,6 +142,7 @@ enum {
     FX_COUNT = 136
 };
 extern const fxhandler fxtable[];  // FX_COUNT entries; the definition counts them
+extern const fxhandler *const fxfaithful;  // FX_COUNT entries: the faithful mode's own, else null
 void fxdispatch(playstate *st, uint32_t n, chanstate *ch);
 
 }  // extern "C"

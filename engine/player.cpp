@@ -185,7 +185,8 @@ int trs_get_channel(const trs_player *p, uint32_t ch, trs_channel *out) {
     const playstate *st = state(p);
     const chanstate *c = &st->chans[ch];
     memset(out, 0, sizeof *out);
-    out->muted = c->muted;
+    bool muted = (st->muted >> ch) & 1u;
+    out->muted = muted;
     out->instrument = c->instnum;
     out->pan = c->curpan;
     if (st->playing == 0 || c->active == 0) return TRS_OK;
@@ -193,7 +194,7 @@ int trs_get_channel(const trs_player *p, uint32_t ch, trs_channel *out) {
     out->note = c->lastnote;
     // The tick's volume is 0..128 at the song's own master volume: halved, held at 64.
     out->volume = static_cast<uint8_t>(c->curvol / 2 > 64 ? 64 : c->curvol / 2);
-    if (c->muted == 0) {
+    if (!muted) {
         // Peak 0..32768 times the mixer volume 0..128 (more above master 64), to 0..255.
         uint32_t level = static_cast<uint32_t>(peakahead(c)) * c->finalvol >> 14;
         out->level = static_cast<uint8_t>(level > 255 ? 255 : level);
@@ -203,10 +204,12 @@ int trs_get_channel(const trs_player *p, uint32_t ch, trs_channel *out) {
 
 int trs_mute(trs_player *p, uint32_t ch, int muted) {
     if (p == nullptr || ch >= TRS_CHANNELS) return TRS_EINVAL;
-    chanstate *c = &state(p)->chans[ch];
-    c->muted = muted != 0;
+    playstate *st = state(p);
+    uint32_t bit = 1u << ch;
+    st->muted = muted != 0 ? st->muted | bit : st->muted & ~bit;
     // At once, not only from the next tick: the tick's volume is in curvol.
-    c->finalvol = c->muted ? 0 : c->curvol;
+    chanstate *c = &st->chans[ch];
+    c->finalvol = muted != 0 ? 0 : c->curvol;
     return TRS_OK;
 }
 

@@ -20,6 +20,7 @@ void changeorder(playstate *st, uint32_t nch) {
             st->chans[i].loopcount = 0;
             st->chans[i].looprow = 0;
         }
+        st->breakrow = 0;
     }
     st->order = st->nextorder >= st->hdr.ordnum ? st->hdr.restart : st->nextorder;
     st->row = st->nextrow;
@@ -70,7 +71,10 @@ void decoderow(playstate *st, uint32_t nch) {
             st->cellparam = *p++;
         }
         st->retrig = 0;
-        triggernote(st, ch);
+        if (st->faithful)
+            triggerfaithful(st, ch);
+        else
+            triggernote(st, ch);
         ch->volcmd = static_cast<uint8_t>(st->cellvol >> 4);
         st->cellvol &= 15;
         fxdispatch(st, static_cast<uint32_t>(FX_VOLTICK0 + ch->volcmd), ch);
@@ -103,7 +107,8 @@ extern "C" void playtick(playstate *st) {
             st->row++;
             if (st->nextorder == TRS_NONE32 && st->row >= st->patrows) {
                 st->nextorder = st->order + 1;
-                st->nextrow = 0;
+                // 0 unless a faithful pattern loop left its start row behind
+                st->nextrow = st->breakrow;
             }
             if (st->nextorder != TRS_NONE32) changeorder(st, nch);
             decoderow(st, nch);
@@ -113,6 +118,9 @@ extern "C" void playtick(playstate *st) {
         chanstate *ch = &st->chans[i];
         fxdispatch(st, static_cast<uint32_t>(FX_VOLPERTICK + ch->volcmd), ch);
         if (ch->fxcmd <= TRS_MAXEFFECT) fxdispatch(st, static_cast<uint32_t>(FX_PERTICK + ch->fxcmd), ch);
-        updatechannel(st, ch);
+        if (st->faithful)
+            updatefaithful(st, ch);
+        else
+            updatechannel(st, ch);
     }
 }

@@ -10,6 +10,9 @@
 
 namespace {
 
+constexpr uint32_t KNOWNFLAGS = TRS_FLAG_LINEAR | TRS_FLAG_FIXEDPAN | TRS_FLAG_DELTA | TRS_FLAG_FAITHFUL;
+constexpr uint64_t MAXAREAPOINTS = uint64_t{1} << 30;
+
 std::string num(uint64_t v) { return std::to_string(v); }
 
 class checker {
@@ -59,9 +62,23 @@ private:
         if (h_.patnum < 1 || h_.patnum > TRS_MAXPATTERNS) return range("patnum", h_.patnum, 1, 256);
         if (h_.insnum < 1 || h_.insnum > TRS_MAXINSTR) return range("insnum", h_.insnum, 1, 128);
         if (h_.inittempo == 0) return "inittempo is 0";
+        if (h_.flags & ~KNOWNFLAGS)
+            return "flags " + num(h_.flags) + " has bits other than 1, 2, 4 and 8";
         if (h_.minpitch > h_.maxpitch)
             return "minpitch " + std::to_string(h_.minpitch) + " above maxpitch " +
                    std::to_string(h_.maxpitch);
+        // Slides, vibratos and the arpeggio move a clamped pitch by at most a
+        // few thousand units before the next clamp: within the mode's standard
+        // range that fits 32 bits with room to spare, and the highest note
+        // steps about 12 points per frame.
+        const bool linear = (h_.flags & TRS_FLAG_LINEAR) != 0;
+        const int32_t lo = linear ? TRS_LINEAR_MINPITCH : TRS_AMIGA_MINPITCH;
+        const int32_t hi = linear ? TRS_LINEAR_MAXPITCH : TRS_AMIGA_MAXPITCH;
+        const char *mode = linear ? " (linear frequencies)" : " (Amiga periods)";
+        if (h_.minpitch < lo || h_.maxpitch > hi)
+            return std::string(h_.minpitch < lo ? "minpitch " : "maxpitch ") +
+                   std::to_string(h_.minpitch < lo ? h_.minpitch : h_.maxpitch) + " outside " +
+                   std::to_string(lo) + ".." + std::to_string(hi) + mode;
         if (h_.smpofs < TRS_FIXEDSIZE)
             return "smpofs " + num(h_.smpofs) + " inside the fixed part";
         if (h_.smp8len % 16 != 0) return "smp8len " + num(h_.smp8len) + " not a multiple of 16";
@@ -71,6 +88,12 @@ private:
         areaend_ = area16_ + 2 * static_cast<uint64_t>(h_.smp16len);
         if (areaend_ > len_)
             return "sample areas end at " + num(areaend_) + ", past the image end " + num(len_);
+        // Fewer than 2^30 points per area keeps every position, loop bound and
+        // ping-pong mirror (twice a loop end, in 32.32 fixed point) inside 64 bits.
+        if (h_.smp8len > MAXAREAPOINTS - 16)
+            return range("smp8len", h_.smp8len, 0, MAXAREAPOINTS - 16);
+        if (h_.smp16len > MAXAREAPOINTS - 8)
+            return range("smp16len", h_.smp16len, 0, MAXAREAPOINTS - 8);
         return {};
     }
 
@@ -178,6 +201,8 @@ private:
             return where + ": smpflags " + num(s.smpflags) + " has bits other than 4, 8 and 16";
         if ((s.smpflags & (TRS_SMP_LOOP | TRS_SMP_PINGPONG)) == TRS_SMP_PINGPONG)
             return where + ": ping-pong flag without the loop flag";
+        // The volume scaling keeps 8 bits between its stages only up to 64.
+        if (s.defvol > 64) return where + ": " + range("defvol", s.defvol, 0, 64);
         if (s.dataindex >= TRS_MAXSAMPLES)
             return where + ": " + range("dataindex", s.dataindex, 0, TRS_MAXSAMPLES - 1);
         const bool is16 = (s.smpflags & TRS_SMP_16BIT) != 0;

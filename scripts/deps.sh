@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs, skipping those already
-# installed. Usage: scripts/deps.sh GROUP...  (groups: build, test, play, e2e, fuzz, bench, windows, wine, web)
+# installed. Usage: scripts/deps.sh GROUP...  (groups: build, test, play, e2e, fuzz, bench, fidelity, windows, wine, web)
 set -euo pipefail
 
 pkgs=()
@@ -12,6 +12,7 @@ for group in "$@"; do
     e2e) pkgs+=(pulseaudio pulseaudio-utils libasound2-plugins) ;;
     fuzz) pkgs+=(clang libclang-rt-14-dev) ;;
     bench) pkgs+=(libbenchmark-dev libxmp-dev libopenmpt-dev pkg-config) ;;
+    fidelity) pkgs+=(libxmp-dev libopenmpt-dev pkg-config) ;;
     windows) pkgs+=(cmake g++ make ninja-build g++-mingw-w64-i686) ;;
     wine) pkgs+=(wine wine32:i386) ;;  # runs the Windows programs; needs the i386 architecture
     web) pkgs+=(clang lld wasi-libc binaryen emscripten chromium nodejs python3) ;;  # WebAssembly modules, headless browser tests

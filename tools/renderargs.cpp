@@ -9,20 +9,25 @@
 #include "wavfile.h"
 
 const char RENDERUSAGE[] =
-    "usage: trsrender [-s SECONDS] [-o ORDER] [-m MASTERVOL] [-p0..-p5] [-d+|-d-] [-c] [-q] INPUT OUTPUT\n"
+    "usage: trsrender [-s SECONDS] [-o ORDER] [-m MASTERVOL] [-p0..-p5] [-d+|-d-] [-c] [-q] [--]\n"
+    "                 INPUT OUTPUT\n"
     "Renders a module into a WAV file (44100 Hz, 16-bit, stereo), sample for sample\n"
     "what tarsle plays.\n"
-    "  INPUT         an XM file (converted in memory) or a TRS file (told by its content)\n"
-    "  OUTPUT        a WAV file, or - for standard output\n"
+    "  INPUT         an XM file (converted in memory) or a TRS file (told by its content),\n"
+    "                at most 256 MiB\n"
+    "  OUTPUT        a WAV file (replaced only when complete), or - for standard output\n"
     "  -s SECONDS    render exactly SECONDS x 44100 frames, rounded\n"
-    "  -o ORDER      start at order ORDER, 0..255 (default 0)\n"
+    "  -o ORDER      start at order ORDER, 0..255 and inside the song (default 0)\n"
     "  -m MASTERVOL  master volume 0..127, 64 = the song's own level (default)\n"
     "  -p0 .. -p5    initial channel panning of an XM input, as trsconv's switch\n"
-    "  -d+ | -d-     sample delta coding of an XM input, as trsconv's switch\n"
+    "  -d+ | -d-     sample data of an XM input stored plain (-d+) or delta-coded, as\n"
+    "                trsconv's switch\n"
     "                (it does not change the sound)\n"
     "  -c            classic conversion of an XM input, as trsconv's switch: the\n"
     "                output of earlier versions, without tracker-faithful playback\n"
-    "  -q            no progress line and no warnings\n"
+    "  -q            no progress line, no warnings and no closing line\n"
+    "  --            what follows are names, even when they start with '-'\n"
+    "  -h, --help    this text; --version: the version\n"
     "Without -s the song is rendered once through: rendering stops before the first\n"
     "row that would repeat an (order, row) already played while no pattern loop is\n"
     "running, so a song that jumps back (Bxx) or wraps to its restart order ends at\n"
@@ -79,10 +84,16 @@ static bool parseuint(const std::string &s, uint32_t max, uint32_t &v) {
 
 std::string parseargs(int argc, const char *const *argv, renderoptions &o) {
     std::vector<std::string> names;
+    bool onlynames = false;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
-        if (a == "--help" || a == "-h") return "help";
-        if (a.size() < 2 || a[0] != '-') {  // "-" alone is standard output
+        if (!onlynames && (a == "--help" || a == "-h")) return "help";
+        if (!onlynames && a == "--version") return "version";
+        if (!onlynames && a == "--") {
+            onlynames = true;
+            continue;
+        }
+        if (onlynames || a.size() < 2 || a[0] != '-') {  // "-" alone is standard output
             names.push_back(a);
             continue;
         }

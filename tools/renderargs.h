@@ -24,7 +24,7 @@ extern const char RENDERUSAGE[];
 bool parseseconds(const std::string &s, uint64_t &frames);
 
 // Fills o from the arguments. Returns an empty string, "help" for --help or -h,
-// or the message of a usage error.
+// "version" for --version, or the message of a usage error.
 std::string parseargs(int argc, const char *const *argv, renderoptions &o);
 
 #endif

@@ -1,6 +1,5 @@
 // trsrender: renders an XM or TRS module offline into a WAV file (or standard
 // output), sample for sample what the player sends to the device.
-#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -10,14 +9,38 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
+#include "inputfile.h"
 #include "loadinput.h"
+#include "platformname.h"
 #include "renderargs.h"
 #include "renderrun.h"
+#include "stdfds.h"
+#include "trs.h"
+#include "trsengine.h"
 #include "wavfile.h"
-#include "wholefile.h"
+
+#ifndef TRS_VERSION
+#define TRS_VERSION "0"
+#endif
 
 namespace {
+
+// m:ss.t of a frame count.
+std::string playtime(uint64_t frames) {
+    char b[32];
+    uint64_t tenths = frames / (RATE / 10);
+    snprintf(b, sizeof b, "%u:%02u.%u", static_cast<unsigned>(tenths / 600),
+             static_cast<unsigned>(tenths / 10 % 60), static_cast<unsigned>(tenths % 10));
+    return b;
+}
+
+// The input's first bytes: a TRS image or an XM file, else why neither.
+std::string recognise(const std::vector<uint8_t> &head) {
+    if (head.size() >= TRS_MAGICSIZE && trs_ismagic(head.data())) return {};
+    std::string why = checkxmsignature(head.data(), head.size());
+    while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
+    return why;
+}
 
 // One line on a terminal, from a second into the render on, ten times a second.
 class progressline {
@@ -26,31 +49,27 @@ public:
     ~progressline() {
         if (shown_) fprintf(stderr, "\r%*s\r", 60, "");
     }
-    void update(uint64_t frames, const playstate &st) {
+    void update(uint64_t frames, const trs_player *p) {
         if (!on_) return;
         auto now = std::chrono::steady_clock::now();
         if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100))
             return;
         last_ = now;
         shown_ = true;
-        std::string at = clock(frames);
+        std::string at = playtime(frames);
         if (total_ != 0)
-            fprintf(stderr, "\rtrsrender: %s of %s (%d%%)   ", at.c_str(), clock(total_).c_str(),
+            fprintf(stderr, "\rtrsrender: %s of %s (%d%%)   ", at.c_str(), playtime(total_).c_str(),
                     static_cast<int>(frames * 100 / total_));
-        else
+        else {
+            trs_status st;
+            trs_get_status(p, &st);
             fprintf(stderr, "\rtrsrender: %s rendered, order %u row %u   ", at.c_str(),
                     static_cast<unsigned>(st.order), static_cast<unsigned>(st.row));
+        }
         fflush(stderr);
     }
 
 private:
-    static std::string clock(uint64_t frames) {
-        char b[32];
-        uint64_t tenths = frames / (RATE / 10);
-        snprintf(b, sizeof b, "%u:%02u.%u", static_cast<unsigned>(tenths / 600),
-                 static_cast<unsigned>(tenths / 10 % 60), static_cast<unsigned>(tenths % 10));
-        return b;
-    }
     bool on_, shown_ = false;
     uint64_t total_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), last_{};
@@ -64,10 +83,15 @@ int fail(const std::string &msg) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    fileio::guardstdfds();
     renderoptions o;
     std::string err = parseargs(argc, argv, o);
     if (err == "help") {
         fputs(RENDERUSAGE, stdout);
+        return 0;
+    }
+    if (err == "version") {
+        fputs("trsrender " TRS_VERSION " for " TRS_PLATFORMNAME "\n", stdout);
         return 0;
     }
     if (!err.empty()) {
@@ -75,33 +99,46 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    std::vector<uint8_t> bytes;
-    if (readwhole(o.input, bytes) != readstatus::ok)
-        return fail("cannot read " + o.input + ": " + strerror(errno));
-    loadedinput in = loadinput(std::move(bytes), o.conv);
+    // The input is told by its first bytes before the rest is read.
+    fileio::inputfile file;
+    err = file.open(o.input);
+    if (err.empty()) err = file.head(XMSIGNATUREBYTES);
+    if (!err.empty()) return fail("cannot read " + o.input + ": " + err);
+    err = recognise(file.bytes());
+    if (!err.empty()) return fail(o.input + ": " + err);
+    err = file.rest();
+    if (!err.empty()) return fail("cannot read " + o.input + ": " + err);
+    loadedinput in = loadinput(file.take(), o.conv);
     if (!o.quiet)
         for (const std::string &w : in.warnings)
-            fprintf(stderr, "trsrender: %s: warning: %s\n", o.input.c_str(), w.c_str());
+            fprintf(stderr, "trsrender: %s: %s%s\n", o.input.c_str(),
+                    w.compare(0, 9, "warning: ") == 0 ? "" : "warning: ", w.c_str());
     if (!in.error.empty()) return fail(o.input + ": " + in.error);
+    trsheader hdr;
+    memcpy(&hdr, in.image.data(), sizeof hdr);
+    if (o.order >= hdr.ordnum) {
+        fprintf(stderr, "trsrender: -o %u: %s has orders 0..%u only\n%s", static_cast<unsigned>(o.order),
+                o.input.c_str(), static_cast<unsigned>(hdr.ordnum - 1), RENDERUSAGE);
+        return 2;
+    }
 
-    // A fresh, cleared state for every pass.
-    auto st = std::make_unique<playstate>();
+    // A freshly loaded player for every pass.
+    auto st = std::make_unique<trs_player>();
     auto start = [&] {
-        *st = playstate{};
-        loadmodule(st.get(), in.image.data());
-        setmastervol(o.mastervol);
-        startplay(o.order);
+        trs_load(st.get(), in.image.data(), in.image.size());
+        trs_set_volume(st.get(), o.mastervol);
+        trs_start(st.get(), o.order);
     };
     bool toend = !o.timed, capped = false;
     uint64_t frames = o.timed ? o.frames : MAXSONGFRAMES;
     wavout out;
-    err = out.open(o.output);
+    err = out.open(o.output, file.id());
     if (!err.empty()) return fail(err);
     if (toend && !out.rewindable()) {
         // A pipe cannot be rewound to complete the header: find the length first.
         start();
         renderoutcome c =
-            renderrun(*st, MAXSONGFRAMES, true, [](const int16_t *, uint32_t) { return true; });
+            renderrun(st.get(), MAXSONGFRAMES, true, [](const int16_t *, uint32_t) { return true; });
         frames = c.frames;
         capped = c.capped;
         toend = false;
@@ -110,14 +147,21 @@ int main(int argc, char **argv) {
     if (!err.empty()) return fail(err);
 
     start();
-    progressline progress(!o.quiet && isatty(fileno(stderr)), toend ? 0 : frames);
-    renderoutcome r = renderrun(
-        *st, frames, toend, [&](const int16_t *s, uint32_t n) { return out.write(s, n); },
-        [&](uint64_t done) { progress.update(done, *st); });
+    renderoutcome r;
+    {
+        progressline progress(!o.quiet && isatty(fileno(stderr)), toend ? 0 : frames);
+        r = renderrun(
+            st.get(), frames, toend, [&](const int16_t *s, uint32_t n) { return out.write(s, n); },
+            [&](uint64_t done) { progress.update(done, st.get()); });
+    }
     if (r.sinkfailed) return fail(out.writeerror());
     err = out.finish(static_cast<uint32_t>(r.frames));
     if (!err.empty()) return fail(err);
     if ((capped || r.capped) && !o.quiet)
         fprintf(stderr, "trsrender: %s: no repeat found, stopped at 30 minutes\n", o.input.c_str());
+    if (!o.quiet)
+        fprintf(stderr, "trsrender: %s: %s (%llu frames) written\n",
+                o.output == "-" ? "standard output" : o.output.c_str(), playtime(r.frames).c_str(),
+                static_cast<unsigned long long>(r.frames));
     return 0;
 }

@@ -19,10 +19,6 @@ void put32(uint8_t *p, uint32_t v) {
     put16(p + 2, v >> 16);
 }
 
-std::string oserror(const std::string &what, const std::string &name) {
-    return what + " " + (name == "-" ? "standard output" : name) + ": " + strerror(errno);
-}
-
 }  // namespace
 
 std::array<uint8_t, 44> wavheader(uint32_t frames) {
@@ -44,21 +40,19 @@ std::array<uint8_t, 44> wavheader(uint32_t frames) {
 }
 
 wavout::~wavout() {
-    if (f_ == nullptr) return;
-    if (stdout_) {
-        fflush(f_);
-        return;
-    }
-    fclose(f_);
-    // Only a file of our own making is removed; a pipe or a device stays.
-    if (!finished_ && regular_) remove(name_.c_str());
+    if (stdout_) fflush(f_);
 }
 
-std::string wavout::open(const std::string &name) {
+std::string wavout::open(const std::string &name, const fileio::fileid &source) {
     name_ = name;
     stdout_ = name == "-";
-    f_ = stdout_ ? stdout : fopen(name.c_str(), "wb");
-    if (f_ == nullptr) return oserror("cannot create", name);
+    if (!stdout_) {
+        std::string why = file_.open(name, source);
+        if (!why.empty()) return "cannot write " + name + ": " + why;
+        regular_ = file_.rewindable();
+        return {};
+    }
+    f_ = stdout;
     // Standard output may be a file already written to, or one opened for
     // appending, where a rewritten header would land at the end.
     struct stat sb;
@@ -71,31 +65,45 @@ std::string wavout::open(const std::string &name) {
 
 std::string wavout::start(uint32_t frames) {
     std::array<uint8_t, 44> h = wavheader(frames);
-    if (fwrite(h.data(), 1, h.size(), f_) != h.size()) return oserror("cannot write", name_);
+    if (!write16(h.data(), h.size())) return writeerror();
     return {};
+}
+
+bool wavout::write16(const void *bytes, size_t n) {
+    if (stdout_) {
+        if (fwrite(bytes, 1, n, f_) == n) return true;
+        lasterror_ = strerror(errno);
+        return false;
+    }
+    lasterror_ = file_.write(bytes, n);
+    return lasterror_.empty();
 }
 
 bool wavout::write(const int16_t *samples, uint32_t frames) {
     // The samples are little-endian already: the records need such a host.
-    return fwrite(samples, 4, frames, f_) == frames;
+    return write16(samples, size_t{frames} * 4);
 }
 
-std::string wavout::writeerror() const { return oserror("cannot write", name_); }
+std::string wavout::writeerror() const {
+    return "cannot write " + (stdout_ ? std::string("standard output") : name_) + ": " + lasterror_;
+}
 
 std::string wavout::finish(uint32_t frames) {
-    if (regular_) {
-        std::array<uint8_t, 44> h = wavheader(frames);
-        if (fseeko(f_, origin_, SEEK_SET) != 0 || fwrite(h.data(), 1, h.size(), f_) != h.size())
-            return oserror("cannot write", name_);
-    }
-    if (fflush(f_) != 0) return oserror("cannot write", name_);
+    std::array<uint8_t, 44> h = wavheader(frames);
     if (!stdout_) {
-        FILE *f = f_;
-        f_ = nullptr;
-        if (fclose(f) != 0) {
-            if (regular_) remove(name_.c_str());
-            return oserror("cannot write", name_);
-        }
+        if (regular_) lasterror_ = file_.writeat(0, h.data(), h.size());
+        if (lasterror_.empty()) lasterror_ = file_.commit();
+        if (!lasterror_.empty()) return writeerror();
+        finished_ = true;
+        return {};
+    }
+    if (regular_ && (fseeko(f_, origin_, SEEK_SET) != 0 || fwrite(h.data(), 1, h.size(), f_) != h.size())) {
+        lasterror_ = strerror(errno);
+        return writeerror();
+    }
+    if (fflush(f_) != 0) {
+        lasterror_ = strerror(errno);
+        return writeerror();
     }
     finished_ = true;
     return {};

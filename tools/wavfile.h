@@ -10,25 +10,29 @@
 #include <array>
 #include <string>
 
+#include "safeout.h"
+
 // Largest frame count whose sizes still fit the header's 32-bit fields.
 constexpr uint64_t MAXWAVFRAMES = (uint64_t{0xFFFFFFFF} - 36) / 4;
 
 // The header for a file of the given number of frames (at most MAXWAVFRAMES).
 std::array<uint8_t, 44> wavheader(uint32_t frames);
 
-// An open WAV output. A regular file gets a provisional header that finish
-// completes; anything else (standard output, a pipe, a device) cannot be
-// rewound, so its header needs the final frame count before the first frame.
+// An open WAV output. A named file is written through a temporary file that
+// replaces it only when finished, so its provisional header can be completed
+// at the end; standard output (unless it is a file opened for writing at its
+// start), a pipe or a device cannot be rewound, so their header needs the final
+// frame count before the first frame.
 class wavout {
 public:
     wavout() = default;
     wavout(const wavout &) = delete;
     wavout &operator=(const wavout &) = delete;
-    ~wavout();  // closes; a regular file that was not finished is removed
+    ~wavout();  // closes; an unfinished file never takes the output's name
 
     // name "-" is standard output. Returns an empty string, or why the output
-    // cannot be opened.
-    std::string open(const std::string &name);
+    // cannot be opened. A name that is the input file (source) is refused.
+    std::string open(const std::string &name, const fileio::fileid &source = fileio::fileid{});
     // True when finish can still correct the header.
     bool rewindable() const { return regular_; }
     // The header, with the final count or (rewindable outputs) a provisional one.
@@ -39,7 +43,10 @@ public:
     std::string finish(uint32_t frames);
 
 private:
-    FILE *f_ = nullptr;
+    bool write16(const void *bytes, size_t n);
+    FILE *f_ = nullptr;  // standard output
+    fileio::safeout file_;
+    std::string lasterror_;
     bool stdout_ = false;
     bool regular_ = false;
     bool finished_ = false;

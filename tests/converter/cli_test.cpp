@@ -8,14 +8,21 @@
 #include <fstream>
 
 #include "convhelp.h"
+#include "platformname.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string banner =
-    "\r\n--- TRSCONV for Tarsle/Win32 ---\r\nXM to TRS module converter\r\nby the tarsle team\r\n"
-    "we are very good.\r\n\n";
+// The program under test may be another platform's build (the Windows one under wine).
+std::string platform() {
+    const char *p = getenv("TRSCONV_PLATFORM");
+    return p != nullptr && *p != 0 ? p : TRS_PLATFORMNAME;
+}
+
+const std::string banner = "\r\n--- TRSCONV for Tarsle/" + platform() +
+                           " ---\r\nXM to TRS module converter\r\nby the tarsle team\r\n"
+                           "we are very good.\r\n\n";
 
 const std::string usage =
     "trsconv [switches] source [dest]\r\n"
@@ -26,9 +33,10 @@ const std::string usage =
     "   -p3:  S3M-panning (LRLRLRLR)\r\n"
     "   -p4:  S3M-panning (less extreme)\r\n"
     "   -p5:    0-panning (MMMMMMMM)\r\n"
-    "   -d+:  use delta value samples (default)\r\n"
-    "   -d-:  do not use delta value samples\r\n"
-    "   -c:   classic: the output of earlier versions, without tracker-faithful playback\r\n";
+    "   -d+:  store plain sample data\r\n"
+    "   -d-:  store delta value samples (default)\r\n"
+    "   -c:   classic: the output of earlier versions, without tracker-faithful playback\r\n"
+    "   -h, --help: this text   --version: the version\r\n";
 
 std::string slurp(const fs::path &p) {
     std::ifstream f(p, std::ios::binary);
@@ -96,6 +104,15 @@ TEST_F(Cli, NoArgumentsPrintsBannerAndUsage) {
     EXPECT_NE(r.status, 0);
     EXPECT_TRUE(files().empty());
     EXPECT_EQ(trsconv("''").out, banner + usage);  // an empty name is no name
+    for (const char *help : {"-h", "--help", "-p3 --help song"}) {
+        r = trsconv(help);
+        EXPECT_EQ(r.out, banner + usage) << help;
+        EXPECT_EQ(r.status, 0) << help;
+    }
+    r = trsconv("--version");
+    EXPECT_EQ(r.out, "trsconv " + std::string(TRS_PROJECT_VERSION) + " for " + platform() + "\r\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(files().empty());
 }
 
 TEST_F(Cli, ConvertsAndReportsTheDestination) {
@@ -202,6 +219,7 @@ TEST_F(Cli, NamingRules) {
         {"song.xm out", "out.trs"},
         {"song.xm out.bin", "out.bin"},
         {"song.xm outdir/", "outdir/song.trs"},
+        {"song.xm outdir", "outdir/song.trs"},  // an existing folder is a folder
         {"song.xm outdir/x", "outdir/x.trs"},
         {"music/tune.mod", "tune.trs"},
         {"'" + (dir / "music/song.xm").string() + "'", "song.trs"},  // an absolute path is a name
@@ -226,18 +244,22 @@ TEST_F(Cli, RefusedSources) {
     old.version = 0x0103;
     song("old.xm", old);
     spit(dir / "text.xm", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'});
+    fs::create_directory(dir / "folder.xm");
     std::vector<uint8_t> cut = xmtest::buildxm(xmtest::simplexm());
     cut.resize(cut.size() - 3);  // inside the sample data
     spit(dir / "cut.xm", cut);
     struct {
         std::string args, err;
     } cases[] = {
-        {"missing", "could not open input file\r\n"},
+        {"missing", "cannot read missing.xm (from \"missing\"): No such file or directory\r\n"},
+        {"missing.xm", "cannot read missing.xm: No such file or directory\r\n"},
+        {"folder", "cannot read folder.xm (from \"folder\"): Is a directory\r\n"},
         {"text", "not an XM file (no \"Extended Module: \" signature)\r\n"},
         {"-c old", "XM version 0x0103 is too old (0x0104 or later needed)\r\n"},
         {"cut", "source ends early (in the data of sample 0 of instrument 1)\r\n"},
         {"/C old.xm nodir/x", "XM version 0x0103 is too old (0x0104 or later needed)\r\n"},
-        {"cut.xm nodir/x", "could not open output file\r\n"},
+        {"cut.xm nodir/x", "cannot write nodir/x.trs: No such file or directory\r\n"},
+        {"cut.xm cut.xm", "cannot write cut.xm: it is the input file\r\n"},
         {std::string(300, 'a'), "file name too long (at most 259 characters)\r\n"},
         {std::string(257, 'a'), "file name too long (at most 259 characters)\r\n"},  // with ".xm"
     };
@@ -266,7 +288,7 @@ TEST_F(Cli, AFailedRunLeavesTheDestinationAlone) {
     // A destination that cannot be replaced is reported, and nothing is left behind.
     fs::create_directory(dir / "taken.trs");
     r = trsconv("good taken");
-    EXPECT_EQ(r.err, "could not write output file\r\n");
+    EXPECT_EQ(r.err, "cannot write taken.trs: Is a directory\r\n");
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(files(), std::vector<std::string>({"bad.xm", "good.xm", "out.trs"}));
 

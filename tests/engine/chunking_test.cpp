@@ -57,9 +57,13 @@ module loopsong() {
     return m;
 }
 
-TEST(Chunking, OutputDoesNotDependOnCallSizes) {
+// In both rule sets: the faithful one adds fine steps, whose fractions take any value.
+class Chunking : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Chunking, OutputDoesNotDependOnCallSizes) {
     const uint32_t total = 40000;  // about a second and a row wrap
     module m = loopsong();
+    if (GetParam()) m.flags = static_cast<uint16_t>(m.flags | TRS_FLAG_FAITHFUL);
     songrun whole(m);
     std::vector<int32_t> ref(2 * total);
     renderframes(whole.st.get(), total, ref.data());
@@ -92,5 +96,10 @@ TEST(Chunking, OutputDoesNotDependOnCallSizes) {
         EXPECT_EQ(sliced.st->row, whole.st->row);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothModes, Chunking, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &i) {
+                             return std::string(i.param ? "faithful" : "classic");
+                         });
 
 }  // namespace

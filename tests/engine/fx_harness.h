@@ -27,10 +27,11 @@ struct player : trstest::songrun {
 
 // A module at the given speed whose rows hold the given cells of channel 0
 // (an all-zero cell leaves the row empty); further cells may be added.
-inline trstest::module song(uint8_t speed, const std::vector<cell> &rows, bool linear = true) {
+inline trstest::module song(uint8_t speed, const std::vector<cell> &rows, bool linear = true,
+                            bool faithful = false) {
     trstest::module m = trstest::simplemodule(2);
     m.initspeed = speed;
-    m.flags = linear ? TRS_FLAG_LINEAR : 0;
+    m.flags = static_cast<uint16_t>((linear ? TRS_FLAG_LINEAR : 0) | (faithful ? TRS_FLAG_FAITHFUL : 0));
     for (uint32_t r = 0; r < rows.size(); r++) m.patterns[0].set(r, rows[r]);
     return m;
 }
@@ -64,12 +65,13 @@ struct tickcase {
     probe get;
     std::vector<int> want;
     bool linear = true;
+    bool faithful = false;  // the tracker-faithful rules
 };
 
 inline std::vector<int> play(const tickcase &c) {
     std::vector<cell> rows{cell{0, C4, 1, 0, 0, 0}};
     rows.insert(rows.end(), c.rows.begin(), c.rows.end());
-    player p(song(c.speed, rows, c.linear));
+    player p(song(c.speed, rows, c.linear, c.faithful));
     p.ticks(c.speed);
     p.ch().jumppos = -1;  // row 0's note start, taken as the mixer would
     if (c.init) c.init(*p.st, p.ch());

@@ -2,7 +2,9 @@
 // faults with the message each must give, the images that must pass, and
 // damaged images that must be refused without a read past the end.
 #include <gtest/gtest.h>
+#include <stdint.h>
 #include <string.h>
+#include <sys/mman.h>
 
 #include <cctype>
 #include <functional>
@@ -133,6 +135,19 @@ const fault faults[] = {
     {"tempo 0", [](bytes &v) { hdr(v, [](trsheader &h) { h.inittempo = 0; }); }, "inittempo is 0"},
     {"pitch bounds", [](bytes &v) { hdr(v, [](trsheader &h) { h.minpitch = h.maxpitch + 1; }); },
      "minpitch 24577 above maxpitch 24576"},
+    // The engine steps a clamped pitch by up to 4080 before clamping again:
+    // at the int32 limits the next step overflowed.
+    {"pitch at int32 min", [](bytes &v) { hdr(v, [](trsheader &h) { h.minpitch = h.maxpitch = INT32_MIN; }); },
+     "minpitch -2147483648 outside -18432..24576 (linear frequencies)"},
+    {"pitch at int32 max", [](bytes &v) { hdr(v, [](trsheader &h) { h.minpitch = h.maxpitch = INT32_MAX; }); },
+     "maxpitch 2147483647 outside -18432..24576"},
+    {"amiga bounds, linear mode",
+     [](bytes &v) { hdr(v, [](trsheader &h) { h.minpitch = TRS_AMIGA_MINPITCH; h.maxpitch = TRS_AMIGA_MAXPITCH; }); },
+     "maxpitch 438272 outside -18432..24576"},
+    {"linear bounds, amiga mode", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags &= ~TRS_FLAG_LINEAR; }); },
+     "minpitch -18432 outside 107..438272 (Amiga periods)"},
+    {"unknown flag", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= 0x10; }); },
+     "flags 21 has bits other than 1, 2, 4 and 8"},
     {"smpofs", [](bytes &v) { hdr(v, [](trsheader &h) { h.smpofs = TRS_FIXEDSIZE - 1; }); }, "smpofs 10063 inside"},
     {"smp8len", [](bytes &v) { hdr(v, [](trsheader &h) { h.smp8len -= 8; }); }, "not a multiple of 16"},
     {"smp16len", [](bytes &v) { hdr(v, [](trsheader &h) { h.smp16len -= 4; }); }, "not a multiple of 8"},
@@ -191,6 +206,8 @@ const fault faults[] = {
     {"low bit", [](bytes &v) { smp(v, 1, 0, [](trssample &s) { s.smpflags |= 1; }); }, "instrument 2 sample 0: smpflags"},
     {"ping-pong alone", [](bytes &v) { smp(v, 0, 1, [](trssample &s) { s.smpflags |= TRS_SMP_PINGPONG; }); },
      "instrument 1 sample 1: ping-pong flag without the loop flag"},
+    {"defvol", [](bytes &v) { smp(v, 1, 0, [](trssample &s) { s.defvol = 65; }); },
+     "instrument 2 sample 0: defvol 65 outside 0..64"},
     {"dataindex", [](bytes &v) { smp(v, 0, 1, [](trssample &s) { s.dataindex = 2048; }); }, "dataindex 2048 outside 0..2047"},
     {"absent data", [](bytes &v) { smp(v, 0, 1, [](trssample &s) { s.dataindex = 3; }); }, "data at 0 with points"},
     // 8-bit sample read as 16-bit: its data does not lie in the 16-bit area
@@ -231,6 +248,17 @@ TEST(Check, AcceptsValidImagesBeforeAndAfterLoading) {
         [](bytes &v) { hdr(v, [](trsheader &h) { h.restart = 3; h.orders[3] = 1; }); },
         [](bytes &v) { ins(v, 0, [](trsinstr &r) { r.vloopstart = 2; r.vsustain = 200; r.vloopend = 11; }); },
         [](bytes &v) { appendpattern(v, 1, {0xE0, 0, 255, 0, 255, 255, 0xE3, 97, 200, 0xFF, 51, 0, 0}); },
+        [](bytes &v) { hdr(v, [](trsheader &h) { h.flags = 0x0F; }); },  // every known flag, faithful included
+        [](bytes &v) { hdr(v, [](trsheader &h) { h.minpitch = h.maxpitch = TRS_LINEAR_MINPITCH; }); },
+        [](bytes &v) { hdr(v, [](trsheader &h) { h.minpitch = -100; h.maxpitch = 100; }); },
+        [](bytes &v) {
+            hdr(v, [](trsheader &h) {
+                h.flags = TRS_FLAG_DELTA;
+                h.minpitch = TRS_AMIGA_MINPITCH;
+                h.maxpitch = TRS_AMIGA_MAXPITCH;
+            });
+        },
+        [](bytes &v) { smp(v, 1, 0, [](trssample &s) { s.defvol = 64; }); },
     };
     for (auto &e : edges) {
         bytes w = v;
@@ -328,6 +356,118 @@ TEST(Check, DamagedImagesAreRefusedWithoutOverreads) {
         if (check(w).empty()) accepted++;
     }
     EXPECT_LT(accepted, 3000);  // the damage is seen at least sometimes
+}
+
+TEST(Check, AcceptedPitchBoundsLeaveRoomForEverySlide) {
+    // Slides to both ends, two rows of E11 with no note (enough to pin the
+    // pitch at a bound at the int32 limits), arpeggio and vibrato. Whatever
+    // the check accepts plays without overflow (the sanitizer build watches).
+    struct bounds {
+        uint16_t flags;
+        int32_t lo, hi;
+        bool accepted;
+    };
+    const bounds cases[] = {
+        {TRS_FLAG_LINEAR, TRS_LINEAR_MINPITCH, TRS_LINEAR_MAXPITCH, true},
+        {0, TRS_AMIGA_MINPITCH, TRS_AMIGA_MAXPITCH, true},
+        {TRS_FLAG_LINEAR, TRS_LINEAR_MINPITCH, TRS_LINEAR_MINPITCH, true},
+        {0, TRS_AMIGA_MAXPITCH, TRS_AMIGA_MAXPITCH, true},
+        {TRS_FLAG_LINEAR | TRS_FLAG_FAITHFUL, -1, 1, true},
+        {TRS_FLAG_LINEAR, INT32_MIN, INT32_MIN, false},
+        {0, INT32_MAX, INT32_MAX, false},
+        {TRS_FLAG_LINEAR, INT32_MIN, INT32_MAX, false},
+    };
+    trstest::module m = trstest::simplemodule(4);
+    m.initspeed = 2;
+    m.patterns[0].rows = 16;
+    for (uint8_t r = 0; r < 16; r++) {
+        m.patterns[0].set(r, cell{0, r == 0 ? uint8_t{49} : uint8_t{0}, r == 0 ? uint8_t{1} : uint8_t{0}, 0, 1, 0xFF});
+        m.patterns[0].set(r, cell{1, r == 0 ? uint8_t{49} : uint8_t{0}, r == 0 ? uint8_t{1} : uint8_t{0}, 0xBF, 2, 0xFF});
+        m.patterns[0].set(r, cell{2, 0, 0, 0, 36 + 1, 1});
+        m.patterns[0].set(r, cell{3, r % 4 == 0 ? uint8_t{96} : uint8_t{0}, 1, 0, 0, 0xFF});
+    }
+    for (const bounds &c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << " pitch " << c.lo << ".." << c.hi);
+        m.flags = c.flags;
+        bytes v = trstest::build(m);
+        hdr(v, [&](trsheader &h) {
+            h.minpitch = c.lo;
+            h.maxpitch = c.hi;
+        });
+        std::string msg = check(v);
+        ASSERT_EQ(msg.empty(), c.accepted) << msg;
+        if (!c.accepted) continue;
+        static playstate st;
+        st = playstate{};
+        trstest::image im = trstest::exactcopy(v);
+        ASSERT_TRUE(loadmodule(&st, im.data()));
+        startplay(0);
+        std::vector<int32_t> mix(2 * 44100);
+        render(44100, mix.data());
+        for (int ch = 0; ch < 3; ch++) {
+            EXPECT_GE(st.chans[ch].pitch, c.lo) << "channel " << ch;
+            EXPECT_LE(st.chans[ch].pitch, c.hi) << "channel " << ch;
+        }
+    }
+}
+
+// A ping-pong loop ending at 2^30 points or more: the mirror at its end forms
+// twice the loop end in 32.32 fixed point, which then passes 2^63. A 1 GiB
+// image is mapped, not filled: the check and the mixer only touch its ends.
+TEST(Check, LoopEndsBelowTwoToThe30TurnWithoutOverflow) {
+    trstest::module m = trstest::simplemodule(1);
+    m.patterns[0].set(0, cell{0, 49, 1, 0, 0, 0});
+    trstest::sample &s = m.instruments[0].samples[0];
+    s.loop = TRS_SMP_LOOP | TRS_SMP_PINGPONG;
+    const bytes small = trstest::build(m);
+    const uint32_t records = header(small).smpofs;
+    struct bigloop {
+        uint32_t area, loopend;
+        const char *refusal;  // null: accepted
+    };
+    const bigloop cases[] = {
+        {(1u << 30) - 16, (1u << 30) - 17, nullptr},
+        {(1u << 30) + 16, 1u << 30, "smp8len 1073741840 outside 0..1073741808"},
+    };
+    for (const bigloop &c : cases) {
+        SCOPED_TRACE(c.loopend);
+        const size_t size = size_t{records} + c.area;
+        void *map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        ASSERT_NE(map, MAP_FAILED);
+        uint8_t *img = static_cast<uint8_t *>(map);
+        memcpy(img, small.data(), records);
+        trsheader h;
+        memcpy(&h, img, sizeof h);
+        h.smp8len = c.area;
+        memcpy(img, &h, sizeof h);
+        trssample sh;
+        const size_t at = h.instab[0] + TRS_INSTRSIZE;
+        memcpy(&sh, img + at, sizeof sh);
+        sh.loopstart = c.loopend - 1000;
+        sh.loopend = c.loopend;
+        memcpy(img + at, &sh, sizeof sh);
+
+        std::string msg = checkmodule(img, size);
+        if (c.refusal != nullptr) {
+            EXPECT_NE(msg.find(c.refusal), std::string::npos) << "message: " << msg;
+        } else {
+            ASSERT_EQ(msg, "");
+            static playstate st;
+            st = playstate{};
+            ASSERT_TRUE(loadmodule(&st, img));
+            startplay(0);
+            std::vector<int32_t> mix(2 * 4410);
+            render(1, mix.data());  // the first tick starts the note
+            chanstate &ch = st.chans[0];
+            ASSERT_EQ(ch.active, 1);
+            ch.pos = static_cast<int32_t>(c.loopend) - 3;
+            render(4410, mix.data());
+            EXPECT_EQ(ch.active, 1);
+            EXPECT_NE(ch.smpflags & TRS_SMP_BACKWARDS, 0);
+            EXPECT_LT(ch.pos, static_cast<int32_t>(c.loopend));
+        }
+        munmap(map, size);
+    }
 }
 
 TEST(Check, BuilderLaysOutAreasAsTheFormatSays) {

@@ -2,14 +2,18 @@
 // output, TRS input told by its content, refusals with a message and a
 // non-zero status, and no crash on malformed XM files.
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "check.h"
 #include "engine.h"
+#include "renderargs.h"
 #include "renderrun.h"
 #include "toolrun.h"
 #include "trsbuild.h"
+#include "xmbuild.h"
 
 namespace {
 
@@ -59,13 +63,13 @@ TEST(TrsRender, TrsInputToldByContentPlaysAsTheEngineDoes) {
     std::vector<uint8_t> wav(r.out.begin(), r.out.end());
     ASSERT_EQ(wavframes(wav), 66150u);
 
-    static playstate st;
+    static trs_player p;
     trstest::image img = trstest::exactcopy(bytes);
-    ASSERT_TRUE(loadmodule(&st, img.data()));
-    setmastervol(80);
-    startplay(0);
+    ASSERT_EQ(trs_load(&p, img.data(), img.size), TRS_OK);
+    trs_set_volume(&p, 80);
+    trs_start(&p, 0);
     std::vector<uint8_t> want;
-    renderrun(st, 66150, false, [&](const int16_t *s, uint32_t n) {
+    renderrun(&p, 66150, false, [&](const int16_t *s, uint32_t n) {
         const uint8_t *p = reinterpret_cast<const uint8_t *>(s);
         want.insert(want.end(), p, p + 4 * size_t{n});
         return true;
@@ -106,6 +110,7 @@ TEST(TrsRender, OnceThroughTheSameToAFileAndThroughAPipe) {
     for (const std::string &x : {in, out, appended, redirected}) unlink(x.c_str());
 }
 
+// Every refusal names the path and the cause, on one line.
 TEST(TrsRender, RefusalsReportAndFail) {
     std::vector<uint8_t> damaged = trstest::build(trstest::simplemodule());
     damaged[4] = 0;  // ordnum 0: the check refuses it
@@ -113,18 +118,25 @@ TEST(TrsRender, RefusalsReportAndFail) {
     trstest::writefile(bad, damaged);
     std::string junk = trstest::scratchpath("junk.xm");
     trstest::writefile(junk, std::vector<uint8_t>(100, 'x'));
+    std::string good = trstest::scratchpath("good.trs");
+    trstest::writefile(good, trstest::build(trstest::simplemodule()));  // one order
     std::string out = trstest::scratchpath("refused.wav");
+    const std::string usage = "\n" + std::string(RENDERUSAGE);
     struct {
         std::string args;
         int status;
-        std::string message;
+        std::string message;  // the whole of standard error
     } cases[] = {
-        {bad + " " + out, 1, "trsrender: " + bad + ": "},
-        {junk + " " + out, 1, "trsrender: " + junk + ": not an XM file"},
-        {"/nonexistent.xm " + out, 1, "trsrender: cannot read /nonexistent.xm"},
-        {"/ " + out, 1, "trsrender: cannot read /"},  // a folder opens but cannot be read
-        {junk, 2, "trsrender: needs an INPUT and an OUTPUT"},
-        {"-s x " + junk + " " + out, 2, "trsrender: -s needs"},
+        {bad + " " + out, 1, "trsrender: " + bad + ": " + checkmodule(damaged.data(), damaged.size()) + "\n"},
+        {junk + " " + out, 1, "trsrender: " + junk + ": not an XM file (no \"Extended Module: \" signature)\n"},
+        {"/nonexistent.xm " + out, 1, "trsrender: cannot read /nonexistent.xm: No such file or directory\n"},
+        {"/ " + out, 1, "trsrender: cannot read /: Is a directory\n"},
+        {good + " /nonexistent/x.wav", 1, "trsrender: cannot write /nonexistent/x.wav: No such file or directory\n"},
+        {good + " /", 1, "trsrender: cannot write /: Is a directory\n"},
+        {good + " " + good, 1, "trsrender: cannot write " + good + ": it is the input file\n"},
+        {"-o 1 " + good + " " + out, 2, "trsrender: -o 1: " + good + " has orders 0..0 only" + usage},
+        {junk, 2, "trsrender: needs an INPUT and an OUTPUT" + usage},
+        {"-s x " + junk + " " + out, 2, "trsrender: -s needs a number of seconds, not 'x'" + usage},
     };
     std::string err = trstest::scratchpath("stderr.txt");
     for (const auto &c : cases) {
@@ -132,13 +144,43 @@ TEST(TrsRender, RefusalsReportAndFail) {
         EXPECT_EQ(r.status, c.status) << c.args;
         EXPECT_EQ(r.out, "") << c.args;
         std::vector<uint8_t> e = trstest::readfile(err);
-        EXPECT_EQ(std::string(e.begin(), e.end()).substr(0, c.message.size()), c.message) << c.args;
+        EXPECT_EQ(std::string(e.begin(), e.end()), c.message) << c.args;
         EXPECT_NE(access(out.c_str(), F_OK), 0) << "no output for a refused input: " << c.args;
     }
-    trstest::runresult r = trstest::runtool(TRSRENDER + " --help");
+    for (const char *help : {" --help", " -h", " -q --help x"}) {
+        trstest::runresult r = trstest::runtool(TRSRENDER + help);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, RENDERUSAGE);
+    }
+    EXPECT_NE(std::string(RENDERUSAGE).find("rendered once through"), std::string::npos);  // says how the end is found
+    trstest::runresult r = trstest::runtool(TRSRENDER + " --version");
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("rendered once through"), std::string::npos);  // says how the end is found
-    for (const std::string &f : {bad, junk, err}) unlink(f.c_str());
+    EXPECT_EQ(r.out.compare(0, 10, "trsrender "), 0) << r.out;
+    for (const std::string &f : {bad, junk, good, err}) unlink(f.c_str());
+}
+
+// What a successful render says: the converter's warnings once each, and one
+// closing line with the length and the frames written; -- ends the switches.
+TEST(TrsRender, WarningsAndClosingLine) {
+    xmtest::xmmod m = xmtest::simplexm();
+    m.insnum = 3;
+    std::string dir = trstest::scratchpath("dashdir");
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    trstest::writefile(dir + "/-song.xm", xmtest::buildxm(m));
+    std::string err = dir + "/stderr.txt";
+    trstest::runresult r =
+        trstest::runtool("cd " + dir + " && " + TRSRENDER + " -s 1.5 -- -song.xm -out.wav 2>stderr.txt");
+    EXPECT_EQ(r.status, 0);
+    std::vector<uint8_t> e = trstest::readfile(err);
+    EXPECT_EQ(std::string(e.begin(), e.end()),
+              "trsrender: -song.xm: warning: source ends inside instrument 2 of 3: instruments from 2 on dropped\n"
+              "trsrender: -out.wav: 0:01.5 (66150 frames) written\n");
+    EXPECT_EQ(trstest::readfile(dir + "/-out.wav").size(), 44u + 66150 * 4);
+    r = trstest::runtool("cd " + dir + " && " + TRSRENDER + " -q -s 1 -- -song.xm - 2>stderr.txt | wc -c");
+    EXPECT_EQ(r.out, std::to_string(44 + 44100 * 4) + "\n");
+    EXPECT_TRUE(trstest::readfile(err).empty());  // -q: not a word
+    for (const char *f : {"/-song.xm", "/-out.wav", "/stderr.txt"}) unlink((dir + f).c_str());
+    rmdir(dir.c_str());
 }
 
 TEST(TrsRender, MalformedXmNeverCrashes) {

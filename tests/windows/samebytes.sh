@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Both builds of the converter on every XM file under a folder: the Windows
-# one must print the same messages, end with the same status and write the
-# same bytes as the host one.
+# one must print the same messages (but for the platform its banner names),
+# end with the same status and write the same bytes as the host one.
 #   samebytes.sh HOST-TRSCONV WINDOWS-TRSCONV FOLDER
 # Exits 77 (skipped) when the folder is missing.
 set -u
@@ -17,7 +17,8 @@ while IFS= read -r -d '' xm; do
   for side in host win; do
     prog=$host; [ $side = win ] && prog=$win
     rm -f "$work/$side/out.trs"
-    (cd "$work/$side" && "$prog" "$xm" out >stdout 2>stderr </dev/null; echo $? >status)
+    (cd "$work/$side" && "$prog" "$xm" out >stdout.raw 2>stderr </dev/null; echo $? >status)
+    sed 's|^--- TRSCONV for Tarsle/[^ ]* ---|--- TRSCONV for Tarsle/(platform) ---|' "$work/$side/stdout.raw" >"$work/$side/stdout"
   done
   name=${xm#"$root"/}
   for f in stdout stderr status; do

@@ -51,7 +51,7 @@ set_tests_properties(win_prefix PROPERTIES FIXTURES_SETUP wineprefix TIMEOUT 120
 set_tests_properties(win_prefix_end PROPERTIES FIXTURES_CLEANUP wineprefix)
 
 add_test(NAME win_converter_cli COMMAND ${hostbuild}/tests/converter_tests --gtest_filter=Cli.*)
-set_tests_properties(win_converter_cli PROPERTIES ENVIRONMENT TRSCONV_EXE=${wine}/trsconv)
+set_tests_properties(win_converter_cli PROPERTIES ENVIRONMENT "TRSCONV_EXE=${wine}/trsconv;TRSCONV_PLATFORM=Win32")
 add_test(NAME win_converter_corpus
   COMMAND bash ${windir}/samebytes.sh ${hostbuild}/converter/trsconv ${wine}/trsconv ${TRS_CORPUS})
 add_test(NAME win_player_stdin COMMAND bash ${CMAKE_SOURCE_DIR}/tests/player/console.sh stdin ${wine}/tarsle)

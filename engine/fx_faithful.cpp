@@ -1,0 +1,151 @@
+// The effect handlers of the faithful mode and the table that lists them:
+// where the tracker plays an effect differently from the classic rules, its
+// entry here replaces the classic one; every other entry stays classic.
+
+#include "fx.h"
+
+namespace {
+
+// ---- 4xy, 6xy, volume column Bv: the position moves by the whole speed per tick
+
+void vibratotickf(playstate *st, chanstate *ch) {
+    int32_t w = st->waves[ch->vibwave * 256 + ch->vibpos];
+    ch->curpitch = clamppitch(st, ch->curpitch + ((w * ch->vibdepth) >> 3));
+    if (!st->newrow) ch->vibpos = static_cast<uint8_t>(ch->vibpos + ch->vibspeed);
+}
+
+void vibratovoltickf(playstate *st, chanstate *ch) {
+    vibratotickf(st, ch);
+    volslidetick(st, ch);
+}
+
+// ---- E6x pattern loop: a jump back also leaves its row as the start of the
+// next pattern, should this one run out before another break names a row.
+
+void patloop0f(playstate *st, chanstate *ch) {
+    uint8_t x = st->cellparam;
+    if (x == 0) {
+        ch->looprow = static_cast<uint8_t>(st->row);
+        return;
+    }
+    if (ch->loopcount == 0) {
+        ch->loopcount = x;
+    } else {
+        ch->loopcount--;
+        if (ch->loopcount == 0) return;  // done; the start row stays for a later E6x
+    }
+    st->nextrow = ch->looprow;
+    st->nextorder = st->order;
+    st->breakrow = ch->looprow;
+}
+
+// ---- volume column Cv: the digit is the high nibble of the panning
+
+void vcsetpan0f(playstate *st, chanstate *ch) {
+    ch->pan = ch->curpan = static_cast<uint8_t>(st->cellvol << 4);
+}
+
+// ---- Rxy multi retrigger: every y ticks after the row tick; the count runs
+// on across rows and each digit keeps its last value when given as 0.
+
+void multiretrig0f(playstate *st, chanstate *ch) {
+    uint8_t p = st->cellparam;
+    if (lodigit(p) != 0) ch->retrigint = lodigit(p);
+    if (hidigit(p) != 0) ch->retrigvol = hidigit(p);
+}
+
+int retrigvolume(uint8_t x, int v) {
+    switch (x) {
+    case 1: return v - 1;
+    case 2: return v - 2;
+    case 3: return v - 4;
+    case 4: return v - 8;
+    case 5: return v - 16;
+    case 6: return (v >> 1) + (v >> 3) + (v >> 4);  // about 2/3, as the tracker shifts
+    case 7: return v / 2;
+    case 9: return v + 1;
+    case 10: return v + 2;
+    case 11: return v + 4;
+    case 12: return v + 8;
+    case 13: return v + 16;
+    case 14: return v + (v >> 1);
+    case 15: return 2 * v;
+    default: return v;
+    }
+}
+
+void multiretrigtickf(playstate *st, chanstate *ch) {
+    if (st->newrow || ch->retrigint == 0) return;
+    ch->retrigcount = static_cast<uint8_t>(ch->retrigcount + 1);
+    if (ch->retrigcount < ch->retrigint) return;
+    ch->retrigcount = 0;
+    ch->jumppos = 0;
+    int v = retrigvolume(ch->retrigvol, ch->vol);
+    ch->vol = ch->curvol = clampto(v, VOL_MAX);
+}
+
+// ---- Pxy panning slide: a set high digit slides right, else the low digit left
+
+void panslidetickf(playstate *st, chanstate *ch) {
+    int p = ch->pan;
+    if (!st->newrow) {
+        uint8_t right = hidigit(ch->panslide);
+        p = right != 0 ? p + right : p - lodigit(ch->panslide);
+    }
+    ch->pan = ch->curpan = clampto(p, PAN_MAX);
+}
+
+// ---- E9x retrigger: on the later ticks only; a row's note starts itself
+
+void retrigtickf(playstate *st, chanstate *ch) {
+    if (!st->newrow && ch->fxtick != 0 && st->tick % ch->fxtick == 0) ch->jumppos = 0;
+}
+
+// ---- Kxx key off on a later tick
+
+void keyofftickf(playstate *st, chanstate *ch) {
+    if (st->newrow || st->tick != ch->fxtick) return;
+    ch->keyon = 0;
+    if (ch->instptr != nullptr && !hasvolumeenvelope(ch->instptr)) ch->vol = ch->curvol = 0;
+}
+
+// ---- EDx note delay: the held note starts with the instrument byte of its
+// cell, so that byte's defaults and restarts apply now.
+
+void notedelaytickf(playstate *st, chanstate *ch) {
+    if (st->newrow || st->tick != ch->fxtick) return;
+    st->retrig = 0;
+    st->cellnote = ch->lastnote;
+    st->cellins = ch->delayins;
+    st->cellfx = 255;
+    st->cellvol = 0;
+    triggerfaithful(st, ch);
+}
+
+// A plain record around the table, so that it can be built at compile time
+// without the C++ library (the engine builds where there is none).
+struct fxtableimage {
+    fxhandler h[FX_COUNT];
+};
+
+constexpr fxtableimage faithfultable() {
+    fxtableimage t{};
+    t.h[FX_PERTICK + TRS_FX_VIBRATO] = vibratotickf;
+    t.h[FX_PERTICK + TRS_FX_VIBRATOVOL] = vibratovoltickf;
+    t.h[FX_VOLPERTICK + TRS_VC_VIBDEPTH] = vibratotickf;
+    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_PATLOOP] = patloop0f;
+    t.h[FX_VOLTICK0 + TRS_VC_SETPAN] = vcsetpan0f;
+    t.h[FX_TICK0 + TRS_FX_MULTIRETRIG] = multiretrig0f;
+    t.h[FX_PERTICK + TRS_FX_MULTIRETRIG] = multiretrigtickf;
+    t.h[FX_PERTICK + TRS_FX_PANSLIDE] = panslidetickf;
+    t.h[FX_PERTICK + TRS_FX_E + TRS_EX_RETRIG] = retrigtickf;
+    t.h[FX_PERTICK + TRS_FX_KEYOFF] = keyofftickf;
+    t.h[FX_PERTICK + TRS_FX_E + TRS_EX_NOTEDELAY] = notedelaytickf;
+    return t;
+}
+
+constexpr fxtableimage fxfaithfularr = faithfultable();
+
+}  // namespace
+
+extern "C" const fxhandler *const fxfaithful = fxfaithfularr.h;

@@ -1,0 +1,124 @@
+// Note and instrument trigger of the faithful mode: the classic trigger's
+// order of work, with the tracker's rules for key-offs, instrument bytes
+// without a note, held-back notes, notes outside the range and notes that
+// name no sample.
+#include "internal.h"
+
+namespace {
+
+const trssample *sampleheader(const trsinstr *r, uint32_t i) {
+    // The sample headers follow their instrument record directly.
+    return reinterpret_cast<const trssample *>(reinterpret_cast<const uint8_t *>(r) +
+                                               TRS_INSTRSIZE + TRS_SAMPLESIZE * i);
+}
+
+// The converter marks an instrument without volume envelope by a single
+// point whose delta is not 0; an envelope of one point ends with delta 0.
+bool hasvolenv(const trsinstr *r) { return r->vlast != 0 || r->vpoints[0].delta == 0; }
+
+// Notes the tracker plays: the note moved by the sample's relative note must
+// stay within its ten octaves. relpitch holds relative note * 256 + finetune
+// * 2, which leaves the relative note one unsure by one: each end takes the
+// reading that keeps the note.
+constexpr int32_t NOTE_TOP = 119;
+bool playable(uint32_t n, int16_t relpitch) {
+    int32_t k = static_cast<int32_t>(n);
+    return k + ((relpitch + 256) >> 8) >= 0 && k + ((relpitch + 1) >> 8) <= NOTE_TOP;
+}
+
+}  // namespace
+
+extern "C" bool hasvolumeenvelope(const trsinstr *r) { return hasvolenv(r); }
+
+extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
+    const trsheader &h = st->hdr;
+
+    st->toneporta = 0;
+    st->keyoff = 0;
+    if (st->cellfx == TRS_FX_TONEPORTA || st->cellfx == TRS_FX_TONEPORTAVOL ||
+        (st->cellvol >> 4) == TRS_VC_TONEPORTA)
+        st->toneporta = 1;
+
+    if (st->cellnote == TRS_NOTE_KEYOFF) {
+        st->cellnote = 0;
+        st->keyoff = 1;
+    }
+    if (st->cellfx == TRS_FX_KEYOFF && st->cellparam == 0) st->keyoff = 1;
+    if (st->keyoff) {
+        ch->keyon = 0;
+        // Without a volume envelope a release silences the note through its
+        // volume: a later volume command is heard again.
+        if (ch->instptr != nullptr && !hasvolenv(ch->instptr)) ch->vol = ch->curvol = 0;
+    }
+
+    bool insbyte = st->cellins != 0;
+    if (insbyte) {
+        if (st->cellins > h.insnum) {
+            // An instrument that does not exist stops what sounds.
+            if (st->cellnote != 0) ch->active = 0;
+            return;
+        }
+        ch->instnum = st->cellins;
+    }
+    if (ch->instnum == 0) return;
+
+    if (st->cellnote != 0) {
+        ch->lastnote = st->cellnote;
+        if (st->cellfx == TRS_FX_E + TRS_EX_NOTEDELAY && st->cellparam != 0) {
+            ch->delayins = st->cellins;  // started later, with this row's instrument byte
+            return;
+        }
+        uint32_t n = st->cellnote - 1u;
+        if (st->toneporta) {
+            ch->portatarget = finenotepitch(st, n, ch->relpitch);
+        } else {
+            const trsinstr *r = st->insaddr[ch->instnum - 1];
+            uint32_t i = r->notemap[n];
+            if (i >= r->smpnum) {
+                ch->active = 0;  // no sample for this note: the old one stops
+                return;
+            }
+            const trssample *s = sampleheader(r, i);
+            if (!playable(n, s->relpitch)) return;  // the tracker ignores the note
+            ch->active = 1;
+            ch->smpdata = st->smpaddr[s->dataindex];
+            ch->loopstart = static_cast<int32_t>(s->loopstart);
+            ch->loopend = static_cast<int32_t>(s->loopend);
+            ch->smpflags = s->smpflags;
+            if (s->loopend <= s->loopstart)
+                ch->smpflags = static_cast<uint8_t>(ch->smpflags &
+                                                    ~(TRS_SMP_LOOP | TRS_SMP_PINGPONG));
+            if (insbyte) {
+                ch->instptr = r;
+                ch->smpvol = s->defvol;
+                ch->smppan = s->defpan;
+            }
+            ch->relpitch = s->relpitch;
+            int32_t p = finenotepitch(st, n, ch->relpitch);
+            ch->pitch = ch->curpitch = ch->portatarget = p;
+            int32_t start = 0;
+            if (st->cellfx == TRS_FX_OFFSET) {
+                if (st->cellparam != 0) ch->offsetmem = st->cellparam;
+                start = ch->offsetmem * 256;
+            }
+            // An offset at or past the end of the sample (or of its loop) is silent.
+            if (start >= ch->loopend) ch->active = 0;
+            ch->jumppos = start;
+            ch->vibpos = ch->trempos = ch->arpstep = ch->retrigcount = ch->tremorcount = 0;
+        }
+    }
+
+    // An instrument byte restarts the instrument, with or without a note, and
+    // keys it on again unless this row releases it.
+    if (insbyte && ch->instptr != nullptr) {
+        if (!st->keyoff) ch->keyon = 1;
+        ch->vol = ch->curvol = ch->smpvol;
+        if (!(h.flags & TRS_FLAG_FIXEDPAN)) ch->pan = ch->curpan = ch->smppan;
+        ch->fadevol = FADE_FULL;
+        ch->avibpos = ch->avibsweep = 0;
+        ch->venvpos = 0;
+        ch->venvtick = 0;
+        ch->penvpos = 0;
+        ch->penvtick = 0;
+    }
+}

@@ -1,0 +1,183 @@
+// The faithful mode's effect and trigger rules, tick by tick. The expected
+// values are how the trackers play each case: the cases were also played as
+// XM files by the two reference players, and the tables hold what they do
+// (positions and volumes read from their channel state and output).
+#include <gtest/gtest.h>
+
+#include "fx_harness.h"
+
+namespace {
+
+using namespace fxtest;
+using trstest::module;
+
+constexpr uint8_t KEYOFFNOTE = TRS_NOTE_KEYOFF;
+constexpr uint8_t EX6 = TRS_FX_E + TRS_EX_PATLOOP;
+constexpr uint8_t EX9 = TRS_FX_E + TRS_EX_RETRIG;
+constexpr uint8_t EXD = TRS_FX_E + TRS_EX_NOTEDELAY;
+
+int fadelevel(playstate &, chanstate &ch) { return ch.fadevol; }
+int keyon(playstate &, chanstate &ch) { return ch.keyon; }
+int songpos(playstate &st, chanstate &) { return static_cast<int>(st.order * 256 + st.row); }
+int sounding(playstate &, chanstate &ch) { return ch.active; }
+
+TEST(FaithfulRules, EffectsTickByTick) {
+    runcases({
+        // A quarter of the vibrato cycle in 4 ticks at speed 4 (the whole speed
+        // per tick); the second row goes on from where the first left off.
+        {"4xy moves by its whole speed", 6,
+         {cell{0, 0, 0, 0, TRS_FX_VIBRATO, 0x48}, cell{0, 0, 0, 0, TRS_FX_VIBRATO, 0}}, nullptr, tickpitch,
+         {0, 0, 96, 180, 236, 256, 236, 236, 180, 96, 0, -96}, true, true},
+        // Volume column: Av sets the speed, Bv vibrates at it.
+        {"volume column vibrato moves by the whole speed", 6,
+         {cell{0, 0, 0, 0xA4, 0, 0}, cell{0, 0, 0, 0xB8, 0, 0}}, nullptr, tickpitch,
+         {0, 0, 0, 0, 0, 0, 0, 0, 96, 180, 236, 256}, true, true},
+        // R03 at speed 12 on a note row: restarts on ticks 3, 6 and 9.
+        {"Rxy every y ticks", 12, {cell{0, C4, 1, 0, TRS_FX_MULTIRETRIG, 0x03}}, nullptr, restart,
+         {1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0}, true, true},
+        // R5y lowers the volume by 16 at each restart.
+        {"Rxy volume at each restart", 12, {cell{0, C4, 1, 0, TRS_FX_MULTIRETRIG, 0x53}}, nullptr,
+         lastingvol, {64, 64, 64, 48, 48, 48, 32, 32, 32, 16, 16, 16}, true, true},
+        // Pxy: the high digit slides right, the low digit left.
+        {"Pxy high digit right, low digit left", 4,
+         {cell{0, 0, 0, 0, TRS_FX_PANSLIDE, 0x20}, cell{0, 0, 0, 0, TRS_FX_PANSLIDE, 0x02}}, nullptr, tickpan,
+         {128, 130, 132, 134, 134, 132, 130, 128}, true, true},
+        // Volume column Cv: v * 16, so C8 is the centre.
+        {"volume column Cv sets v * 16", 2, {cell{0, 0, 0, 0xC8, 0, 0}, cell{0, 0, 0, 0xCF, 0, 0}},
+         nullptr, tickpan, {128, 128, 240, 240}, true, true},
+        // 9xx at or past the end of the sample (64 points here): silent.
+        {"9xx past the end is silent", 2, {cell{0, C4, 1, 0, TRS_FX_OFFSET, 1}}, nullptr, sounding,
+         {0, 0}, true, true},
+        // E93 on a row without a note restarts on tick 3 only; with a note,
+        // the note starts on tick 0 and E93 restarts it on tick 3.
+        {"E9x without a note skips the row tick", 6,
+         {cell{0, 0, 0, 0, EX9, 3}, cell{0, C4, 1, 0, EX9, 3}}, nullptr, restart,
+         {0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0}, true, true},
+        // Key-off on an instrument without volume envelope: volume 0, and a
+        // later volume command is heard again (the fade is left alone).
+        {"key-off without envelope sets the volume to 0", 3,
+         {cell{0, KEYOFFNOTE, 0, 0, 0, 0}, cell{0, 0, 0, 0x30, 0, 0}, cell{0, 0, 0, 0, TRS_FX_SETVOL, 0x20}},
+         nullptr, tickvol, {0, 0, 0, 32, 32, 32, 32, 32, 32}, true, true},
+        {"key-off without envelope keeps the fade level", 3,
+         {cell{0, KEYOFFNOTE, 0, 0, 0, 0}, cell{0, 0, 0, 0x30, 0, 0}}, nullptr, fadelevel,
+         {32768, 32768, 32768, 32768, 32768, 32768}, true, true},
+        // Kxx on a later tick does the same as the key-off note.
+        {"Kxx without envelope sets the volume to 0", 4,
+         {cell{0, 0, 0, 0, TRS_FX_KEYOFF, 2}, cell{0, 0, 0, 0x30, 0, 0}}, nullptr, tickvol,
+         {64, 64, 0, 0, 32, 32, 32, 32}, true, true},
+    });
+}
+
+// A module whose instrument 1 has a volume envelope and a fade, sample
+// defaults volume 48 and panning 200, on a speed-6 song.
+module envsong(const std::vector<cell> &rows) {
+    module m = song(6, rows, true, true);
+    m.instruments[0].volenv({{10, 64}, {0, 64}});
+    m.instruments[0].rec.fadeout = 2048;
+    m.instruments[0].samples[0].defvol = 48;
+    m.instruments[0].samples[0].defpan = 200;
+    return m;
+}
+
+std::vector<int> perTick(module m, int ticks, probe get) {
+    player p(m);
+    std::vector<int> got;
+    for (int i = 0; i < ticks; i++) {
+        playtick(p.st.get());
+        got.push_back(get(*p.st, p.ch()));
+    }
+    return got;
+}
+
+TEST(FaithfulRules, InstrumentByteAfterKeyOffKeysTheNoteOnAgain) {
+    // Row 0 note, row 1 key-off, row 3 the instrument byte alone: the fade
+    // runs from row 1 and starts again from full on row 3 (both peers).
+    module m = envsong({cell{0, C4, 1, 0, 0, 0}, cell{0, KEYOFFNOTE, 0, 0, 0, 0}, cell{},
+                        cell{0, 0, 1, 0, 0, 0}});
+    std::vector<int> fade = perTick(m, 24, fadelevel);
+    std::vector<int> want;
+    for (int t = 0; t < 6; t++) want.push_back(32768);
+    for (int t = 0; t < 12; t++) want.push_back(32768 - 2048 * (t + 1));
+    for (int t = 0; t < 6; t++) want.push_back(32768);
+    EXPECT_EQ(fade, want);
+    std::vector<int> on = perTick(m, 24, keyon);
+    EXPECT_EQ(on[17], 0);
+    EXPECT_EQ(on[18], 1);
+}
+
+TEST(FaithfulRules, DelayedNoteWithInstrumentTakesTheSampleDefaults) {
+    // Row 0 sets volume 16; row 1 delays a note with its instrument by 2
+    // ticks: the old volume sounds on until tick 2, then the default 48. Row 3
+    // delays a note without instrument byte: it keeps the volume row 2 set.
+    module m = envsong({cell{0, C4, 1, 0x20, 0, 0}, cell{0, C4, 1, 0, EXD, 2},
+                        cell{0, 0, 0, 0x20, 0, 0}, cell{0, C4, 0, 0, EXD, 2}});
+    std::vector<int> vol = perTick(m, 24, lastingvol);
+    std::vector<int> want{16, 16, 16, 16, 16, 16, 16, 16, 48, 48, 48, 48,
+                          16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
+    EXPECT_EQ(vol, want);
+    EXPECT_EQ(perTick(m, 9, tickpan).back(), 200);
+}
+
+TEST(FaithfulRules, PatternLoopLeavesItsStartRowToTheNextPattern) {
+    // Two 16-row patterns at speed 1; order 0 loops rows 4.. once. Where the
+    // next pattern starts is what both peers play.
+    struct loopcase {
+        const char *name;
+        std::vector<std::pair<uint32_t, cell>> cells;
+        std::vector<int> rows;  // order * 256 + row, one per tick
+    };
+    std::vector<int> run0to8{0, 1, 2, 3, 4, 5, 6, 7, 8}, run4to15{4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    auto join = [](std::initializer_list<std::vector<int>> parts) {
+        std::vector<int> v;
+        for (const auto &p : parts) v.insert(v.end(), p.begin(), p.end());
+        return v;
+    };
+    const std::vector<loopcase> cases{
+        {"loop ends mid-pattern",
+         {{4, cell{0, 0, 0, 0, EX6, 0}}, {8, cell{0, 0, 0, 0, EX6, 1}}},
+         join({run0to8, run4to15, {256 + 4, 256 + 5}})},
+        {"loop ends on the last row",
+         {{4, cell{0, 0, 0, 0, EX6, 0}}, {15, cell{0, 0, 0, 0, EX6, 1}}},
+         join({{0, 1, 2, 3}, run4to15, run4to15, {256 + 4, 256 + 5}})},
+        {"a break after the loop names its own row",
+         {{4, cell{0, 0, 0, 0, EX6, 0}}, {8, cell{0, 0, 0, 0, EX6, 1}}, {9, cell{1, 0, 0, 0, TRS_FX_PATBREAK, 0}}},
+         join({run0to8, {4, 5, 6, 7, 8, 9}, {256 + 0, 256 + 1}})},
+    };
+    for (const loopcase &c : cases) {
+        module m = trstest::simplemodule(2);
+        m.flags = TRS_FLAG_LINEAR | TRS_FLAG_FAITHFUL;
+        m.initspeed = 1;
+        m.patterns.resize(2);
+        m.patterns[0].rows = m.patterns[1].rows = 16;
+        m.orders = {0, 1};
+        for (const auto &rc : c.cells) m.patterns[0].set(rc.first, rc.second);
+        std::vector<int> got = perTick(m, static_cast<int>(c.rows.size()), songpos);
+        EXPECT_EQ(got, c.rows) << c.name;
+    }
+}
+
+TEST(FaithfulRules, PansMirrorAroundTheCentre) {
+    // Pans p and 256 - p give mirrored frames, and 128 the same on both sides.
+    auto frames = [](uint8_t pan) {
+        module m = song(3, {cell{0, C4, 1, 0, TRS_FX_SETPAN, pan}}, true, true);
+        player p(m);
+        std::vector<int32_t> out(2 * 2000);
+        renderframes(p.st.get(), 2000, out.data());
+        return out;
+    };
+    for (int pan : {1, 64, 100}) {
+        std::vector<int32_t> a = frames(static_cast<uint8_t>(pan)), b = frames(static_cast<uint8_t>(256 - pan));
+        ASSERT_NE(a, std::vector<int32_t>(a.size(), 0));
+        for (size_t i = 0; i + 1 < a.size(); i += 2) std::swap(b[i], b[i + 1]);
+        EXPECT_EQ(a, b) << "pan " << pan;
+    }
+    std::vector<int32_t> c = frames(128);
+    bool centred = true, sounds = false;
+    for (size_t i = 0; i + 1 < c.size(); i += 2) {
+        centred &= c[i] == c[i + 1];
+        sounds |= c[i] != 0;
+    }
+    EXPECT_TRUE(centred && sounds);
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// Fine pitch of the faithful mode, measured where a listener hears it: every
+// note C-0..B-7 of samples with several finetunes and relative notes is
+// played on a looped sawtooth, and the rate is read from the rendered frames
+// (its upward zero crossings) and compared with the exact tracker rate of the
+// channel's pitch. A second test holds the step to within a cent for every
+// pitch in the module bounds, so slides and vibrato move without stairs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "songrun.h"
+
+namespace {
+
+using trstest::cell;
+using trstest::module;
+using trstest::songrun;
+
+constexpr double RATE = 44100.0;
+
+// Exact points per frame for a pitch in the module's mode.
+double exactrate(bool linear, int32_t p) {
+    if (linear) return 8363.0 * std::pow(2.0, -p / 3072.0) / RATE;
+    return 8363.0 * 6848.0 / p / RATE;
+}
+
+double cents(double got, double want) { return 1200.0 * std::log2(got / want); }
+
+// A 16-bit sawtooth of n points, rising through 0 at n / 2, looped whole.
+trstest::sample saw(uint32_t n, int16_t relpitch) {
+    std::vector<int32_t> pts;
+    for (uint32_t i = 0; i < n; i++) pts.push_back(static_cast<int32_t>(i * (65536 / n)) - 32768);
+    trstest::sample s = trstest::makesample(pts, true, TRS_SMP_LOOP, 0, n);
+    s.relpitch = relpitch;
+    return s;
+}
+
+// Plays note (1..96) and returns the measured points per frame, and the pitch
+// (0 when the note did not start).
+double measure(bool linear, uint8_t note, int16_t relpitch, int32_t *pitch) {
+    module m = trstest::simplemodule(1);
+    m.flags = static_cast<uint16_t>((linear ? TRS_FLAG_LINEAR : 0) | TRS_FLAG_FAITHFUL);
+    m.initspeed = 31;
+    m.inittempo = 32;  // long rows: the note sounds undisturbed
+    // The sawtooth's length keeps a cycle between about 100 and 1600 frames.
+    int32_t p0 = 12288 - (note - 1) * 256 - relpitch;
+    double approx = 8363.0 * std::pow(2.0, -p0 / 3072.0) / RATE;
+    uint32_t n = 16;
+    while (n < 32768 && n / approx < 100) n *= 2;
+    m.instruments[0].samples = {saw(n, relpitch)};
+    m.instruments[0].samples[0].defpan = 255;
+    m.patterns[0].cells.clear();
+    m.patterns[0].set(0, cell{0, note, 1, 0, 0, 0});
+    songrun r(m);
+    double cycle = n / approx;
+    uint32_t frames = static_cast<uint32_t>(std::max(40000.0, 6 * cycle));
+    std::vector<int32_t> out(2 * size_t{frames});
+    renderframes(r.st.get(), frames, out.data());
+    *pitch = r.ch(0).active ? r.ch(0).curpitch : 0;
+    // Upward zero crossings of the right channel, interpolated within the frame.
+    std::vector<double> at;
+    for (uint32_t t = 1; t + 1 < frames; t++) {
+        int32_t a = out[2 * t + 1], b = out[2 * t + 3];
+        if (a < 0 && b >= 0) at.push_back(t + static_cast<double>(-a) / (b - a));
+    }
+    if (at.size() < 3) return 0;
+    return (at.size() - 1) * static_cast<double>(n) / (at.back() - at.front());
+}
+
+TEST(FinePitch, EveryNotePlaysWithinACentOfTheTrackerRate) {
+    // (relative note, finetune): none, the finetune extremes, and relative
+    // notes up and down with odd finetunes.
+    const int rel[][2] = {{0, 0}, {0, 127}, {0, -128}, {12, 37}, {-24, -91}, {5, -5}, {40, 3}};
+    for (bool linear : {true, false}) {
+        double worst = 0;
+        for (const auto &rf : rel) {
+            int16_t rp = static_cast<int16_t>(rf[0] * 256 + rf[1] * 2);
+            for (uint8_t note = 1; note <= 96; note++) {
+                int32_t p = 0;
+                double got = measure(linear, note, rp, &p);
+                // The tracker ignores a note that its sample moves out of its ten octaves.
+                int moved = note - 1 + rf[0];
+                if (moved < 0 || moved > 119) {
+                    EXPECT_EQ(p, 0) << "note " << int{note} << " relative note " << rf[0];
+                    continue;
+                }
+                // Notes whose pitch the module bounds clamp are held at the
+                // bound: the rate still follows the pitch the channel plays.
+                double c = cents(got, exactrate(linear, p));
+                worst = std::max(worst, std::fabs(c));
+                ASSERT_LT(std::fabs(c), 1.0) << (linear ? "linear" : "amiga") << " note " << int{note}
+                                              << " relpitch " << rp << " pitch " << p;
+            }
+        }
+        RecordProperty(linear ? "worst_linear_cents" : "worst_amiga_cents", std::to_string(worst));
+    }
+}
+
+TEST(FinePitch, StepFollowsEveryPitchWithinACent) {
+    for (bool linear : {true, false}) {
+        module m = trstest::simplemodule(1);
+        m.flags = static_cast<uint16_t>((linear ? TRS_FLAG_LINEAR : 0) | TRS_FLAG_FAITHFUL);
+        songrun r(m, false);
+        int32_t lo = linear ? TRS_LINEAR_MINPITCH : TRS_AMIGA_MINPITCH;
+        int32_t hi = linear ? TRS_LINEAR_MAXPITCH : TRS_AMIGA_MAXPITCH;
+        uint32_t prev = 0;
+        for (int32_t p = lo; p <= hi; p++) {
+            uint32_t s = finestep(r.st.get(), p);
+            double got = s / 16777216.0;
+            ASSERT_LT(std::fabs(cents(got, exactrate(linear, p))), 1.0) << linear << " " << p;
+            if (p > lo) {
+                ASSERT_LE(s, prev) << "a higher pitch number never plays higher: " << p;
+            }
+            prev = s;
+        }
+    }
+}
+
+}  // namespace
