@@ -10,6 +10,14 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$top/build-web}
 mkdir -p "$out/engine-obj"
 
+# The page lays out players by the size the header gives them.
+want=$(sed -n 's/^#define TRS_PLAYER_BYTES \([0-9]*\).*/\1/p' "$top/engine/trsengine.h")
+have=$(sed -n 's/^const PLAYER_BYTES = \([0-9]*\);.*/\1/p' "$top/web/trsengine.js")
+if [ "$want" != "$have" ]; then
+  echo "web/build.sh: web/trsengine.js has PLAYER_BYTES $have, engine/trsengine.h $want" >&2
+  exit 1
+fi
+
 # Engine: every engine file, exporting the trs_* calls of the public header.
 exports=$(grep -E '^[a-z]' "$top/engine/trsengine.h" | grep -oE '\btrs_[a-z0-9_]+\(' | tr -d '(' | sort -u | sed 's/^/--export=/')
 objs=()

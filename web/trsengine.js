@@ -9,7 +9,7 @@ export const RATE = 44100;
 // The desktop players hold each sample within this on the way to 16 bits.
 export const CLIP = 32500;
 export const clip = (v) => (v > CLIP ? CLIP : v < -CLIP ? -CLIP : v);
-const PLAYER_BYTES = 24576;   // TRS_PLAYER_BYTES in trsengine.h
+const PLAYER_BYTES = 49152;   // TRS_PLAYER_BYTES in trsengine.h (web/build.sh holds them equal)
 const MAX_FRAMES = 8192;      // frames per render call through this wrapper
 const PAGE = 65536;
 
