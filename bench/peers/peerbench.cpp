@@ -38,6 +38,7 @@ struct settings {
     int rounds = 7;
     double scale = 1.0;  // -q: a fraction of each song, for a quick look
     std::string writeto;  // -w DIR: also write the stress songs there as XM files
+    bool classic = false;  // -c: convert as trsconv -c (classic playback)
 };
 settings cfg;
 
@@ -125,7 +126,9 @@ double withopenmpt(const song &s, uint64_t &sum) {
 
 // Converts and checks; an empty string on success, else why not.
 std::string prepare(song &s) {
-    convresult c = convertxm(s.xm.data(), s.xm.size(), convoptions{});
+    convoptions o;
+    o.classic = cfg.classic;
+    convresult c = convertxm(s.xm.data(), s.xm.size(), o);
     std::string why = c.ok() ? checkmodule(c.trs.data(), c.trs.size()) : c.error;
     while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
     if (why.empty()) s.trs = std::move(c.trs);
@@ -158,12 +161,14 @@ int main(int argc, char **argv) {
             cfg.rounds = std::max(5, atoi(argv[++i]));
         else if (a == "-q")
             cfg.scale = 0.1;
+        else if (a == "-c")
+            cfg.classic = true;
         else if (a == "-w" && i + 1 < argc)
             cfg.writeto = argv[++i];
         else if (a[0] != '-')
             dir = a;
         else {
-            fprintf(stderr, "usage: peerbench [-r ROUNDS (5 or more)] [-q] [-w DIR] [SONGDIR]\n");
+            fprintf(stderr, "usage: peerbench [-r ROUNDS (5 or more)] [-q] [-c] [-w DIR] [SONGDIR]\n");
             return 2;
         }
     }
@@ -228,8 +233,9 @@ int main(int argc, char **argv) {
         fprintf(stderr, "round %d of %d done\n", round + 1, cfg.rounds);
     }
 
-    printf("%s, fastest of %d interleaved rounds; CPU ms per render\n",
-           cfg.scale < 1 ? "a tenth of each song (-q)" : "songs once through", cfg.rounds);
+    printf("%s, %s playback, fastest of %d interleaved rounds; CPU ms per render\n",
+           cfg.scale < 1 ? "a tenth of each song (-q)" : "songs once through",
+           cfg.classic ? "classic" : "default", cfg.rounds);
     printf("\n%-42s %7s %9s %9s %9s %8s %8s\n", "song", "audio s", "this", "libxmp",
            "openmpt", "/libxmp", "/openmpt");
     double total[3] = {0, 0, 0};
