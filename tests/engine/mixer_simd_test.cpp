@@ -20,6 +20,9 @@
 #include "files.h"
 #include "songrun.h"
 
+// The small engine has no vector loops: its mixchunk is the reference.
+#if !TRS_SMALL_ENGINE
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -310,3 +313,5 @@ TEST(MixerVector, SongsRenderAsWithTheReference) {
 }
 
 }  // namespace
+
+#endif
