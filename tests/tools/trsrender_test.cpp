@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "check.h"
+#include "corpus.h"
 #include "engine.h"
 #include "renderargs.h"
 #include "renderrun.h"
@@ -37,7 +38,7 @@ uint32_t wavframes(const std::vector<uint8_t> &w) {
 }
 
 TEST(TrsRender, TimedRenderToFileAndToStandardOutput) {
-    if (!havecorpus()) GTEST_SKIP() << "no corpus";
+    TRS_NEED_CORPUS(havecorpus());
     std::string out = trstest::scratchpath("ten.wav");
     trstest::runresult r = trstest::runtool(TRSRENDER + " -s 10 " + SONG + " " + out);
     EXPECT_EQ(r.status, 0);
@@ -63,13 +64,13 @@ TEST(TrsRender, TrsInputToldByContentPlaysAsTheEngineDoes) {
     std::vector<uint8_t> wav(r.out.begin(), r.out.end());
     ASSERT_EQ(wavframes(wav), 66150u);
 
-    static playstate st;
+    static trs_player p;
     trstest::image img = trstest::exactcopy(bytes);
-    ASSERT_TRUE(loadmodule(&st, img.data()));
-    setmastervol(80);
-    startplay(0);
+    ASSERT_EQ(trs_load(&p, img.data(), img.size), TRS_OK);
+    trs_set_volume(&p, 80);
+    trs_start(&p, 0);
     std::vector<uint8_t> want;
-    renderrun(st, 66150, false, [&](const int16_t *s, uint32_t n) {
+    renderrun(&p, 66150, false, [&](const int16_t *s, uint32_t n) {
         const uint8_t *p = reinterpret_cast<const uint8_t *>(s);
         want.insert(want.end(), p, p + 4 * size_t{n});
         return true;
@@ -185,7 +186,7 @@ TEST(TrsRender, WarningsAndClosingLine) {
 
 TEST(TrsRender, MalformedXmNeverCrashes) {
     std::vector<std::string> files = trstest::findfiles(TRS_CORPUS "/tests/libxmp-malformed", "");
-    if (files.empty()) GTEST_SKIP() << "no corpus";
+    TRS_NEED_CORPUS(!files.empty());
     std::string out = trstest::scratchpath("malformed.wav");
     for (const std::string &f : files) {
         trstest::runresult r = trstest::runtool(TRSRENDER + " -q -s 2 " + f + " " + out + " 2>/dev/null");
