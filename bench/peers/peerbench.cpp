@@ -1,6 +1,6 @@
 // Speed against two general XM players, on what a listener hears: every corpus
-// song rendered once through (to the first repeated row, found by trsrender's
-// end detection beforehand), plus two stress songs of our own for a fixed 30 s.
+// song rendered once through (its length from trs_duration, found beforehand),
+// plus two stress songs of our own for a fixed 30 s.
 // This engine renders + clipcopies to 16-bit; libxmp runs with linear
 // interpolation and full separation, libopenmpt with filter length 2, full
 // separation and no volume ramping; all three render the same frame count.
@@ -23,14 +23,14 @@
 #include "check.h"
 #include "clipcopy.h"
 #include "convert.h"
-#include "engine.h"
 #include "findfiles.h"
 #include "inputfile.h"
-#include "renderrun.h"
 #include "stresssongs.h"
+#include "trsengine.h"
 
 namespace {
 
+constexpr uint32_t RATE = TRS_RATE;
 constexpr uint32_t SLICE = 1024;  // frames per call, close to the player's refill
 constexpr uint64_t STRESSFRAMES = uint64_t{30} * RATE;
 
@@ -69,15 +69,15 @@ using renderer = double (*)(const song &, uint64_t &sum);
 
 double ours(const song &s, uint64_t &sum) {
     std::vector<uint8_t> image = s.trs;  // loading decodes in place: a fresh copy each time
-    auto st = std::make_unique<playstate>();
+    auto p = std::make_unique<trs_player>();
     std::vector<int32_t> mix(2 * SLICE);
     std::vector<int16_t> out(2 * SLICE);
     double t0 = cpuseconds();
-    if (!loadmodule(st.get(), image.data())) return -1;
-    startplay(0);
+    if (trs_load(p.get(), image.data(), image.size()) != TRS_OK || trs_start(p.get(), 0) != TRS_OK)
+        return -1;
     for (uint64_t done = 0; done < s.frames; done += SLICE) {
-        render(SLICE, mix.data());
-        clipcopy(mix.data(), out.data(), 4 * SLICE);
+        trs_render(p.get(), SLICE, mix.data());  // repeat -1: plays on past the end, as the peers
+        clipcopy(mix.data(), out.data(), 4 * SLICE);  // as the player clips
         sum = fold(sum, out.data(), 2 * SLICE);
     }
     return cpuseconds() - t0;
@@ -135,15 +135,16 @@ std::string prepare(song &s) {
     return why;
 }
 
-// The song's length once through, as trsrender finds it.
+// The song's length once through, from the host interface.
 uint64_t oncethrough(const song &s) {
     std::vector<uint8_t> image = s.trs;
     auto p = std::make_unique<trs_player>();
-    if (trs_load(p.get(), image.data(), image.size()) != TRS_OK) return 0;
-    trs_start(p.get(), 0);
-    renderoutcome r =
-        renderrun(p.get(), MAXSONGFRAMES, true, [](const int16_t *, uint32_t) { return true; });
-    return r.frames;
+    auto scratch = std::make_unique<trs_player>();
+    trs_length len;
+    if (trs_load(p.get(), image.data(), image.size()) != TRS_OK ||
+        trs_duration(p.get(), 0, scratch.get(), &len) != TRS_OK)
+        return 0;
+    return len.frames;
 }
 
 void line(const char *name, double seconds, const double best[3], const char *extra) {
