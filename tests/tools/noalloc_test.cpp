@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "corpus.h"
 #include "engine.h"
 #include "trsengine.h"
 #include "loadinput.h"
@@ -111,7 +112,7 @@ TEST(NoAlloc, PlayingRealSongsAllocatesNothing) {
         EXPECT_EQ(allocations - before, 0u) << path;
         played++;
     }
-    if (played == 0) GTEST_SKIP() << "no corpus";
+    TRS_NEED_CORPUS(played != 0);
 }
 
 TEST(NoAlloc, ThePlayerCallsAllocateNothing) {
