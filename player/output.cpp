@@ -25,13 +25,13 @@ void engineleave() { platlockleave(&enginelock); }
 
 void lockedstartplay(uint32_t order) {
     engineenter();
-    startplay(order);
+    trs_start(&soundctx.player, order);
     engineleave();
 }
 
 void lockedstopplay() {
     engineenter();
-    stopplay();
+    trs_stop(&soundctx.player);
     engineleave();
 }
 
@@ -55,14 +55,14 @@ const char *soundfailure() {
     return failtext;
 }
 
-bool soundinit(void *window, uint8_t *image) {
+bool soundinit(void *window, uint8_t *image, size_t len) {
     soundcontext &c = soundctx;
     // The atomic and the thread record are plain memory while no thread runs.
     memset(static_cast<void *>(&c), 0, sizeof c);
 
     // A refused image leaves the engine empty; the device is opened all the same.
     engineenter();
-    loadmodule(&c.state, image);
+    trs_load(&c.player, image, len);
     engineleave();
 
     failedstep = nullptr;
@@ -141,7 +141,7 @@ void rendercycle() {
 
     // Rendered whether or not the lock succeeded, so the song keeps time.
     engineenter();
-    render(n / 4, c.mixbuf);
+    trs_render(&c.player, n / 4, c.mixbuf);
     engineleave();
 
     if (c.lockptr1 != nullptr) clipcopy(c.mixbuf, static_cast<int16_t *>(c.lockptr1), c.lockbytes1);

@@ -6,9 +6,9 @@
 #include "consolekey.h"
 #include "output.h"
 
-int tarslemain(void *window, uint8_t *image, int keyfd, FILE *out, FILE *err) {
+int tarslemain(void *window, uint8_t *image, size_t len, int keyfd, FILE *out, FILE *err) {
     // Without a device the song plays unheard; one line says so, apart from the output.
-    if (!soundinit(window, image)) {
+    if (!soundinit(window, image, len)) {
         fprintf(err, "tarsle: %s, playing in silence\n", soundfailure());
         fflush(err);
     }
@@ -21,4 +21,14 @@ int tarslemain(void *window, uint8_t *image, int keyfd, FILE *out, FILE *err) {
     fputs("we are very good.\n", out);
     fflush(out);
     return 0;
+}
+
+int tarsleargs(int argc, const char *const *argv, FILE *err) {
+    if (argc <= 1) return 0;
+    fprintf(err,
+            "tarsle: plays only the song it carries and takes no arguments (given: %s)\n"
+            "to play a file, use: trsplay %s\n",
+            argv[1], argv[1]);
+    fflush(err);
+    return 2;
 }
