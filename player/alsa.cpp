@@ -9,10 +9,9 @@
 #include <string.h>
 
 #include <atomic>
-#include <memory>
-#include <new>
 
 #include "alsapcm.h"
+#include "heapobj.h"
 #include "platform.h"
 
 namespace {
@@ -30,7 +29,8 @@ public:
         uint32_t left = refs.fetch_sub(1) - 1;
         if (left == 0) {
             ops->close(pcm);
-            delete this;
+            this->~alsadevice();
+            free(this);
         }
         return left;
     }
@@ -64,7 +64,8 @@ public:
     dsresult restore() override { return DS_OK; }
     uint32_t release() override {
         dev->release();
-        delete this;
+        this->~alsaprimary();
+        free(this);
         return 0;
     }
 
@@ -77,7 +78,7 @@ class alsaring final : public dsbuffer {
 public:
     alsaring(alsadevice *d, uint32_t bytes, uint32_t frame, size_t period)
         : dev(d), size(bytes), framebytes(frame), periodframes(period),
-          ring(new uint8_t[bytes]()), staging(new uint8_t[period * frame]) {
+          ring(bytes, true), staging(period * frame, false) {
         dev->addref();
     }
     dsresult setformat(const dswaveformat *) override { return DSERR_INVALIDCALL; }
@@ -98,6 +99,7 @@ public:
         return DS_OK;
     }
     dsresult restore() override;
+    bool allocated() const { return ring.get() != nullptr && staging.get() != nullptr; }
     uint32_t release() override;
 
 private:
@@ -113,8 +115,8 @@ private:
     uint32_t size;
     uint32_t framebytes;
     size_t periodframes;
-    std::unique_ptr<uint8_t[]> ring;
-    std::unique_ptr<uint8_t[]> staging;
+    heapbytes ring;
+    heapbytes staging;
     std::atomic<uint32_t> cursor{0};   // play cursor, bytes into the ring
     std::atomic<uint32_t> written{0};  // unlock count: orders the ring's bytes
     std::atomic<int> lost{0};          // the error that lost the buffer, 0 = fine
@@ -248,7 +250,8 @@ uint32_t alsaring::release() {
 void alsaring::finish() {
     if (ends.fetch_add(1) != 1) return;
     alsadevice *d = dev;
-    delete this;
+    this->~alsaring();
+    free(this);
     d->release();
 }
 
@@ -256,7 +259,7 @@ dsresult alsadevice::createsoundbuffer(const dsbufferdesc *desc, dsbuffer **out,
     *out = nullptr;
     if (desc == nullptr || desc->dwSize < sizeof(dsbufferdesc)) return DSERR_INVALIDPARAM;
     if (desc->dwFlags & DSBCAPS_PRIMARYBUFFER) {
-        *out = new (std::nothrow) alsaprimary(this);
+        *out = heapnew<alsaprimary>(this);
         return *out != nullptr ? DS_OK : DSERR_OUTOFMEMORY;
     }
     const dswaveformat *f = desc->lpwfxFormat;
@@ -267,8 +270,13 @@ dsresult alsadevice::createsoundbuffer(const dsbufferdesc *desc, dsbuffer **out,
     size_t period = 0;
     if (!ops->configure(pcm, f->nSamplesPerSec, f->nChannels, &period) || period == 0)
         return DSERR_BADFORMAT;
-    *out = new (std::nothrow) alsaring(this, desc->dwBufferBytes, f->nBlockAlign, period);
-    return *out != nullptr ? DS_OK : DSERR_OUTOFMEMORY;
+    alsaring *r = heapnew<alsaring>(this, desc->dwBufferBytes, f->nBlockAlign, period);
+    if (r != nullptr && !r->allocated()) {
+        r->release();  // before its thread starts, release ends it at once
+        r = nullptr;
+    }
+    *out = r;
+    return r != nullptr ? DS_OK : DSERR_OUTOFMEMORY;
 }
 
 }  // namespace
@@ -277,7 +285,7 @@ dsresult alsacreate(const pcmops *ops, const char *name, dsdevice **out) {
     *out = nullptr;
     void *pcm = nullptr;
     if (ops->open(name, &pcm) < 0) return DSERR_NODRIVER;
-    *out = new (std::nothrow) alsadevice(ops, pcm);
+    *out = heapnew<alsadevice>(ops, pcm);
     if (*out == nullptr) {
         ops->close(pcm);
         return DSERR_OUTOFMEMORY;

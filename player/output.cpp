@@ -50,8 +50,19 @@ static bool failinit(const char *step, dsresult r) {
 const char *soundfailure() {
     if (failedstep == nullptr) return "";
     if (failedstep[0] == '\0') return "no sound device";  // none could be opened
-    snprintf(failtext, sizeof failtext, "the sound device failed at %s (0x%08x)", failedstep,
-             static_cast<unsigned>(failedresult));
+    // Put together by hand: the player carries no formatting library.
+    static const char lead[] = "the sound device failed at ";
+    size_t n = 0;
+    for (const char *p = lead; *p != '\0'; p++) failtext[n++] = *p;
+    for (const char *p = failedstep; *p != '\0' && n < sizeof failtext - 16; p++) failtext[n++] = *p;
+    failtext[n++] = ' ';
+    failtext[n++] = '(';
+    failtext[n++] = '0';
+    failtext[n++] = 'x';
+    for (int shift = 28; shift >= 0; shift -= 4)
+        failtext[n++] = "0123456789abcdef"[(static_cast<uint32_t>(failedresult) >> shift) & 15];
+    failtext[n++] = ')';
+    failtext[n] = '\0';
     return failtext;
 }
 

@@ -9,7 +9,9 @@
 int tarslemain(void *window, uint8_t *image, size_t len, int keyfd, FILE *out, FILE *err) {
     // Without a device the song plays unheard; one line says so, apart from the output.
     if (!soundinit(window, image, len)) {
-        fprintf(err, "tarsle: %s, playing in silence\n", soundfailure());
+        fputs("tarsle: ", err);
+        fputs(soundfailure(), err);
+        fputs(", playing in silence\n", err);
         fflush(err);
     }
     lockedstartplay(0);
@@ -25,10 +27,12 @@ int tarslemain(void *window, uint8_t *image, size_t len, int keyfd, FILE *out, F
 
 int tarsleargs(int argc, const char *const *argv, FILE *err) {
     if (argc <= 1) return 0;
-    fprintf(err,
-            "tarsle: plays only the song it carries and takes no arguments (given: %s)\n"
-            "to play a file, use: trsplay %s\n",
-            argv[1], argv[1]);
+    // No formatted printing: the program stays free of a formatting library.
+    fputs("tarsle: plays only the song it carries and takes no arguments (given: ", err);
+    fputs(argv[1], err);
+    fputs(")\nto play a file, use: trsplay ", err);
+    fputs(argv[1], err);
+    fputs("\n", err);
     fflush(err);
     return 2;
 }
