@@ -98,7 +98,7 @@ bool soundinit(void *window, uint8_t *image, size_t len) {
     if (dsfailed(r = c.secbuf->play(0, 0, DSBPLAY_LOOPING))) return failinit("starting", r);
 
     // Neither result is examined: without the thread the program runs in silence.
-    if (platthreadcreate(&c.threadhandle, renderthread, nullptr, &c.threadid))
+    if (platthreadcreate(&c.threadhandle, renderthread, nullptr))
         platthreadpriority(&c.threadhandle, PLAT_PRIORITY_HIGHEST);
     return true;
 }
