@@ -65,7 +65,7 @@ record)
   [ -x "$trsrender" ] || skip "trsrender is not built"
   "$trsrender" -q -s 20 "$song" "$work/ref.wav" || fail "trsrender failed"
   recorder_start "$work/capture.wav"
-  { sleep 2.5; printf ' '; sleep 1; printf ' '; sleep 2.5; printf q; } |
+  { sleep 3.5; printf ' '; sleep 1; printf ' '; sleep 3; printf q; } |
     "$trsplay" -q "$song" >"$work/out.txt" 2>"$work/err.txt"
   status=$?
   sleep 0.5
