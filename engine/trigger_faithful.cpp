@@ -28,6 +28,8 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
     const trsheader &h = st->hdr;
 
     triggerflags(st);
+    // K00 releases on the row tick, and a note beside it does not start.
+    if (st->cellfx == TRS_FX_KEYOFF && st->cellparam == 0) st->cellnote = 0;
     if (st->keyoff) {
         ch->keyon = 0;
         // Without a volume envelope a release silences the note through its
