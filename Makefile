@@ -5,7 +5,6 @@ ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 WIN_BUILD ?= build-win
 WEB_BUILD ?= build-web
-TRS_CORPUS ?= $(abspath ../shared/corpus)
 WIN_HOST ?= $(WIN_BUILD)/host
 WIN_HOST_FLAGS ?= -DTRS_TESTS=OFF
 JOBS ?= $(shell nproc)
@@ -109,7 +108,8 @@ web-test:
 	scripts/deps.sh build web
 	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target trsrender
-	web/test.sh $(abspath $(WEB_BUILD)) $(abspath $(BUILD))/tools/trsrender $(TRS_CORPUS)
+	web/test.sh $(abspath $(WEB_BUILD)) $(abspath $(BUILD))/tools/trsrender \
+	  "$$(sed -n 's/^TRS_CORPUS:PATH=//p' $(BUILD)/CMakeCache.txt)"
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FOOTPRINT_BUILD) build-fuzz $(WIN_BUILD) $(WEB_BUILD)

@@ -35,13 +35,13 @@ module workout() {
             pat.set(r, cell{0, note, static_cast<uint8_t>(note ? 1 + r % 2 : 0), 0, fx,
                             static_cast<uint8_t>(r * 37)});
             pat.set(r, cell{1, r == 0 ? uint8_t{49} : uint8_t{0}, r == 0 ? uint8_t{1} : uint8_t{0}, 0,
-                            36 + 1, 1});  // E11
+                            TRS_FX_E + TRS_EX_FINEPORTAUP, 1});  // E11
             pat.set(r, cell{2, r == 0 ? uint8_t{30} : uint8_t{0}, r == 0 ? uint8_t{2} : uint8_t{0}, 0,
                             static_cast<uint8_t>(r < 32 ? 1 : 2), 0xFF});
             pat.set(r, cell{3, r % 16 == 0 ? uint8_t{60} : uint8_t{0}, r % 16 == 0 ? uint8_t{1} : uint8_t{0},
                             static_cast<uint8_t>(0x60 + r * 3), 4, 0xFF});
             pat.set(r, cell{4, r == 4 ? uint8_t{96} : uint8_t{0}, r == 4 ? uint8_t{2} : uint8_t{0}, 0,
-                            static_cast<uint8_t>(r < 32 ? 36 + 2 : 33), static_cast<uint8_t>(r < 32 ? 0x0F : 0x1F)});
+                            static_cast<uint8_t>(r < 32 ? TRS_FX_E + TRS_EX_FINEPORTADOWN : TRS_FX_XFINEPORTA), static_cast<uint8_t>(r < 32 ? 0x0F : 0x1F)});
             pat.set(r, cell{5, r % 4 == 0 ? uint8_t{1} : uint8_t{0}, r % 4 == 0 ? uint8_t{2} : uint8_t{0}, 0, 0, 0xFF});
         }
     }
@@ -144,7 +144,7 @@ std::vector<std::pair<std::string, bytes>> handmadeseeds() {
          [](module &m) {
              m.channels = 32;
              m.patterns[1].rows = 256;
-             for (uint8_t c = 6; c < 32; c++) m.patterns[1].set(255, cell{c, 97, 1, 0x50, 36 + 14, 15});
+             for (uint8_t c = 6; c < 32; c++) m.patterns[1].set(255, cell{c, 97, 1, 0x50, TRS_FX_E + TRS_EX_PATDELAY, 15});
          },
          same},
     };

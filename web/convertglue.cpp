@@ -11,6 +11,7 @@
 
 #include "check.h"
 #include "convert.h"
+#include "trs.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ std::string message;          // why the last input was refused, or its warnings
 std::string title;            // the song's name: the XM title, empty for TRS
 
 bool istrs(const uint8_t *b, uint32_t n) {
-    return n >= 4 && b[0] == 'T' && b[1] == 'R' && b[2] == 'S' && b[3] == 0;
+    return n >= TRS_MAGICSIZE && trs_ismagic(b);
 }
 
 // The XM title: 20 bytes after the 17-byte signature, padded with spaces or zeros.

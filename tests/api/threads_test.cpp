@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "convert.h"
+#include "corpus.h"
 #include "files.h"
 #include "trsengine.h"
 
@@ -35,7 +36,7 @@ std::vector<int32_t> play(std::vector<uint8_t> image, uint32_t frames, uint32_t 
 
 TEST(Threads, TwoPlayersGiveTheFramesEachGivesAlone) {
     std::vector<uint8_t> a = converted("milkytracker/theday.xm"), b = converted("libxmp/roadblas.xm");
-    if (a.empty() || b.empty()) GTEST_SKIP() << "no corpus";
+    TRS_NEED_CORPUS(!a.empty() && !b.empty());
     const uint32_t frames = 15 * TRS_RATE;
     std::vector<int32_t> alonea = play(a, frames, 1024), aloneb = play(b, frames, 700);
     ASSERT_FALSE(alonea.empty());

@@ -383,7 +383,7 @@ TEST(Check, AcceptedPitchBoundsLeaveRoomForEverySlide) {
     for (uint8_t r = 0; r < 16; r++) {
         m.patterns[0].set(r, cell{0, r == 0 ? uint8_t{49} : uint8_t{0}, r == 0 ? uint8_t{1} : uint8_t{0}, 0, 1, 0xFF});
         m.patterns[0].set(r, cell{1, r == 0 ? uint8_t{49} : uint8_t{0}, r == 0 ? uint8_t{1} : uint8_t{0}, 0xBF, 2, 0xFF});
-        m.patterns[0].set(r, cell{2, 0, 0, 0, 36 + 1, 1});
+        m.patterns[0].set(r, cell{2, 0, 0, 0, TRS_FX_E + TRS_EX_FINEPORTAUP, 1});
         m.patterns[0].set(r, cell{3, r % 4 == 0 ? uint8_t{96} : uint8_t{0}, 1, 0, 0, 0xFF});
     }
     for (const bounds &c : cases) {

@@ -117,7 +117,7 @@ TEST(NoAlloc, PlayingRealSongsAllocatesNothing) {
 
 TEST(NoAlloc, ThePlayerCallsAllocateNothing) {
     const char *path = TRS_CORPUS "/songs/milkytracker/theday.xm";
-    if (access(path, R_OK) != 0) GTEST_SKIP() << "no corpus";
+    TRS_NEED_CORPUS(access(path, R_OK) == 0);
     loadedinput in = loadinput(trstest::readfile(path), convoptions{});
     ASSERT_EQ(in.error, "");
     static trs_player p, scratch;
