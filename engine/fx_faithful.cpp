@@ -40,6 +40,12 @@ void patloop0f(playstate *st, chanstate *ch) {
     st->breakrow = ch->looprow;
 }
 
+// ---- volume column Cv: the digit is the high nibble of the panning
+
+void vcsetpan0f(playstate *st, chanstate *ch) {
+    ch->pan = ch->curpan = static_cast<uint8_t>(st->cellvol << 4);
+}
+
 // ---- Rxy multi retrigger: every y ticks after the row tick; the count runs
 // on across rows and each digit keeps its last value when given as 0.
 
@@ -123,6 +129,7 @@ constexpr std::array<fxhandler, FX_COUNT> faithfultable() {
     t[FX_PERTICK + TRS_FX_VIBRATOVOL] = vibratovoltickf;
     t[FX_VOLPERTICK + TRS_VC_VIBDEPTH] = vibratotickf;
     t[FX_TICK0 + TRS_FX_E + TRS_EX_PATLOOP] = patloop0f;
+    t[FX_VOLTICK0 + TRS_VC_SETPAN] = vcsetpan0f;
     t[FX_TICK0 + TRS_FX_MULTIRETRIG] = multiretrig0f;
     t[FX_PERTICK + TRS_FX_MULTIRETRIG] = multiretrigtickf;
     t[FX_PERTICK + TRS_FX_PANSLIDE] = panslidetickf;

@@ -59,10 +59,15 @@ void mixchannel(playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
         st->chanleft -= run;
 
         if (run != 0) {
-            // Gains once per run; panning is linear out of 255.
+            // Gains once per run; panning is linear out of 255 (faithful: constant power).
             uint32_t vol = c->finalvol;
-            int32_t lg = static_cast<int32_t>(vol * (255u - c->finalpan));
-            int32_t rg = static_cast<int32_t>(vol * c->finalpan);
+            uint32_t lw = 255u - c->finalpan, rw = c->finalpan;
+            if (st->faithful) {
+                lw = panpower[256 - c->finalpan];
+                rw = panpower[c->finalpan];
+            }
+            int32_t lg = static_cast<int32_t>(vol * lw);
+            int32_t rg = static_cast<int32_t>(vol * rw);
             bool is16 = (c->smpflags & TRS_SMP_16BIT) != 0;
             if (!is16) {
                 lg *= 256;  // 8-bit points are scaled up to the 16-bit range here

@@ -41,6 +41,9 @@ TEST(FaithfulRules, EffectsTickByTick) {
         {"Pxy high digit right, low digit left", 4,
          {cell{0, 0, 0, 0, TRS_FX_PANSLIDE, 0x20}, cell{0, 0, 0, 0, TRS_FX_PANSLIDE, 0x02}}, nullptr, tickpan,
          {128, 130, 132, 134, 134, 132, 130, 128}, true, true},
+        // Volume column Cv: v * 16, so C8 is the centre.
+        {"volume column Cv sets v * 16", 2, {cell{0, 0, 0, 0xC8, 0, 0}, cell{0, 0, 0, 0xCF, 0, 0}},
+         nullptr, tickpan, {128, 128, 240, 240}, true, true},
         // E93 on a row without a note restarts on tick 3 only; with a note,
         // the note starts on tick 0 and E93 restarts it on tick 3.
         {"E9x without a note skips the row tick", 6,

@@ -1,0 +1,131 @@
+// The self-checking tracker test modules of the corpus (tests/libxm), played
+// in the faithful mode. Each module carries its own verdict: channel 1 must
+// sound exactly as channel 2, 3 as 4 and so on (in some left and right
+// swapped), or pattern 0 from a fresh start exactly as pattern 1 from a fresh
+// start. Each channel is rendered alone (the others muted after every tick),
+// and the frames are compared bit for bit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../../converter/convert.h"
+#include "files.h"
+#include "songrun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using trstest::songrun;
+
+constexpr uint32_t MAXFRAMES = 60 * 44100;
+
+// The render loop of the engine, with the channels outside keep muted after
+// every tick; stops at the end of the song (the order list wraps) or when
+// order stop is reached, and returns the frames.
+std::vector<int32_t> renderpart(songrun &r, uint32_t keep, uint32_t stoporder = 0xFFFFFFFFu,
+                                uint32_t maxframes = MAXFRAMES) {
+    playstate *st = r.st.get();
+    std::vector<int32_t> out;
+    std::vector<int32_t> buf;
+    uint32_t lastorder = st->order;
+    bool first = true;
+    while (out.size() / 2 < maxframes) {
+        if (st->tickrest < (1u << TICK_FRACBITS)) {
+            playtick(st);
+            if (st->newrow) {
+                if (!first && (st->order < lastorder || st->order >= stoporder)) break;
+                first = false;
+                lastorder = st->order;
+            }
+            for (uint32_t i = 0; i < TRS_MAXCHANNELS; i++)
+                if (!(keep & (1u << i))) st->chans[i].finalvol = 0;
+            st->tickrest += TICK_NUMERATOR / (st->tempo * 50u);
+        }
+        uint32_t k = st->tickrest >> TICK_FRACBITS;
+        st->tickrest -= k << TICK_FRACBITS;
+        if (k == 0) continue;
+        buf.assign(2 * size_t{k}, 0);
+        mixchunk(st, k, buf.data());
+        out.insert(out.end(), buf.begin(), buf.end());
+    }
+    return out;
+}
+
+std::vector<uint8_t> faithfulimage(const std::string &path) {
+    std::vector<uint8_t> xm = trstest::readfile(path);
+    convresult cr = convertxm(xm.data(), xm.size(), convoptions{});
+    if (!cr.ok()) return {};
+    trsheader *h = reinterpret_cast<trsheader *>(cr.trs.data());
+    h->flags = static_cast<uint16_t>(h->flags | TRS_FLAG_FAITHFUL);
+    return cr.trs;
+}
+
+bool audible(const std::vector<int32_t> &v) {
+    for (int32_t x : v)
+        if (x != 0) return true;
+    return false;
+}
+
+std::vector<int32_t> swapped(std::vector<int32_t> v) {
+    for (size_t i = 0; i + 1 < v.size(); i += 2) std::swap(v[i], v[i + 1]);
+    return v;
+}
+
+// Channel pairs: every pair sounds the same (or mirrored); "" when it holds.
+std::string pairverdict(const std::vector<uint8_t> &img) {
+    songrun probe(img);
+    uint32_t nch = probe.st->hdr.channels;
+    std::string why;
+    for (uint32_t a = 0; a + 1 < nch; a += 2) {
+        songrun ra(img), rb(img);
+        std::vector<int32_t> x = renderpart(ra, 1u << a), y = renderpart(rb, 1u << (a + 1));
+        if (!audible(x) && !audible(y)) continue;
+        if (x == y || x == swapped(y)) continue;
+        size_t n = std::min(x.size(), y.size()), i = 0;
+        while (i < n && x[i] == y[i]) i++;
+        why += "channels " + std::to_string(a + 1) + "/" + std::to_string(a + 2) +
+               " differ from frame " + std::to_string(i / 2) + "; ";
+    }
+    return why;
+}
+
+// Pattern 0 from a fresh start against pattern 1 from a fresh start.
+std::string patternverdict(const std::vector<uint8_t> &img) {
+    songrun r0(img, true, 0), r1(img, true, 1);
+    std::vector<int32_t> x = renderpart(r0, 0xFFFFFFFFu, 1), y = renderpart(r1, 0xFFFFFFFFu, 2);
+    if (!audible(x)) return "pattern 0 is silent";
+    if (x == y) return "";
+    size_t n = std::min(x.size(), y.size()), i = 0;
+    while (i < n && x[i] == y[i]) i++;
+    return "patterns differ from frame " + std::to_string(i / 2) + " (lengths " +
+           std::to_string(x.size() / 2) + ", " + std::to_string(y.size() / 2) + ")";
+}
+
+// The modules whose verdict the faithful mode meets, with the kind of check
+// each carries. The other self-checking modules of the folder are not met yet.
+struct verdictcase {
+    const char *file;
+    bool pairs;  // channel pairs; else pattern 0 against pattern 1
+};
+
+TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
+    const fs::path root = fs::path(TRS_CORPUS) / "tests" / "libxm";
+    if (!fs::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
+    const verdictcase cases[] = {
+        {"autovibrato-turnoff.xm", true},  // autovibrato off by a later instrument
+        {"combo-effects.xm", true},        // 5xy/6xy against their column forms, pans 1 and 255
+        {"trigger-empty-sample.xm", true}, // a note on an empty sample cuts the old one
+        {"vibrato-arp-reset.xm", true},    // arpeggio after vibrato, pans mirrored
+        {"note-delay-sample-change.xm", false},
+    };
+    for (const verdictcase &c : cases) {
+        std::vector<uint8_t> img = faithfulimage((root / c.file).string());
+        ASSERT_FALSE(img.empty()) << c.file << " did not convert";
+        EXPECT_EQ(c.pairs ? pairverdict(img) : patternverdict(img), "") << c.file;
+    }
+}
+
+}  // namespace
