@@ -33,9 +33,9 @@ typedef struct chanstate {
     uint8_t vol;                 /* 0..64 */
     uint8_t curvol;              /* this tick; 0..128 after the per-tick scaling */
     uint8_t pan;                 /* 0..255, from initpan at start */
-    uint8_t curpan;              /* this tick */
+    uint8_t curpan;              /* this tick: 0 left .. 255 right */
     int32_t pitch;               /* 1/256 semitone (linear) or period (Amiga); larger = lower */
-    int32_t curpitch;            /* this tick */
+    int32_t curpitch;            /* this tick, in pitch's unit; within minpitch..maxpitch once clamped */
 
     /* instrument */
     uint8_t instnum;             /* current instrument 1..insnum, 0 = none yet */
@@ -79,8 +79,8 @@ typedef struct chanstate {
     uint8_t trempos;             /* 0..255 */
     uint8_t tremwave;            /* 0..3 */
     uint8_t tremdepth;           /* 7xy y*4 */
-    uint8_t loopcount;           /* E6x loop counter */
-    uint8_t looprow;             /* E6x loop start row */
+    uint8_t loopcount;           /* E6x jumps made by the running loop, 0..15; 0 = none running */
+    uint8_t looprow;             /* E6x loop start row, 0..255 of the current pattern */
     uint8_t arpstep;             /* 0..2 */
     uint8_t arpoffs[3];          /* semitones 0, x, y */
     uint8_t fxtick;              /* tick argument shared by Kxx, E9x, ECx, EDx */
@@ -112,10 +112,10 @@ typedef struct playstate {
     uint32_t nextrow;            /* row where the pending order begins; start: 0 */
     uint8_t patdelay;            /* row-long waits left; survives startplay */
     uint8_t cellnote;            /* cell being handled: 0 none, 1..96, 97 key off */
-    uint8_t cellins;
+    uint8_t cellins;             /* instrument byte: 0 none, 1..insnum, any other selects nothing */
     uint8_t cellvol;             /* whole byte for the trigger, then the low nibble */
-    uint8_t cellfx;
-    uint8_t cellparam;
+    uint8_t cellfx;              /* effect number TRS_FX_*, 0..255; above TRS_MAXEFFECT runs nothing */
+    uint8_t cellparam;           /* effect parameter 0..255 (Ex: the low digit only) */
     uint8_t retrig;              /* 1 while the note delay triggers */
     uint32_t tempo;              /* BPM; start: inittempo */
     uint8_t toneporta;           /* trigger working flag */
@@ -141,8 +141,6 @@ typedef struct playstate {
     uint32_t mixcount;           /* frames of the current mixer run */
     int32_t *mixdest;            /* first frame of the current mixer run */
     uint32_t chanleft;           /* frames of the chunk still to mix for the channel */
-    int32_t stepint;             /* whole part of the per-frame increment (signed: backwards negates) */
-    uint32_t stepfrac;           /* fraction of the increment, 1/2^32 point */
     int32_t leftgain;            /* per-run gains */
     int32_t rightgain;
 

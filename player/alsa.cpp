@@ -147,8 +147,7 @@ dsresult alsaring::lock(uint32_t offset, uint32_t bytes, void **p1, uint32_t *b1
 dsresult alsaring::play(uint32_t, uint32_t, uint32_t flags) {
     if ((flags & DSBPLAY_LOOPING) == 0) return DSERR_INVALIDPARAM;  // only the ring is offered
     if (playing) return DS_OK;
-    uint32_t id;
-    if (!platthreadcreate(&thread, devicethread, this, &id)) return DSERR_GENERIC;
+    if (!platthreadcreate(&thread, devicethread, this)) return DSERR_GENERIC;
     playing = true;
     return DS_OK;
 }

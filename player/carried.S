@@ -3,11 +3,8 @@
     .data
     .balign 16
     .globl trs_carried_module
-    .globl trs_carried_module_end
 trs_carried_module:
     .incbin "carried.trs"
-trs_carried_module_end:
-    .byte 0
 #if defined(__ELF__)
     .section .note.GNU-stack,"",@progbits
 #endif

@@ -7,6 +7,5 @@
 
 // Assembler labels: the same names on every object format.
 extern uint8_t carriedmodule[] __asm__("trs_carried_module");
-extern uint8_t carriedmoduleend[] __asm__("trs_carried_module_end");
 
 #endif

@@ -68,7 +68,7 @@ bool soundinit(void *window, uint8_t *image) {
     if (dsfailed(c.secbuf->play(0, 0, DSBPLAY_LOOPING))) return failinit();
 
     // Neither result is examined: without the thread the program runs in silence.
-    if (platthreadcreate(&c.threadhandle, renderthread, nullptr, &c.threadid))
+    if (platthreadcreate(&c.threadhandle, renderthread, nullptr))
         platthreadpriority(&c.threadhandle, PLAT_PRIORITY_HIGHEST);
     return true;
 }

@@ -29,7 +29,6 @@ struct soundcontext {
     uint32_t lockbytes2;
     uint32_t playcursor;             // ring offset in bytes, as last read
     uint32_t writepos;               // ring offset refilled up to, multiple of 32
-    uint32_t threadid;               // stored, not used
     dswaveformat wfx;                // output format handed to the primary buffer
     playstate state;                 // the engine state
     int32_t mixbuf[MIX_FRAMES * 2];  // interleaved left, right

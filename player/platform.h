@@ -50,8 +50,8 @@ void platlockenter(platlock *l);
 void platlockleave(platlock *l);
 
 // Starts proc(arg) on a new thread with default attributes. On success the
-// record becomes valid and *id holds the thread's identifier.
-bool platthreadcreate(platthread *t, void (*proc)(void *), void *arg, uint32_t *id);
+// record becomes valid.
+bool platthreadcreate(platthread *t, void (*proc)(void *), void *arg);
 // Best effort: raising a priority may need rights the user lacks.
 bool platthreadpriority(platthread *t, int level);
 // Waits up to ms for the thread to end; true when it has ended (and is joined).

@@ -18,7 +18,7 @@ static void *trampoline(void *p) {
     return nullptr;
 }
 
-bool platthreadcreate(platthread *t, void (*proc)(void *), void *arg, uint32_t *id) {
+bool platthreadcreate(platthread *t, void (*proc)(void *), void *arg) {
     t->valid = 0;
     t->proc = proc;
     t->arg = arg;
@@ -33,7 +33,6 @@ bool platthreadcreate(platthread *t, void (*proc)(void *), void *arg, uint32_t *
     }
     sem_destroy(&t->started);
     t->valid = 1;
-    *id = t->tid.load(std::memory_order_acquire);
     return true;
 }
 

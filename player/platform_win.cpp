@@ -30,15 +30,13 @@ static DWORD WINAPI trampoline(LPVOID p) {
     return 0;
 }
 
-bool platthreadcreate(platthread *t, void (*proc)(void *), void *arg, uint32_t *id) {
+bool platthreadcreate(platthread *t, void (*proc)(void *), void *arg) {
     t->valid = 0;
     t->proc = proc;
     t->arg = arg;
-    DWORD tid = 0;
-    t->handle = CreateThread(nullptr, 0, trampoline, t, 0, &tid);
+    t->handle = CreateThread(nullptr, 0, trampoline, t, 0, nullptr);
     if (t->handle == nullptr) return false;
     t->valid = 1;
-    *id = tid;
     return true;
 }
 
