@@ -1,6 +1,7 @@
 // Every input a fuzzer ever found, replayed through the target that found it
 // (cases/convert-* through the converter, cases/checkplay-* through the check
-// and the engine), and built reproductions of the faults behind them. The
+// and the engine, cases/script-* through the scripted target), and built
+// reproductions of the faults behind them. The
 // asan-test build runs them under the sanitizers.
 
 #include <gtest/gtest.h>
@@ -22,10 +23,11 @@ TEST(FuzzRegression, EveryFoundInputStaysFixed) {
     for (const std::string &path : trstest::findfiles(dir, "", false)) {
         std::string n = path.substr(path.find_last_of('/') + 1);
         bool convert = n.rfind("convert-", 0) == 0, checkplay = n.rfind("checkplay-", 0) == 0;
-        if (!convert && !checkplay) continue;
+        bool script = n.rfind("script-", 0) == 0;
+        if (!convert && !checkplay && !script) continue;
         std::vector<uint8_t> b = trstest::readfile(path);
-        EXPECT_EQ(convert ? fuzzconvert(b.data(), b.size()) : fuzzcheckplay(b.data(), b.size()), "")
-            << n;
+        auto target = convert ? fuzzconvert : checkplay ? fuzzcheckplay : fuzzscript;
+        EXPECT_EQ(target(b.data(), b.size()), "") << n;
         replayed++;
     }
     if (replayed == 0) GTEST_SKIP() << "no fuzz findings kept yet";
@@ -56,6 +58,23 @@ TEST(FuzzRegression, LoopStartAboveTwoToThe31PlaysUnlooped) {
         std::vector<int32_t> mix(2 * 4410);
         render(4410, mix.data());
         EXPECT_EQ(st.chans[0].active, 0) << "loop kind " << int{loop};
+    }
+}
+
+// The scripted target builds its modules to pass the check: any bytes, long
+// or short, must give one the check accepts and a script that plays the same
+// however its renders are sliced.
+TEST(FuzzRegression, ScriptTargetTakesAnyBytes) {
+    for (uint32_t seed : {1u, 2u, 3u, 0xDEADu, 0xBEEFu}) {
+        for (size_t size : {size_t{0}, size_t{17}, size_t{300}, size_t{4000}}) {
+            std::vector<uint8_t> b(size);
+            uint32_t x = seed;
+            for (uint8_t &v : b) {
+                x = x * 1664525u + 1013904223u;
+                v = static_cast<uint8_t>(x >> 24);
+            }
+            EXPECT_EQ(fuzzscript(b.data(), b.size()), "") << "seed " << seed << ", " << size << " bytes";
+        }
     }
 }
 
