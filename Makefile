@@ -9,7 +9,7 @@ WIN_HOST_FLAGS ?= -DTRS_TESTS=OFF
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all play test asan-test bench fidelity fuzz windows windows-test clean
+.PHONY: all play test asan-test bench footprint fidelity fuzz windows windows-test clean
 
 all:
 	scripts/deps.sh build
@@ -45,6 +45,15 @@ bench:
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target render_bench peerbench
 	$(BENCH_BUILD)/bench/render_bench
 	$(BENCH_BUILD)/bench/peers/peerbench
+
+# The small engine (scalar mixing loops only, TRS_SMALL_ENGINE=ON) at -Os; the
+# last line is its code size in bytes (the text column of size).
+FOOTPRINT_BUILD ?= build-footprint
+footprint:
+	scripts/deps.sh build
+	cmake -S . -B $(FOOTPRINT_BUILD) -G Ninja -DTRS_TESTS=OFF -DTRS_SMALL_ENGINE=ON -DCMAKE_BUILD_TYPE=MinSizeRel $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(FOOTPRINT_BUILD) -j $(JOBS) --target trsengine
+	size -t $(FOOTPRINT_BUILD)/engine/libtrsengine.a | awk 'END { print $$1 }'
 
 # How close the corpus songs play to libxmp and libopenmpt, in the classic and
 # the tracker-faithful mode (not part of the tests; figures in bench/FIDELITY.md).
@@ -84,4 +93,4 @@ windows-test:
 	  status=$$?; rm -rf "$$prefix"; exit $$status
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) build-fuzz $(WIN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FOOTPRINT_BUILD) build-fuzz $(WIN_BUILD)

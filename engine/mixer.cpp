@@ -1,8 +1,9 @@
 // Channel mixer: mixchunk resamples every active channel by linear
 // interpolation into a run of stereo frames, handling the three loop kinds.
 // The frames to the next boundary are counted once per run, so the per-frame
-// loops (one for 8-bit, one for 16-bit data) hold no boundary test. The plain
-// loops here are the reference; mixchunk runs the vector ones of mixer_simd.cpp.
+// loops (one for 8-bit, one for 16-bit data) hold no boundary test, only the
+// wrap of a forward loop. The plain loops are the reference; mixchunk runs the
+// vector ones of mixer_simd.cpp and mixer_avx2.cpp.
 #include "mixer.h"
 
 #include <string.h>
@@ -20,14 +21,30 @@ void splitpos(chanstate *c, int64_t p) {
 
 void mixrunref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
                int32_t lg, int32_t rg) {
-    (is16 ? runref<width16> : runref<width8>)(pt, p, inc, m, d, lg, rg);
+    (is16 ? runref<width16> : runref<width8>)(pt, p, inc, m, d, lg, rg, NOWRAP, 0);
 }
 
 namespace {
 
-// Adds one channel to n frames at dest, with the given per-run loops.
-template <mixrunfn RUN>
-void mixchannel(playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
+// The reference run in the shape of mixrun; the reference mixer never asks it
+// to wrap.
+void plainrunref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                 int32_t lg, int32_t rg, int64_t, int64_t) {
+    mixrunref(pt, is16, p, inc, m, d, lg, rg);
+}
+
+// Where a position at or past a forward loop's end settles: wrapped back by
+// the loop length as often as it takes to lie below the end.
+int64_t wrapped(int64_t q, int64_t end, int64_t len) {
+    return q < end ? q : q - len * ((q - end) / len + 1);
+}
+
+// Adds one channel to n frames at dest. The reference form (LOOPS false) mixes
+// run by run, boundary to boundary. The fast form also carries a forward loop
+// no shorter than one step inside a single run to the end of the chunk: the
+// same positions and frames without a run, a count and a division per pass.
+template <bool LOOPS>
+void mixchannel(mixrunfn run, const playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
     if (c->jumppos != -1) {
         // Direction and boundaries stay: a request inside a backwards ping-pong
         // pass is mirrored at the loop start by the boundary rule below.
@@ -35,9 +52,26 @@ void mixchannel(playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
         c->frac = 0;
         c->jumppos = -1;
     }
-    st->chanleft = n;
+    // Gains once per chunk (the channel's values only change between ticks);
+    // panning is linear out of 255 (faithful: constant power).
+    uint32_t vol = c->finalvol;
+    uint32_t lw = 255u - c->finalpan, rw = c->finalpan;
+    if (st->faithful) {
+        lw = panpower[256 - c->finalpan];
+        rw = panpower[c->finalpan];
+    }
+    int32_t lg = static_cast<int32_t>(vol * lw);
+    int32_t rg = static_cast<int32_t>(vol * rw);
+    bool is16 = (c->smpflags & TRS_SMP_16BIT) != 0;
+    if (!is16) {
+        lg *= 256;  // 8-bit points are scaled up to the 16-bit range here
+        rg *= 256;
+    }
+    // Silent (volume 0, or muted): the position still advances exactly.
+    bool silent = lg == 0 && rg == 0;
+    uint32_t left = n;
     int32_t *d = dest;
-    while (st->chanleft != 0) {
+    while (left != 0) {
         bool back = (c->smpflags & TRS_SMP_BACKWARDS) != 0;
         uint64_t s = uint64_t{c->step} << POS_STEPSHIFT;
         int64_t inc = back ? -static_cast<int64_t>(s) : static_cast<int64_t>(s);
@@ -47,6 +81,18 @@ void mixchannel(playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
         int64_t p = joinpos(c->pos, c->frac);
         int64_t bound = joinpos(c->loopend, 0);
         bool inside = back ? p >= bound : p < bound;
+        if (LOOPS && inside && !back &&
+            (c->smpflags & (TRS_SMP_LOOP | TRS_SMP_PINGPONG)) == TRS_SMP_LOOP) {
+            int64_t len = joinpos(c->loopend, 0) - joinpos(c->loopstart, 0);
+            if (s != 0 && len >= static_cast<int64_t>(s)) {
+                if (silent)
+                    p = wrapped(p + inc * left, bound, len);
+                else
+                    run(c->smpdata, is16, &p, inc, left, d, lg, rg, bound, len);
+                splitpos(c, p);
+                return;
+            }
+        }
         uint64_t m = 0;
         if (inside) {
             // A step of 0 never reaches the boundary: the channel adds nothing
@@ -55,31 +101,15 @@ void mixchannel(playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
             m = back ? static_cast<uint64_t>(p - bound) / s + 1
                      : (static_cast<uint64_t>(bound - p) + s - 1) / s;
         }
-        uint32_t run = m < st->chanleft ? static_cast<uint32_t>(m) : st->chanleft;
-        st->chanleft -= run;
+        uint32_t k = m < left ? static_cast<uint32_t>(m) : left;
+        left -= k;
 
-        if (run != 0) {
-            // Gains once per run; panning is linear out of 255 (faithful: constant power).
-            uint32_t vol = c->finalvol;
-            uint32_t lw = 255u - c->finalpan, rw = c->finalpan;
-            if (st->faithful) {
-                lw = panpower[256 - c->finalpan];
-                rw = panpower[c->finalpan];
-            }
-            int32_t lg = static_cast<int32_t>(vol * lw);
-            int32_t rg = static_cast<int32_t>(vol * rw);
-            bool is16 = (c->smpflags & TRS_SMP_16BIT) != 0;
-            if (!is16) {
-                lg *= 256;  // 8-bit points are scaled up to the 16-bit range here
-                rg *= 256;
-            }
-            st->leftgain = lg;
-            st->rightgain = rg;
-            if (vol == 0)
-                p += inc * run;  // silent, but the position still advances
+        if (k != 0) {
+            if (silent)
+                p += inc * k;
             else
-                RUN(c->smpdata, is16, &p, inc, run, d, lg, rg);
-            d += 2 * size_t{run};
+                run(c->smpdata, is16, &p, inc, k, d, lg, rg, NOWRAP, 0);
+            d += 2 * size_t{k};
             splitpos(c, p);
         }
 
@@ -103,22 +133,37 @@ void mixchannel(playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
     }
 }
 
-template <mixrunfn RUN>
-int32_t *mixall(playstate *st, uint32_t n, int32_t *dest) {
-    st->mixcount = n;
-    st->mixdest = dest;
+template <bool LOOPS>
+int32_t *mixall(mixrunfn run, playstate *st, uint32_t n, int32_t *dest) {
     memset(dest, 0, size_t{n} * 2 * sizeof(int32_t));
     for (chanstate &c : st->chans)
-        if (c.active != 0) mixchannel<RUN>(st, &c, n, dest);
+        if (c.active != 0) mixchannel<LOOPS>(run, st, &c, n, dest);
     return dest + 2 * size_t{n};
 }
 
 }  // namespace
 
+#if TRS_SMALL_ENGINE
+// The small engine mixes with the reference loops alone.
+extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) { return mixall<false>(plainrunref, st, n, dest); }
+#else
+// The widest vector loops the processor has, chosen once per chunk.
 extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
-    return mixall<mixrun>(st, n, dest);
+#if defined(TRS_MIXER_AVX2)
+    if (mixeravx2()) return mixall<true>(mixrunavx2, st, n, dest);
+#endif
+#if defined(TRS_MIXER_SSE2)
+    return mixall<true>(mixrunsse2, st, n, dest);
+#else
+    return mixall<true>(mixrun, st, n, dest);
+#endif
 }
+#endif
 
 extern "C" int32_t *mixchunkref(playstate *st, uint32_t n, int32_t *dest) {
-    return mixall<mixrunref>(st, n, dest);
+    return mixall<false>(plainrunref, st, n, dest);
 }
+
+#if !TRS_SMALL_ENGINE
+int32_t *mixchunkvia(mixrunfn run, playstate *st, uint32_t n, int32_t *dest) { return mixall<true>(run, st, n, dest); }
+#endif

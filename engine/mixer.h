@@ -1,6 +1,6 @@
 // The channel mixer's per-run loops: the plain scalar loops, which define the
 // sound, and the vector loops that mixchunk uses, which must give the same
-// frames bit for bit. Shared by mixer.cpp, mixer_simd.cpp and their tests.
+// frames bit for bit. Shared by the mixer's files and their tests.
 #ifndef TRS_ENGINE_MIXER_H
 #define TRS_ENGINE_MIXER_H
 
@@ -19,7 +19,58 @@ constexpr int WEIGHT_BITS = 10;
 constexpr int WEIGHT_SHIFT = POS_FRACBITS - WEIGHT_BITS;
 constexpr int32_t WEIGHT_ONE = 1 << WEIGHT_BITS;
 
-// The two sample widths: how a point is read, for the reference and the vectors.
+// A wrap point no position reaches: a run without a forward loop inside it.
+constexpr int64_t NOWRAP = INT64_MAX;
+
+// One run of m frames of one channel added into d (m stereo frames): the
+// position *p (32.32) advances by inc per frame; lg and rg are the run's gains
+// (for 8-bit data already scaled by 256). The points read are pt[pos] and, when
+// the fraction is not 0, pt[pos + 1]: the caller guarantees both lie within
+// the sample and its guard point.
+void mixrunref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+               int32_t lg, int32_t rg);
+
+// The same run, several frames at a time where the processor allows it, and
+// able to carry a forward loop inside it: after each frame's increment a
+// position at or past wrapat moves back by wraplen (0 < inc <= wraplen, and
+// the first position lies below wrapat). Pass NOWRAP and 0 for a plain run.
+typedef void (*mixrunfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m,
+                         int32_t *d, int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen);
+void mixrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+            int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen);
+
+// The vector loops mixrun chooses from: SSE2 wherever the build has it, AVX2
+// on 64-bit x86 builds outside Windows (whose 32-bit stack does not keep the
+// alignment AVX spills need), taken when the processor has it.
+#if defined(__SSE2__) && !TRS_SMALL_ENGINE
+#define TRS_MIXER_SSE2 1
+void mixrunsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen);
+#if defined(__x86_64__) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
+#define TRS_MIXER_AVX2 1
+void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen);
+inline bool mixeravx2() { return __builtin_cpu_supports("avx2"); }
+#endif
+#endif
+
+extern "C" {
+// mixchunk with the reference loops: the same boundaries, one frame at a time.
+int32_t *mixchunkref(playstate *st, uint32_t n, int32_t *dest);
+}
+// mixchunk with the given run loops, for the tests to hold each to the reference.
+int32_t *mixchunkvia(mixrunfn run, playstate *st, uint32_t n, int32_t *dest);
+
+// The loops' building blocks. They have internal linkage, so that each file
+// keeps its own copy: a file compiled for wider vectors never lends its code
+// to the others.
+namespace {
+
+inline int32_t pointindex(int64_t q) { return static_cast<int32_t>(q >> POS_FRACBITS); }
+inline uint32_t fracof(int64_t q) { return static_cast<uint32_t>(q); }
+inline int32_t weightof(int64_t q) { return static_cast<int32_t>(fracof(q) >> WEIGHT_SHIFT); }
+
+// The two sample widths: how a point is read.
 struct width8 {
     static int32_t point(const uint8_t *pt, int32_t i) { return static_cast<int8_t>(pt[i]); }
 };
@@ -32,48 +83,35 @@ struct width16 {
     }
 };
 
-inline int32_t pointindex(int64_t q) { return static_cast<int32_t>(q >> POS_FRACBITS); }
-inline int32_t weightof(int64_t q) {
-    return static_cast<int32_t>(static_cast<uint32_t>(q) >> WEIGHT_SHIFT);
+// One frame, exactly as the sound is defined: v = a + floor((b - a) * f / 1024)
+// with f the weight (the product fits 32 bits for 16-bit data), then each gain
+// and a floor shift by 16. A fraction of 0 reads no point after pos: after a
+// mirror onto a loop end at the sample's end that point would lie past the
+// guard point.
+template <typename W>
+inline void mixframe(const uint8_t *pt, int64_t q, int32_t *d, int32_t lg, int32_t rg) {
+    int32_t i = pointindex(q);
+    int32_t a = W::point(pt, i);
+    int32_t b = fracof(q) != 0 ? W::point(pt, i + 1) : a;
+    int32_t v = a + (((b - a) * weightof(q)) >> WEIGHT_BITS);
+    d[0] += (v * lg) >> 16;  // floor: negative values go toward minus infinity
+    d[1] += (v * rg) >> 16;
 }
 
-// The reference: one frame at a time, exactly as the sound is defined.
-// v = a + floor((b - a) * f / 1024) with f the weight; the product fits 32 bits
-// for 16-bit data. A fraction of 0 reads no point after pos: after a mirror
-// onto a loop end at the sample's end that point would lie past the guard point.
+// The reference run, with the forward-loop wrap of mixrun (the wrap never
+// fires for NOWRAP).
 template <typename W>
-inline void runref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                   int32_t lg, int32_t rg) {
+inline void runref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+                   int32_t rg, int64_t wrapat = NOWRAP, int64_t wraplen = 0) {
     int64_t q = *p;
-    for (uint32_t k = 0; k < m; k++) {
-        int32_t i = pointindex(q);
-        int32_t a = W::point(pt, i);
-        int32_t b = static_cast<uint32_t>(q) != 0 ? W::point(pt, i + 1) : a;
-        int32_t v = a + (((b - a) * weightof(q)) >> WEIGHT_BITS);
-        d[0] += (v * lg) >> 16;  // floor: negative values go toward minus infinity
-        d[1] += (v * rg) >> 16;
-        d += 2;
+    for (uint32_t k = 0; k < m; k++, d += 2) {
+        mixframe<W>(pt, q, d, lg, rg);
         q += inc;
+        if (q >= wrapat) q -= wraplen;
     }
     *p = q;
 }
 
-// One run of m frames of one channel added into d (m stereo frames): the
-// position *p (32.32) advances by inc per frame; lg and rg are the run's gains
-// (for 8-bit data already scaled by 256). The points read are pt[pos] and, when
-// the fraction is not 0, pt[pos + 1]: the caller guarantees both lie within
-// the sample and its guard point. The reference form, and the form that runs
-// several frames at a time where the processor allows it.
-typedef void (*mixrunfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m,
-                         int32_t *d, int32_t lg, int32_t rg);
-void mixrunref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-               int32_t lg, int32_t rg);
-void mixrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-            int32_t lg, int32_t rg);
-
-extern "C" {
-// mixchunk with the reference loops: the same boundaries, one frame at a time.
-int32_t *mixchunkref(playstate *st, uint32_t n, int32_t *dest);
-}
+}  // namespace
 
 #endif

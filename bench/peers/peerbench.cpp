@@ -1,10 +1,13 @@
-// Speed against two general XM players: renders the same XM songs for 60 s each
-// with this engine (converted in memory, render + clipcopy to 16-bit), with
-// libxmp and with libopenmpt (linear interpolation, full stereo separation,
-// libopenmpt's volume ramping off), five interleaved rounds, and prints the
-// median frames per CPU-second of each and the ratios.
-#include <stdlib.h>
+// Speed against two general XM players, on what a listener hears: every corpus
+// song rendered once through (to the first repeated row, found by trsrender's
+// end detection beforehand), plus two stress songs of our own for a fixed 30 s.
+// This engine renders + clipcopies to 16-bit; libxmp runs with linear
+// interpolation and full separation, libopenmpt with filter length 2, full
+// separation and no volume ramping; all three render the same frame count.
+// The players take turns song by song in every round, and each keeps its
+// fastest round: on a shared machine other load only ever adds time.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <time.h>
 
@@ -12,8 +15,7 @@
 #include <xmp.h>
 
 #include <algorithm>
-#include <cmath>
-#include <functional>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,17 +26,18 @@
 #include "engine.h"
 #include "findfiles.h"
 #include "inputfile.h"
+#include "renderrun.h"
+#include "stresssongs.h"
 
 namespace {
 
-constexpr uint32_t RATE = 44100;
 constexpr uint32_t SLICE = 1024;  // frames per call, close to the player's refill
+constexpr uint64_t STRESSFRAMES = uint64_t{30} * RATE;
 
-// 60 s and five rounds unless the command line asks for a quick look.
 struct settings {
-    uint32_t seconds = 60;
-    int rounds = 5;
-    uint32_t frames() const { return seconds * RATE; }
+    int rounds = 7;
+    double scale = 1.0;  // -q: a fraction of each song, for a quick look
+    std::string writeto;  // -w DIR: also write the stress songs there as XM files
 };
 settings cfg;
 
@@ -45,8 +48,7 @@ double cpuseconds() {
 }
 
 // Keeps the renders honest at almost no cost of its own: a few samples of
-// every slice feed a sum that is printed (a sum over every sample would cost
-// each player the same few ns per frame and blur the ratios).
+// every slice feed a sum that is printed.
 uint64_t fold(uint64_t sum, const int16_t *s, size_t n) {
     return sum * 31 + static_cast<uint16_t>(s[0]) + static_cast<uint16_t>(s[n / 2]) +
            static_cast<uint16_t>(s[n - 1]);
@@ -56,11 +58,13 @@ struct song {
     std::string name;
     std::vector<uint8_t> xm;
     std::vector<uint8_t> trs;  // converted and checked once, outside the timing
+    uint64_t frames = 0;       // what every player renders
+    int channels = 0;          // the stress songs report the time per channel-frame
 };
 
-// One 60-second render of one song; returns CPU seconds, or a negative value
-// when the player cannot load the song.
-using renderer = std::function<double(const song &, uint64_t &sum)>;
+// One render of the song's frames; returns CPU seconds (loading included), or
+// a negative value when the player cannot load the song.
+using renderer = double (*)(const song &, uint64_t &sum);
 
 double ours(const song &s, uint64_t &sum) {
     std::vector<uint8_t> image = s.trs;  // loading decodes in place: a fresh copy each time
@@ -70,7 +74,7 @@ double ours(const song &s, uint64_t &sum) {
     double t0 = cpuseconds();
     if (!loadmodule(st.get(), image.data())) return -1;
     startplay(0);
-    for (uint32_t done = 0; done < cfg.frames(); done += SLICE) {
+    for (uint64_t done = 0; done < s.frames; done += SLICE) {
         render(SLICE, mix.data());
         clipcopy(mix.data(), out.data(), 4 * SLICE);
         sum = fold(sum, out.data(), 2 * SLICE);
@@ -89,7 +93,7 @@ double withxmp(const song &s, uint64_t &sum) {
     xmp_start_player(ctx, RATE, 0);
     xmp_set_player(ctx, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
     xmp_set_player(ctx, XMP_PLAYER_MIX, 100);
-    for (uint32_t done = 0; done < cfg.frames(); done += SLICE) {
+    for (uint64_t done = 0; done < s.frames; done += SLICE) {
         xmp_play_buffer(ctx, out.data(), 4 * SLICE, 0);  // loop 0: play on past the end
         sum = fold(sum, out.data(), 2 * SLICE);
     }
@@ -111,7 +115,7 @@ double withopenmpt(const song &s, uint64_t &sum) {
     openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 2);
     openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, 100);
     openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, 0);
-    for (uint32_t done = 0; done < cfg.frames(); done += SLICE) {
+    for (uint64_t done = 0; done < s.frames; done += SLICE) {
         openmpt_module_read_interleaved_stereo(mod, RATE, SLICE, out.data());
         sum = fold(sum, out.data(), 2 * SLICE);
     }
@@ -119,9 +123,29 @@ double withopenmpt(const song &s, uint64_t &sum) {
     return cpuseconds() - t0;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+// Converts and checks; an empty string on success, else why not.
+std::string prepare(song &s) {
+    convresult c = convertxm(s.xm.data(), s.xm.size(), convoptions{});
+    std::string why = c.ok() ? checkmodule(c.trs.data(), c.trs.size()) : c.error;
+    while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
+    if (why.empty()) s.trs = std::move(c.trs);
+    return why;
+}
+
+// The song's length once through, as trsrender finds it.
+uint64_t oncethrough(const song &s) {
+    std::vector<uint8_t> image = s.trs;
+    auto st = std::make_unique<playstate>();
+    if (!loadmodule(st.get(), image.data())) return 0;
+    startplay(0);
+    renderoutcome r =
+        renderrun(*st, MAXSONGFRAMES, true, [](const int16_t *, uint32_t) { return true; });
+    return r.frames;
+}
+
+void line(const char *name, double seconds, const double best[3], const char *extra) {
+    printf("%-42s %7.1f %9.2f %9.2f %9.2f %8.2f %8.2f%s\n", name, seconds, best[0] * 1e3,
+           best[1] * 1e3, best[2] * 1e3, best[1] / best[0], best[2] / best[0], extra);
 }
 
 }  // namespace
@@ -130,14 +154,16 @@ int main(int argc, char **argv) {
     std::string dir = TRS_CORPUS "/songs";
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
-        if (a == "-t" && i + 1 < argc)
-            cfg.seconds = static_cast<uint32_t>(std::max(1, atoi(argv[++i])));
-        else if (a == "-r" && i + 1 < argc)
-            cfg.rounds = std::max(1, atoi(argv[++i]));
+        if (a == "-r" && i + 1 < argc)
+            cfg.rounds = std::max(5, atoi(argv[++i]));
+        else if (a == "-q")
+            cfg.scale = 0.1;
+        else if (a == "-w" && i + 1 < argc)
+            cfg.writeto = argv[++i];
         else if (a[0] != '-')
             dir = a;
         else {
-            fprintf(stderr, "usage: peerbench [-t SECONDS] [-r ROUNDS] [SONGDIR]\n");
+            fprintf(stderr, "usage: peerbench [-r ROUNDS (5 or more)] [-q] [-w DIR] [SONGDIR]\n");
             return 2;
         }
     }
@@ -146,62 +172,94 @@ int main(int argc, char **argv) {
         song s;
         s.name = path.substr(dir.size() + 1);
         s.xm = fileio::readwhole(path).bytes;
-        convresult c = convertxm(s.xm.data(), s.xm.size(), convoptions{});
-        std::string why = c.ok() ? checkmodule(c.trs.data(), c.trs.size()) : c.error;
-        while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
+        std::string why = prepare(s);
         if (!why.empty()) {
             printf("skipped %s: %s\n", s.name.c_str(), why.c_str());
             continue;
         }
-        s.trs = std::move(c.trs);
+        s.frames = static_cast<uint64_t>(static_cast<double>(oncethrough(s)) * cfg.scale);
         songs.push_back(std::move(s));
     }
     if (songs.empty()) {
         fprintf(stderr, "peerbench: no XM songs under %s\n", dir.c_str());
         return 1;
     }
+    const size_t nsongs = songs.size();
+    const struct {
+        const char *name;
+        const char *file;
+        std::vector<uint8_t> (*make)();
+        int channels;
+    } stress[] = {{"stress: chip style (24 ch, tiny loops)", "chipstress.xm", chipsong, 24},
+                  {"stress: 32 channels, long loops", "widestress.xm", widesong, 32}};
+    for (const auto &x : stress) {
+        song s;
+        s.name = x.name;
+        s.xm = x.make();
+        std::string why = prepare(s);
+        if (!why.empty()) {
+            fprintf(stderr, "peerbench: the stress song %s does not convert: %s\n", x.name,
+                    why.c_str());
+            return 1;
+        }
+        s.frames = static_cast<uint64_t>(static_cast<double>(STRESSFRAMES) * cfg.scale);
+        if (!cfg.writeto.empty()) {
+            std::string path = cfg.writeto + "/" + x.file;
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char *>(s.xm.data()), static_cast<std::streamsize>(s.xm.size()));
+            if (!out.flush()) fprintf(stderr, "peerbench: cannot write %s\n", path.c_str());
+        }
+        s.channels = x.channels;
+        songs.push_back(std::move(s));
+    }
 
     const renderer players[3] = {ours, withxmp, withopenmpt};
-    const char *names[3] = {"this", "libxmp", "libopenmpt"};
-    // times[song][player][round]
-    std::vector<std::vector<std::vector<double>>> times(songs.size(),
-                                                        std::vector<std::vector<double>>(3));
+    std::vector<std::vector<double>> best(songs.size(), std::vector<double>(3, 1e30));
+    std::vector<bool> loaded(songs.size(), true);
     uint64_t sum = 0;
-    printf("%u s of audio per render, %d rounds, interleaved, median\n", cfg.seconds, cfg.rounds);
     for (int round = 0; round < cfg.rounds; round++) {
         for (size_t i = 0; i < songs.size(); i++)
-            for (int p = 0; p < 3; p++) times[i][p].push_back(players[p](songs[i], sum));
+            for (int k = 0; k < 3; k++) {
+                int p = (k + round + static_cast<int>(i)) % 3;  // each player takes each turn
+                double t = players[p](songs[i], sum);
+                if (t < 0) loaded[i] = false;
+                best[i][p] = std::min(best[i][p], t);
+            }
         fprintf(stderr, "round %d of %d done\n", round + 1, cfg.rounds);
     }
 
-    printf("\n%-44s %12s %12s %12s %9s %9s\n", "song (frames per CPU-second)", names[0], names[1],
-           names[2], "/libxmp", "/openmpt");
+    printf("%s, fastest of %d interleaved rounds; CPU ms per render\n",
+           cfg.scale < 1 ? "a tenth of each song (-q)" : "songs once through", cfg.rounds);
+    printf("\n%-42s %7s %9s %9s %9s %8s %8s\n", "song", "audio s", "this", "libxmp",
+           "openmpt", "/libxmp", "/openmpt");
     double total[3] = {0, 0, 0};
-    double logsum[2] = {0, 0};
-    int counted = 0;
+    double worst[2] = {1e30, 1e30};
+    std::string worstname[2];
     for (size_t i = 0; i < songs.size(); i++) {
-        double med[3];
-        for (int p = 0; p < 3; p++) med[p] = median(times[i][p]);
-        if (med[0] < 0 || med[1] < 0 || med[2] < 0) {
-            printf("%-44s not loaded by every player\n", songs[i].name.c_str());
+        const song &s = songs[i];
+        double secs = static_cast<double>(s.frames) / RATE;
+        if (!loaded[i]) {
+            printf("%-42s not loaded by every player\n", s.name.c_str());
             continue;
         }
-        double fps[3];
-        for (int p = 0; p < 3; p++) {
-            fps[p] = cfg.frames() / med[p];
-            total[p] += med[p];
-        }
-        printf("%-44s %12.0f %12.0f %12.0f %9.2f %9.2f\n", songs[i].name.c_str(), fps[0], fps[1],
-               fps[2], fps[0] / fps[1], fps[0] / fps[2]);
-        logsum[0] += std::log(fps[0] / fps[1]);
-        logsum[1] += std::log(fps[0] / fps[2]);
-        counted++;
+        char extra[64] = "";
+        if (s.channels != 0)
+            snprintf(extra, sizeof extra, "  %.3f ns per channel-frame",
+                     best[i][0] * 1e9 / (static_cast<double>(s.frames) * s.channels));
+        if (i == nsongs) printf("\n");
+        line(s.name.c_str(), secs, best[i].data(), extra);
+        if (i >= nsongs) continue;
+        for (int p = 0; p < 3; p++) total[p] += best[i][p];
+        for (int p = 0; p < 2; p++)
+            if (best[i][p + 1] / best[i][0] < worst[p]) {
+                worst[p] = best[i][p + 1] / best[i][0];
+                worstname[p] = s.name;
+            }
     }
-    double all = static_cast<double>(cfg.frames()) * counted;
-    printf("%-44s %12.0f %12.0f %12.0f %9.2f %9.2f\n", "overall (all songs, summed CPU time)",
-           all / total[0], all / total[1], all / total[2], total[1] / total[0], total[2] / total[0]);
-    printf("%-44s %12s %12s %12s %9.2f %9.2f\n", "geometric mean of the song ratios", "", "", "",
-           std::exp(logsum[0] / counted), std::exp(logsum[1] / counted));
+    printf("\noverall (%zu songs, summed CPU time): %.2fx libxmp, %.2fx libopenmpt\n", nsongs,
+           total[1] / total[0], total[2] / total[0]);
+    printf("worst song: %.2fx libxmp (%s), %.2fx libopenmpt (%s)\n", worst[0],
+           worstname[0].c_str(), worst[1], worstname[1].c_str());
     printf("(checksum %016llx)\n", static_cast<unsigned long long>(sum));
     return 0;
 }

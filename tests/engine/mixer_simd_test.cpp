@@ -3,8 +3,8 @@
 // both widths, lengths from 0, a first frame on the sample's last point as after
 // a mirror), random channel states through mixchunk (loop kinds, turns, stops,
 // requests), and real songs rendered both ways and compared frame for frame.
-// Samples sit in buffers of their exact size, so under AddressSanitizer a read
-// past a guard point fails the test.
+// Samples sit in buffers that end with their guard point, so under
+// AddressSanitizer a scalar read past it fails the test.
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -59,49 +59,110 @@ void randomgains(std::mt19937 &rng, bool is16, int32_t &lg, int32_t &rg) {
     rg = static_cast<int32_t>(vol * pan * (is16 ? 1 : 256));
 }
 
-TEST(MixerVector, RandomRunsMatchTheReference) {
-    std::mt19937 rng(20261220);
-    for (int trial = 0; trial < 40000; trial++) {
-        SCOPED_TRACE(trial);
-        const bool is16 = rng() % 2 != 0;
-        const uint32_t len = 1 + below(rng, trial % 3 == 0 ? 2000 : 40);  // points; the guard point is at len
-        const int64_t step = int64_t{randomstep(rng)} << POS_STEPSHIFT;
-        const bool back = rng() % 2 != 0;
-        const int64_t limit = int64_t{len} * POINT;  // forward below it; backwards up to it, fraction 0
+// The reference loops in the shape of the vector ones, wrapping by hand.
+void plainref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+              int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen) {
+    for (uint32_t k = 0; k < m; k++) {
+        mixrunref(pt, is16, p, inc, 1, d + 2 * k, lg, rg);
+        if (*p >= wrapat) *p -= wraplen;
+    }
+}
 
-        uint32_t m = below(rng, rng() % 4 == 0 ? 600 : 24);
+// The vector loops this build and this processor have, each held to the
+// reference on its own.
+struct vectorloops {
+    const char *name;
+    mixrunfn run;
+};
+std::vector<vectorloops> available() {
+    std::vector<vectorloops> v;
+#if defined(TRS_MIXER_SSE2)
+    v.push_back({"SSE2", mixrunsse2});
+#else
+    v.push_back({"scalar", mixrun});  // what mixrun falls back on
+#endif
+#if defined(TRS_MIXER_AVX2)
+    if (mixeravx2()) v.push_back({"AVX2", mixrunavx2});
+#endif
+    return v;
+}
+
+// One random run: sample, step, direction, start, length, gains; one time in
+// three a forward loop inside it (moving forward), which the reference side
+// mixes frame by frame and wraps by hand.
+void randomrun(std::mt19937 &rng, mixrunfn run) {
+    const bool is16 = rng() % 2 != 0;
+    const uint32_t len = 1 + below(rng, rng() % 3 == 0 ? 2000 : 40);  // points; the guard point is at len
+    int64_t step = int64_t{randomstep(rng)} << POS_STEPSHIFT;
+    const bool wraps = rng() % 3 == 0;
+    const bool back = !wraps && rng() % 2 != 0;
+    const int64_t limit = int64_t{len} * POINT;  // forward below it; backwards up to it, fraction 0
+
+    uint32_t m = below(rng, rng() % 4 == 0 ? 600 : 24);
+    int64_t start, wrapat = NOWRAP, wraplen = 0;
+    if (wraps) {
+        // A loop [ls, le) within the sample, a step of at most its length, a
+        // start anywhere below its end (before the loop included).
+        const uint32_t le = 1 + below(rng, len), ls = below(rng, le);
+        wrapat = int64_t{le} * POINT;
+        wraplen = int64_t{le - ls} * POINT;
+        step = step % wraplen + (step % wraplen == 0 ? wraplen : 0);
+        start = static_cast<int64_t>(rng64(rng) % static_cast<uint64_t>(wrapat));
+    } else {
         const int64_t span = limit - (back ? 0 : 1);  // room for (m - 1) steps
         if (step != 0 && m > 1 && int64_t{m - 1} * step > span)
             m = static_cast<uint32_t>(span / step) + 1;
         const int64_t room = m > 1 ? span - int64_t{m - 1} * step : span;
-        int64_t start = room <= 0 ? 0 : static_cast<int64_t>(rng64(rng) % static_cast<uint64_t>(room + 1));
-        if (rng() % 3 == 0) start &= ~((int64_t{1} << WEIGHT_SHIFT) - 1);  // a classic fraction
+        start = room <= 0 ? 0 : static_cast<int64_t>(rng64(rng) % static_cast<uint64_t>(room + 1));
         if (back) {
             start = limit - start;  // from the top down, step by step
             if (rng() % 4 == 0) start = limit;  // as after a mirror onto a loop end at the sample's end
         }
+    }
+    if (rng() % 3 == 0 && start != limit) start &= ~((int64_t{1} << WEIGHT_SHIFT) - 1);  // a classic fraction
 
-        // Points over the full range, extremes often; an odd address for 16-bit data now and then.
-        const size_t odd = is16 ? rng() % 2 : 0;
-        const size_t bytes = (len + 1) * (is16 ? 2 : 1);
-        std::unique_ptr<uint8_t[]> raw(new uint8_t[bytes + odd]);
-        for (size_t k = 0; k < bytes + odd; k++)
-            raw[k] = static_cast<uint8_t>(rng() % 8 == 0 ? (rng() % 2 ? 0x80 : 0x7F) : rng());
-        const uint8_t *pt = raw.get() + odd;
+    // Points over the full range, extremes often; an odd address for 16-bit data
+    // now and then. Two bytes before 8-bit data, as the module header gives
+    // every 8-bit sample in an image (the AVX2 loops read them).
+    const size_t odd = is16 ? rng() % 2 : 2;
+    const size_t bytes = (len + 1) * (is16 ? 2 : 1);
+    std::unique_ptr<uint8_t[]> raw(new uint8_t[bytes + odd]);
+    for (size_t k = 0; k < bytes + odd; k++)
+        raw[k] = static_cast<uint8_t>(rng() % 8 == 0 ? (rng() % 2 ? 0x80 : 0x7F) : rng());
+    const uint8_t *pt = raw.get() + odd;
 
-        int32_t lg, rg;
-        randomgains(rng, is16, lg, rg);
-        std::vector<int32_t> fast(2 * size_t{m} + 1), ref;
-        for (int32_t &v : fast) v = static_cast<int32_t>(rng() % (1u << 21)) - (1 << 20);
-        ref = fast;  // the extra frame value at the end must stay untouched
+    int32_t lg, rg;
+    randomgains(rng, is16, lg, rg);
+    std::vector<int32_t> fast(2 * size_t{m} + 1), ref;
+    for (int32_t &v : fast) v = static_cast<int32_t>(rng() % (1u << 21)) - (1 << 20);
+    ref = fast;  // the extra frame value at the end must stay untouched
 
-        const int64_t inc = (back ? -1 : 1) * int64_t{step};
-        int64_t pf = start, pr = pf;
-        mixrun(pt, is16, &pf, inc, m, fast.data(), lg, rg);
+    const int64_t inc = (back ? -1 : 1) * step;
+    int64_t pf = start, pr = start;
+    run(pt, is16, &pf, inc, m, fast.data(), lg, rg, wrapat, wraplen);
+    if (wraps) {
+        for (uint32_t k = 0; k < m; k++) {
+            mixrunref(pt, is16, &pr, inc, 1, ref.data() + 2 * k, lg, rg);
+            if (pr >= wrapat) pr -= wraplen;
+        }
+    } else {
         mixrunref(pt, is16, &pr, inc, m, ref.data(), lg, rg);
-        ASSERT_EQ(pf, pr) << (is16 ? "16" : "8") << "-bit, step " << step << ", m " << m;
-        ASSERT_EQ(fast, ref) << (is16 ? "16" : "8") << "-bit, step " << step << ", m " << m
-                             << ", start " << start << (back ? " backwards" : " forward");
+    }
+    ASSERT_EQ(pf, pr) << (is16 ? "16" : "8") << "-bit, step " << step << ", m " << m;
+    ASSERT_EQ(fast, ref) << (is16 ? "16" : "8") << "-bit, step " << step << ", m " << m
+                         << ", start " << start << (back ? " backwards" : " forward")
+                         << (wraps ? ", looped" : "");
+}
+
+TEST(MixerVector, RandomRunsMatchTheReference) {
+    for (const vectorloops &v : available()) {
+        SCOPED_TRACE(v.name);
+        std::mt19937 rng(20261220);
+        for (int trial = 0; trial < 40000; trial++) {
+            SCOPED_TRACE(trial);
+            randomrun(rng, v.run);
+            if (HasFatalFailure()) return;
+        }
     }
 }
 
@@ -171,25 +232,32 @@ void expectsamemixer(const chanstate &a, const chanstate &b, int c) {
 }
 
 TEST(MixerVector, RandomChannelsMatchTheReference) {
-    songrun s(loopkinds());
-    std::mt19937 rng(4242);
-    const uint16_t nsamples = 14;
-    for (int trial = 0; trial < 300; trial++) {
-        SCOPED_TRACE(trial);
-        for (int c = 0; c < 32; c++) {
-            if (rng() % 8 == 0) s.ch(c).active = 0;
-            else randomchannel(rng, s, s.ch(c), static_cast<uint16_t>(rng() % nsamples));
-        }
-        for (int chunk = 0; chunk < 4; chunk++) {
-            const uint32_t n = 1 + below(rng, chunk == 0 ? 12 : 1500);
-            playstate ref = *s.st;
-            std::vector<int32_t> fast(2 * size_t{n} + 2, 0x5555), slow(fast);
-            int32_t *endr = mixchunkref(&ref, n, slow.data());
-            int32_t *endf = mixchunk(s.st.get(), n, fast.data());
-            ASSERT_EQ(endf - fast.data(), endr - slow.data());
-            ASSERT_EQ(fast, slow) << "chunk " << chunk << " of " << n << " frames";
-            for (int c = 0; c < 32; c++) expectsamemixer(s.ch(c), ref.chans[c], c);
-            if (HasFailure()) return;
+    std::vector<vectorloops> loops = available();
+    loops.push_back({"reference loops, loops carried in one run", plainref});
+    loops.push_back({"mixchunk", nullptr});
+    for (const vectorloops &v : loops) {
+        SCOPED_TRACE(v.name);
+        songrun s(loopkinds());
+        std::mt19937 rng(4242);
+        const uint16_t nsamples = 14;
+        for (int trial = 0; trial < 300; trial++) {
+            SCOPED_TRACE(trial);
+            for (int c = 0; c < 32; c++) {
+                if (rng() % 8 == 0) s.ch(c).active = 0;
+                else randomchannel(rng, s, s.ch(c), static_cast<uint16_t>(rng() % nsamples));
+            }
+            for (int chunk = 0; chunk < 4; chunk++) {
+                const uint32_t n = 1 + below(rng, chunk == 0 ? 12 : 1500);
+                playstate ref = *s.st;
+                std::vector<int32_t> fast(2 * size_t{n} + 2, 0x5555), slow(fast);
+                int32_t *endr = mixchunkref(&ref, n, slow.data());
+                int32_t *endf = v.run == nullptr ? mixchunk(s.st.get(), n, fast.data())
+                                                 : mixchunkvia(v.run, s.st.get(), n, fast.data());
+                ASSERT_EQ(endf - fast.data(), endr - slow.data());
+                ASSERT_EQ(fast, slow) << "chunk " << chunk << " of " << n << " frames";
+                for (int c = 0; c < 32; c++) expectsamemixer(s.ch(c), ref.chans[c], c);
+                if (HasFailure()) return;
+            }
         }
     }
 }

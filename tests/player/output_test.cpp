@@ -252,11 +252,16 @@ TEST_F(Output, FailedThreadCreationStillSucceedsAndCloseDoesNotWait) {
 }
 
 TEST(Clip, HoldsSamplesWithinPlusMinus32500) {
-    const int32_t in[] = {40000, -40000, 32500, -32500, 12345, 32501, -32501, 0};
-    const int16_t want[] = {32500, -32500, 32500, -32500, 12345, 32500, -32500, 0};
-    int16_t out[8];
+    // Nineteen values: two blocks of eight and a tail of three, extremes in both.
+    const int32_t in[] = {40000, -40000, 32500, -32500, 12345, 32501, -32501, 0,
+                          INT32_MAX, INT32_MIN, 32767, -32768, 65536, -65537, 1, -1,
+                          INT32_MIN, 32501, -7};
+    const int16_t want[] = {32500, -32500, 32500, -32500, 12345, 32500, -32500, 0,
+                            32500, -32500, 32500, -32500, 32500, -32500, 1, -1,
+                            -32500, 32500, -7};
+    int16_t out[19];
     clipcopy(in, out, sizeof out);
-    for (int i = 0; i < 8; i++) EXPECT_EQ(out[i], want[i]) << in[i];
+    for (int i = 0; i < 19; i++) EXPECT_EQ(out[i], want[i]) << in[i];
 }
 
 }  // namespace

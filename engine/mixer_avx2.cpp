@@ -1,0 +1,164 @@
+// The mixer's vector run loop in AVX2 lanes, eight frames at a time. This file
+// alone is built for AVX2; mixrun calls it only when the processor and the
+// system say they have it.
+#include "mixer.h"
+
+#if defined(TRS_MIXER_AVX2)
+#include <immintrin.h>
+
+#include "mixer_vec.h"
+
+namespace {
+
+struct avx2 {
+    static constexpr uint32_t BLOCK = 8;
+    typedef __m256i reg;
+
+    struct lanes {
+        __m256i gain;      // 16-bit lanes: left, right, left, right, ... (as bit patterns)
+        __m256i gainfix;   // all ones in lanes whose gain is 32768 or more (read as gain - 65536)
+        __m256i frac;      // 32-bit lanes: the position fractions of the next block's frames
+        __m256i fracstep;  // fraction gained over one block (modulo 2^32), every lane
+    };
+
+    static lanes setup(int64_t q, int64_t inc, int32_t lg, int32_t rg) {
+        lanes l;
+        l.gain = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(lg) |
+                                                        static_cast<uint32_t>(rg) << 16));
+        l.gainfix = _mm256_srai_epi16(l.gain, 15);
+        auto f = [&](int64_t k) { return static_cast<int32_t>(fracof(q + k * inc)); };
+        l.frac = _mm256_setr_epi32(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7));
+        l.fracstep = _mm256_set1_epi32(static_cast<int32_t>(fracof(BLOCK * inc)));
+        return l;
+    }
+
+    // 16-bit pairs (1024 - f, f) in 32-bit lanes: f * 65536 - f + 1024.
+    static __m256i weights(lanes &l) {
+        __m256i f = _mm256_srli_epi32(l.frac, WEIGHT_SHIFT);
+        __m256i w = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(f, 16), f),
+                                     _mm256_set1_epi32(WEIGHT_ONE));
+        l.frac = _mm256_add_epi32(l.frac, l.fracstep);
+        return w;
+    }
+
+    // a * (1024 - f) + b * f, shifted by 10: a + floor((b - a) * f / 1024).
+    static __m256i interpolate(__m256i pairs, __m256i w) {
+        return _mm256_srai_epi32(_mm256_madd_epi16(pairs, w), WEIGHT_BITS);
+    }
+
+    static __m256i values8(const uint32_t *pr, __m256i w) {
+        __m128i bytes = _mm_setr_epi32(pairs8::two(pr), pairs8::two(pr + 2), pairs8::two(pr + 4),
+                                       pairs8::two(pr + 6));
+        // Bytes a0 b0 a1 b1 ... a7 b7, sign-extended to 16-bit lanes in order.
+        __m256i v = interpolate(_mm256_cvtepi8_epi16(bytes), w);
+        return _mm256_slli_epi32(v, GAIN8_SHIFT);  // the gain's factor 256, within 16 bits
+    }
+
+    static __m256i values16(const int32_t *pr, __m256i w) {
+        // Built in registers: the pairs were just loaded one by one, and a wide
+        // load of them from memory would wait for the narrow stores.
+        return interpolate(_mm256_setr_epi32(pr[0], pr[1], pr[2], pr[3], pr[4], pr[5], pr[6], pr[7]), w);
+    }
+
+    // Adds eight frames of values v (32-bit lanes holding 16-bit values) to d.
+    static void addframes(int32_t *d, __m256i v, const lanes &l) {
+        // Within each 128-bit half: v0 v0 v1 v1 v2 v2 v3 v3 | v4 v4 ... v7 v7.
+        __m256i w = _mm256_packs_epi32(v, v);
+        w = _mm256_unpacklo_epi16(w, w);
+        // (v * gain) >> 16, floored, as in the SSE2 loops: L0 R0 .. L3 R3 | L4 R4 .. L7 R7.
+        __m256i lr = _mm256_add_epi16(_mm256_mulhi_epi16(w, l.gain), _mm256_and_si256(w, l.gainfix));
+        __m256i lo = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(lr));
+        __m256i hi = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(lr, 1));
+        __m256i *d0 = reinterpret_cast<__m256i *>(d), *d1 = reinterpret_cast<__m256i *>(d + 8);
+        _mm256_storeu_si256(d0, _mm256_add_epi32(_mm256_loadu_si256(d0), lo));
+        _mm256_storeu_si256(d1, _mm256_add_epi32(_mm256_loadu_si256(d1), hi));
+    }
+};
+
+// The AVX2 run proper: the positions live in lanes too, a whole part and a
+// fraction per frame, each lane moving on by eight steps per block (with the
+// carry out of the fraction, and the forward loop's wrap when there is one),
+// and the point pairs come in with one gather. The gathers read the 16-bit
+// pair at pos as one 32-bit word; for 8-bit data the word ending with the pair,
+// so two bytes before it: every 8-bit sample lies behind the module header and
+// tables, inside the image.
+template <typename P, bool IS16, bool WRAP>
+void rungather(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+               int32_t rg, int64_t wrapat, int64_t wraplen) {
+    constexpr uint32_t BLOCK = avx2::BLOCK;
+    int32_t gl = lg >> P::GAINSHIFT, gr = rg >> P::GAINSHIFT;
+    bool exact = ((lg | rg) & ((1 << P::GAINSHIFT) - 1)) == 0;
+    if (m < BLOCK || inc == 0 || !exact || !fits(gl) || !fits(gr)) {
+        runref<P>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
+        return;
+    }
+    int64_t q = *p;
+    if (fracof(q) == 0) {  // fraction 0: the reference reads only the point at pos
+        runref<P>(pt, &q, inc, 1, d, lg, rg, wrapat, wraplen);
+        d += 2;
+        m--;
+    }
+    avx2::lanes l = avx2::setup(q, inc, gl, gr);
+    int32_t at[BLOCK];  // the first block's whole positions, wrapped as the run goes
+    for (int64_t k = 0, qk = q; k < BLOCK; k++) {
+        at[k] = pointindex(qk);
+        qk += inc;
+        if (WRAP) qk -= qk >= wrapat ? wraplen : 0;
+    }
+    __m256i idx = _mm256_setr_epi32(at[0], at[1], at[2], at[3], at[4], at[5], at[6], at[7]);
+    const int64_t block = BLOCK * inc;  // a lane's move per block, as a whole part and a fraction
+    const __m256i wholestep = _mm256_set1_epi32(static_cast<int32_t>(block >> POS_FRACBITS));
+    const __m256i sign = _mm256_set1_epi32(INT32_MIN);
+    const __m256i last = _mm256_set1_epi32(pointindex(WRAP ? wrapat : 0) - 1);
+    const __m256i looplen = _mm256_set1_epi32(pointindex(wraplen));
+    // Per 32-bit word [x, x, a, b]: a and b into the high bytes of two 16-bit lanes.
+    const __m256i spread = _mm256_setr_epi8(-128, 2, -128, 3, -128, 6, -128, 7, -128, 10, -128, 11,
+                                            -128, 14, -128, 15, -128, 2, -128, 3, -128, 6, -128, 7,
+                                            -128, 10, -128, 11, -128, 14, -128, 15);
+    const int *base = reinterpret_cast<const int *>(IS16 ? pt : pt - 2);
+    uint32_t blocks = m / BLOCK;
+    for (uint32_t j = 0; j < blocks; j++, d += 2 * BLOCK) {
+        __m256i pairs;
+        if (IS16) {
+            pairs = _mm256_i32gather_epi32(base, idx, 2);
+        } else {
+            __m256i words = _mm256_i32gather_epi32(base, idx, 1);
+            pairs = _mm256_srai_epi16(_mm256_shuffle_epi8(words, spread), 8);
+        }
+        __m256i frac = l.frac;
+        __m256i v = avx2::interpolate(pairs, avx2::weights(l));
+        if (!IS16) v = _mm256_slli_epi32(v, GAIN8_SHIFT);
+        avx2::addframes(d, v, l);
+        // The carry out of the fraction: the new fraction below the old one, unsigned.
+        __m256i carry = _mm256_cmpgt_epi32(_mm256_xor_si256(frac, sign), _mm256_xor_si256(l.frac, sign));
+        idx = _mm256_sub_epi32(_mm256_add_epi32(idx, wholestep), carry);
+        if (WRAP) idx = _mm256_sub_epi32(idx, _mm256_and_si256(_mm256_cmpgt_epi32(idx, last), looplen));
+    }
+    m -= blocks * BLOCK;
+    if (blocks != 0)  // the next frame is lane 0's
+        q = int64_t{_mm256_cvtsi256_si32(idx)} * (int64_t{1} << POS_FRACBITS) +
+            static_cast<uint32_t>(_mm256_cvtsi256_si32(l.frac));
+    runref<P>(pt, &q, inc, m, d, lg, rg, wrapat, wraplen);  // the last frames, fewer than a block
+    *p = q;
+}
+
+template <typename P, bool IS16>
+void runwide(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+             int32_t rg, int64_t wrapat, int64_t wraplen) {
+    if (wrapat == NOWRAP)
+        rungather<P, IS16, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
+    else if (avx2::BLOCK * inc <= wraplen)  // at most one wrap per lane and block
+        rungather<P, IS16, true>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
+    else  // loops shorter than a block's steps: the positions one after another
+        runvec<avx2, P>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
+}
+
+}  // namespace
+
+void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen) {
+    (is16 ? runwide<pairs16, true> : runwide<pairs8, false>)(pt, p, inc, m, d, lg, rg, wrapat,
+                                                               wraplen);
+}
+
+#endif

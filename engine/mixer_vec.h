@@ -1,0 +1,101 @@
+// The vector run loop, shared by the SSE2 and the AVX2 file: each includes it
+// with its own lane operations (an ISA type) and compiles it for its own
+// instruction set. Every frame goes through the reference's integer
+// operations, regrouped, so the frames come out bit-identical.
+#ifndef TRS_ENGINE_MIXER_VEC_H
+#define TRS_ENGINE_MIXER_VEC_H
+
+#include "mixer.h"
+
+namespace {
+
+// Gains in 16-bit lanes: the reference multiplies a value within 16 bits by a
+// gain of 0..65025 and floors the product's shift by 16, which is the high half
+// of a 16 x 16-bit product. Runs whose gains do not fit take the reference.
+constexpr int32_t GAIN_MAX = 0xFFFF;
+constexpr int GAIN8_SHIFT = 8;  // 8-bit gains arrive scaled by 256; the scale moves to the value
+
+inline bool fits(int32_t g) { return g >= 0 && g <= GAIN_MAX; }
+
+// The point at i and the one after it, in one load. The vector loops read the
+// point after pos even at fraction 0 (its weight is then 0); that point lies
+// past the guard point only on a run's first frame, right after a mirror onto
+// a loop end at the sample's end, and that frame is mixed by the reference.
+struct pairs8 : width8 {
+    // The two bytes, zero-extended: a narrower scalar would pass through the
+    // stack on its way into a vector register.
+    typedef uint32_t pair;
+    static constexpr int GAINSHIFT = GAIN8_SHIFT;
+    static pair at(const uint8_t *pt, int32_t i) {
+        uint16_t v;
+        memcpy(&v, pt + i, sizeof v);
+        return v;
+    }
+    // Two pairs in one 32-bit word, the first in the low half.
+    static int32_t two(const pair *pr) { return static_cast<int32_t>(pr[0] | pr[1] << 16); }
+    template <typename ISA>
+    static typename ISA::reg values(const pair *pr, typename ISA::reg w) {
+        return ISA::values8(pr, w);
+    }
+};
+struct pairs16 : width16 {
+    typedef int32_t pair;
+    static constexpr int GAINSHIFT = 0;
+    static pair at(const uint8_t *pt, int32_t i) {
+        int32_t v;
+        memcpy(&v, pt + 2 * ptrdiff_t{i}, sizeof v);
+        return v;
+    }
+    template <typename ISA>
+    static typename ISA::reg values(const pair *pr, typename ISA::reg w) {
+        return ISA::values16(pr, w);
+    }
+};
+
+// ISA provides: BLOCK frames per step; reg; lanes (per-run constants and the
+// fractions of the next block) with setup(q, inc, gl, gr); weights(lanes &),
+// the (1024 - f, f) pairs of the next block, moving the fractions on;
+// values8/values16, the interpolated values from BLOCK pairs; addframes.
+template <typename ISA, typename P, bool WRAP>
+void runvecas(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+              int32_t rg, int64_t wrapat, int64_t wraplen) {
+    constexpr uint32_t BLOCK = ISA::BLOCK;
+    int32_t gl = lg >> P::GAINSHIFT, gr = rg >> P::GAINSHIFT;
+    bool exact = ((lg | rg) & ((1 << P::GAINSHIFT) - 1)) == 0;
+    if (m < BLOCK || inc == 0 || !exact || !fits(gl) || !fits(gr)) {
+        runref<P>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
+        return;
+    }
+    int64_t q = *p;
+    if (fracof(q) == 0) {  // fraction 0: the reference reads only the point at pos
+        runref<P>(pt, &q, inc, 1, d, lg, rg, wrapat, wraplen);
+        d += 2;
+        m--;
+    }
+    // A wrap moves the position by whole points: the fractions run on as if
+    // there were none.
+    typename ISA::lanes l = ISA::setup(q, inc, gl, gr);
+    for (; m >= BLOCK; m -= BLOCK, d += 2 * BLOCK) {
+        typename P::pair pr[BLOCK];
+        for (uint32_t k = 0; k < BLOCK; k++) {
+            pr[k] = P::at(pt, pointindex(q));
+            q += inc;
+            if (WRAP) q -= q >= wrapat ? wraplen : 0;
+        }
+        ISA::addframes(d, P::template values<ISA>(pr, ISA::weights(l)), l);
+    }
+    runref<P>(pt, &q, inc, m, d, lg, rg, wrapat, wraplen);  // the last frames, fewer than a block
+    *p = q;
+}
+
+// The loop without the wrap's compare where the run has no loop inside.
+template <typename ISA, typename P>
+void runvec(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+            int32_t rg, int64_t wrapat, int64_t wraplen) {
+    (wrapat == NOWRAP ? runvecas<ISA, P, false> : runvecas<ISA, P, true>)(pt, p, inc, m, d, lg, rg,
+                                                                       wrapat, wraplen);
+}
+
+}  // namespace
+
+#endif
