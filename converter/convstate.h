@@ -17,7 +17,7 @@
 // Where a kept sample's data lies in the source, for the sample areas.
 struct smpinfo {
     uint64_t pos;        // source offset of its XM data
-    uint32_t length;     // bytes
+    uint32_t length;     // bytes kept (a faithful looped sample ends at its loop end)
     uint32_t loopstart;  // bytes, 0 without loop
     uint32_t loopend;    // bytes
     uint8_t smpflags;    // TRS_SMP_*

@@ -167,7 +167,12 @@ void convertinstruments(convstate &cs) {
             sh.relpitch = static_cast<int16_t>(
                 static_cast<uint16_t>(xs.relnote * 256 + xs.finetune * 2));
             sh.dataindex = static_cast<uint16_t>(cs.samples.size());
-            cs.samples.push_back(smpinfo{pos, len, sh.loopstart, sh.loopend, sh.smpflags,
+            // Nothing after a loop's end is ever played: a faithful image keeps the
+            // data up to it, so that the point read behind the loop's last one is
+            // the guard (the loop start, or the turn's own point) as trackers
+            // interpolate it, not the data that follows in the file.
+            const uint32_t keeplen = loop && !cs.opt.classic ? sh.loopend : len;
+            cs.samples.push_back(smpinfo{pos, keeplen, sh.loopstart, sh.loopend, sh.smpflags,
                                          static_cast<uint16_t>(x), static_cast<uint16_t>(s), srclen,
                                          packed});
             smpmap[s] = static_cast<uint8_t>(kept++);

@@ -90,7 +90,8 @@ TEST(Samples, SixteenBitAreaAndGuards) {
     ins.samples[2].looplen = 20;
     xmmod m;
     m.instruments = {ins};
-    convtest::converted c = convert(m, convoptions{0, false});
+    // Classic: every sample whole, the data past a loop's end included.
+    convtest::converted c = convert(m, convoptions{0, false, true});
     EXPECT_EQ(c.hdr.smp8len, 0u);
     EXPECT_EQ(c.hdr.smp16len, 344u);
     EXPECT_EQ(c.hdr.smptab[0], c.hdr.smpofs);  // only 16-bit data: its area starts at smpofs
@@ -121,6 +122,37 @@ TEST(Samples, GuardPointByLoopKind) {
         convtest::converted c = convert(m, convoptions{0, false});
         EXPECT_EQ(point8(c, c.hdr.smptab[0] + 4), t.guard);
     }
+}
+
+// A faithful image keeps a looped sample up to its loop end, so the guard
+// behind the loop's last point is the loop start (forward) or that point
+// itself (ping-pong); classic keeps the whole sample and puts the guard after it.
+TEST(Samples, LoopedSamplesEndAtTheLoopEnd) {
+    for (bool is16 : {false, true})
+        for (uint8_t loop : {1, 2})
+            for (bool classic : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "16-bit " << is16 << " loop " << +loop << " classic " << classic);
+                xmins ins;
+                xmsmp s = wave(10, is16, 5);
+                s.loop = loop;
+                s.loopstart = is16 ? 4 : 2;  // points 2..5
+                s.looplen = is16 ? 8 : 4;
+                ins.samples = {s, wave(3, is16, 9)};
+                xmmod m;
+                m.instruments = {ins};
+                convtest::converted c = convert(m, convoptions{0, false, classic});
+                const uint32_t stored = classic ? 10 : 6, width = is16 ? 2 : 1;
+                const int32_t guard = loop == 1 ? s.points[2] : s.points[stored - 1];
+                auto point = [&](uint32_t g, uint32_t i) {
+                    size_t at = c.hdr.smptab[g] + width * i;
+                    return is16 ? point16(c, at) : point8(c, at);
+                };
+                EXPECT_EQ(c.smp(1, 0).loopend, classic && !is16 ? 7u : 6u);  // classic 8-bit: one point more
+                EXPECT_EQ(point(0, 5), s.points[5]);
+                EXPECT_EQ(point(0, stored), guard);
+                EXPECT_EQ(c.hdr.smptab[1], c.hdr.smptab[0] + width * (stored + 1));
+                EXPECT_EQ(point(1, 0), ins.samples[1].points[0]);
+            }
 }
 
 TEST(Samples, XmDeltaCodingIsUndone) {
