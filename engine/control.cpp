@@ -68,6 +68,9 @@ bool loadimage(playstate *st, uint8_t *image) {
         decodedelta(image, imghdr);
     }
     buildwaves(st->waves);
+    st->repeat = -1;
+    st->paused = 0;
+    st->ended = 0;
     st->playing = 0;
     return true;
 }
@@ -91,6 +94,10 @@ bool startsong(playstate *st, uint32_t n) {
     st->speed = st->hdr.initspeed;
     st->tick = static_cast<uint8_t>(st->speed - 1);
     st->tempo = st->hdr.inittempo;
+    st->paused = 0;
+    st->ended = 0;
+    st->frame = 0;
+    memset(st->seen, 0, sizeof st->seen);
     st->playing = 1;  // last, so that a render that sees it finds the state complete
     return true;
 }

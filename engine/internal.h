@@ -18,9 +18,19 @@ extern "C" {
 bool loadimage(playstate *st, uint8_t *image);
 bool startsong(playstate *st, uint32_t n);
 
-// Writes exactly n frames at dest; a null or stopped state gives silence and
-// moves nothing.
-void renderframes(playstate *st, uint32_t n, int32_t *dest);
+// Writes exactly n frames at dest and returns how many are the song's: fewer
+// when the last counted pass ends in them. A null, stopped or paused state
+// gives silence and moves nothing (a paused one counts its frames).
+uint32_t renderframes(playstate *st, uint32_t n, int32_t *dest);
+
+// One tick with the pass bookkeeping, and the tick's length added to tickrest;
+// false (nothing added) when the tick read the row that ends the last pass.
+bool steptick(playstate *st);
+// After a row read: true when it repeats an (order, row) of this pass outside
+// a pattern loop; the row is remembered.
+bool rowrepeats(playstate *st);
+// Forgets the pass's rows but the current one, which begins the next pass.
+void newpass(playstate *st);
 
 // Channel step: 32-bit unsigned, points per output frame with 24 fraction bits.
 constexpr int STEP_FRACBITS = 24;

@@ -1,22 +1,69 @@
 // Render loop: fills the host's buffer tick by tick, running playtick at every
-// tick boundary and handing the frames between boundaries to the mixer.
+// tick boundary and handing the frames between boundaries to the mixer; at
+// each row read it also sees whether a pass of the song has ended.
 #include <string.h>
 
 #include "internal.h"
 
-extern "C" void renderframes(playstate *st, uint32_t n, int32_t *dest) {
-    if (st == nullptr || st->playing == 0) {
-        // Stopped: silence, and neither the tick clock nor the channels move.
+namespace {
+
+// Before a tick: whether a pattern loop is counting. It must be seen before
+// the tick, since the row that ends a loop clears its counter on the very tick
+// that reads it.
+uint8_t loopcounting(const playstate *st) {
+    uint8_t any = 0;
+    for (uint32_t i = 0; i < st->hdr.channels; i++) any |= st->chans[i].loopcount;
+    return any != 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+bool rowrepeats(playstate *st) {
+    // order reaches ordnum (256 at most) through restart; rows stay below 256.
+    if (st->order > TRS_MAXORDERS || st->row >= TRS_MAXROWS) return false;
+    uint32_t key = st->order * TRS_MAXROWS + st->row;
+    uint8_t bit = static_cast<uint8_t>(1u << (key & 7));
+    bool again = (st->seen[key >> 3] & bit) != 0;
+    st->seen[key >> 3] = static_cast<uint8_t>(st->seen[key >> 3] | bit);
+    return again && !st->looping;
+}
+
+void newpass(playstate *st) {
+    memset(st->seen, 0, sizeof st->seen);
+    uint32_t key = st->order * TRS_MAXROWS + st->row;  // the row that began it
+    st->seen[key >> 3] = static_cast<uint8_t>(1u << (key & 7));
+}
+
+bool steptick(playstate *st) {
+    st->looping = loopcounting(st);
+    playtick(st);
+    if (st->newrow != 0 && rowrepeats(st)) {
+        if (st->repeat == 0) return false;
+        if (st->repeat > 0) st->repeat--;
+        newpass(st);
+    }
+    // Taken after the tick so that a tempo read on this row governs it;
+    // the sub-frame rest stays in tickrest and accumulates.
+    st->tickrest += TICK_NUMERATOR / (st->tempo * 50u);
+    return true;
+}
+
+uint32_t renderframes(playstate *st, uint32_t n, int32_t *dest) {
+    if (st == nullptr || st->playing == 0 || st->paused != 0) {
+        // Stopped or paused: silence, and neither the tick clock nor the channels move.
         memset(dest, 0, size_t{n} * 2 * sizeof(int32_t));
-        return;
+        return st != nullptr && st->playing != 0 ? n : 0;
     }
     st->framesleft = n;
     while (st->framesleft != 0) {
-        if (st->tickrest < (1u << TICK_FRACBITS)) {
-            playtick(st);
-            // Taken after the tick so that a tempo read on this row governs it;
-            // the sub-frame rest stays in tickrest and accumulates.
-            st->tickrest += TICK_NUMERATOR / (st->tempo * 50u);
+        if (st->tickrest < (1u << TICK_FRACBITS) && !steptick(st)) {
+            // The last pass has ended on this row: it and what follows are not the song's.
+            st->playing = 0;
+            st->ended = 1;
+            memset(dest, 0, size_t{st->framesleft} * 2 * sizeof(int32_t));
+            break;
         }
         uint32_t k = st->tickrest >> TICK_FRACBITS;
         if (k > st->framesleft) k = st->framesleft;
@@ -24,4 +71,10 @@ extern "C" void renderframes(playstate *st, uint32_t n, int32_t *dest) {
         st->framesleft -= k;
         if (k != 0) dest = mixchunk(st, k, dest);
     }
+    uint32_t done = n - st->framesleft;
+    st->framesleft = 0;
+    st->frame += done;
+    return done;
 }
+
+}  // extern "C"

@@ -145,6 +145,15 @@ typedef struct playstate {
     int32_t rightgain;
 
     uint8_t playing;             /* 0 stopped, 1 playing */
+
+    /* the host interface's own fields: set up by load and start */
+    uint32_t muted;              /* bit k: channel k mixes nothing; kept by start, cleared by trs_load */
+    uint8_t paused;              /* 1: render writes silence and moves nothing */
+    uint8_t ended;               /* 1 once the last counted pass has ended */
+    uint8_t looping;             /* a pattern loop was counting before the current tick */
+    int32_t repeat;              /* passes still to play after this one, -1 forever */
+    uint64_t frame;              /* song frames rendered since the start */
+    uint8_t seen[(TRS_MAXORDERS + 1) * TRS_MAXROWS / 8];  /* rows read in this pass, bit order * 256 + row */
 } playstate;
 
 #ifdef __cplusplus

@@ -25,7 +25,7 @@ extern "C" {
 
 /* Bytes of a player. The layout is private; hold it as plain memory
  * (static, on the stack of a long-lived thread, or from your allocator). */
-#define TRS_PLAYER_BYTES 24576
+#define TRS_PLAYER_BYTES 49152
 
 typedef struct trs_player {
     union { uint64_t u; void *p; } opaque[TRS_PLAYER_BYTES / 8];
@@ -56,9 +56,12 @@ void trs_stop(trs_player *p);     /* silent from the next frame; trs_start plays
 void trs_pause(trs_player *p);
 void trs_resume(trs_player *p);
 
-/* While playing: the next row read is (order, row); sounding notes go on until
- * a cell changes them, and the tick counter begins a new row at once.
- * Rows past the pattern's end read row 0. */
+/* While playing (or paused): the next frame rendered reads row `row` of order
+ * `order`. Sounding notes go on until a cell changes them; volumes, panning,
+ * command memories, tempo and speed stay as they are; a pending pattern delay
+ * is dropped. An order at or past the count plays from the restart order, a
+ * row past the pattern's end reads row 0. The pass for the repeat count
+ * begins anew there. TRS_ESTATE when stopped. */
 int trs_seek(trs_player *p, uint32_t order, uint32_t row);
 
 void trs_set_volume(trs_player *p, uint8_t vol);   /* 0..127, 64 = the song's own level */
@@ -69,7 +72,8 @@ void trs_set_volume(trs_player *p, uint8_t vol);   /* 0..127, 64 = the song's ow
 void trs_set_repeat(trs_player *p, int32_t count);
 
 /* Write exactly `frames` frames at dest; return how many of them are the
- * song's. Fewer once the song has ended (the rest are silence), 0 after. */
+ * song's. Fewer once the song has ended (the rest are silence), 0 after and
+ * while stopped. While paused: silence, and `frames` (the song goes on later). */
 uint32_t trs_render(trs_player *p, uint32_t frames, int32_t *dest);
 uint32_t trs_render16(trs_player *p, uint32_t frames, int16_t *dest);
 
@@ -112,14 +116,19 @@ int trs_mute(trs_player *p, uint32_t ch, int muted);
 
 typedef struct trs_length {
     uint64_t frames;              /* once-through length in frames */
-    uint8_t loops;                /* 1 when the song then repeats, 0 when it stops */
+    uint8_t loops;                /* 1 when the song then repeats; 0 when no row repeated
+                                   * within TRS_DURATION_LIMIT frames (frames is that limit) */
     uint32_t looporder;           /* where the repeat begins */
     uint32_t looprow;
 } trs_length;
 
-/* Once-through length of the song loaded in p when started at `order`,
- * without mixing; scratch is working memory (any player, overwritten).
- * p itself is not changed. */
+/* trs_duration looks no further than this: 4 hours. */
+#define TRS_DURATION_LIMIT ((uint64_t)TRS_RATE * 3600 * 4)
+
+/* Once-through length of the song loaded in p when started at `order`: the
+ * frames trs_render gives with repeat 0 after trs_start(order). Computed
+ * without mixing; scratch is working memory (another player, overwritten).
+ * p itself is not changed. TRS_ESTATE when nothing is loaded. */
 int trs_duration(const trs_player *p, uint32_t order, trs_player *scratch, trs_length *out);
 
 #ifdef __cplusplus

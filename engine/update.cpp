@@ -82,7 +82,9 @@ extern "C" void updatechannel(playstate *st, chanstate *ch) {
         ch->curpitch = clamppitch(st, ch->curpitch - av);
         ch->avibpos = static_cast<uint8_t>(ch->avibpos + r->avrate);
     }
-    ch->finalvol = ch->curvol;
+    // A muted channel moves on as ever but mixes nothing.
+    bool muted = (st->muted >> (ch - st->chans)) & 1u;
+    ch->finalvol = muted ? 0 : ch->curvol;
     ch->finalpan = ch->curpan;
     ch->step = uint32_t{pitchtostep(st, ch->curpitch)} << CLASSICSTEP_SHIFT;
 }

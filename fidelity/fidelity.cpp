@@ -69,10 +69,10 @@ rendering ours(const std::vector<uint8_t> &xm, bool classic) {
         r.why = trimmed(in.error);
         return r;
     }
-    auto st = std::make_unique<playstate>();
-    loadmodule(st.get(), in.image.data());
-    startplay(0);
-    renderoutcome o = renderrun(*st, MAXSONGFRAMES, true, [&](const int16_t *s, uint32_t n) {
+    auto p = std::make_unique<trs_player>();
+    trs_load(p.get(), in.image.data(), in.image.size());
+    trs_start(p.get(), 0);
+    renderoutcome o = renderrun(p.get(), MAXSONGFRAMES, true, [&](const int16_t *s, uint32_t n) {
         keep(r, s, n);
         return true;
     });

@@ -1,13 +1,12 @@
-// The renderer's loop: slices the render at tick boundaries when it looks for
-// the song's end, so that each tick's row can be seen before its frames count.
+// The renderer's loop: slices of the player's 32-bit render, clipped to 16
+// bits as the player sends them to the device; a render to the end lets the
+// player count one pass and stops where it reports the song's end.
 #include "renderrun.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "clipcopy.h"
-#include "engine.h"
-#include "songend.h"
 
 namespace {
 
@@ -15,39 +14,26 @@ constexpr uint32_t SLICE = 4096;  // frames per render call at most
 
 }  // namespace
 
-renderoutcome renderrun(const playstate &st, uint64_t maxframes, bool toend, const framesink &sink,
+renderoutcome renderrun(trs_player *p, uint64_t maxframes, bool toend, const framesink &sink,
                         const progressfn &progress) {
     std::vector<int32_t> mix(2 * SLICE);
     std::vector<int16_t> out(2 * SLICE);
-    songend end;
+    if (toend) trs_set_repeat(p, 0);
     renderoutcome r;
     while (r.frames < maxframes) {
         uint64_t room = maxframes - r.frames;
         uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(SLICE, room));
-        if (toend) {
-            // A stopped state never reads a row: nothing to wait for.
-            if (st.playing == 0) return r;
-            uint32_t tickframes = st.tickrest >> 8;  // whole frames before the next tick
-            if (tickframes == 0) {
-                // The next frame starts a tick: render just it, then look at the row read.
-                end.beforetick(st);
-                render(1, mix.data());
-                if (end.repeated(st)) return r;  // that frame belongs to the repeat
-                n = 1;
-            } else {
-                n = std::min(n, tickframes);
-                render(n, mix.data());
-            }
-        } else {
-            render(n, mix.data());
-        }
-        clipcopy(mix.data(), out.data(), 4 * n);
-        if (!sink(out.data(), n)) {
+        uint32_t song = trs_render(p, n, mix.data());
+        // A render to the end keeps only the song's frames; a timed one all.
+        uint32_t keep = toend ? song : n;
+        clipcopy(mix.data(), out.data(), 4 * keep);
+        if (keep != 0 && !sink(out.data(), keep)) {
             r.sinkfailed = true;
             return r;
         }
-        r.frames += n;
+        r.frames += keep;
         if (progress) progress(r.frames);
+        if (keep < n) return r;  // the song has ended (or never started)
     }
     r.capped = toend;
     return r;

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "state.h"
+#include "trsengine.h"
 
 constexpr uint32_t RATE = 44100;
 // One-pass renders stop here if the song never repeats a row.
@@ -24,11 +24,11 @@ struct renderoutcome {
     bool sinkfailed = false;  // the sink refused frames
 };
 
-// Renders the current state (st, which loadmodule selected and startplay
-// started). With toend false, exactly maxframes frames. With toend true, up to
-// the first row read that repeats an earlier one outside a pattern loop, that
-// row excluded, and never more than maxframes.
-renderoutcome renderrun(const playstate &st, uint64_t maxframes, bool toend, const framesink &sink,
+// Renders the loaded and started player p. With toend false, exactly maxframes
+// frames. With toend true, one pass of the song (p's repeat count is set to
+// 0): up to the first row read that repeats an earlier one outside a pattern
+// loop, that row excluded, and never more than maxframes.
+renderoutcome renderrun(trs_player *p, uint64_t maxframes, bool toend, const framesink &sink,
                         const progressfn &progress = nullptr);
 
 #endif

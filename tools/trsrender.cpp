@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine.h"
 #include "inputfile.h"
 #include "loadinput.h"
 #include "platformname.h"
@@ -17,6 +16,7 @@
 #include "renderrun.h"
 #include "stdfds.h"
 #include "trs.h"
+#include "trsengine.h"
 #include "wavfile.h"
 
 #ifndef TRS_VERSION
@@ -49,7 +49,7 @@ public:
     ~progressline() {
         if (shown_) fprintf(stderr, "\r%*s\r", 60, "");
     }
-    void update(uint64_t frames, const playstate &st) {
+    void update(uint64_t frames, const trs_player *p) {
         if (!on_) return;
         auto now = std::chrono::steady_clock::now();
         if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100))
@@ -60,9 +60,12 @@ public:
         if (total_ != 0)
             fprintf(stderr, "\rtrsrender: %s of %s (%d%%)   ", at.c_str(), playtime(total_).c_str(),
                     static_cast<int>(frames * 100 / total_));
-        else
+        else {
+            trs_status st;
+            trs_get_status(p, &st);
             fprintf(stderr, "\rtrsrender: %s rendered, order %u row %u   ", at.c_str(),
                     static_cast<unsigned>(st.order), static_cast<unsigned>(st.row));
+        }
         fflush(stderr);
     }
 
@@ -119,13 +122,12 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    // A fresh, cleared state for every pass.
-    auto st = std::make_unique<playstate>();
+    // A freshly loaded player for every pass.
+    auto st = std::make_unique<trs_player>();
     auto start = [&] {
-        *st = playstate{};
-        loadmodule(st.get(), in.image.data());
-        setmastervol(o.mastervol);
-        startplay(o.order);
+        trs_load(st.get(), in.image.data(), in.image.size());
+        trs_set_volume(st.get(), o.mastervol);
+        trs_start(st.get(), o.order);
     };
     bool toend = !o.timed, capped = false;
     uint64_t frames = o.timed ? o.frames : MAXSONGFRAMES;
@@ -136,7 +138,7 @@ int main(int argc, char **argv) {
         // A pipe cannot be rewound to complete the header: find the length first.
         start();
         renderoutcome c =
-            renderrun(*st, MAXSONGFRAMES, true, [](const int16_t *, uint32_t) { return true; });
+            renderrun(st.get(), MAXSONGFRAMES, true, [](const int16_t *, uint32_t) { return true; });
         frames = c.frames;
         capped = c.capped;
         toend = false;
@@ -149,8 +151,8 @@ int main(int argc, char **argv) {
     {
         progressline progress(!o.quiet && isatty(fileno(stderr)), toend ? 0 : frames);
         r = renderrun(
-            *st, frames, toend, [&](const int16_t *s, uint32_t n) { return out.write(s, n); },
-            [&](uint64_t done) { progress.update(done, *st); });
+            st.get(), frames, toend, [&](const int16_t *s, uint32_t n) { return out.write(s, n); },
+            [&](uint64_t done) { progress.update(done, st.get()); });
     }
     if (r.sinkfailed) return fail(out.writeerror());
     err = out.finish(static_cast<uint32_t>(r.frames));

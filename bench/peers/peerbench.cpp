@@ -135,11 +135,11 @@ std::string prepare(song &s) {
 // The song's length once through, as trsrender finds it.
 uint64_t oncethrough(const song &s) {
     std::vector<uint8_t> image = s.trs;
-    auto st = std::make_unique<playstate>();
-    if (!loadmodule(st.get(), image.data())) return 0;
-    startplay(0);
+    auto p = std::make_unique<trs_player>();
+    if (trs_load(p.get(), image.data(), image.size()) != TRS_OK) return 0;
+    trs_start(p.get(), 0);
     renderoutcome r =
-        renderrun(*st, MAXSONGFRAMES, true, [](const int16_t *, uint32_t) { return true; });
+        renderrun(p.get(), MAXSONGFRAMES, true, [](const int16_t *, uint32_t) { return true; });
     return r.frames;
 }
 

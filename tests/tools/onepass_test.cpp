@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "clipcopy.h"
-#include "engine.h"
+#include "trsengine.h"
 #include "loadinput.h"
 #include "renderrun.h"
 #include "toolrun.h"
@@ -22,12 +22,20 @@ using trstest::cell;
 
 constexpr uint64_t ROWFRAMES = 6 * 882;  // speed 6 at tempo 125
 
-renderoutcome rendertoend(std::vector<uint8_t> image, uint64_t maxframes = MAXSONGFRAMES) {
-    static playstate st;
-    st = playstate{};
-    EXPECT_TRUE(loadmodule(&st, image.data()));
-    startplay(0);
-    return renderrun(st, maxframes, true, [](const int16_t *, uint32_t) { return true; });
+// The once-through render, and what trs_duration says of the same song.
+struct passresult {
+    renderoutcome r;
+    trs_length length;
+};
+
+passresult rendertoend(std::vector<uint8_t> image, uint64_t maxframes = MAXSONGFRAMES) {
+    static trs_player p, scratch;
+    passresult out{};
+    EXPECT_EQ(trs_load(&p, image.data(), image.size()), TRS_OK);
+    EXPECT_EQ(trs_duration(&p, 0, &scratch, &out.length), TRS_OK);
+    EXPECT_EQ(trs_start(&p, 0), TRS_OK);
+    out.r = renderrun(&p, maxframes, true, [](const int16_t *, uint32_t) { return true; });
+    return out;
 }
 
 trstest::pattern rows(uint32_t n) {
@@ -72,9 +80,11 @@ TEST(OnePass, EndsBeforeTheFirstRepeatedRow) {
         m.patterns = {rows(4), rows(4)};
         m.patterns[0].set(0, cell{0, 49, 1, 0, 0, 0});
         if (c.edit) c.edit(m);
-        renderoutcome r = rendertoend(trstest::build(m));
-        EXPECT_FALSE(r.capped);
-        EXPECT_EQ(r.frames, c.rowsplayed * ROWFRAMES);
+        passresult p = rendertoend(trstest::build(m));
+        EXPECT_FALSE(p.r.capped);
+        EXPECT_EQ(p.r.frames, c.rowsplayed * ROWFRAMES);
+        EXPECT_EQ(p.length.frames, p.r.frames);
+        EXPECT_EQ(p.length.loops, 1);
     }
 }
 
@@ -87,9 +97,11 @@ TEST(OnePass, StopsAtTheBoundWhenNothingRepeats) {
     for (uint32_t r = 0; r < 64; r++) m.patterns[0].set(r, cell{0, 0, 0, 0, TRS_FX_E + TRS_EX_PATDELAY, 15});
     m.initspeed = 31;
     m.inittempo = 32;
-    renderoutcome r = rendertoend(trstest::build(m));
-    EXPECT_TRUE(r.capped);
-    EXPECT_EQ(r.frames, MAXSONGFRAMES);
+    passresult p = rendertoend(trstest::build(m));
+    EXPECT_TRUE(p.r.capped);
+    EXPECT_EQ(p.r.frames, MAXSONGFRAMES);
+    EXPECT_EQ(p.length.frames, (64ull * 16 * 31 * (1411200000ull / (32 * 50))) >> 8);  // past the bound
+    EXPECT_EQ(p.length.loops, 1);
 }
 
 TEST(OnePass, EveryCorpusSongEndsBeforeTheBound) {
@@ -100,9 +112,12 @@ TEST(OnePass, EveryCorpusSongEndsBeforeTheBound) {
     for (const std::string &f : files) {
         loadedinput in = loadinput(trstest::readfile(f), convoptions{});
         if (!in.error.empty()) continue;  // refused by the converter: nothing to render
-        renderoutcome r = rendertoend(std::move(in.image));
-        EXPECT_FALSE(r.capped) << f;
-        EXPECT_GT(r.frames, 0u) << f;
+        // The song's length without mixing is exactly the rendered pass.
+        passresult p = rendertoend(std::move(in.image));
+        EXPECT_FALSE(p.r.capped) << f;
+        EXPECT_GT(p.r.frames, 0u) << f;
+        EXPECT_EQ(p.length.frames, p.r.frames) << f;
+        EXPECT_EQ(p.length.loops, 1) << f;
         rendered++;
     }
     EXPECT_GT(rendered, 150);
@@ -113,27 +128,25 @@ TEST(OnePass, CorpusSongSlicedAsThePlayerDoes) {
                                convoptions{});
     if (!in.error.empty()) GTEST_SKIP() << in.error;
     const uint32_t frames = 20 * RATE;
-    static playstate st;
+    static trs_player p;
     std::vector<uint8_t> image = in.image;
-    st = playstate{};
-    ASSERT_TRUE(loadmodule(&st, image.data()));
-    startplay(0);
+    ASSERT_EQ(trs_load(&p, image.data(), image.size()), TRS_OK);
+    trs_start(&p, 0);
     std::vector<int16_t> ours;
-    renderrun(st, frames, true, [&](const int16_t *s, uint32_t n) {
+    renderrun(&p, frames, true, [&](const int16_t *s, uint32_t n) {
         ours.insert(ours.end(), s, s + 2 * n);
         return true;
     });
     ASSERT_EQ(ours.size(), 2 * size_t{frames});  // the song is longer than this
 
     image = in.image;
-    st = playstate{};
-    ASSERT_TRUE(loadmodule(&st, image.data()));
-    startplay(0);
+    ASSERT_EQ(trs_load(&p, image.data(), image.size()), TRS_OK);
+    trs_start(&p, 0);
     std::vector<int32_t> mix(2 * 16384);
     std::vector<int16_t> played(2 * size_t{frames});
     for (uint32_t done = 0, cycle = 0; done < frames; cycle++) {
         uint32_t n = std::min(cycle % 11 == 5 ? 0u : 8 * (135 + cycle % 7), frames - done);
-        render(n, mix.data());
+        trs_render(&p, n, mix.data());
         clipcopy(mix.data(), &played[2 * size_t{done}], 4 * n);
         done += n;
     }

@@ -22,11 +22,11 @@ trstest::module twonotes() {
 }
 
 std::vector<int16_t> renderall(trstest::image &img, uint64_t frames, bool toend) {
-    st = playstate{};
-    EXPECT_TRUE(loadmodule(&st, img.data()));
-    startplay(0);
+    static trs_player p;
+    EXPECT_EQ(trs_load(&p, img.data(), img.size), TRS_OK);
+    trs_start(&p, 0);
     std::vector<int16_t> out;
-    renderrun(st, frames, toend, [&](const int16_t *s, uint32_t n) {
+    renderrun(&p, frames, toend, [&](const int16_t *s, uint32_t n) {
         out.insert(out.end(), s, s + 2 * n);
         return true;
     });

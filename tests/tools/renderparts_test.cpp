@@ -1,5 +1,5 @@
-// The renderer's parts: the end detector on hand-set song positions, the WAV
-// header, the command line, and the frame count of a timed render.
+// The renderer's parts: the WAV header, the command line, and the frame count
+// of a timed render.
 #include <string.h>
 
 #include <vector>
@@ -9,45 +9,10 @@
 #include "engine.h"
 #include "renderargs.h"
 #include "renderrun.h"
-#include "songend.h"
 #include "trsbuild.h"
 #include "wavfile.h"
 
 namespace {
-
-// One tick as the detector sees it: the loop counter before the tick, then the
-// position after it.
-struct tickseen {
-    uint8_t loopbefore;
-    uint8_t newrow;
-    uint32_t order, row;
-    bool repeat;
-};
-
-TEST(SongEnd, RepeatsOutsideLoopsEndTheSong) {
-    // Rows 4..7 of order 0 loop three times (E60 on 4, E62 on 7); the last
-    // pass clears the counter on the very tick that reads row 7 again.
-    const std::vector<tickseen> ticks = {
-        {0, 1, 0, 4, false}, {0, 0, 0, 4, false},  // a tick without a row read repeats nothing
-        {0, 1, 0, 5, false}, {0, 1, 0, 6, false}, {0, 1, 0, 7, false},
-        {1, 1, 0, 4, false}, {1, 1, 0, 5, false}, {1, 1, 0, 6, false}, {1, 1, 0, 7, false},
-        {2, 1, 0, 4, false}, {2, 1, 0, 5, false}, {2, 1, 0, 6, false}, {2, 1, 0, 7, false},
-        {0, 1, 0, 8, false}, {0, 1, 1, 0, false},
-        {0, 1, 0, 4, true},  // Bxx back into the song: the end
-    };
-    songend end;
-    playstate st{};
-    for (size_t i = 0; i < ticks.size(); i++) {
-        const tickseen &t = ticks[i];
-        st.chans[5].loopcount = t.loopbefore;
-        end.beforetick(st);
-        st.chans[5].loopcount = 0;  // what the tick itself does to it must not matter
-        st.newrow = t.newrow;
-        st.order = t.order;
-        st.row = t.row;
-        EXPECT_EQ(end.repeated(st), t.repeat) << "tick " << i;
-    }
-}
 
 TEST(WavFile, HeaderFields) {
     struct {

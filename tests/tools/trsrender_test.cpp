@@ -63,13 +63,13 @@ TEST(TrsRender, TrsInputToldByContentPlaysAsTheEngineDoes) {
     std::vector<uint8_t> wav(r.out.begin(), r.out.end());
     ASSERT_EQ(wavframes(wav), 66150u);
 
-    static playstate st;
+    static trs_player p;
     trstest::image img = trstest::exactcopy(bytes);
-    ASSERT_TRUE(loadmodule(&st, img.data()));
-    setmastervol(80);
-    startplay(0);
+    ASSERT_EQ(trs_load(&p, img.data(), img.size), TRS_OK);
+    trs_set_volume(&p, 80);
+    trs_start(&p, 0);
     std::vector<uint8_t> want;
-    renderrun(st, 66150, false, [&](const int16_t *s, uint32_t n) {
+    renderrun(&p, 66150, false, [&](const int16_t *s, uint32_t n) {
         const uint8_t *p = reinterpret_cast<const uint8_t *>(s);
         want.insert(want.end(), p, p + 4 * size_t{n});
         return true;

@@ -1,0 +1,242 @@
+// The host interface on a player object: each call casts the host's memory to
+// the engine's state and acts on that alone.
+#include <string.h>
+
+#include "internal.h"
+#include "trsengine.h"
+
+static_assert(sizeof(playstate) <= sizeof(trs_player), "TRS_PLAYER_BYTES holds a state");
+static_assert(alignof(playstate) <= alignof(trs_player), "a player is aligned for a state");
+
+namespace {
+
+playstate *state(trs_player *p) { return reinterpret_cast<playstate *>(p); }
+const playstate *state(const trs_player *p) { return reinterpret_cast<const playstate *>(p); }
+
+bool loaded(const playstate *st) { return trs_ismagic(st->hdr.magic); }
+
+// Pattern number of order o, read as the sequencer reads it: the byte past the
+// list stays a defined read for a restart equal to ordnum.
+uint32_t patternof(const playstate *st, uint32_t o) {
+    if (o > TRS_MAXORDERS) return 0;
+    const uint8_t *hb = reinterpret_cast<const uint8_t *>(&st->hdr);
+    return hb[offsetof(trsheader, orders) + o];
+}
+
+// Largest magnitude among the points the channel plays next, in 16-bit units:
+// up to VU_POINTS of them, never past the boundary ahead.
+constexpr int32_t VU_POINTS = 256;
+int32_t peakahead(const chanstate *c) {
+    int32_t pos = c->jumppos != -1 ? c->jumppos : c->pos;
+    bool back = (c->smpflags & TRS_SMP_BACKWARDS) != 0;
+    int32_t from, to;  // half-open range of point indices
+    if (back) {
+        if (pos < c->loopend) return 0;
+        to = pos + 1;
+        from = to - VU_POINTS < c->loopend ? c->loopend : to - VU_POINTS;
+    } else {
+        if (pos < 0 || pos >= c->loopend) return 0;
+        from = pos;
+        to = c->loopend - pos > VU_POINTS ? pos + VU_POINTS : c->loopend;
+    }
+    int32_t peak = 0;
+    bool is16 = (c->smpflags & TRS_SMP_16BIT) != 0;
+    for (int32_t i = from; i < to; i++) {
+        int32_t v;
+        if (is16) {
+            int16_t w;
+            memcpy(&w, c->smpdata + 2 * static_cast<size_t>(i), sizeof w);
+            v = w;
+        } else {
+            v = static_cast<int8_t>(c->smpdata[i]) * 256;
+        }
+        if (v < 0) v = -v;
+        if (v > peak) peak = v;
+    }
+    return peak;
+}
+
+}  // namespace
+
+extern "C" {
+
+int trs_load(trs_player *p, uint8_t *image, size_t len) {
+    if (p == nullptr || image == nullptr) return TRS_EINVAL;
+    playstate *st = state(p);
+    memset(st, 0, sizeof *st);
+    st->mastervol = 64;
+    st->repeat = -1;
+    if (len < TRS_FIXEDSIZE || !trs_ismagic(image)) return TRS_EFORMAT;
+    // The loader decodes the sample areas in place: they must lie inside the
+    // bytes given, whatever else the check will find.
+    trsheader h;
+    memcpy(&h, image, sizeof h);
+    uint64_t end = uint64_t{h.smpofs} + h.smp8len + 2 * uint64_t{h.smp16len};
+    if (end > len) return TRS_EFORMAT;
+    loadimage(st, image);
+    return TRS_OK;
+}
+
+int trs_start(trs_player *p, uint32_t order) {
+    if (p == nullptr) return TRS_EINVAL;
+    playstate *st = state(p);
+    if (!loaded(st)) return TRS_ESTATE;
+    // A fresh start begins with a tick, whatever an earlier song left over.
+    uint32_t rest = st->tickrest;
+    st->tickrest = 0;
+    if (!startsong(st, order)) {
+        st->tickrest = rest;
+        return TRS_ESTATE;
+    }
+    return TRS_OK;
+}
+
+void trs_stop(trs_player *p) {
+    if (p == nullptr) return;
+    state(p)->playing = 0;
+    state(p)->paused = 0;
+}
+
+void trs_pause(trs_player *p) {
+    if (p != nullptr && state(p)->playing != 0) state(p)->paused = 1;
+}
+
+void trs_resume(trs_player *p) {
+    if (p != nullptr) state(p)->paused = 0;
+}
+
+int trs_seek(trs_player *p, uint32_t order, uint32_t row) {
+    if (p == nullptr) return TRS_EINVAL;
+    playstate *st = state(p);
+    if (st->playing == 0) return TRS_ESTATE;
+    // An order at or past the count plays from restart, as a jump there would.
+    st->nextorder = order < st->hdr.ordnum ? order : st->hdr.ordnum;
+    st->nextrow = row;
+    st->patdelay = 0;
+    st->tick = static_cast<uint8_t>(st->speed - 1);
+    st->tickrest = 0;  // the row is read on the next frame
+    // The pass begins anew where the seek lands.
+    memset(st->seen, 0, sizeof st->seen);
+    return TRS_OK;
+}
+
+void trs_set_volume(trs_player *p, uint8_t vol) {
+    if (p != nullptr) state(p)->mastervol = vol > 127 ? 127 : vol;
+}
+
+void trs_set_repeat(trs_player *p, int32_t count) {
+    if (p != nullptr) state(p)->repeat = count < 0 ? -1 : count;
+}
+
+uint32_t trs_render(trs_player *p, uint32_t frames, int32_t *dest) {
+    if (dest == nullptr) return 0;
+    return renderframes(p == nullptr ? nullptr : state(p), frames, dest);
+}
+
+uint32_t trs_render16(trs_player *p, uint32_t frames, int16_t *dest) {
+    if (dest == nullptr) return 0;
+    constexpr uint32_t SLICE = 256;  // frames mixed at a time on the stack
+    int32_t mix[2 * SLICE];
+    uint32_t song = 0;
+    for (uint32_t done = 0; done < frames;) {
+        uint32_t n = frames - done < SLICE ? frames - done : SLICE;
+        song += trs_render(p, n, mix);
+        for (uint32_t i = 0; i < 2 * n; i++) {
+            int32_t v = mix[i];
+            dest[2 * size_t{done} + i] = static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+        }
+        done += n;
+    }
+    return song;
+}
+
+void trs_get_status(const trs_player *p, trs_status *out) {
+    if (out == nullptr) return;
+    memset(out, 0, sizeof *out);
+    if (p == nullptr) return;
+    const playstate *st = state(p);
+    out->order = st->order;
+    out->row = st->row;
+    out->pattern = patternof(st, st->order);
+    out->rows = st->patrows;
+    out->orders = st->hdr.ordnum;
+    out->channels = st->hdr.channels;
+    out->speed = st->speed;
+    out->tempo = st->tempo;
+    out->frame = st->frame;
+    out->sync = st->syncval;
+    out->playing = st->playing != 0;
+    out->paused = st->paused;
+    out->ended = st->ended;
+    out->faithful = (st->hdr.flags & TRS_FLAG_FAITHFUL) != 0;
+    out->volume = st->mastervol;
+}
+
+uint8_t trs_get_sync(const trs_player *p) { return p == nullptr ? 0 : state(p)->syncval; }
+
+uint16_t trs_get_pos(const trs_player *p) {
+    if (p == nullptr) return 0;
+    const playstate *st = state(p);
+    return static_cast<uint16_t>(((st->order & 0xFF) << 8) | (st->row & 0xFF));
+}
+
+int trs_get_channel(const trs_player *p, uint32_t ch, trs_channel *out) {
+    if (p == nullptr || out == nullptr || ch >= TRS_CHANNELS) return TRS_EINVAL;
+    const playstate *st = state(p);
+    const chanstate *c = &st->chans[ch];
+    memset(out, 0, sizeof *out);
+    bool muted = (st->muted >> ch) & 1u;
+    out->muted = muted;
+    out->instrument = c->instnum;
+    out->pan = c->curpan;
+    if (st->playing == 0 || c->active == 0) return TRS_OK;
+    out->active = 1;
+    out->note = c->lastnote;
+    // The tick's volume is 0..128 at the song's own master volume: halved, held at 64.
+    out->volume = static_cast<uint8_t>(c->curvol / 2 > 64 ? 64 : c->curvol / 2);
+    if (!muted) {
+        // Peak 0..32768 times the mixer volume 0..128 (more above master 64), to 0..255.
+        uint32_t level = static_cast<uint32_t>(peakahead(c)) * c->finalvol >> 14;
+        out->level = static_cast<uint8_t>(level > 255 ? 255 : level);
+    }
+    return TRS_OK;
+}
+
+int trs_mute(trs_player *p, uint32_t ch, int muted) {
+    if (p == nullptr || ch >= TRS_CHANNELS) return TRS_EINVAL;
+    playstate *st = state(p);
+    uint32_t bit = 1u << ch;
+    st->muted = muted != 0 ? st->muted | bit : st->muted & ~bit;
+    // At once, not only from the next tick: the tick's volume is in curvol.
+    chanstate *c = &st->chans[ch];
+    c->finalvol = muted != 0 ? 0 : c->curvol;
+    return TRS_OK;
+}
+
+int trs_duration(const trs_player *p, uint32_t order, trs_player *scratch, trs_length *out) {
+    if (p == nullptr || scratch == nullptr || out == nullptr || p == scratch) return TRS_EINVAL;
+    memset(out, 0, sizeof *out);
+    playstate *st = state(scratch);
+    memcpy(st, state(p), sizeof *st);
+    if (!loaded(st)) return TRS_ESTATE;
+    st->tickrest = 0;
+    if (!startsong(st, order)) return TRS_ESTATE;
+    st->repeat = 0;
+    // The song's flow depends on its cells alone, not on what the channels
+    // sound: ticks without the mixer give the render's length exactly.
+    uint64_t frames = 0;
+    while (frames < TRS_DURATION_LIMIT) {
+        if (!steptick(st)) {
+            out->loops = 1;
+            out->looporder = st->order;
+            out->looprow = st->row;
+            break;
+        }
+        frames += st->tickrest >> TICK_FRACBITS;
+        st->tickrest &= (1u << TICK_FRACBITS) - 1;
+    }
+    out->frames = frames < TRS_DURATION_LIMIT ? frames : TRS_DURATION_LIMIT;
+    return TRS_OK;
+}
+
+}  // extern "C"
