@@ -45,7 +45,8 @@ struct song {
     std::vector<uint8_t> image;
     std::unique_ptr<playstate> st = std::make_unique<playstate>();
     std::vector<int32_t> buf = std::vector<int32_t>(2 * BLOCK);
-    explicit song(widths w) : image(trstest::build(benchsong(w))) {
+    explicit song(widths w, bool faithful = false) : image(trstest::build(benchsong(w))) {
+        if (faithful) image[offsetof(trsheader, flags)] |= TRS_FLAG_FAITHFUL;
         loadmodule(st.get(), image.data());
         startplay(0);
         render(BLOCK, buf.data());  // past the first tick: every channel sounds
@@ -74,6 +75,18 @@ void BM_Render(benchmark::State &state) {
     report(state, CHANNELS);
 }
 BENCHMARK(BM_Render)->ArgName("widths")->Arg(MIXED)->Arg(ONLY8)->Arg(ONLY16);
+
+// The same song with the tracker-faithful rules: fine steps, constant-power panning.
+void BM_RenderFaithful(benchmark::State &state) {
+    song s(MIXED, true);
+    for (auto _ : state) {
+        render(BLOCK, s.buf.data());
+        benchmark::DoNotOptimize(s.buf.data());
+        benchmark::ClobberMemory();
+    }
+    report(state, CHANNELS);
+}
+BENCHMARK(BM_RenderFaithful);
 
 // Baseline: a stopped song only clears the buffer.
 void BM_RenderStopped(benchmark::State &state) {

@@ -101,6 +101,8 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
                 if (st->cellparam != 0) ch->offsetmem = st->cellparam;
                 start = ch->offsetmem * 256;
             }
+            // An offset at or past the end of the sample (or of its loop) is silent.
+            if (start >= ch->loopend) ch->active = 0;
             ch->jumppos = start;
             ch->vibpos = ch->trempos = ch->arpstep = ch->retrigcount = ch->tremorcount = 0;
         }

@@ -19,6 +19,7 @@ constexpr uint8_t EXD = TRS_FX_E + TRS_EX_NOTEDELAY;
 int fadelevel(playstate &, chanstate &ch) { return ch.fadevol; }
 int keyon(playstate &, chanstate &ch) { return ch.keyon; }
 int songpos(playstate &st, chanstate &) { return static_cast<int>(st.order * 256 + st.row); }
+int sounding(playstate &, chanstate &ch) { return ch.active; }
 
 TEST(FaithfulRules, EffectsTickByTick) {
     runcases({
@@ -44,6 +45,9 @@ TEST(FaithfulRules, EffectsTickByTick) {
         // Volume column Cv: v * 16, so C8 is the centre.
         {"volume column Cv sets v * 16", 2, {cell{0, 0, 0, 0xC8, 0, 0}, cell{0, 0, 0, 0xCF, 0, 0}},
          nullptr, tickpan, {128, 128, 240, 240}, true, true},
+        // 9xx at or past the end of the sample (64 points here): silent.
+        {"9xx past the end is silent", 2, {cell{0, C4, 1, 0, TRS_FX_OFFSET, 1}}, nullptr, sounding,
+         {0, 0}, true, true},
         // E93 on a row without a note restarts on tick 3 only; with a note,
         // the note starts on tick 0 and E93 restarts it on tick 3.
         {"E9x without a note skips the row tick", 6,
@@ -150,6 +154,30 @@ TEST(FaithfulRules, PatternLoopLeavesItsStartRowToTheNextPattern) {
         std::vector<int> got = perTick(m, static_cast<int>(c.rows.size()), songpos);
         EXPECT_EQ(got, c.rows) << c.name;
     }
+}
+
+TEST(FaithfulRules, PansMirrorAroundTheCentre) {
+    // Pans p and 256 - p give mirrored frames, and 128 the same on both sides.
+    auto frames = [](uint8_t pan) {
+        module m = song(3, {cell{0, C4, 1, 0, TRS_FX_SETPAN, pan}}, true, true);
+        player p(m);
+        std::vector<int32_t> out(2 * 2000);
+        renderframes(p.st.get(), 2000, out.data());
+        return out;
+    };
+    for (int pan : {1, 64, 100}) {
+        std::vector<int32_t> a = frames(static_cast<uint8_t>(pan)), b = frames(static_cast<uint8_t>(256 - pan));
+        ASSERT_NE(a, std::vector<int32_t>(a.size(), 0));
+        for (size_t i = 0; i + 1 < a.size(); i += 2) std::swap(b[i], b[i + 1]);
+        EXPECT_EQ(a, b) << "pan " << pan;
+    }
+    std::vector<int32_t> c = frames(128);
+    bool centred = true, sounds = false;
+    for (size_t i = 0; i + 1 < c.size(); i += 2) {
+        centred &= c[i] == c[i + 1];
+        sounds |= c[i] != 0;
+    }
+    EXPECT_TRUE(centred && sounds);
 }
 
 }  // namespace
