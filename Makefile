@@ -8,32 +8,35 @@ WIN_HOST ?= $(WIN_BUILD)/host
 WIN_HOST_FLAGS ?= -DTRS_TESTS=OFF
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Every configure forgets the carried song first, so that a song named once in
+# CMAKE_FLAGS is not kept by the cache for the runs that name none.
+SONG_RESET := -UTARSLE_SONG
 
 .PHONY: all play test asan-test bench footprint fidelity fuzz windows windows-test clean
 
 all:
 	scripts/deps.sh build
-	cmake -S . -B $(BUILD) -G Ninja -DTRS_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(BUILD) -G Ninja -DTRS_TESTS=OFF $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 
 # Build tarsle with its carried song (-DTARSLE_SONG=path in CMAKE_FLAGS carries
 # another XM or TRS file) and play it until a key is pressed.
 play:
 	scripts/deps.sh play
-	cmake -S . -B $(BUILD) -G Ninja -DTRS_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(BUILD) -G Ninja -DTRS_TESTS=OFF $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target tarsle
 	$(BUILD)/player/tarsle
 
 test:
 	scripts/deps.sh test
-	cmake -S . -B $(BUILD) -G Ninja -DTRS_TESTS=ON $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(BUILD) -G Ninja -DTRS_TESTS=ON $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan-test:
 	scripts/deps.sh test
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DTRS_TESTS=ON -DTRS_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DTRS_TESTS=ON -DTRS_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
@@ -41,7 +44,7 @@ asan-test:
 # benchmark, then the comparison with libxmp and libopenmpt.
 bench:
 	scripts/deps.sh build bench
-	cmake -S . -B $(BENCH_BUILD) -G Ninja -DTRS_TESTS=OFF -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DTRS_TESTS=OFF -DCMAKE_BUILD_TYPE=Release $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target render_bench peerbench
 	$(BENCH_BUILD)/bench/render_bench
 	$(BENCH_BUILD)/bench/peers/peerbench
@@ -74,10 +77,10 @@ fuzz:
 # the build (the song's check and conversion) come from a host build in $(WIN_HOST).
 windows:
 	scripts/deps.sh windows
-	cmake -S . -B $(WIN_HOST) -G Ninja $(WIN_HOST_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(WIN_HOST) -G Ninja $(WIN_HOST_FLAGS) $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(WIN_HOST) -j $(JOBS) --target trsconv carrymodule
 	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DTRS_TESTS=OFF -DTRS_HOST_BUILD=$(abspath $(WIN_HOST)) $(CMAKE_FLAGS) >/dev/null
+	  -DCMAKE_BUILD_TYPE=Release -DTRS_TESTS=OFF -DTRS_HOST_BUILD=$(abspath $(WIN_HOST)) $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target tarsle trsconv
 
 # The Windows programs under wine, in a fresh prefix, held to the host build's

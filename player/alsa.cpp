@@ -2,44 +2,46 @@
 // a device thread writes it to the PCM one period at a time from the play
 // cursor and then moves the cursor on, so the render thread, which refills only
 // what lies behind the cursor, never touches the bytes being written out.
-#include <alsa/asoundlib.h>
+// Only the device thread calls the PCM once it plays (writes, recovery, the
+// final drop): a device that stalls, as a stopped sound server does, holds up
+// that thread alone, and closing waits for it a bounded time only.
 #include <errno.h>
 #include <string.h>
 
+#include <atomic>
 #include <memory>
 #include <new>
 
+#include "alsapcm.h"
 #include "platform.h"
-#include "soundapi.h"
 
 namespace {
 
-constexpr unsigned BUFFER_US = 80000;  // device latency asked for
-constexpr unsigned PERIOD_US = 20000;  // one write of the device thread
-
-// ALSA prints its complaints on stderr by default; the program prints nothing.
-void silent(const char *, int, const char *, int, const char *, ...) {}
+constexpr uint32_t CLOSE_WAIT_MS = 300;   // release's wait for the device thread's last write
+constexpr uint32_t RESTORE_WAIT_MS = 20;  // restore's wait for the device thread to restore
 
 class alsadevice final : public dsdevice {
 public:
-    explicit alsadevice(snd_pcm_t *p) : pcm(p) {}
+    alsadevice(const pcmops *o, void *p) : ops(o), pcm(p) {}
     dsresult setcooperativelevel(void *, uint32_t) override { return DS_OK; }  // no window here
     dsresult createsoundbuffer(const dsbufferdesc *desc, dsbuffer **out, void *outer) override;
     uint32_t release() override {
-        uint32_t left = --refs;
+        // A ring left to its stalled device thread holds its reference on.
+        uint32_t left = refs.fetch_sub(1) - 1;
         if (left == 0) {
-            snd_pcm_close(pcm);
+            ops->close(pcm);
             delete this;
         }
         return left;
     }
-    void addref() { ++refs; }
+    void addref() { refs.fetch_add(1); }
 
-    snd_pcm_t *pcm;
+    const pcmops *ops;
+    void *pcm;
 
 private:
     ~alsadevice() = default;
-    uint32_t refs = 1;  // buffers hold one each, so the PCM outlives them
+    std::atomic<uint32_t> refs{1};  // buffers hold one each, so the PCM outlives them
 };
 
 // Only the format is set on the primary buffer; the PCM is configured from
@@ -73,7 +75,7 @@ private:
 
 class alsaring final : public dsbuffer {
 public:
-    alsaring(alsadevice *d, uint32_t bytes, uint32_t frame, snd_pcm_uframes_t period)
+    alsaring(alsadevice *d, uint32_t bytes, uint32_t frame, size_t period)
         : dev(d), size(bytes), framebytes(frame), periodframes(period),
           ring(new uint8_t[bytes]()), staging(new uint8_t[period * frame]) {
         dev->addref();
@@ -104,18 +106,21 @@ private:
     static void devicethread(void *self) { static_cast<alsaring *>(self)->run(); }
     void run();
     bool writeperiod();
+    void recoverdevice();
+    void finish();
 
     alsadevice *dev;
     uint32_t size;
     uint32_t framebytes;
-    snd_pcm_uframes_t periodframes;
+    size_t periodframes;
     std::unique_ptr<uint8_t[]> ring;
     std::unique_ptr<uint8_t[]> staging;
     std::atomic<uint32_t> cursor{0};   // play cursor, bytes into the ring
     std::atomic<uint32_t> written{0};  // unlock count: orders the ring's bytes
     std::atomic<int> lost{0};          // the error that lost the buffer, 0 = fine
+    std::atomic<uint32_t> restorereq{0};  // restore asks the device thread to recover
     std::atomic<uint32_t> quit{0};
-    platlock pcmlock = PLATLOCK_INIT;  // the device thread and restore share the PCM
+    std::atomic<uint32_t> ends{0};     // the device thread and release: the second frees
     platthread thread{};
     bool playing = false;
 };
@@ -163,24 +168,24 @@ bool alsaring::writeperiod() {
         i += chunk;
         c = (c + chunk) % size;
     }
-    platlockenter(&pcmlock);
+    const pcmops *ops = dev->ops;
     const uint8_t *p = staging.get();
-    snd_pcm_uframes_t left = periodframes;
+    size_t left = periodframes;
     int failure = 0;
     while (left > 0 && failure == 0) {
-        snd_pcm_sframes_t r = snd_pcm_writei(dev->pcm, p, left);
+        long r = ops->write(dev->pcm, p, left);
         if (r >= 0) {
-            left -= static_cast<snd_pcm_uframes_t>(r);
+            left -= static_cast<size_t>(r);
             p += static_cast<size_t>(r) * framebytes;
         } else if (r == -EINTR) {
             continue;
         } else if (r == -ESTRPIPE || r == -ENODEV) {
             failure = static_cast<int>(r);  // suspended or gone: the buffer is lost
-        } else if (snd_pcm_recover(dev->pcm, static_cast<int>(r), 1) < 0) {
+        } else if (ops->recover(dev->pcm, static_cast<int>(r)) < 0) {
             failure = static_cast<int>(r);  // an underrun recovers; anything else is a loss
         }
+        if (quit.load() != 0) return true;  // the rest of the period is not wanted
     }
-    platlockleave(&pcmlock);
     if (failure != 0) {
         lost.store(failure);
         return false;
@@ -189,66 +194,61 @@ bool alsaring::writeperiod() {
     return true;
 }
 
+// A suspended device is resumed (it may take a while to wake), anything else
+// prepared afresh; the buffer stays lost when neither works.
+void alsaring::recoverdevice() {
+    const pcmops *ops = dev->ops;
+    int r = -1;
+    if (lost.load() == -ESTRPIPE) {
+        for (int tries = 0; tries < 100 && quit.load() == 0 && (r = ops->resume(dev->pcm)) == -EAGAIN;
+             tries++)
+            platsleep(10);
+    }
+    if (r < 0) r = ops->prepare(dev->pcm);
+    if (r >= 0) lost.store(0);
+}
+
 void alsaring::run() {
     while (quit.load() == 0) {
         if (lost.load() != 0) {
-            platsleep(5);  // until restore
+            if (restorereq.exchange(0) != 0)
+                recoverdevice();
+            else
+                platsleep(5);  // until restore
             continue;
         }
         writeperiod();
     }
+    dev->ops->drop(dev->pcm);
+    finish();
 }
 
 dsresult alsaring::restore() {
-    int why = lost.load();
-    if (why == 0) return DS_OK;
-    platlockenter(&pcmlock);
-    int r = -1;
-    if (why == -ESTRPIPE) {
-        for (int tries = 0; tries < 100 && (r = snd_pcm_resume(dev->pcm)) == -EAGAIN; tries++)
-            platsleep(10);
-    }
-    if (r < 0) r = snd_pcm_prepare(dev->pcm);
-    platlockleave(&pcmlock);
-    if (r < 0) {
-        platsleep(10);  // a device that stays gone is retried at a gentle pace
-        return DSERR_BUFFERLOST;
-    }
-    lost.store(0);
-    return DS_OK;
+    if (lost.load() == 0) return DS_OK;
+    restorereq.store(1);
+    // A device that stays gone is retried at a gentle pace, by the caller.
+    for (uint32_t waited = 0; waited < RESTORE_WAIT_MS && lost.load() != 0; waited++) platsleep(1);
+    return lost.load() == 0 ? DS_OK : DSERR_BUFFERLOST;
 }
 
 uint32_t alsaring::release() {
     quit.store(1);
-    if (playing) platthreadjoin(&thread);  // at most one blocking write away
-    snd_pcm_drop(dev->pcm);
-    dev->release();
-    delete this;
+    if (!playing) {
+        ends.fetch_add(1);  // no device thread to wait for
+    } else if (!platthreadwait(&thread, CLOSE_WAIT_MS)) {
+        // The device does not take the last write (a stalled sound server):
+        // the thread is left to it, and frees the ring if it ever returns.
+        platthreaddetach(&thread);
+    }
+    finish();
     return 0;
 }
 
-bool configure(snd_pcm_t *pcm, const dswaveformat &f, snd_pcm_uframes_t *period) {
-    snd_pcm_hw_params_t *hw;
-    snd_pcm_hw_params_alloca(&hw);
-    unsigned rate = f.nSamplesPerSec, buffer = BUFFER_US, periodus = PERIOD_US;
-    int dir = 0;
-    if (snd_pcm_hw_params_any(pcm, hw) < 0 ||
-        snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
-        snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16_LE) < 0 ||
-        snd_pcm_hw_params_set_channels(pcm, hw, f.nChannels) < 0 ||
-        snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, nullptr) < 0 ||
-        snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &buffer, &dir) < 0 ||
-        snd_pcm_hw_params_set_period_time_near(pcm, hw, &periodus, &dir) < 0 ||
-        snd_pcm_hw_params(pcm, hw) < 0 ||
-        snd_pcm_hw_params_get_period_size(hw, period, &dir) < 0 || *period == 0)
-        return false;
-    snd_pcm_sw_params_t *sw;
-    snd_pcm_sw_params_alloca(&sw);
-    if (snd_pcm_sw_params_current(pcm, sw) < 0 ||
-        snd_pcm_sw_params_set_start_threshold(pcm, sw, *period) < 0 ||
-        snd_pcm_sw_params(pcm, sw) < 0)
-        return false;
-    return snd_pcm_prepare(pcm) >= 0;
+void alsaring::finish() {
+    if (ends.fetch_add(1) != 1) return;
+    alsadevice *d = dev;
+    delete this;
+    d->release();
 }
 
 dsresult alsadevice::createsoundbuffer(const dsbufferdesc *desc, dsbuffer **out, void *) {
@@ -263,30 +263,22 @@ dsresult alsadevice::createsoundbuffer(const dsbufferdesc *desc, dsbuffer **out,
     if (f->wFormatTag != WAVE_FORMAT_PCM || f->wBitsPerSample != 16 || f->nChannels == 0 ||
         f->nBlockAlign != f->nChannels * 2 || desc->dwBufferBytes % f->nBlockAlign != 0)
         return DSERR_BADFORMAT;
-    snd_pcm_uframes_t period = 0;
-    if (!configure(pcm, *f, &period)) return DSERR_BADFORMAT;
+    size_t period = 0;
+    if (!ops->configure(pcm, f->nSamplesPerSec, f->nChannels, &period) || period == 0)
+        return DSERR_BADFORMAT;
     *out = new (std::nothrow) alsaring(this, desc->dwBufferBytes, f->nBlockAlign, period);
     return *out != nullptr ? DS_OK : DSERR_OUTOFMEMORY;
 }
 
 }  // namespace
 
-dsresult dscreate(const void *guid, dsdevice **out, void *outer) {
+dsresult alsacreate(const pcmops *ops, const char *name, dsdevice **out) {
     *out = nullptr;
-    if (guid != nullptr || outer != nullptr) return DSERR_INVALIDPARAM;  // the default device only
-    snd_lib_error_set_handler(silent);
-    snd_pcm_t *pcm = nullptr;
-    // Opened without blocking so that a busy device fails at once, then switched
-    // to blocking writes for the device thread.
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
-        return DSERR_NODRIVER;
-    if (snd_pcm_nonblock(pcm, 0) < 0) {
-        snd_pcm_close(pcm);
-        return DSERR_NODRIVER;
-    }
-    *out = new (std::nothrow) alsadevice(pcm);
+    void *pcm = nullptr;
+    if (ops->open(name, &pcm) < 0) return DSERR_NODRIVER;
+    *out = new (std::nothrow) alsadevice(ops, pcm);
     if (*out == nullptr) {
-        snd_pcm_close(pcm);
+        ops->close(pcm);
         return DSERR_OUTOFMEMORY;
     }
     return DS_OK;

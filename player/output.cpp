@@ -2,6 +2,7 @@
 // the stretch of the ring the device has played since the last cycle.
 #include "output.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "clipcopy.h"
@@ -34,9 +35,24 @@ void lockedstopplay() {
     engineleave();
 }
 
-static bool failinit() {
+// What the last soundinit failed at, for the program's one-line notice.
+static const char *failedstep = nullptr;
+static dsresult failedresult = DS_OK;
+static char failtext[96];
+
+static bool failinit(const char *step, dsresult r) {
+    failedstep = step;
+    failedresult = r;
     soundclose();
     return false;
+}
+
+const char *soundfailure() {
+    if (failedstep == nullptr) return "";
+    if (failedstep[0] == '\0') return "no sound device";  // none could be opened
+    snprintf(failtext, sizeof failtext, "the sound device failed at %s (0x%08x)", failedstep,
+             static_cast<unsigned>(failedresult));
+    return failtext;
 }
 
 bool soundinit(void *window, uint8_t *image) {
@@ -49,23 +65,26 @@ bool soundinit(void *window, uint8_t *image) {
     loadmodule(&c.state, image);
     engineleave();
 
-    if (dsfailed(dscreate(nullptr, &c.dsound, nullptr))) return failinit();
-    if (dsfailed(c.dsound->setcooperativelevel(window, DSSCL_EXCLUSIVE))) return failinit();
-    if (dsfailed(c.dsound->createsoundbuffer(&primarydesc, &c.primbuf, nullptr)))
-        return failinit();
-    if (dsfailed(c.dsound->createsoundbuffer(&secondarydesc, &c.secbuf, nullptr)))
-        return failinit();
+    failedstep = nullptr;
+    dsresult r;
+    if (dsfailed(r = dscreate(nullptr, &c.dsound, nullptr))) return failinit("", r);
+    if (dsfailed(r = c.dsound->setcooperativelevel(window, DSSCL_EXCLUSIVE)))
+        return failinit("the cooperative level", r);
+    if (dsfailed(r = c.dsound->createsoundbuffer(&primarydesc, &c.primbuf, nullptr)))
+        return failinit("the primary buffer", r);
+    if (dsfailed(r = c.dsound->createsoundbuffer(&secondarydesc, &c.secbuf, nullptr)))
+        return failinit("the ring buffer", r);
     c.wfx = outformat;
     c.primbuf->setformat(&c.wfx);  // not examined: the secondary carries its own format
 
-    if (dsfailed(c.secbuf->lock(0, 0, &c.lockptr1, &c.lockbytes1, &c.lockptr2, &c.lockbytes2,
-                                DSBLOCK_ENTIREBUFFER)))
-        return failinit();
+    if (dsfailed(r = c.secbuf->lock(0, 0, &c.lockptr1, &c.lockbytes1, &c.lockptr2, &c.lockbytes2,
+                                    DSBLOCK_ENTIREBUFFER)))
+        return failinit("the first lock", r);
     if (c.lockptr1 != nullptr) memset(c.lockptr1, 0, c.lockbytes1);
     if (c.lockptr2 != nullptr) memset(c.lockptr2, 0, c.lockbytes2);
-    if (dsfailed(c.secbuf->unlock(c.lockptr1, c.lockbytes1, c.lockptr2, c.lockbytes2)))
-        return failinit();
-    if (dsfailed(c.secbuf->play(0, 0, DSBPLAY_LOOPING))) return failinit();
+    if (dsfailed(r = c.secbuf->unlock(c.lockptr1, c.lockbytes1, c.lockptr2, c.lockbytes2)))
+        return failinit("the first unlock", r);
+    if (dsfailed(r = c.secbuf->play(0, 0, DSBPLAY_LOOPING))) return failinit("starting", r);
 
     // Neither result is examined: without the thread the program runs in silence.
     if (platthreadcreate(&c.threadhandle, renderthread, nullptr))

@@ -42,6 +42,9 @@ extern soundcontext soundctx;
 // releasing what was made) when the device cannot be opened or started.
 bool soundinit(void *window, uint8_t *image);
 
+// Why the last soundinit returned false, in a few words ("" after a success).
+const char *soundfailure();
+
 // Stops the render thread and releases the buffers and the device; safe to
 // run more than once.
 void soundclose();

@@ -58,6 +58,8 @@ bool platthreadpriority(platthread *t, int level);
 bool platthreadwait(platthread *t, uint32_t ms);
 // Waits for the thread to end however long it takes, then forgets it.
 void platthreadjoin(platthread *t);
+// Lets the thread run on alone and forgets it; it must not use the record after this.
+void platthreaddetach(platthread *t);
 
 void platsleep(uint32_t ms);
 

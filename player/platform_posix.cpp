@@ -66,6 +66,12 @@ void platthreadjoin(platthread *t) {
     t->valid = 0;
 }
 
+void platthreaddetach(platthread *t) {
+    if (!t->valid) return;
+    pthread_detach(t->handle);
+    t->valid = 0;
+}
+
 void platsleep(uint32_t ms) {
     timespec d{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     while (nanosleep(&d, &d) != 0 && errno == EINTR) {

@@ -64,3 +64,7 @@ void platthreadjoin(platthread *t) {
 }
 
 void platsleep(uint32_t ms) { Sleep(ms); }
+
+void platthreaddetach(platthread *t) {
+    if (t->valid) forget(t);  // the thread runs on; only the handle goes
+}

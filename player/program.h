@@ -7,7 +7,8 @@
 #include <stdio.h>
 
 // Plays the image until a key arrives on keyfd, printing the two messages on
-// out. Returns the exit status (always 0: there is nothing to report).
-int tarslemain(void *window, uint8_t *image, int keyfd, FILE *out);
+// out, and on err the one line that says the device could not be opened.
+// Returns the exit status (always 0: playing in silence is no failure).
+int tarslemain(void *window, uint8_t *image, int keyfd, FILE *out, FILE *err);
 
 #endif

@@ -6,5 +6,5 @@
 
 int main() {
     // No window system here: the backend needs no window handle.
-    return tarslemain(nullptr, carriedmodule, STDIN_FILENO, stdout);
+    return tarslemain(nullptr, carriedmodule, STDIN_FILENO, stdout, stderr);
 }

@@ -10,5 +10,6 @@
 int main() {
     // The lines come out as written: text mode would turn "\n" into "\r\n".
     _setmode(_fileno(stdout), _O_BINARY);
-    return tarslemain(GetForegroundWindow(), carriedmodule, _fileno(stdin), stdout);
+    _setmode(_fileno(stderr), _O_BINARY);
+    return tarslemain(GetForegroundWindow(), carriedmodule, _fileno(stdin), stdout, stderr);
 }

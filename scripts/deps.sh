@@ -8,7 +8,7 @@ for group in "$@"; do
   case "$group" in
     build) pkgs+=(cmake g++ make ninja-build libasound2-dev) ;;
     test) pkgs+=(cmake g++ make ninja-build libasound2-dev googletest libgtest-dev tmux python3) ;;
-    play) pkgs+=(cmake g++ make ninja-build libasound2-dev libasound2-plugins) ;;
+    play) pkgs+=(cmake g++ make ninja-build libasound2-dev libasound2-plugins alsa-utils) ;;  # aplay: the README's trsrender example
     e2e) pkgs+=(pulseaudio pulseaudio-utils libasound2-plugins) ;;
     fuzz) pkgs+=(clang libclang-rt-14-dev) ;;
     bench) pkgs+=(libbenchmark-dev libxmp-dev libopenmpt-dev pkg-config) ;;

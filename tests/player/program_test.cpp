@@ -1,6 +1,8 @@
 // The console program's steps with the scripted device, and the key wait on
 // input that is not a terminal.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -15,39 +17,65 @@
 
 namespace {
 
-std::string runprogram(uint8_t *image, int keyfd, int *status) {
-    FILE *out = tmpfile();
-    *status = tarslemain(nullptr, image, keyfd, out);
-    rewind(out);
-    std::string text;
-    for (int c; (c = fgetc(out)) != EOF;) text += static_cast<char>(c);
-    fclose(out);
-    return text;
+std::string text(FILE *f) {
+    rewind(f);
+    std::string t;
+    for (int c; (c = fgetc(f)) != EOF;) t += static_cast<char>(c);
+    fclose(f);
+    return t;
 }
 
 TEST(Program, PrintsBothLinesAndEndsWithOrWithoutADevice) {
-    for (bool devicefails : {false, true}) {
-        SCOPED_TRACE(devicefails ? "device fails" : "device works");
+    // The step that fails, and the one line that the error stream then gets.
+    const struct {
+        const char *failat;
+        const char *err;
+    } cases[] = {
+        {nullptr, ""},
+        {"create", "tarsle: no sound device, playing in silence\n"},
+        {"secondary", "tarsle: the sound device failed at the ring buffer (0x80004005), "
+                      "playing in silence\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.failat != nullptr ? c.failat : "device works");
         scripted::reset();
-        if (devicefails) scripted::failat("create");
+        if (c.failat != nullptr) scripted::failat(c.failat);
         scripted::freerun(4400);
         std::vector<uint8_t> img = trstest::build(trstest::simplemodule());
         int key[2];
         ASSERT_EQ(pipe(key), 0);
         ASSERT_EQ(write(key[1], "q", 1), 1);
-        int status = -1;
-        EXPECT_EQ(runprogram(img.data(), key[0], &status), "playing...\nwe are very good.\n");
-        EXPECT_EQ(status, 0);
-        EXPECT_EQ(scripted::releases("device"), devicefails ? 0 : 1);
-        EXPECT_EQ(scripted::releases("secondary"), devicefails ? 0 : 1);
+        FILE *out = tmpfile(), *err = tmpfile();
+        EXPECT_EQ(tarslemain(nullptr, img.data(), key[0], out, err), 0);
+        EXPECT_EQ(text(out), "playing...\nwe are very good.\n");
+        EXPECT_EQ(text(err), c.err);
+        bool opened = c.failat == nullptr || std::string(c.failat) != "create";
+        EXPECT_EQ(scripted::releases("device"), opened ? 1 : 0);
         EXPECT_EQ(soundctx.state.playing, 0);
         close(key[0]);
         close(key[1]);
     }
 }
 
+// Runs waitkey(fd) in a child process: true when it returned within ms.
+bool waitkeyends(int fd, int ms) {
+    pid_t child = fork();
+    if (child == 0) {
+        waitkey(fd);
+        _exit(0);
+    }
+    for (int i = 0; i < ms / 10; i++) {
+        int status;
+        if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status);
+        usleep(10000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return false;
+}
+
 TEST(ConsoleKey, AByteTheEndOfInputOrAReadErrorIsTheKey) {
-    int withbyte[2], closed[2];
+    int withbyte[2], closed[2], idle[2];
     ASSERT_EQ(pipe(withbyte), 0);
     ASSERT_EQ(write(withbyte[1], "xy", 2), 2);
     waitkey(withbyte[0]);
@@ -57,12 +85,15 @@ TEST(ConsoleKey, AByteTheEndOfInputOrAReadErrorIsTheKey) {
 
     ASSERT_EQ(pipe(closed), 0);
     close(closed[1]);
-    waitkey(closed[0]);
-
     int devnull = open("/dev/null", O_RDONLY);
-    waitkey(devnull);
-    waitkey(-1);  // a closed standard input
-    for (int fd : {withbyte[0], withbyte[1], closed[0], devnull}) close(fd);
+    for (int fd : {closed[0], devnull, -1, 1000}) {  // 1000: no such descriptor
+        SCOPED_TRACE(fd);
+        EXPECT_TRUE(waitkeyends(fd, 2000));
+    }
+    // And the wait does wait while no key comes.
+    ASSERT_EQ(pipe(idle), 0);
+    EXPECT_FALSE(waitkeyends(idle[0], 300));
+    for (int fd : {withbyte[0], withbyte[1], closed[0], devnull, idle[0], idle[1]}) close(fd);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ target_link_libraries(capturecheck PRIVATE trsoutput trsformat trsengine)
 
 # Registered even without tarsle, so that a missing song or converter shows
 # as a skipped test with its reason rather than as no test at all.
-if(TARGET tarsle)
+if(NOT TARSLE_MISSING)
   set(tarslepath $<TARGET_FILE:tarsle>)
 else()
   set(tarslepath ${CMAKE_BINARY_DIR}/player/tarsle-not-built)
@@ -25,3 +25,12 @@ add_test(NAME player_e2e COMMAND bash ${areadir}/e2e.sh ${tarslepath} $<TARGET_F
 set_tests_properties(player_stdin player_terminal player_e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 # Real-time playback: alone, so that a busy machine does not starve the device.
 set_tests_properties(player_e2e PROPERTIES RUN_SERIAL TRUE)
+
+# The ALSA backend over a PCM of the test's own, and the library's operations
+# on a null device: a binary of its own, as the backend brings its own dscreate.
+if(TARGET trsalsa)
+  add_executable(alsa_tests ${areadir}/alsa/alsa_test.cpp)
+  target_compile_options(alsa_tests PRIVATE -Wall -Wextra)
+  target_link_libraries(alsa_tests PRIVATE trsalsa GTest::gtest_main)
+  gtest_discover_tests(alsa_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endif()

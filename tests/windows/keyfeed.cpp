@@ -85,11 +85,17 @@ bool round(const char *tarsle, HANDLE con, const char *name, const std::vector<I
     CloseHandle(wr);
     CloseHandle(pi.hThread);
 
-    // The first line comes just before the key wait.
+    // The first line comes just before the key wait; without a sound server
+    // it follows the line that says so (the error stream shares the pipe).
     std::string out;
     char c;
     DWORD got;
-    while (out.find('\n') == std::string::npos && ReadFile(rd, &c, 1, &got, nullptr) && got == 1) out += c;
+    for (;;) {
+        out.clear();
+        while (out.find('\n') == std::string::npos && ReadFile(rd, &c, 1, &got, nullptr) && got == 1)
+            out += c;
+        if (out != "tarsle: no sound device, playing in silence\n") break;
+    }
     bool ok = true;
     if (out != "playing...\n") {
         printf("%s: first output '%s'\n", name, out.c_str());

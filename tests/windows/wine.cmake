@@ -15,7 +15,7 @@ find_program(TRS_WINE wine)
 set(missing "")
 if(NOT TRS_WINE)
   set(missing "wine is not installed (scripts/deps.sh wine)")
-elseif(NOT TARGET tarsle)
+elseif(TARSLE_MISSING)
   set(missing "tarsle.exe is not built: ${TARSLE_MISSING}")
 elseif(NOT EXISTS "${hostbuild}/tests/converter_tests" OR NOT EXISTS "${hostbuild}/tests/capturecheck")
   set(missing "the host build at TRS_HOST_BUILD='${hostbuild}' has no converter_tests or capturecheck (build it with tests on)")
@@ -63,4 +63,5 @@ add_test(NAME win_player_e2e COMMAND bash ${windir}/retry.sh bash ${CMAKE_SOURCE
 set(wintests win_converter_cli win_converter_corpus win_player_stdin win_player_keys win_player_e2e)
 set_tests_properties(${wintests} PROPERTIES FIXTURES_REQUIRED wineprefix SKIP_RETURN_CODE 77 TIMEOUT 300)
 # Real-time playback: alone, so that a busy machine does not starve the device.
-set_tests_properties(win_player_e2e PROPERTIES RUN_SERIAL TRUE)
+# Without the stopped sound server: wine's own audio driver waits for it.
+set_tests_properties(win_player_e2e PROPERTIES RUN_SERIAL TRUE ENVIRONMENT TRS_E2E_STOPPED=no)
