@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../format/trs.h"
+#include "trs.h"
 #include "convert.h"
 #include "xmread.h"
 #include "xmrecords.h"

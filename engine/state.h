@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "../format/trs.h"
+#include "trs.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -10,18 +10,25 @@ cd "$(dirname "$0")/.."
 seconds=${1:-90}
 build=${FUZZ_BUILD:-build-fuzz}
 targets=${FUZZ_TARGETS:-convert checkplay script}
-corpus=$(cd .. && pwd)/shared/corpus
 
 scripts/deps.sh build fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DTRS_TESTS=OFF -DTRS_FUZZ=ON -DTRS_SANITIZE=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link \
   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-cmake --build "$build" -j "${JOBS:-4}" --target fuzz_convert fuzz_checkplay fuzz_script makeseeds
+cmake --build "$build" -j "${JOBS:-$(nproc)}" --target fuzz_convert fuzz_checkplay fuzz_script makeseeds
+# The corpus folder as the build knows it (the cache variable TRS_CORPUS).
+corpus=$(sed -n 's/^TRS_CORPUS:PATH=//p' "$build/CMakeCache.txt")
 
 work=$build/fuzz
 rm -rf "$work/seeds" "$work/findings"
 mkdir -p "$work/seeds/convert" "$work/seeds/checkplay" "$work/seeds/script" "$work/findings"
-[ -d "$corpus" ] || echo "fuzz: no corpus at $corpus; starting from the hand-made seeds and the regression cases" >&2
+if [ ! -d "$corpus" ]; then
+  if [ "${CI:-}" = true ]; then
+    echo "fuzz: no corpus at $corpus (CI=true requires it)" >&2
+    exit 1
+  fi
+  echo "fuzz: no corpus at $corpus; starting from the hand-made seeds and the regression cases" >&2
+fi
 "$work/makeseeds" "$corpus" "$work/seeds/convert" "$work/seeds/checkplay" "$work/seeds/script"
 # Every input ever found is a seed as well.
 for t in convert checkplay script; do

@@ -1,6 +1,6 @@
 # Installing the engine as a library for other hosts: the static libraries, the
-# headers in the same relative layout as in the source tree (so that state.h's
-# "../format/trs.h" still resolves), and a package file for find_package.
+# headers in one folder per target (each target names its own folder in its
+# install interface), and a package file for find_package.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "convhelp.h"
+#include "corpus.h"
 #include "files.h"
 
 namespace {
@@ -245,7 +246,7 @@ const classicsum sums[] = {
 
 TEST(Classic, EveryCorpusFileConvertsAsBefore) {
     const fs::path root = TRS_CORPUS;
-    if (!fs::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
+    TRS_NEED_CORPUS(fs::is_directory(root));
     convoptions plain, p4d;
     plain.classic = p4d.classic = true;
     p4d.panmode = 4;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "convhelp.h"
+#include "corpus.h"
 #include "files.h"
 
 namespace {
@@ -26,7 +27,7 @@ const std::map<std::string, std::string> expectedrefusals = {
 
 TEST(Corpus, EveryFileConvertsOrIsRefusedAsListed) {
     const fs::path root = TRS_CORPUS;
-    if (!fs::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
+    TRS_NEED_CORPUS(fs::is_directory(root));
     std::vector<std::string> files = trstest::findfiles(root.string(), ".xm");
     ASSERT_FALSE(files.empty());
     size_t converted = 0;

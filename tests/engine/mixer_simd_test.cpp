@@ -15,8 +15,9 @@
 #include <random>
 #include <vector>
 
-#include "../../engine/mixer.h"
 #include "convert.h"
+#include "corpus.h"
+#include "mixer.h"
 #include "files.h"
 #include "songrun.h"
 
@@ -283,7 +284,7 @@ void renderref(playstate *st, uint32_t n, int32_t *dest) {
 
 TEST(MixerVector, SongsRenderAsWithTheReference) {
     const fs::path root = fs::path(TRS_CORPUS) / "songs";
-    if (!fs::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
+    TRS_NEED_CORPUS(fs::is_directory(root));
     // Songs with 8- and 16-bit samples, ping-pong loops, many channels.
     const char *songs[] = {"milkytracker/theday.xm", "libxm/xmprocdemo_mus.xm",
                            "raylib/2t2m_spa.xm", "libxmp/roadblas.xm"};

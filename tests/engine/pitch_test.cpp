@@ -24,12 +24,21 @@ protected:
     }
 };
 
-TEST_F(Pitch, TablesFollowTheirRules) {
+TEST_F(Pitch, TablesHoldTheListedEntries) {
+    // 32768 * 2^(-i/3072), 32768 * 2^(-16i/3072), 32768 * 2^(-i/12), 6848 * 2^((8-i)*4/3), rounded.
+    const uint32_t want1[16] = {32768, 32761, 32753, 32746, 32738, 32731, 32724, 32716,
+                                32709, 32702, 32694, 32687, 32679, 32672, 32665, 32657};
+    const uint32_t want16[16] = {32768, 32650, 32532, 32415, 32298, 32182, 32066, 31950,
+                                 31835, 31720, 31606, 31492, 31379, 31266, 31153, 31041};
+    const uint32_t want256[16] = {32768, 30929, 29193, 27554, 26008, 24548, 23170, 21870,
+                                  20643, 19484, 18390, 17358, 16384, 15464, 14596, 13777};
+    const uint32_t want4096[16] = {11131415, 4417505, 1753088, 695713, 276094, 109568, 43482, 17256,
+                                   6848,     2718,    1078,    428,    170,    67,     27,    11};
     for (int i = 0; i < 16; i++) {
-        EXPECT_EQ(pitchtab1[i], lround(32768 * pow(2.0, -i / 3072.0))) << i;
-        EXPECT_EQ(pitchtab16[i], lround(32768 * pow(2.0, -16 * i / 3072.0))) << i;
-        EXPECT_EQ(pitchtab256[i], lround(32768 * pow(2.0, -i / 12.0))) << i;
-        EXPECT_EQ(pitchtab4096[i], llround(6848 * pow(2.0, (8 - i) * 4 / 3.0))) << i;
+        EXPECT_EQ(pitchtab1[i], want1[i]) << i;
+        EXPECT_EQ(pitchtab16[i], want16[i]) << i;
+        EXPECT_EQ(pitchtab256[i], want256[i]) << i;
+        EXPECT_EQ(pitchtab4096[i], want4096[i]) << i;
     }
 }
 
@@ -57,7 +66,7 @@ TEST_F(Pitch, StepsInLinearMode) {
     struct { int32_t x; uint16_t s; } cases[] = {
         {0, 194}, {-3072, 388}, {3072, 96}, {256, 182}, {-256, 204}, {-18432, 12420}, {24576, 0},
         // A pitch below about -25800 gives a step above 16 bits: only the low bits remain.
-        {-32768, static_cast<uint16_t>(11131415u * 14 / 494 & 0xFFFE)},
+        {-32768, 53320},  // 11131415 * 14 / 494 = 315465, low 16 bits 53321, bit 0 cleared
     };
     for (const auto &c : cases) EXPECT_EQ(pitchtostep(&st, c.x), c.s) << "pitch " << c.x;
 }
@@ -76,9 +85,10 @@ TEST_F(Pitch, NotePitchInBothModes) {
         {48, 0, 0, 6848},
         {0, 0, 12288, 109568},
         {95, 0, -12032, 453},
-        {95, 95 * 256, 29184, static_cast<int32_t>(pitchtofreq(-29184))},  // 16-bit wrap
-        {55, 1224, -3016, static_cast<int32_t>(pitchtofreq(3016))},
-        {0, -32768, -20480, static_cast<int32_t>(pitchtofreq(20480))},
+        // Amiga: the frequency value of -v, worked out from the listed tables.
+        {95, 95 * 256, 29184, 4958317},  // 16-bit wrap
+        {55, 1224, -3016, 3466},
+        {0, -32768, -20480, 67},
     };
     mode(true);
     for (const auto &c : cases) EXPECT_EQ(notepitch(&st, c.n, c.r), c.linear) << c.n << "/" << c.r;

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../../converter/convert.h"
+#include "convert.h"
+#include "corpus.h"
 #include "files.h"
 #include "songrun.h"
 
@@ -113,7 +114,7 @@ struct verdictcase {
 
 TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
     const fs::path root = fs::path(TRS_CORPUS) / "tests" / "libxm";
-    if (!fs::is_directory(root)) GTEST_SKIP() << "no corpus at " << root;
+    TRS_NEED_CORPUS(fs::is_directory(root));
     const verdictcase cases[] = {
         {"autovibrato-turnoff.xm", true},  // autovibrato off by a later instrument
         {"combo-effects.xm", true},        // 5xy/6xy against their column forms, pans 1 and 255

@@ -1,13 +1,13 @@
 # The player's tests: the unit tests run the output layer against the scripted
 # device; the script tests run the built tarsle on a terminal and, through a
 # private sound server, check what it really plays.
-add_library(scriptedsound OBJECT ${areadir}/scripted.cpp)
-target_include_directories(scriptedsound PUBLIC ${areadir})
+add_library(scriptedsound OBJECT ${CMAKE_CURRENT_LIST_DIR}/scripted.cpp)
+target_include_directories(scriptedsound PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_compile_options(scriptedsound PRIVATE ${TRS_WARNINGS})
 target_link_libraries(scriptedsound PUBLIC trsplayer)
 set(TRS_TEST_LIBS scriptedsound trsplayer)
 
-add_executable(capturecheck ${areadir}/capturecheck.cpp)
+add_executable(capturecheck ${CMAKE_CURRENT_LIST_DIR}/capturecheck.cpp)
 target_compile_options(capturecheck PRIVATE ${TRS_WARNINGS})
 target_link_libraries(capturecheck PRIVATE trsoutput trsformat trsengine)
 
@@ -18,9 +18,9 @@ if(NOT TARSLE_MISSING)
 else()
   set(tarslepath ${CMAKE_BINARY_DIR}/player/tarsle-not-built)
 endif()
-add_test(NAME player_stdin COMMAND bash ${areadir}/console.sh stdin ${tarslepath} "${TARSLE_MISSING}")
-add_test(NAME player_terminal COMMAND bash ${areadir}/console.sh terminal ${tarslepath} "${TARSLE_MISSING}")
-add_test(NAME player_e2e COMMAND bash ${areadir}/e2e.sh ${tarslepath} $<TARGET_FILE:capturecheck>
+add_test(NAME player_stdin COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console.sh stdin ${tarslepath} "${TARSLE_MISSING}")
+add_test(NAME player_terminal COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console.sh terminal ${tarslepath} "${TARSLE_MISSING}")
+add_test(NAME player_e2e COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e.sh ${tarslepath} $<TARGET_FILE:capturecheck>
   ${CMAKE_BINARY_DIR}/player/carried.trs "${TARSLE_MISSING}")
 set_tests_properties(player_stdin player_terminal player_e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 # Real-time playback: alone, so that a busy machine does not starve the device.

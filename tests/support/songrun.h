@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "../../engine/internal.h"
+#include "internal.h"
 #include "trsbuild.h"
 
 namespace trstest {

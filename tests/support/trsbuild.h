@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "../../format/trs.h"
+#include "trs.h"
 
 namespace trstest {
 

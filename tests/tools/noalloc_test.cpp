@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "corpus.h"
 #include "engine.h"
 #include "loadinput.h"
 #include "toolrun.h"
@@ -110,7 +111,7 @@ TEST(NoAlloc, PlayingRealSongsAllocatesNothing) {
         EXPECT_EQ(allocations - before, 0u) << path;
         played++;
     }
-    if (played == 0) GTEST_SKIP() << "no corpus";
+    TRS_NEED_CORPUS(played != 0);
 }
 
 }  // namespace

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "clipcopy.h"
-#include "trsengine.h"
+#include "corpus.h"
 #include "loadinput.h"
 #include "renderrun.h"
 #include "toolrun.h"
 #include "trsbuild.h"
+#include "trsengine.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST(OnePass, StopsAtTheBoundWhenNothingRepeats) {
 TEST(OnePass, EveryCorpusSongEndsBeforeTheBound) {
     std::vector<std::string> files = trstest::findfiles(TRS_CORPUS "/songs", ".xm");
     for (const std::string &f : trstest::findfiles(TRS_CORPUS "/tests", ".xm")) files.push_back(f);
-    if (files.empty()) GTEST_SKIP() << "no corpus";
+    TRS_NEED_CORPUS(!files.empty());
     int rendered = 0;
     for (const std::string &f : files) {
         loadedinput in = loadinput(trstest::readfile(f), convoptions{});
@@ -124,9 +125,10 @@ TEST(OnePass, EveryCorpusSongEndsBeforeTheBound) {
 }
 
 TEST(OnePass, CorpusSongSlicedAsThePlayerDoes) {
-    loadedinput in = loadinput(trstest::readfile(TRS_CORPUS "/songs/milkytracker/theday.xm"),
-                               convoptions{});
-    if (!in.error.empty()) GTEST_SKIP() << in.error;
+    const char *song = TRS_CORPUS "/songs/milkytracker/theday.xm";
+    TRS_NEED_CORPUS(access(song, R_OK) == 0);
+    loadedinput in = loadinput(trstest::readfile(song), convoptions{});
+    ASSERT_EQ(in.error, "");
     const uint32_t frames = 20 * RATE;
     static trs_player p;
     std::vector<uint8_t> image = in.image;

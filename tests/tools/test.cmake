@@ -1,6 +1,8 @@
 # Tools tests: the renderer's pieces, the engine installed as a library, and
 # the no-allocation test, whose malloc counters are linked in by wrapping.
-set(TRS_TEST_LIBS trsrendercore "-Wl,--wrap=malloc,--wrap=calloc,--wrap=realloc")
+add_library(mallocwrap INTERFACE)
+target_link_options(mallocwrap INTERFACE "LINKER:--wrap=malloc,--wrap=calloc,--wrap=realloc")
+set(TRS_TEST_LIBS trsrendercore mallocwrap)
 
 add_test(NAME library_install COMMAND ${CMAKE_COMMAND}
   -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/installcheck

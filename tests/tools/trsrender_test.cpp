@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "check.h"
+#include "corpus.h"
 #include "engine.h"
 #include "renderargs.h"
 #include "renderrun.h"
@@ -37,7 +38,7 @@ uint32_t wavframes(const std::vector<uint8_t> &w) {
 }
 
 TEST(TrsRender, TimedRenderToFileAndToStandardOutput) {
-    if (!havecorpus()) GTEST_SKIP() << "no corpus";
+    TRS_NEED_CORPUS(havecorpus());
     std::string out = trstest::scratchpath("ten.wav");
     trstest::runresult r = trstest::runtool(TRSRENDER + " -s 10 " + SONG + " " + out);
     EXPECT_EQ(r.status, 0);
@@ -185,7 +186,7 @@ TEST(TrsRender, WarningsAndClosingLine) {
 
 TEST(TrsRender, MalformedXmNeverCrashes) {
     std::vector<std::string> files = trstest::findfiles(TRS_CORPUS "/tests/libxmp-malformed", "");
-    if (files.empty()) GTEST_SKIP() << "no corpus";
+    TRS_NEED_CORPUS(!files.empty());
     std::string out = trstest::scratchpath("malformed.wav");
     for (const std::string &f : files) {
         trstest::runresult r = trstest::runtool(TRSRENDER + " -q -s 2 " + f + " " + out + " 2>/dev/null");

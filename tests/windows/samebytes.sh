@@ -3,10 +3,13 @@
 # one must print the same messages (but for the platform its banner names),
 # end with the same status and write the same bytes as the host one.
 #   samebytes.sh HOST-TRSCONV WINDOWS-TRSCONV FOLDER
-# Exits 77 (skipped) when the folder is missing.
+# Exits 77 (skipped) when the folder is missing, or fails under CI=true.
 set -u
 host=$1 win=$2 root=$3
-[ -d "$root" ] || { echo "SKIPPED: no corpus at $root"; exit 77; }
+if [ ! -d "$root" ]; then
+  [ "${CI:-}" = true ] && { echo "no corpus at $root (CI=true requires it)"; exit 1; }
+  echo "SKIPPED: no corpus at $root"; exit 77
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/host" "$work/win"

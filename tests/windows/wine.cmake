@@ -9,7 +9,6 @@
 # the host build with the converter tests and capturecheck.
 set(windir ${CMAKE_CURRENT_LIST_DIR})
 set(hostbuild "${TRS_HOST_BUILD}")
-get_filename_component(TRS_CORPUS ${CMAKE_SOURCE_DIR}/../shared/corpus ABSOLUTE)
 
 find_program(TRS_WINE wine)
 set(missing "")
