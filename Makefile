@@ -4,6 +4,8 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 WIN_BUILD ?= build-win
+WEB_BUILD ?= build-web
+TRS_CORPUS ?= $(abspath ../shared/corpus)
 WIN_HOST ?= $(WIN_BUILD)/host
 WIN_HOST_FLAGS ?= -DTRS_TESTS=OFF
 JOBS ?= $(shell nproc)
@@ -12,7 +14,7 @@ CMAKE_FLAGS ?=
 # CMAKE_FLAGS is not kept by the cache for the runs that name none.
 SONG_RESET := -UTARSLE_SONG
 
-.PHONY: all play test asan-test bench footprint fidelity fuzz windows windows-test clean
+.PHONY: all play test asan-test bench footprint fidelity fuzz windows windows-test web web-test clean
 
 all:
 	scripts/deps.sh build
@@ -95,5 +97,18 @@ windows-test:
 	  TRS_WINE_PREFIX=$$prefix/wine ctest --output-on-failure -j $(JOBS); \
 	  status=$$?; rm -rf "$$prefix"; exit $$status
 
+# The web player: the engine and the converter as WebAssembly modules, the
+# page and its ES module in $(WEB_BUILD)/ (sizes printed).
+web:
+	scripts/deps.sh web
+	web/build.sh $(abspath $(WEB_BUILD))
+
+# The web player in headless Chromium against the desktop renderer's frames.
+web-test:
+	scripts/deps.sh build web
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target trsrender
+	web/test.sh $(abspath $(WEB_BUILD)) $(abspath $(BUILD))/tools/trsrender $(TRS_CORPUS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FOOTPRINT_BUILD) build-fuzz $(WIN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FOOTPRINT_BUILD) build-fuzz $(WIN_BUILD) $(WEB_BUILD)

@@ -1,7 +1,6 @@
 // The effect handlers of the faithful mode and the table that lists them:
 // where the tracker plays an effect differently from the classic rules, its
 // entry here replaces the classic one; every other entry stays classic.
-#include <array>
 
 #include "fx.h"
 
@@ -123,24 +122,30 @@ void notedelaytickf(playstate *st, chanstate *ch) {
     triggerfaithful(st, ch);
 }
 
-constexpr std::array<fxhandler, FX_COUNT> faithfultable() {
-    std::array<fxhandler, FX_COUNT> t{};
-    t[FX_PERTICK + TRS_FX_VIBRATO] = vibratotickf;
-    t[FX_PERTICK + TRS_FX_VIBRATOVOL] = vibratovoltickf;
-    t[FX_VOLPERTICK + TRS_VC_VIBDEPTH] = vibratotickf;
-    t[FX_TICK0 + TRS_FX_E + TRS_EX_PATLOOP] = patloop0f;
-    t[FX_VOLTICK0 + TRS_VC_SETPAN] = vcsetpan0f;
-    t[FX_TICK0 + TRS_FX_MULTIRETRIG] = multiretrig0f;
-    t[FX_PERTICK + TRS_FX_MULTIRETRIG] = multiretrigtickf;
-    t[FX_PERTICK + TRS_FX_PANSLIDE] = panslidetickf;
-    t[FX_PERTICK + TRS_FX_E + TRS_EX_RETRIG] = retrigtickf;
-    t[FX_PERTICK + TRS_FX_KEYOFF] = keyofftickf;
-    t[FX_PERTICK + TRS_FX_E + TRS_EX_NOTEDELAY] = notedelaytickf;
+// A plain record around the table, so that it can be built at compile time
+// without the C++ library (the engine builds where there is none).
+struct fxtableimage {
+    fxhandler h[FX_COUNT];
+};
+
+constexpr fxtableimage faithfultable() {
+    fxtableimage t{};
+    t.h[FX_PERTICK + TRS_FX_VIBRATO] = vibratotickf;
+    t.h[FX_PERTICK + TRS_FX_VIBRATOVOL] = vibratovoltickf;
+    t.h[FX_VOLPERTICK + TRS_VC_VIBDEPTH] = vibratotickf;
+    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_PATLOOP] = patloop0f;
+    t.h[FX_VOLTICK0 + TRS_VC_SETPAN] = vcsetpan0f;
+    t.h[FX_TICK0 + TRS_FX_MULTIRETRIG] = multiretrig0f;
+    t.h[FX_PERTICK + TRS_FX_MULTIRETRIG] = multiretrigtickf;
+    t.h[FX_PERTICK + TRS_FX_PANSLIDE] = panslidetickf;
+    t.h[FX_PERTICK + TRS_FX_E + TRS_EX_RETRIG] = retrigtickf;
+    t.h[FX_PERTICK + TRS_FX_KEYOFF] = keyofftickf;
+    t.h[FX_PERTICK + TRS_FX_E + TRS_EX_NOTEDELAY] = notedelaytickf;
     return t;
 }
 
-constexpr std::array<fxhandler, FX_COUNT> fxfaithfularr = faithfultable();
+constexpr fxtableimage fxfaithfularr = faithfultable();
 
 }  // namespace
 
-extern "C" const fxhandler *const fxfaithful = fxfaithfularr.data();
+extern "C" const fxhandler *const fxfaithful = fxfaithfularr.h;

@@ -17,10 +17,11 @@ std::string fuzzconvert(const uint8_t *data, size_t size);
 // string, or the violation (crashes are the sanitizers' to report).
 std::string fuzzcheckplay(const uint8_t *data, size_t size);
 
-// A module built valid from the input, then a script of host calls read from
-// the rest (load, start at any order, stop, master volume, renders of 0..20000
+// A module built valid from the input, then a script of player calls read
+// from the rest (load, start at any order, stop, pause, resume, seek, volume,
+// repeat, mute, status, song length, 32- and 16-bit renders of 0..20000
 // frames), run whole and with every render split: both must give the same
-// frames. Returns an empty string, or the violation.
+// frames, counts and status. Returns an empty string, or the violation.
 std::string fuzzscript(const uint8_t *data, size_t size);
 
 #endif

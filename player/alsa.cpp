@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <new>
 
 #include "alsapcm.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr uint32_t CLOSE_WAIT_MS = 300;   // release's wait for the device thread's last write
 constexpr uint32_t RESTORE_WAIT_MS = 20;  // restore's wait for the device thread to restore
+constexpr uint32_t OPEN_WAIT_MS = 2000;   // alsacreate's wait for the sound server to answer
 
 class alsadevice final : public dsdevice {
 public:
@@ -270,12 +272,46 @@ dsresult alsadevice::createsoundbuffer(const dsbufferdesc *desc, dsbuffer **out,
     return *out != nullptr ? DS_OK : DSERR_OUTOFMEMORY;
 }
 
+// Opening waits for the sound server to answer; a server that never does
+// (stopped, hung) must not hold the program before it has even started, so the
+// open runs on a thread of its own and is given up after OPEN_WAIT_MS. A late
+// open, if it ever comes, closes its device again.
+struct openjob {
+    const pcmops *ops;
+    std::string name;  // a copy: a late open outlives the caller's string
+    void *pcm = nullptr;
+    int result = -ETIMEDOUT;
+    std::atomic<uint32_t> ends{0};  // the thread and alsacreate: the second one frees
+    platthread thread{};
+};
+
+void runopen(void *p) {
+    openjob *j = static_cast<openjob *>(p);
+    j->result = j->ops->open(j->name.c_str(), &j->pcm);
+    if (j->ends.fetch_add(1) == 1) {  // given up on: nobody takes the device
+        if (j->result >= 0) j->ops->close(j->pcm);
+        delete j;
+    }
+}
+
 }  // namespace
 
 dsresult alsacreate(const pcmops *ops, const char *name, dsdevice **out) {
     *out = nullptr;
-    void *pcm = nullptr;
-    if (ops->open(name, &pcm) < 0) return DSERR_NODRIVER;
+    openjob *j = new (std::nothrow) openjob;
+    if (j == nullptr) return DSERR_OUTOFMEMORY;
+    j->ops = ops;
+    j->name = name;
+    if (!platthreadcreate(&j->thread, runopen, j)) {
+        runopen(j);  // no thread to be had: open here, unbounded
+    } else if (!platthreadwait(&j->thread, OPEN_WAIT_MS)) {
+        platthreaddetach(&j->thread);
+    }
+    if (j->ends.fetch_add(1) == 0) return DSERR_NODRIVER;  // still opening: left to the thread
+    int r = j->result;
+    void *pcm = j->pcm;
+    delete j;
+    if (r < 0) return DSERR_NODRIVER;
     *out = new (std::nothrow) alsadevice(ops, pcm);
     if (*out == nullptr) {
         ops->close(pcm);

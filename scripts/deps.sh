@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs, skipping those already
-# installed. Usage: scripts/deps.sh GROUP...  (groups: build, test, play, e2e, fuzz, bench, fidelity, windows, wine)
+# installed. Usage: scripts/deps.sh GROUP...  (groups: build, test, play, e2e, fuzz, bench, fidelity, windows, wine, web)
 set -euo pipefail
 
 pkgs=()
@@ -15,6 +15,7 @@ for group in "$@"; do
     fidelity) pkgs+=(libxmp-dev libopenmpt-dev pkg-config) ;;
     windows) pkgs+=(cmake g++ make ninja-build g++-mingw-w64-i686) ;;
     wine) pkgs+=(wine wine32:i386) ;;  # runs the Windows programs; needs the i386 architecture
+    web) pkgs+=(clang lld wasi-libc binaryen emscripten chromium nodejs python3) ;;  # WebAssembly modules, headless browser tests
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac
 done

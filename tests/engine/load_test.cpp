@@ -4,11 +4,13 @@
 #include <math.h>
 #include <string.h>
 
+#include <memory>
 #include <vector>
 
 #include "internal.h"
 #include "songrun.h"
 #include "trsbuild.h"
+#include "trsengine.h"
 
 namespace {
 
@@ -271,6 +273,44 @@ TEST(Load, StartPastTheSongPlaysTheRestartOrder) {
             EXPECT_EQ(s.st->order, 1u);
             EXPECT_EQ(s.st->row, 0u);
             EXPECT_EQ(s.ch(0).lastnote, 21);
+        }
+    }
+}
+
+TEST(Load, PlayerStartPastTheSongPlaysTheRestartOrder) {
+    // The same rule through the host API: trs_start shares the start with startplay.
+    trstest::module m = trstest::simplemodule(1);
+    m.initspeed = 1;
+    m.orders = {0, 1, 0};
+    m.restart = 1;
+    m.patterns.resize(2);
+    for (uint8_t p = 0; p < 2; p++) {
+        m.patterns[p].rows = 4;
+        for (uint8_t r = 0; r < 4; r++)
+            m.patterns[p].set(r, trstest::cell{0, static_cast<uint8_t>(20 * p + r + 1), 1, 0, 0, 0});
+    }
+    const bytes v = trstest::build(m);
+    for (uint32_t n : {3u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+        for (bool afterstop : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "order " << n << (afterstop ? " after a stop" : " fresh"));
+            trstest::image img = trstest::exactcopy(v);
+            auto p = std::make_unique<trs_player>();
+            std::vector<int32_t> out(2 * 4410);
+            ASSERT_EQ(trs_load(p.get(), img.data(), img.size), TRS_OK);
+            if (afterstop) {
+                ASSERT_EQ(trs_start(p.get(), 0), TRS_OK);
+                trs_render(p.get(), 4410, out.data());  // into row 1 of order 0
+                trs_stop(p.get());
+            }
+            ASSERT_EQ(trs_start(p.get(), n), TRS_OK);
+            trs_render(p.get(), 1, out.data());
+            trs_status st;
+            trs_get_status(p.get(), &st);
+            EXPECT_EQ(st.order, 1u);
+            EXPECT_EQ(st.row, 0u);
+            trs_channel c;
+            ASSERT_EQ(trs_get_channel(p.get(), 0, &c), TRS_OK);
+            EXPECT_EQ(c.note, 21);
         }
     }
 }

@@ -300,6 +300,40 @@ TEST_F(AlsaRing, ReleaseDoesNotWaitForADeviceThatStalls) {
     EXPECT_EQ(pcm.drops, 1);
 }
 
+// A sound server that never answers (stopped before the program started):
+// opening gives up within its bound, and the device that opens late is closed.
+TEST(AlsaOpen, GivesUpOnADeviceThatDoesNotAnswer) {
+    static std::mutex m;
+    static std::condition_variable cv;
+    static bool answer = false;
+    static int opens = 0, closes = 0;
+    pcmops ops = fakeops;
+    ops.open = [](const char *, void **pcm) {
+        std::unique_lock<std::mutex> g(m);
+        opens++;
+        cv.wait(g, [] { return answer; });
+        *pcm = &m;
+        return 0;
+    };
+    ops.close = [](void *) {
+        std::lock_guard<std::mutex> g(m);
+        closes++;
+        cv.notify_all();
+    };
+    dsdevice *dev = nullptr;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(alsacreate(&ops, std::string("late").c_str(), &dev), DSERR_NODRIVER);
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(dev, nullptr);
+    EXPECT_GE(took, std::chrono::milliseconds(1500));
+    EXPECT_LT(took, std::chrono::milliseconds(3000));
+    std::unique_lock<std::mutex> g(m);
+    EXPECT_EQ(opens, 1);
+    answer = true;
+    cv.notify_all();
+    EXPECT_TRUE(cv.wait_for(g, std::chrono::seconds(5), [] { return closes == 1; }));
+}
+
 TEST_F(AlsaRing, RefusesWhatTheRingCannotBe) {
     dsbuffer *b = nullptr;
     dswaveformat mono = format;

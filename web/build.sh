@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the two WebAssembly modules of the web player into OUT (default
+# build-web/) and prints their sizes:
+#   engine.wasm     the engine and its prefixed host API, no runtime: clang for
+#                   wasm32 with only memset/memcpy taken from the wasm libc
+#   converter.wasm  the XM converter core and the module check (C++ with its
+#                   standard library, so built with emscripten as a standalone module)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$top/build-web}
+mkdir -p "$out/engine-obj"
+
+# The page lays out players by the size the header gives them.
+want=$(sed -n 's/^#define TRS_PLAYER_BYTES \([0-9]*\).*/\1/p' "$top/engine/trsengine.h")
+have=$(sed -n 's/^const PLAYER_BYTES = \([0-9]*\);.*/\1/p' "$top/web/trsengine.js")
+if [ "$want" != "$have" ]; then
+  echo "web/build.sh: web/trsengine.js has PLAYER_BYTES $have, engine/trsengine.h $want" >&2
+  exit 1
+fi
+
+# Engine: every engine file, exporting the trs_* calls of the public header.
+exports=$(grep -E '^[a-z]' "$top/engine/trsengine.h" | grep -oE '\btrs_[a-z0-9_]+\(' | tr -d '(' | sort -u | sed 's/^/--export=/')
+objs=()
+for src in "$top"/engine/*.cpp; do
+  obj="$out/engine-obj/$(basename "${src%.cpp}").o"
+  clang++ --target=wasm32-wasi -isystem /usr/include/wasm32-wasi -std=c++17 -O2 \
+    -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections -DNDEBUG \
+    -I"$top" -I"$top/engine" -I"$top/format" -c "$src" -o "$obj"
+  objs+=("$obj")
+done
+# --export-dynamic is not used: only the host API and the heap start are visible.
+wasm-ld --no-entry $exports --export=__heap_base --gc-sections --strip-all \
+  -L/usr/lib/wasm32-wasi -lc "${objs[@]}" -o "$out/engine.wasm"
+wasm-opt -O2 "$out/engine.wasm" -o "$out/engine.wasm"
+
+# Converter: the conversion core, the module check and the page's entry points.
+conv=(convert header instruments patterns samples xmread xmrecords)
+srcs=("$top/web/convertglue.cpp" "$top/format/check.cpp")
+for c in "${conv[@]}"; do srcs+=("$top/converter/$c.cpp"); done
+em++ -std=c++17 -O2 -fwasm-exceptions -sSTANDALONE_WASM --no-entry \
+  -sEXPORTED_FUNCTIONS=_web_alloc,_web_free,_web_prepare,_web_image,_web_imagelen,_web_message,_web_title \
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=8388608 -sTOTAL_STACK=1048576 -sERROR_ON_UNDEFINED_SYMBOLS=1 \
+  -I"$top" -I"$top/converter" -I"$top/format" "${srcs[@]}" -o "$out/converter.wasm"
+
+cp "$top"/web/*.js "$top"/web/index.html "$top"/web/*.css "$out/" 2>/dev/null || true
+for m in engine converter; do
+  printf '%-15s %8d bytes\n' "$m.wasm" "$(stat -c %s "$out/$m.wasm")"
+done

@@ -1,0 +1,97 @@
+// The converter module's entry points for pages: XM or TRS bytes in, a TRS
+// image that has passed the module check (or the reason it was refused) out.
+// The page copies its bytes in through web_alloc and reads the results through
+// the pointers below; the module keeps one result at a time.
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "convert.h"
+
+namespace {
+
+std::vector<uint8_t> image;   // the last prepared image
+std::string message;          // why the last input was refused, or its warnings
+std::string title;            // the song's name: the XM title, empty for TRS
+
+bool istrs(const uint8_t *b, uint32_t n) {
+    return n >= 4 && b[0] == 'T' && b[1] == 'R' && b[2] == 'S' && b[3] == 0;
+}
+
+// The XM title: 20 bytes after the 17-byte signature, padded with spaces or zeros.
+std::string xmtitle(const uint8_t *b, uint32_t n) {
+    std::string t;
+    for (uint32_t i = 17; i < 37 && i < n && b[i] != 0; ++i)
+        t += (b[i] >= 32 && b[i] < 127) ? static_cast<char>(b[i]) : '?';
+    while (!t.empty() && t.back() == ' ')
+        t.pop_back();
+    return t;
+}
+
+std::string oneline(std::string s) {
+    // converter messages end in CR LF; a page shows them as plain lines
+    std::string r;
+    for (char c : s)
+        if (c != '\r')
+            r += c;
+    while (!r.empty() && r.back() == '\n')
+        r.pop_back();
+    return r;
+}
+
+} // namespace
+
+extern "C" {
+
+uint8_t *web_alloc(uint32_t n) { return static_cast<uint8_t *>(malloc(n ? n : 1)); }
+void web_free(uint8_t *p) { free(p); }
+
+// options: bit 0 classic playback (as trsconv -c), bits 4-7 the panning table (-p)
+// Returns 0 with an image ready, 1 when refused (web_message says why).
+int web_prepare(const uint8_t *bytes, uint32_t len, uint32_t options) {
+    image.clear();
+    message.clear();
+    title.clear();
+    try {
+        if (istrs(bytes, len)) {
+            image.assign(bytes, bytes + len);
+        } else {
+            convoptions opt;
+            opt.classic = (options & 1) != 0;
+            opt.panmode = static_cast<int>((options >> 4) & 15);
+            if (opt.panmode > 5)
+                opt.panmode = 0;
+            convresult r = convertxm(bytes, len, opt);
+            if (!r.ok()) {
+                message = oneline(r.error);
+                return 1;
+            }
+            for (const std::string &w : r.warnings)
+                message += oneline(w) + "\n";
+            image = std::move(r.trs);
+            title = xmtitle(bytes, len);
+        }
+        std::string why = checkmodule(image.data(), image.size());
+        if (!why.empty()) {
+            message = "not a playable module: " + why;
+            image.clear();
+            return 1;
+        }
+    } catch (...) {
+        message = "out of memory";
+        image.clear();
+        return 1;
+    }
+    return 0;
+}
+
+const uint8_t *web_image(void) { return image.data(); }
+uint32_t web_imagelen(void) { return static_cast<uint32_t>(image.size()); }
+const char *web_message(void) { return message.c_str(); }
+const char *web_title(void) { return title.c_str(); }
+
+}

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# make web-test: builds the WebAssembly modules, renders reference WAVs of the
+# first seconds of a few corpus songs with the desktop trsrender, serves the
+# page on loopback and drives it in headless Chromium (web/test/webtest.mjs).
+# Usage: web/test.sh BUILD_DIR TRSRENDER CORPUS
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+out=$1 trsrender=$2 corpus=$3
+site="$out/site"
+rm -rf "$site"
+mkdir -p "$site/songs"
+"$top/web/build.sh" "$out"
+cp "$out"/*.wasm "$top"/web/*.js "$top"/web/index.html "$top"/web/style.css "$site/"
+
+# Songs: real ones with 8- and 16-bit samples, both frequency modes, many
+# channels; one also in the classic mode (trsrender -c), one at the highest
+# master volume, so that clipping shows (trsrender -m 127).
+songs=(songs/milkytracker/theday.xm songs/milkytracker/milky.xm songs/libxmp/xyce-dans_la_rue.xm
+  songs/raylib/spy_versus_spy.xm songs/libxmp/JUHO_-_Ihana_paiva.xm songs/libxmp/JUHO_-_Ihana_paiva.xm:classic
+  songs/libxmp/roadblas.xm:loud)
+seconds=6
+json="["
+for entry in "${songs[@]}"; do
+  s=${entry%%:*} mode=${entry#*:}
+  [ "$mode" = "$entry" ] && mode=faithful
+  src="$corpus/$s"
+  [ -f "$src" ] || { echo "web-test: missing corpus song $src" >&2; exit 1; }
+  name=$(basename "$s")
+  cp "$src" "$site/songs/$name"
+  flags=() vol=64
+  [ "$mode" = classic ] && flags=(-c)
+  [ "$mode" = loud ] && flags=(-m 127) vol=127
+  "$trsrender" -q "${flags[@]}" -s "$seconds" "$src" "$site/songs/$name.$mode.wav"
+  json+="{\"name\":\"$name\",\"mode\":\"$mode\",\"file\":\"songs/$name\",\"ref\":\"songs/$name.$mode.wav\",\"frames\":$((seconds * 44100)),\"volume\":$vol},"
+done
+echo "${json%,}]" > "$site/songs.json"
+
+(cd "$top/web/test" && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund --loglevel=error; })
+
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site" >"$out/http.log" 2>&1 &
+server=$!
+trap 'kill $server 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/index.html')" 2>/dev/null && break
+  sleep 0.1
+done
+node "$top/web/test/webtest.mjs" "http://127.0.0.1:$port/index.html" "$site"
+echo "web-test: screenshots in $site/playing.png and $site/refused.png"

@@ -1,0 +1,108 @@
+// trsengine.js: the engine module's host API wrapped for JavaScript, used by
+// the AudioWorklet that plays and by the main thread (song length, offline
+// renders). The engine allocates nothing: this wrapper lays out its memory
+// once above the module's heap start: two players (the second is the working
+// memory of the length function), the records it reads back, a render buffer
+// and the image, growing the memory to fit the image.
+
+export const RATE = 44100;
+// The desktop players hold each sample within this on the way to 16 bits.
+export const CLIP = 32500;
+export const clip = (v) => (v > CLIP ? CLIP : v < -CLIP ? -CLIP : v);
+const PLAYER_BYTES = 49152;   // TRS_PLAYER_BYTES in trsengine.h (web/build.sh holds them equal)
+const MAX_FRAMES = 8192;      // frames per render call through this wrapper
+const PAGE = 65536;
+
+const align = (n, a) => Math.ceil(n / a) * a;
+
+export class TrsEngine {
+  constructor(module) {
+    this.inst = new WebAssembly.Instance(module, {});
+    this.x = this.inst.exports;
+    let top = align(this.x.__heap_base.value, 16);
+    this.player = top; top += PLAYER_BYTES;
+    this.scratch = top; top += PLAYER_BYTES;
+    this.statusp = top; top += 64;
+    this.chanp = top; top += 16;
+    this.lenp = top; top += 32;
+    this.buf = top; top += MAX_FRAMES * 8;
+    this.imagep = align(top, 16);
+    this.imagelen = 0;
+    this.reserve(this.imagep);
+  }
+
+  reserve(end) {
+    const have = this.x.memory.buffer.byteLength;
+    if (end > have) this.x.memory.grow(Math.ceil((end - have) / PAGE));
+  }
+
+  get u8() { return new Uint8Array(this.x.memory.buffer); }
+
+  // Copies a checked TRS image in and loads it; 0 or a negative TRS_E* code.
+  load(image) {
+    this.reserve(this.imagep + image.length);
+    this.u8.set(image, this.imagep);
+    this.imagelen = image.length;
+    return this.x.trs_load(this.player, this.imagep, image.length);
+  }
+
+  start(order = 0) { return this.x.trs_start(this.player, order >>> 0); }
+  stop() { this.x.trs_stop(this.player); }
+  pause() { this.x.trs_pause(this.player); }
+  resume() { this.x.trs_resume(this.player); }
+  seek(order, row = 0) { return this.x.trs_seek(this.player, order >>> 0, row >>> 0); }
+  setVolume(v) { this.x.trs_set_volume(this.player, Math.max(0, Math.min(127, v | 0))); }
+  setRepeat(n) { this.x.trs_set_repeat(this.player, n | 0); }
+  mute(ch, on) { return this.x.trs_mute(this.player, ch >>> 0, on ? 1 : 0); }
+
+  // Renders n frames (at most 8192) of the 32-bit mix; returns
+  // { frames: the song's frames among them, data: Int32Array view of 2n values }.
+  // The view is valid until the next call.
+  render(n) {
+    const frames = this.x.trs_render(this.player, n, this.buf) >>> 0;
+    return { frames, data: new Int32Array(this.x.memory.buffer, this.buf, 2 * n) };
+  }
+
+  status() {
+    const v = new DataView(this.x.memory.buffer);
+    this.x.trs_get_status(this.player, this.statusp);
+    const p = this.statusp;
+    const u32 = (o) => v.getUint32(p + o, true);
+    return {
+      order: u32(0), row: u32(4), pattern: u32(8), rows: u32(12), orders: u32(16),
+      channels: u32(20), speed: u32(24), tempo: u32(28),
+      frame: Number(v.getBigUint64(p + 32, true)),
+      sync: v.getUint8(p + 40), playing: v.getUint8(p + 41) === 1, paused: v.getUint8(p + 42) === 1,
+      ended: v.getUint8(p + 43) === 1, faithful: v.getUint8(p + 44) === 1, volume: v.getUint8(p + 45),
+    };
+  }
+
+  channel(ch) {
+    this.x.trs_get_channel(this.player, ch >>> 0, this.chanp);
+    const b = this.u8.subarray(this.chanp, this.chanp + 7);
+    return { active: b[0] === 1, note: b[1], instrument: b[2], volume: b[3], pan: b[4], muted: b[5] === 1, level: b[6] };
+  }
+
+  // Meter levels (0..255) of the module's channels.
+  levels(count) {
+    const out = new Uint8Array(count);
+    for (let c = 0; c < count; c++) {
+      this.x.trs_get_channel(this.player, c, this.chanp);
+      out[c] = this.u8[this.chanp + 6];
+    }
+    return out;
+  }
+
+  // Once-through length of the loaded song from `order`, without mixing.
+  duration(order = 0) {
+    const r = this.x.trs_duration(this.player, order >>> 0, this.scratch, this.lenp);
+    if (r !== 0) return null;
+    const v = new DataView(this.x.memory.buffer);
+    return {
+      frames: Number(v.getBigUint64(this.lenp, true)),
+      loops: v.getUint8(this.lenp + 8) === 1,
+      looporder: v.getUint32(this.lenp + 12, true),
+      looprow: v.getUint32(this.lenp + 16, true),
+    };
+  }
+}

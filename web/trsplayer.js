@@ -1,0 +1,183 @@
+// trsplayer.js: XM and TRS songs in a page. The converter module turns the
+// bytes into a TRS image that has passed the module check; an AudioWorklet
+// runs the engine module at 44100 Hz, so the main thread never blocks.
+//
+//   import { TrsPlayer } from './trsplayer.js';
+//   const player = await TrsPlayer.create();
+//   const info = await player.load(bytes);      // throws TrsError with the reason
+//   player.addEventListener('status', (e) => show(e.detail));
+//   await player.play();
+//
+// Events: 'status' (position, time, meters; twenty times a second while
+// playing), 'sync' (the song's sync value changed), 'ended'.
+import { TrsEngine, RATE, clip } from './trsengine.js';
+
+export { RATE };
+
+export class TrsError extends Error {}
+
+const CLASSIC = 1;   // converter option bit: classic playback, as trsconv -c
+
+function converterImports() {
+  return {
+    env: { emscripten_notify_memory_growth: () => {} },
+    wasi_snapshot_preview1: { proc_exit: (code) => { throw new TrsError(`converter stopped (${code})`); } },
+  };
+}
+
+export class TrsPlayer extends EventTarget {
+  // base: where engine.wasm, converter.wasm and trsworklet.js are served
+  // (default: beside this file).
+  static async create({ base = new URL('.', import.meta.url), context = null } = {}) {
+    const get = async (name) => {
+      const r = await fetch(new URL(name, base));
+      if (!r.ok) throw new TrsError(`cannot load ${name}: HTTP ${r.status}`);
+      return new Uint8Array(await r.arrayBuffer());
+    };
+    const [engineBytes, converterBytes] = await Promise.all([get('engine.wasm'), get('converter.wasm')]);
+    const p = new TrsPlayer();
+    p.base = base;
+    p.engineBytes = engineBytes;
+    p.engineModule = await WebAssembly.compile(engineBytes);
+    const conv = await WebAssembly.instantiate(await WebAssembly.compile(converterBytes), converterImports());
+    p.conv = conv.exports;
+    p.conv._initialize();
+    p.context = context;
+    return p;
+  }
+
+  constructor() {
+    super();
+    this.node = null;
+    this.image = null;
+    this.info = null;
+    this.last = null;
+    this.volume = 64;
+    this.repeat = 0;            // play once; -1 loops
+    this.muted = new Set();
+    this.lastsync = 0;
+  }
+
+  // XM or TRS bytes -> { image, title, warnings }; throws TrsError when refused.
+  prepare(bytes, { classic = false, pan = 0 } = {}) {
+    const c = this.conv;
+    const src = c.web_alloc(bytes.length);
+    new Uint8Array(c.memory.buffer).set(bytes, src);
+    const refused = c.web_prepare(src, bytes.length, (classic ? CLASSIC : 0) | ((pan & 15) << 4));
+    c.web_free(src);
+    const text = (ptr) => {
+      const m = new Uint8Array(c.memory.buffer);
+      let end = ptr;
+      while (m[end] !== 0) end++;
+      return new TextDecoder().decode(m.subarray(ptr, end));
+    };
+    const message = text(c.web_message());
+    if (refused) throw new TrsError(message);
+    const ptr = c.web_image();
+    const image = new Uint8Array(c.memory.buffer, ptr, c.web_imagelen()).slice();
+    return { image, title: text(c.web_title()), warnings: message ? message.split('\n') : [] };
+  }
+
+  // Prepares a song for play (stopping the one playing) and returns what is
+  // known of it: title, once-through length, order and channel counts, mode.
+  async load(bytes, options = {}) {
+    const prepared = this.prepare(bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes), options);
+    const probe = new TrsEngine(this.engineModule);
+    if (probe.load(prepared.image) !== 0) throw new TrsError('the engine refused the module');
+    const s = probe.status();
+    const len = probe.duration(0);
+    this.stop();
+    this.image = prepared.image;
+    this.info = {
+      title: prepared.title || options.name || '',
+      warnings: prepared.warnings,
+      frames: len ? len.frames : 0,
+      seconds: len ? len.frames / RATE : 0,
+      loops: len ? len.loops : false,
+      orders: s.orders,
+      channels: s.channels,
+      faithful: s.faithful,
+    };
+    return this.info;
+  }
+
+  // Starts the loaded song at an order through the AudioWorklet.
+  async play(order = 0) {
+    if (!this.image) throw new TrsError('no song loaded');
+    if (!this.context) this.context = new AudioContext({ sampleRate: RATE });
+    if (!this.workletReady) {
+      await this.context.audioWorklet.addModule(new URL('trsworklet.js', this.base));
+      this.workletReady = true;
+    }
+    this.stop();
+    const node = new AudioWorkletNode(this.context, 'trs-player', {
+      numberOfInputs: 0,
+      numberOfOutputs: 1,
+      outputChannelCount: [2],
+      processorOptions: {
+        engine: this.engineBytes, image: this.image, order, repeat: this.repeat,
+        volume: this.volume, muted: [...this.muted],
+      },
+    });
+    node.port.onmessage = (ev) => this.message(ev.data);
+    node.connect(this.context.destination);
+    this.node = node;
+    if (this.context.state !== 'running') await this.context.resume();
+  }
+
+  message(m) {
+    if (m.type === 'status') {
+      this.last = m.status;
+      this.dispatchEvent(new CustomEvent('status', { detail: m.status }));
+      if (m.status.sync !== this.lastsync) {
+        this.lastsync = m.status.sync;
+        this.dispatchEvent(new CustomEvent('sync', { detail: m.status.sync }));
+      }
+    } else if (m.type === 'ended') {
+      this.dispatchEvent(new Event('ended'));
+    } else if (m.type === 'error') {
+      this.dispatchEvent(new CustomEvent('error', { detail: `the engine refused the module (${m.code})` }));
+    }
+  }
+
+  send(m) { if (this.node) this.node.port.postMessage(m); }
+  pause() { this.send({ type: 'pause' }); }
+  resume() { this.send({ type: 'resume' }); }
+  seek(order, row = 0) { this.send({ type: 'seek', order, row }); }
+  setVolume(v) { this.volume = v; this.send({ type: 'volume', volume: v }); }
+  setLoop(on) { this.repeat = on ? -1 : 0; this.send({ type: 'repeat', count: this.repeat }); }
+  mute(channel, on) {
+    if (on) this.muted.add(channel); else this.muted.delete(channel);
+    this.send({ type: 'mute', channel, on });
+  }
+
+  stop() {
+    if (!this.node) return;
+    this.node.port.onmessage = null;
+    this.node.disconnect();
+    this.node = null;
+    this.last = null;
+  }
+
+  get status() { return this.last; }
+
+  // The first `frames` frames of the loaded song as interleaved 16-bit
+  // samples, clipped as the desktop players clip them, rendered at once on the
+  // calling thread (for tests and exports).
+  renderOffline(frames, { order = 0, repeat = 0, volume = 64 } = {}) {
+    if (!this.image) throw new TrsError('no song loaded');
+    const e = new TrsEngine(this.engineModule);
+    e.load(this.image);
+    e.setRepeat(repeat);
+    e.setVolume(volume);
+    e.start(order);
+    const out = new Int16Array(2 * frames);
+    for (let at = 0; at < frames; ) {
+      const n = Math.min(8192, frames - at);
+      const d = e.render(n).data;
+      for (let i = 0; i < 2 * n; i++) out[2 * at + i] = clip(d[i]);
+      at += n;
+    }
+    return out;
+  }
+}

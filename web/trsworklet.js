@@ -1,0 +1,90 @@
+// trsworklet.js: the AudioWorklet processor that plays a song. It owns its own
+// instance of the engine module and renders the mix, clipped as the desktop
+// players clip it, straight into the output, so the page's main thread never
+// waits on audio. Commands arrive on
+// the port; every twentieth of a second it posts the position and the meters.
+import { TrsEngine, RATE, clip } from './trsengine.js';
+
+const STATUS_FRAMES = RATE / 20;
+
+class TrsProcessor extends AudioWorkletProcessor {
+  constructor(options) {
+    super();
+    const o = options.processorOptions;
+    this.engine = new TrsEngine(new WebAssembly.Module(o.engine));
+    this.failed = this.engine.load(new Uint8Array(o.image));
+    if (this.failed === 0) {
+      this.engine.setRepeat(o.repeat ?? 0);
+      this.engine.setVolume(o.volume ?? 64);
+      for (const ch of o.muted ?? []) this.engine.mute(ch, true);
+      this.failed = this.engine.start(o.order ?? 0);
+    }
+    this.channels = this.failed === 0 ? this.engine.status().channels : 0;
+    this.rendered = 0;        // frames handed to the output, song or silence
+    this.peak = 0;            // largest sample since the last status
+    this.sincestatus = 0;
+    this.endsent = false;
+    this.port.onmessage = (ev) => this.command(ev.data);
+    this.post();
+  }
+
+  command(m) {
+    const e = this.engine;
+    if (this.failed !== 0) return;
+    switch (m.type) {
+      case 'pause': e.pause(); break;
+      case 'resume': e.resume(); break;
+      case 'seek': e.seek(m.order, m.row ?? 0); break;
+      case 'stop': e.stop(); break;
+      case 'volume': e.setVolume(m.volume); break;
+      case 'mute': e.mute(m.channel, m.on); break;
+      case 'repeat': e.setRepeat(m.count); break;
+      case 'start': e.start(m.order ?? 0); this.endsent = false; break;
+    }
+    this.post();
+  }
+
+  post() {
+    if (this.failed !== 0) {
+      this.port.postMessage({ type: 'error', code: this.failed });
+      return;
+    }
+    const s = this.engine.status();
+    s.rendered = this.rendered;
+    s.peak = this.peak;
+    s.levels = this.engine.levels(this.channels);
+    this.port.postMessage({ type: 'status', status: s });
+    this.peak = 0;
+    if (s.ended && !this.endsent) {
+      this.endsent = true;
+      this.port.postMessage({ type: 'ended' });
+    }
+  }
+
+  process(inputs, outputs) {
+    const out = outputs[0];
+    const n = out[0].length;
+    if (this.failed !== 0) return true;
+    const { data } = this.engine.render(n);
+    const left = out[0];
+    const right = out.length > 1 ? out[1] : null;
+    let peak = this.peak;
+    for (let i = 0; i < n; i++) {
+      const l = clip(data[2 * i]), r = clip(data[2 * i + 1]);
+      left[i] = l / 32768;
+      if (right) right[i] = r / 32768;
+      const a = Math.max(Math.abs(l), Math.abs(r));
+      if (a > peak) peak = a;
+    }
+    this.peak = peak;
+    this.rendered += n;
+    this.sincestatus += n;
+    if (this.sincestatus >= STATUS_FRAMES) {
+      this.sincestatus = 0;
+      this.post();
+    }
+    return true;
+  }
+}
+
+registerProcessor('trs-player', TrsProcessor);
