@@ -55,6 +55,17 @@ bool loadimage(playstate *st, uint8_t *image) {
     }
     memcpy(&st->hdr, image, TRS_FIXEDSIZE);
     st->faithful = (st->hdr.flags & TRS_FLAG_FAITHFUL) != 0;
+    if (st->faithful && (st->hdr.flags & TRS_FLAG_LINEAR)) {
+        // The tracker holds linear periods within 1..31999 (pitch = 4 * (period
+        // - 4608)): slides that reach a bound come back from where it does.
+        // Only ever narrowed, so the module's own bounds still hold.
+        int32_t lo = st->hdr.minpitch > FAITHFUL_LINEAR_MINPITCH ? st->hdr.minpitch : FAITHFUL_LINEAR_MINPITCH;
+        int32_t hi = st->hdr.maxpitch < FAITHFUL_LINEAR_MAXPITCH ? st->hdr.maxpitch : FAITHFUL_LINEAR_MAXPITCH;
+        if (lo <= hi) {
+            st->hdr.minpitch = lo;
+            st->hdr.maxpitch = hi;
+        }
+    }
     // Every entry is relocated, 0 included: an absent entry points at the image
     // itself, and the bounds in the header keep the player away from it.
     for (int i = 0; i < TRS_MAXINSTR; i++)

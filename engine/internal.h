@@ -111,6 +111,10 @@ extern const uint32_t pitchtab4096[16];
 // Fine pitch of the faithful mode: exact to a small fraction of a cent.
 int32_t finenotepitch(const playstate *st, uint32_t n, int16_t r);  // like notepitch, without the 16-bit wrap
 uint32_t finestep(const playstate *st, int32_t x);   // channel pitch -> step, 24 fraction bits
+// The faithful mode's linear pitch bounds: the tracker's periods 1 and 31999
+// (within the module's own bounds).
+constexpr int32_t FAITHFUL_LINEAR_MINPITCH = 4 * (1 - 4608);
+constexpr int32_t FAITHFUL_LINEAR_MAXPITCH = 4 * (31999 - 4608);
 // The largest step either mode hands the mixer: the classic 16-bit maximum.
 constexpr uint32_t FINE_MAXSTEP = 0xFFFEu << CLASSICSTEP_SHIFT;
 

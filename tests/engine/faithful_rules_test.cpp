@@ -42,6 +42,9 @@ TEST(FaithfulRules, EffectsTickByTick) {
         {"Pxy high digit right, low digit left", 4,
          {cell{0, 0, 0, 0, TRS_FX_PANSLIDE, 0x20}, cell{0, 0, 0, 0, TRS_FX_PANSLIDE, 0x02}}, nullptr, tickpan,
          {128, 130, 132, 134, 134, 132, 130, 128}, true, true},
+        // Linear slides stop at the tracker's periods 1 and 31999.
+        {"1xx stops at period 1", 6, {cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0xFF}}, nullptr,
+         lastingpitch, {0, -4080, -8160, -12240, -16320, -18428}, true, true},
         // Volume column Cv: v * 16, so C8 is the centre.
         {"volume column Cv sets v * 16", 2, {cell{0, 0, 0, 0xC8, 0, 0}, cell{0, 0, 0, 0xCF, 0, 0}},
          nullptr, tickpan, {128, 128, 240, 240}, true, true},

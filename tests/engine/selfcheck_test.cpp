@@ -1,9 +1,10 @@
 // The self-checking tracker test modules of the corpus (tests/libxm), played
 // in the faithful mode. Each module carries its own verdict: channel 1 must
 // sound exactly as channel 2, 3 as 4 and so on (in some left and right
-// swapped), or pattern 0 from a fresh start exactly as pattern 1 from a fresh
-// start. Each channel is rendered alone (the others muted after every tick),
-// and the frames are compared bit for bit.
+// swapped), or each pair steps at the same rate on every tick, or pattern 0
+// from a fresh start exactly as pattern 1 from a fresh start. For the first,
+// each channel is rendered alone (the others muted after every tick) and the
+// frames are compared bit for bit.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -93,6 +94,31 @@ std::string pairverdict(const std::vector<uint8_t> &img) {
     return why;
 }
 
+// Channel pairs at the same pitch: on every tick where both sound, the two
+// channels of each pair step through their samples at the same rate.
+std::string pitchverdict(const std::vector<uint8_t> &img) {
+    songrun r(img);
+    playstate *st = r.st.get();
+    uint32_t nch = st->hdr.channels, lastorder = 0, compared = 0;
+    for (uint32_t t = 0; t < 20000; t++) {
+        playtick(st);
+        if (st->newrow && t != 0 && st->order < lastorder) break;
+        lastorder = st->order;
+        for (uint32_t a = 0; a + 1 < nch; a += 2) {
+            const chanstate &x = st->chans[a], &y = st->chans[a + 1];
+            if (!x.active || !y.active || x.finalvol == 0 || y.finalvol == 0) continue;
+            compared++;
+            if (x.step != y.step)
+                return "channels " + std::to_string(a + 1) + "/" + std::to_string(a + 2) +
+                       " differ at order " + std::to_string(st->order) + " row " +
+                       std::to_string(st->row) + " tick " + std::to_string(st->tick) + ": " +
+                       std::to_string(x.step) + " against " + std::to_string(y.step);
+        }
+        st->tickrest = 0;
+    }
+    return compared == 0 ? "no tick where both sound" : "";
+}
+
 // Pattern 0 from a fresh start against pattern 1 from a fresh start.
 std::string patternverdict(const std::vector<uint8_t> &img) {
     songrun r0(img, true, 0), r1(img, true, 1);
@@ -107,25 +133,32 @@ std::string patternverdict(const std::vector<uint8_t> &img) {
 
 // The modules whose verdict the faithful mode meets, with the kind of check
 // each carries. The other self-checking modules of the folder are not met yet.
+enum verdictkind { PAIRS, PITCH, PATTERNS };
 struct verdictcase {
     const char *file;
-    bool pairs;  // channel pairs; else pattern 0 against pattern 1
+    verdictkind kind;
 };
 
 TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
     const fs::path root = fs::path(TRS_CORPUS) / "tests" / "libxm";
     TRS_NEED_CORPUS(fs::is_directory(root));
     const verdictcase cases[] = {
-        {"autovibrato-turnoff.xm", true},  // autovibrato off by a later instrument
-        {"combo-effects.xm", true},        // 5xy/6xy against their column forms, pans 1 and 255
-        {"trigger-empty-sample.xm", true}, // a note on an empty sample cuts the old one
-        {"vibrato-arp-reset.xm", true},    // arpeggio after vibrato, pans mirrored
-        {"note-delay-sample-change.xm", false},
+        {"autovibrato-turnoff.xm", PAIRS},        // autovibrato off by a later instrument
+        {"combo-effects.xm", PAIRS},              // 5xy/6xy against their column forms, pans 1 and 255
+        {"trigger-empty-sample.xm", PAIRS},       // a note on an empty sample cuts the old one
+        {"vibrato-arp-reset.xm", PAIRS},          // arpeggio after vibrato, pans mirrored
+        {"sample-offset-beyond-loop.xm", PAIRS},  // 9xx past the loop is silent
+        {"period-clamp.xm", PITCH},               // slides held at the tracker's period bounds
+        {"pitch-slides.xm", PITCH},               // 1xx, 2xx, E1x, E2x, X1y, X2y and their memories
+        {"note-delay-sample-change.xm", PATTERNS},
     };
     for (const verdictcase &c : cases) {
         std::vector<uint8_t> img = faithfulimage((root / c.file).string());
         ASSERT_FALSE(img.empty()) << c.file << " did not convert";
-        EXPECT_EQ(c.pairs ? pairverdict(img) : patternverdict(img), "") << c.file;
+        std::string why = c.kind == PAIRS   ? pairverdict(img)
+                          : c.kind == PITCH ? pitchverdict(img)
+                                            : patternverdict(img);
+        EXPECT_EQ(why, "") << c.file;
     }
 }
 
