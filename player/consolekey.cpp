@@ -55,6 +55,17 @@ void onending(int sig) {
     raise(sig);
 }
 
+void oncontinue(int) {
+    int e = errno;
+    // Raw again, unless continued in the background, where the shell keeps
+    // the terminal: the next continue in the foreground comes here again.
+    // (A terminal that is not the controlling one has no foreground.)
+    pid_t front = tcgetpgrp(console.fd);
+    if (console.rawnow && (front == getpgrp() || front == -1))
+        tcsetattr(console.fd, TCSANOW, &console.raw);
+    errno = e;
+}
+
 void onstop(int sig) {
     int e = errno;
     putback();
@@ -64,22 +75,14 @@ void onstop(int sig) {
     sigaddset(&s, sig);
     pthread_sigmask(SIG_UNBLOCK, &s, nullptr);
     raise(sig);  // stopped here until continued
+    // Raw again here too: a stop that never happened (an orphaned process
+    // group's is discarded) brings no continue signal.
+    oncontinue(SIGCONT);
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
     sa.sa_handler = onstop;
     sigemptyset(&sa.sa_mask);
     sigaction(sig, &sa, nullptr);
-    errno = e;
-}
-
-void oncontinue(int) {
-    int e = errno;
-    // Raw again, unless continued in the background, where the shell keeps
-    // the terminal: the next continue in the foreground comes here again.
-    // (A terminal that is not the controlling one has no foreground.)
-    pid_t front = tcgetpgrp(console.fd);
-    if (console.rawnow && (front == getpgrp() || front == -1))
-        tcsetattr(console.fd, TCSANOW, &console.raw);
     errno = e;
 }
 
