@@ -17,8 +17,9 @@ constexpr int KEY_ESC = 27;
 // Starts reading keys from fd. On a terminal: raw mode (no echo, no Enter;
 // Ctrl-C, Ctrl-\ and Ctrl-Z keep their signals) until keyclose. The terminal
 // gets its modes back on every signal that ends the program and while the
-// program is stopped (Ctrl-Z), and raw mode again when it continues. On any
-// other input the bytes are taken as they come.
+// program is stopped (Ctrl-Z), and raw mode again when it continues. A Windows
+// console gives key events, which need neither. On any other input the bytes
+// are taken as they come.
 void keyopen(int fd);
 // The next key, waiting up to ms milliseconds (a negative ms: however long it takes).
 int keyread(int ms);
