@@ -19,6 +19,14 @@ void vibratovoltickf(playstate *st, chanstate *ch) {
     volslidetick(st, ch);
 }
 
+// ---- 0xy arpeggio: the row tick plays the note; later ticks take their
+// step from the ticks left in the row, so the order depends on the speed.
+
+void arpeggiotickf(playstate *st, chanstate *ch) {
+    ch->arpstep = st->newrow ? 0 : static_cast<uint8_t>((st->speed - st->tick) % 3);
+    arpeggiotick(st, ch);
+}
+
 // ---- E6x pattern loop: a jump back also leaves its row as the start of the
 // next pattern, should this one run out before another break names a row.
 
@@ -130,6 +138,7 @@ struct fxtableimage {
 
 constexpr fxtableimage faithfultable() {
     fxtableimage t{};
+    t.h[FX_PERTICK + TRS_FX_ARPEGGIO] = arpeggiotickf;
     t.h[FX_PERTICK + TRS_FX_VIBRATO] = vibratotickf;
     t.h[FX_PERTICK + TRS_FX_VIBRATOVOL] = vibratovoltickf;
     t.h[FX_VOLPERTICK + TRS_VC_VIBDEPTH] = vibratotickf;

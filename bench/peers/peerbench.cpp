@@ -1,6 +1,6 @@
 // Speed against two general XM players, on what a listener hears: every corpus
-// song rendered once through (to the first repeated row, found by trsrender's
-// end detection beforehand), plus two stress songs of our own for a fixed 30 s.
+// song rendered once through (its length from trs_duration, found beforehand),
+// plus two stress songs of our own for a fixed 30 s.
 // This engine renders + clipcopies to 16-bit; libxmp runs with linear
 // interpolation and full separation, libopenmpt with filter length 2, full
 // separation and no volume ramping; all three render the same frame count.
@@ -23,14 +23,14 @@
 #include "check.h"
 #include "clipcopy.h"
 #include "convert.h"
-#include "engine.h"
 #include "findfiles.h"
 #include "inputfile.h"
-#include "renderrun.h"
 #include "stresssongs.h"
+#include "trsengine.h"
 
 namespace {
 
+constexpr uint32_t RATE = TRS_RATE;
 constexpr uint32_t SLICE = 1024;  // frames per call, close to the player's refill
 constexpr uint64_t STRESSFRAMES = uint64_t{30} * RATE;
 
@@ -38,6 +38,7 @@ struct settings {
     int rounds = 7;
     double scale = 1.0;  // -q: a fraction of each song, for a quick look
     std::string writeto;  // -w DIR: also write the stress songs there as XM files
+    bool classic = false;  // -c: convert as trsconv -c (classic playback)
 };
 settings cfg;
 
@@ -68,15 +69,15 @@ using renderer = double (*)(const song &, uint64_t &sum);
 
 double ours(const song &s, uint64_t &sum) {
     std::vector<uint8_t> image = s.trs;  // loading decodes in place: a fresh copy each time
-    auto st = std::make_unique<playstate>();
+    auto p = std::make_unique<trs_player>();
     std::vector<int32_t> mix(2 * SLICE);
     std::vector<int16_t> out(2 * SLICE);
     double t0 = cpuseconds();
-    if (!loadmodule(st.get(), image.data())) return -1;
-    startplay(0);
+    if (trs_load(p.get(), image.data(), image.size()) != TRS_OK || trs_start(p.get(), 0) != TRS_OK)
+        return -1;
     for (uint64_t done = 0; done < s.frames; done += SLICE) {
-        render(SLICE, mix.data());
-        clipcopy(mix.data(), out.data(), 4 * SLICE);
+        trs_render(p.get(), SLICE, mix.data());  // repeat -1: plays on past the end, as the peers
+        clipcopy(mix.data(), out.data(), 4 * SLICE);  // as the player clips
         sum = fold(sum, out.data(), 2 * SLICE);
     }
     return cpuseconds() - t0;
@@ -125,22 +126,25 @@ double withopenmpt(const song &s, uint64_t &sum) {
 
 // Converts and checks; an empty string on success, else why not.
 std::string prepare(song &s) {
-    convresult c = convertxm(s.xm.data(), s.xm.size(), convoptions{});
+    convoptions o;
+    o.classic = cfg.classic;
+    convresult c = convertxm(s.xm.data(), s.xm.size(), o);
     std::string why = c.ok() ? checkmodule(c.trs.data(), c.trs.size()) : c.error;
     while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
     if (why.empty()) s.trs = std::move(c.trs);
     return why;
 }
 
-// The song's length once through, as trsrender finds it.
+// The song's length once through, from the host interface.
 uint64_t oncethrough(const song &s) {
     std::vector<uint8_t> image = s.trs;
     auto p = std::make_unique<trs_player>();
-    if (trs_load(p.get(), image.data(), image.size()) != TRS_OK) return 0;
-    trs_start(p.get(), 0);
-    renderoutcome r =
-        renderrun(p.get(), MAXSONGFRAMES, true, [](const int16_t *, uint32_t) { return true; });
-    return r.frames;
+    auto scratch = std::make_unique<trs_player>();
+    trs_length len;
+    if (trs_load(p.get(), image.data(), image.size()) != TRS_OK ||
+        trs_duration(p.get(), 0, scratch.get(), &len) != TRS_OK)
+        return 0;
+    return len.frames;
 }
 
 void line(const char *name, double seconds, const double best[3], const char *extra) {
@@ -158,12 +162,14 @@ int main(int argc, char **argv) {
             cfg.rounds = std::max(5, atoi(argv[++i]));
         else if (a == "-q")
             cfg.scale = 0.1;
+        else if (a == "-c")
+            cfg.classic = true;
         else if (a == "-w" && i + 1 < argc)
             cfg.writeto = argv[++i];
         else if (a[0] != '-')
             dir = a;
         else {
-            fprintf(stderr, "usage: peerbench [-r ROUNDS (5 or more)] [-q] [-w DIR] [SONGDIR]\n");
+            fprintf(stderr, "usage: peerbench [-r ROUNDS (5 or more)] [-q] [-c] [-w DIR] [SONGDIR]\n");
             return 2;
         }
     }
@@ -228,8 +234,9 @@ int main(int argc, char **argv) {
         fprintf(stderr, "round %d of %d done\n", round + 1, cfg.rounds);
     }
 
-    printf("%s, fastest of %d interleaved rounds; CPU ms per render\n",
-           cfg.scale < 1 ? "a tenth of each song (-q)" : "songs once through", cfg.rounds);
+    printf("%s, %s playback, fastest of %d interleaved rounds; CPU ms per render\n",
+           cfg.scale < 1 ? "a tenth of each song (-q)" : "songs once through",
+           cfg.classic ? "classic" : "default", cfg.rounds);
     printf("\n%-42s %7s %9s %9s %9s %8s %8s\n", "song", "audio s", "this", "libxmp",
            "openmpt", "/libxmp", "/openmpt");
     double total[3] = {0, 0, 0};

@@ -42,6 +42,14 @@ TEST(FaithfulRules, EffectsTickByTick) {
         {"Pxy high digit right, low digit left", 4,
          {cell{0, 0, 0, 0, TRS_FX_PANSLIDE, 0x20}, cell{0, 0, 0, 0, TRS_FX_PANSLIDE, 0x02}}, nullptr, tickpan,
          {128, 130, 132, 134, 134, 132, 130, 128}, true, true},
+        // Arpeggio 037: the row tick plays the note, later ticks count down
+        // from the speed (both peers): speeds 6, 5 and 4.
+        {"0xy order at speed 6", 6, {cell{0, 0, 0, 0, TRS_FX_ARPEGGIO, 0x37}}, nullptr, tickpitch,
+         {0, -1792, -768, 0, -1792, -768}, true, true},
+        {"0xy order at speed 5", 5, {cell{0, 0, 0, 0, TRS_FX_ARPEGGIO, 0x37}}, nullptr, tickpitch,
+         {0, -768, 0, -1792, -768}, true, true},
+        {"0xy order at speed 4", 4, {cell{0, 0, 0, 0, TRS_FX_ARPEGGIO, 0x37}}, nullptr, tickpitch,
+         {0, 0, -1792, -768}, true, true},
         // Linear slides stop at the tracker's periods 1 and 31999.
         {"1xx stops at period 1", 6, {cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0xFF}}, nullptr,
          lastingpitch, {0, -4080, -8160, -12240, -16320, -18428}, true, true},

@@ -21,6 +21,9 @@
 #include "files.h"
 #include "songrun.h"
 
+// The small engine has no vector loops: its mixchunk is the reference.
+#if !TRS_SMALL_ENGINE
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -311,3 +314,5 @@ TEST(MixerVector, SongsRenderAsWithTheReference) {
 }
 
 }  // namespace
+
+#endif
