@@ -9,7 +9,7 @@ set(TRS_TEST_LIBS scriptedsound trsplayer)
 
 add_executable(capturecheck ${CMAKE_CURRENT_LIST_DIR}/capturecheck.cpp)
 target_compile_options(capturecheck PRIVATE ${TRS_WARNINGS})
-target_link_libraries(capturecheck PRIVATE trsoutput trsformat trsengine)
+target_link_libraries(capturecheck PRIVATE trsoutput trsformat trscompat)
 
 # Registered even without tarsle, so that a missing song or converter shows
 # as a skipped test with its reason rather than as no test at all.
