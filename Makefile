@@ -47,9 +47,10 @@ asan-test:
 bench:
 	scripts/deps.sh build bench
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DTRS_TESTS=OFF -DCMAKE_BUILD_TYPE=Release $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target render_bench peerbench
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target render_bench peerbench duration_bench
 	$(BENCH_BUILD)/bench/render_bench
 	$(BENCH_BUILD)/bench/peers/peerbench
+	$(BENCH_BUILD)/bench/duration_bench
 
 # The small engine (scalar mixing loops only, TRS_SMALL_ENGINE=ON) at -Os; the
 # last line is its code size in bytes (the text column of size).

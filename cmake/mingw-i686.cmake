@@ -18,6 +18,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# Code built without exceptions needs no unwind tables either (what uses
+# exceptions, as the converter does, keeps them).
+set(CMAKE_CXX_FLAGS_INIT "-fno-asynchronous-unwind-tables")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # Release programs carry no symbols: they halve in size.
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")

@@ -84,6 +84,7 @@ int trs_start(trs_player *p, uint32_t order) {
     // A fresh start begins with a tick, whatever an earlier song left over.
     uint32_t rest = st->tickrest;
     st->tickrest = 0;
+    st->flowonly = 0;  // a scratch player of trs_duration plays as any other
     if (!startsong(st, order)) {
         st->tickrest = rest;
         return TRS_ESTATE;
@@ -222,8 +223,9 @@ int trs_duration(const trs_player *p, uint32_t order, trs_player *scratch, trs_l
     st->tickrest = 0;
     if (!startsong(st, order)) return TRS_ESTATE;
     st->repeat = 0;
-    // The song's flow depends on its cells alone, not on what the channels
-    // sound: ticks without the mixer give the render's length exactly.
+    // The song's flow depends on the commands that move it alone, not on what
+    // the channels sound: such ticks without the mixer give the render's length.
+    st->flowonly = 1;
     uint64_t frames = 0;
     while (frames < TRS_DURATION_LIMIT) {
         if (!steptick(st)) {

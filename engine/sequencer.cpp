@@ -50,6 +50,12 @@ void changeorder(playstate *st, uint32_t nch) {
     st->patptr = p;
 }
 
+// The tick-0 commands that change where the song goes or how fast.
+bool movesthesong(uint8_t fx) {
+    return fx == TRS_FX_POSJUMP || fx == TRS_FX_PATBREAK || fx == TRS_FX_SPEEDTEMPO ||
+           fx == TRS_FX_E + TRS_EX_PATLOOP || fx == TRS_FX_E + TRS_EX_PATDELAY;
+}
+
 // Decodes the row at patptr: trigger, volume-column and effect tick-0 handlers.
 void decoderow(playstate *st, uint32_t nch) {
     const uint8_t *p = st->patptr;
@@ -69,6 +75,11 @@ void decoderow(playstate *st, uint32_t nch) {
         if (head & TRS_CELL_FX) {
             st->cellfx = *p++;
             st->cellparam = *p++;
+        }
+        if (st->flowonly != 0) {
+            // A length count: only the commands that move the song run.
+            if (movesthesong(st->cellfx)) fxdispatch(st, static_cast<uint32_t>(FX_TICK0 + st->cellfx), ch);
+            continue;
         }
         st->retrig = 0;
         if (st->faithful)
@@ -91,7 +102,7 @@ void decoderow(playstate *st, uint32_t nch) {
 extern "C" void playtick(playstate *st) {
     uint32_t nch = st->hdr.channels;
     st->newrow = 0;
-    for (uint32_t i = 0; i < nch; i++) {
+    for (uint32_t i = 0; i < nch && st->flowonly == 0; i++) {
         chanstate *ch = &st->chans[i];
         ch->curvol = ch->vol;
         ch->curpan = ch->pan;
@@ -114,6 +125,7 @@ extern "C" void playtick(playstate *st) {
             decoderow(st, nch);
         }
     }
+    if (st->flowonly != 0) return;  // per-tick commands move no row, order, speed or tempo
     for (uint32_t i = 0; i < nch; i++) {
         chanstate *ch = &st->chans[i];
         fxdispatch(st, static_cast<uint32_t>(FX_VOLPERTICK + ch->volcmd), ch);

@@ -151,6 +151,7 @@ typedef struct playstate {
     uint8_t paused;              /* 1: render writes silence and moves nothing */
     uint8_t ended;               /* 1 once the last counted pass has ended */
     uint8_t looping;             /* a pattern loop was counting before the current tick */
+    uint8_t flowonly;            /* 1: ticks move rows, orders, speed and tempo only (length count) */
     int32_t repeat;              /* passes still to play after this one, -1 forever */
     uint64_t frame;              /* song frames rendered since the start */
     uint8_t seen[(TRS_MAXORDERS + 1) * TRS_MAXROWS / 8];  /* rows read in this pass, bit order * 256 + row */

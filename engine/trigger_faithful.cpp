@@ -43,7 +43,11 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         st->cellnote = 0;
         st->keyoff = 1;
     }
-    if (st->cellfx == TRS_FX_KEYOFF && st->cellparam == 0) st->keyoff = 1;
+    if (st->cellfx == TRS_FX_KEYOFF && st->cellparam == 0) {
+        // K00 releases on the row tick, and a note beside it does not start.
+        st->keyoff = 1;
+        st->cellnote = 0;
+    }
     if (st->keyoff) {
         ch->keyon = 0;
         // Without a volume envelope a release silences the note through its

@@ -14,7 +14,9 @@
 
 namespace {
 
-enum class op { load, start, stop, volume, pause, resume, seek, repeat, mute, status, duration, render, render16 };
+// trs_duration is left out: it walks the song to its end or four hours of it,
+// seconds per call in a fuzzing build, which would drown everything else.
+enum class op { load, start, stop, volume, pause, resume, seek, repeat, mute, status, render, render16 };
 
 struct call {
     op what;
@@ -40,7 +42,6 @@ uint32_t orderarg(fuzzbytes &in, uint32_t ordnum) {
 std::vector<call> readscript(fuzzbytes &in, uint32_t ordnum) {
     std::vector<call> calls;
     uint32_t frames = 0;
-    bool measured = false;
     while (!in.empty() && calls.size() < MAXCALLS && frames < MAXFRAMES) {
         uint8_t k = in.u8();
         switch (k % 16) {
@@ -63,13 +64,6 @@ std::vector<call> readscript(fuzzbytes &in, uint32_t ordnum) {
         }
         case 8: calls.push_back({op::mute, in.below(TRS_CHANNELS + 2), in.u8() & 1u}); break;
         case 9: calls.push_back({op::status, in.below(TRS_CHANNELS + 2), 0}); break;
-        case 10:
-            // Rarely, and once: it walks the song to its end, up to hours of it.
-            if (!measured && in.u8() % 16 == 0) {
-                calls.push_back({op::duration, orderarg(in, ordnum), 0});
-                measured = true;
-            }
-            break;
         default: {
             uint32_t n = in.u16() % (MAXSLICE + 1);
             calls.push_back({k % 16 < 14 ? op::render : op::render16, n, 0});
@@ -145,14 +139,6 @@ std::string runscript(const std::vector<uint8_t> &bytes, const std::vector<call>
         case op::repeat: trs_set_repeat(p, static_cast<int32_t>(c.a)); break;
         case op::mute: d.add(static_cast<uint64_t>(trs_mute(p, c.a, static_cast<int>(c.b)))); break;
         case op::status: addstatus(p, c.a, d); break;
-        case op::duration: {
-            auto scratch = std::make_unique<trs_player>();
-            trs_length len;
-            int r = trs_duration(p, c.a, scratch.get(), &len);
-            d.add(static_cast<uint64_t>(r));
-            if (r == TRS_OK) d.add(len.frames);
-            break;
-        }
         case op::render:
         case op::render16: {
             bool clip = c.what == op::render16;

@@ -19,7 +19,7 @@ std::string fuzzcheckplay(const uint8_t *data, size_t size);
 
 // A module built valid from the input, then a script of player calls read
 // from the rest (load, start at any order, stop, pause, resume, seek, volume,
-// repeat, mute, status, song length, 32- and 16-bit renders of 0..20000
+// repeat, mute, status, 32- and 16-bit renders of 0..20000
 // frames), run whole and with every render split: both must give the same
 // frames, counts and status. Returns an empty string, or the violation.
 std::string fuzzscript(const uint8_t *data, size_t size);

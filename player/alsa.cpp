@@ -9,11 +9,9 @@
 #include <string.h>
 
 #include <atomic>
-#include <memory>
-#include <string>
-#include <new>
 
 #include "alsapcm.h"
+#include "heapobj.h"
 #include "platform.h"
 
 namespace {
@@ -32,7 +30,8 @@ public:
         uint32_t left = refs.fetch_sub(1) - 1;
         if (left == 0) {
             ops->close(pcm);
-            delete this;
+            this->~alsadevice();
+            free(this);
         }
         return left;
     }
@@ -66,7 +65,8 @@ public:
     dsresult restore() override { return DS_OK; }
     uint32_t release() override {
         dev->release();
-        delete this;
+        this->~alsaprimary();
+        free(this);
         return 0;
     }
 
@@ -79,7 +79,7 @@ class alsaring final : public dsbuffer {
 public:
     alsaring(alsadevice *d, uint32_t bytes, uint32_t frame, size_t period)
         : dev(d), size(bytes), framebytes(frame), periodframes(period),
-          ring(new uint8_t[bytes]()), staging(new uint8_t[period * frame]) {
+          ring(bytes, true), staging(period * frame, false) {
         dev->addref();
     }
     dsresult setformat(const dswaveformat *) override { return DSERR_INVALIDCALL; }
@@ -100,6 +100,7 @@ public:
         return DS_OK;
     }
     dsresult restore() override;
+    bool allocated() const { return ring.get() != nullptr && staging.get() != nullptr; }
     uint32_t release() override;
 
 private:
@@ -115,8 +116,8 @@ private:
     uint32_t size;
     uint32_t framebytes;
     size_t periodframes;
-    std::unique_ptr<uint8_t[]> ring;
-    std::unique_ptr<uint8_t[]> staging;
+    heapbytes ring;
+    heapbytes staging;
     std::atomic<uint32_t> cursor{0};   // play cursor, bytes into the ring
     std::atomic<uint32_t> written{0};  // unlock count: orders the ring's bytes
     std::atomic<int> lost{0};          // the error that lost the buffer, 0 = fine
@@ -249,7 +250,8 @@ uint32_t alsaring::release() {
 void alsaring::finish() {
     if (ends.fetch_add(1) != 1) return;
     alsadevice *d = dev;
-    delete this;
+    this->~alsaring();
+    free(this);
     d->release();
 }
 
@@ -257,7 +259,7 @@ dsresult alsadevice::createsoundbuffer(const dsbufferdesc *desc, dsbuffer **out,
     *out = nullptr;
     if (desc == nullptr || desc->dwSize < sizeof(dsbufferdesc)) return DSERR_INVALIDPARAM;
     if (desc->dwFlags & DSBCAPS_PRIMARYBUFFER) {
-        *out = new (std::nothrow) alsaprimary(this);
+        *out = heapnew<alsaprimary>(this);
         return *out != nullptr ? DS_OK : DSERR_OUTOFMEMORY;
     }
     const dswaveformat *f = desc->lpwfxFormat;
@@ -268,8 +270,13 @@ dsresult alsadevice::createsoundbuffer(const dsbufferdesc *desc, dsbuffer **out,
     size_t period = 0;
     if (!ops->configure(pcm, f->nSamplesPerSec, f->nChannels, &period) || period == 0)
         return DSERR_BADFORMAT;
-    *out = new (std::nothrow) alsaring(this, desc->dwBufferBytes, f->nBlockAlign, period);
-    return *out != nullptr ? DS_OK : DSERR_OUTOFMEMORY;
+    alsaring *r = heapnew<alsaring>(this, desc->dwBufferBytes, f->nBlockAlign, period);
+    if (r != nullptr && !r->allocated()) {
+        r->release();  // before its thread starts, release ends it at once
+        r = nullptr;
+    }
+    *out = r;
+    return r != nullptr ? DS_OK : DSERR_OUTOFMEMORY;
 }
 
 // Opening waits for the sound server to answer; a server that never does
@@ -277,20 +284,26 @@ dsresult alsadevice::createsoundbuffer(const dsbufferdesc *desc, dsbuffer **out,
 // open runs on a thread of its own and is given up after OPEN_WAIT_MS. A late
 // open, if it ever comes, closes its device again.
 struct openjob {
-    const pcmops *ops;
-    std::string name;  // a copy: a late open outlives the caller's string
+    const pcmops *ops = nullptr;
+    char *name = nullptr;  // a copy (malloc'd): a late open outlives the caller's string
     void *pcm = nullptr;
     int result = -ETIMEDOUT;
     std::atomic<uint32_t> ends{0};  // the thread and alsacreate: the second one frees
     platthread thread{};
 };
 
+void freejob(openjob *j) {
+    free(j->name);
+    j->~openjob();
+    free(j);
+}
+
 void runopen(void *p) {
     openjob *j = static_cast<openjob *>(p);
-    j->result = j->ops->open(j->name.c_str(), &j->pcm);
+    j->result = j->ops->open(j->name, &j->pcm);
     if (j->ends.fetch_add(1) == 1) {  // given up on: nobody takes the device
         if (j->result >= 0) j->ops->close(j->pcm);
-        delete j;
+        freejob(j);
     }
 }
 
@@ -298,10 +311,14 @@ void runopen(void *p) {
 
 dsresult alsacreate(const pcmops *ops, const char *name, dsdevice **out) {
     *out = nullptr;
-    openjob *j = new (std::nothrow) openjob;
+    openjob *j = heapnew<openjob>();
     if (j == nullptr) return DSERR_OUTOFMEMORY;
     j->ops = ops;
-    j->name = name;
+    j->name = strdup(name);
+    if (j->name == nullptr) {
+        freejob(j);
+        return DSERR_OUTOFMEMORY;
+    }
     if (!platthreadcreate(&j->thread, runopen, j)) {
         runopen(j);  // no thread to be had: open here, unbounded
     } else if (!platthreadwait(&j->thread, OPEN_WAIT_MS)) {
@@ -310,9 +327,9 @@ dsresult alsacreate(const pcmops *ops, const char *name, dsdevice **out) {
     if (j->ends.fetch_add(1) == 0) return DSERR_NODRIVER;  // still opening: left to the thread
     int r = j->result;
     void *pcm = j->pcm;
-    delete j;
+    freejob(j);
     if (r < 0) return DSERR_NODRIVER;
-    *out = new (std::nothrow) alsadevice(ops, pcm);
+    *out = heapnew<alsadevice>(ops, pcm);
     if (*out == nullptr) {
         ops->close(pcm);
         return DSERR_OUTOFMEMORY;

@@ -7,5 +7,7 @@
 
 // Assembler labels: the same names on every object format.
 extern uint8_t carriedmodule[] __asm__("trs_carried_module");
+// Just past its last byte: the player loads the image with its length.
+extern uint8_t carriedmoduleend[] __asm__("trs_carried_module_end");
 
 #endif

@@ -6,7 +6,6 @@
 #include <dsound.h>
 #include <stddef.h>
 
-#include <new>
 
 // The seam uses the native numbers under the native names, which the system
 // headers define as macros: take their values, then make way for ours.
@@ -35,6 +34,7 @@ constexpr WORD pcm = WAVE_FORMAT_PCM;
 #undef DSBPLAY_LOOPING
 #undef WAVE_FORMAT_PCM
 
+#include "heapobj.h"
 #include "soundapi.h"
 
 // So flags and results are handed on without translation.
@@ -98,7 +98,8 @@ class nativebuffer final : public dsbuffer {
     dsresult restore() override { return result(buf->Restore()); }
     uint32_t release() override {
         ULONG left = buf->Release();
-        delete this;
+        this->~nativebuffer();
+        free(this);
         return static_cast<uint32_t>(left);
     }
 
@@ -125,7 +126,7 @@ class nativedevice final : public dsdevice {
         IDirectSoundBuffer *b = nullptr;
         HRESULT r = ds->CreateSoundBuffer(&d, &b, static_cast<IUnknown *>(outer));
         if (FAILED(r)) return result(r);
-        *out = new (std::nothrow) nativebuffer(b);
+        *out = heapnew<nativebuffer>(b);
         if (*out == nullptr) {
             b->Release();
             return DSERR_OUTOFMEMORY;
@@ -134,7 +135,8 @@ class nativedevice final : public dsdevice {
     }
     uint32_t release() override {
         ULONG left = ds->Release();
-        delete this;
+        this->~nativedevice();
+        free(this);
         return static_cast<uint32_t>(left);
     }
 
@@ -150,7 +152,7 @@ dsresult dscreate(const void *guid, dsdevice **out, void *outer) {
     IDirectSound *ds = nullptr;
     HRESULT r = DirectSoundCreate(static_cast<LPCGUID>(guid), &ds, static_cast<IUnknown *>(outer));
     if (FAILED(r)) return result(r);
-    *out = new (std::nothrow) nativedevice(ds);
+    *out = heapnew<nativedevice>(ds);
     if (*out == nullptr) {
         ds->Release();
         return DSERR_OUTOFMEMORY;

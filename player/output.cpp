@@ -25,13 +25,13 @@ void engineleave() { platlockleave(&enginelock); }
 
 void lockedstartplay(uint32_t order) {
     engineenter();
-    startplay(order);
+    trs_start(&soundctx.player, order);
     engineleave();
 }
 
 void lockedstopplay() {
     engineenter();
-    stopplay();
+    trs_stop(&soundctx.player);
     engineleave();
 }
 
@@ -50,19 +50,30 @@ static bool failinit(const char *step, dsresult r) {
 const char *soundfailure() {
     if (failedstep == nullptr) return "";
     if (failedstep[0] == '\0') return "no sound device";  // none could be opened
-    snprintf(failtext, sizeof failtext, "the sound device failed at %s (0x%08x)", failedstep,
-             static_cast<unsigned>(failedresult));
+    // Put together by hand: the player carries no formatting library.
+    static const char lead[] = "the sound device failed at ";
+    size_t n = 0;
+    for (const char *p = lead; *p != '\0'; p++) failtext[n++] = *p;
+    for (const char *p = failedstep; *p != '\0' && n < sizeof failtext - 16; p++) failtext[n++] = *p;
+    failtext[n++] = ' ';
+    failtext[n++] = '(';
+    failtext[n++] = '0';
+    failtext[n++] = 'x';
+    for (int shift = 28; shift >= 0; shift -= 4)
+        failtext[n++] = "0123456789abcdef"[(static_cast<uint32_t>(failedresult) >> shift) & 15];
+    failtext[n++] = ')';
+    failtext[n] = '\0';
     return failtext;
 }
 
-bool soundinit(void *window, uint8_t *image) {
+bool soundinit(void *window, uint8_t *image, size_t len) {
     soundcontext &c = soundctx;
     // The atomic and the thread record are plain memory while no thread runs.
     memset(static_cast<void *>(&c), 0, sizeof c);
 
     // A refused image leaves the engine empty; the device is opened all the same.
     engineenter();
-    loadmodule(&c.state, image);
+    trs_load(&c.player, image, len);
     engineleave();
 
     failedstep = nullptr;
@@ -141,7 +152,7 @@ void rendercycle() {
 
     // Rendered whether or not the lock succeeded, so the song keeps time.
     engineenter();
-    render(n / 4, c.mixbuf);
+    trs_render(&c.player, n / 4, c.mixbuf);
     engineleave();
 
     if (c.lockptr1 != nullptr) clipcopy(c.mixbuf, static_cast<int16_t *>(c.lockptr1), c.lockbytes1);

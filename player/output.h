@@ -3,13 +3,14 @@
 #ifndef TRS_PLAYER_OUTPUT_H
 #define TRS_PLAYER_OUTPUT_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <atomic>
 
-#include "engine.h"
 #include "platform.h"
 #include "soundapi.h"
+#include "trsengine.h"
 
 constexpr uint32_t RING_BYTES = 65536;      // secondary buffer: 16384 frames, about 372 ms
 constexpr uint32_t MIX_FRAMES = 65536;      // a cycle asks for at most 16376 frames
@@ -30,17 +31,19 @@ struct soundcontext {
     uint32_t playcursor;             // ring offset in bytes, as last read
     uint32_t writepos;               // ring offset refilled up to, multiple of 32
     dswaveformat wfx;                // output format handed to the primary buffer
-    playstate state;                 // the engine state
+    trs_player player;               // the engine's player
     int32_t mixbuf[MIX_FRAMES * 2];  // interleaved left, right
 };
 
 // The player's output block, zero-filled by soundinit.
 extern soundcontext soundctx;
 
-// Clears the context, loads the image into its engine state, opens the device
-// with a silent looping ring and starts the render thread. False (after
+// Clears the context, loads the image of len bytes into its player, opens the
+// device with a silent looping ring and starts the render thread. False (after
 // releasing what was made) when the device cannot be opened or started.
-bool soundinit(void *window, uint8_t *image);
+// A program that plays several songs loads each into soundctx.player itself,
+// between engineenter and engineleave.
+bool soundinit(void *window, uint8_t *image, size_t len);
 
 // Why the last soundinit returned false, in a few words ("" after a success).
 const char *soundfailure();

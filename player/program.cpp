@@ -6,10 +6,12 @@
 #include "consolekey.h"
 #include "output.h"
 
-int tarslemain(void *window, uint8_t *image, int keyfd, FILE *out, FILE *err) {
+int tarslemain(void *window, uint8_t *image, size_t len, int keyfd, FILE *out, FILE *err) {
     // Without a device the song plays unheard; one line says so, apart from the output.
-    if (!soundinit(window, image)) {
-        fprintf(err, "tarsle: %s, playing in silence\n", soundfailure());
+    if (!soundinit(window, image, len)) {
+        fputs("tarsle: ", err);
+        fputs(soundfailure(), err);
+        fputs(", playing in silence\n", err);
         fflush(err);
     }
     lockedstartplay(0);
@@ -21,4 +23,16 @@ int tarslemain(void *window, uint8_t *image, int keyfd, FILE *out, FILE *err) {
     fputs("we are very good.\n", out);
     fflush(out);
     return 0;
+}
+
+int tarsleargs(int argc, const char *const *argv, FILE *err) {
+    if (argc <= 1) return 0;
+    // No formatted printing: the program stays free of a formatting library.
+    fputs("tarsle: plays only the song it carries and takes no arguments (given: ", err);
+    fputs(argv[1], err);
+    fputs(")\nto play a file, use: trsplay ", err);
+    fputs(argv[1], err);
+    fputs("\n", err);
+    fflush(err);
+    return 2;
 }

@@ -4,7 +4,9 @@
 #include "carried.h"
 #include "program.h"
 
-int main() {
+int main(int argc, char **argv) {
+    if (int status = tarsleargs(argc, argv, stderr)) return status;
     // No window system here: the backend needs no window handle.
-    return tarslemain(nullptr, carriedmodule, STDIN_FILENO, stdout, stderr);
+    return tarslemain(nullptr, carriedmodule, static_cast<size_t>(carriedmoduleend - carriedmodule),
+                      STDIN_FILENO, stdout, stderr);
 }

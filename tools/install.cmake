@@ -7,12 +7,12 @@ include(CMakePackageConfigHelpers)
 set(TRS_INSTALL_INCLUDE ${CMAKE_INSTALL_INCLUDEDIR}/trsengine)
 set(TRS_INSTALL_CMAKE ${CMAKE_INSTALL_LIBDIR}/cmake/trsengine)
 
-install(TARGETS trsengine trsformat EXPORT trsengineTargets
+install(TARGETS trsengine trscompat trsformat EXPORT trsengineTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/engine/engine.h ${PROJECT_SOURCE_DIR}/engine/state.h
-  DESTINATION ${TRS_INSTALL_INCLUDE}/engine)
+install(FILES ${PROJECT_SOURCE_DIR}/engine/trsengine.h ${PROJECT_SOURCE_DIR}/engine/engine.h
+  ${PROJECT_SOURCE_DIR}/engine/state.h DESTINATION ${TRS_INSTALL_INCLUDE}/engine)
 install(FILES ${PROJECT_SOURCE_DIR}/format/trs.h ${PROJECT_SOURCE_DIR}/format/check.h
-  DESTINATION ${TRS_INSTALL_INCLUDE}/format)
+  ${PROJECT_SOURCE_DIR}/format/trscheck.h DESTINATION ${TRS_INSTALL_INCLUDE}/format)
 install(EXPORT trsengineTargets NAMESPACE trsengine:: DESTINATION ${TRS_INSTALL_CMAKE})
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/trsengineConfig.cmake.in

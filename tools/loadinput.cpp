@@ -14,6 +14,15 @@ std::string oneline(std::string m) {
     return m;
 }
 
+// The 20-byte song name after the XM signature, without its padding.
+std::string xmtitle(const std::vector<uint8_t> &b) {
+    std::string t;
+    for (size_t i = 17; i < 37 && i < b.size() && b[i] != 0; ++i)
+        t += b[i] >= 32 && b[i] < 127 ? static_cast<char>(b[i]) : '?';
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+}
+
 }  // namespace
 
 loadedinput loadinput(std::vector<uint8_t> bytes, const convoptions &opt) {
@@ -22,6 +31,7 @@ loadedinput loadinput(std::vector<uint8_t> bytes, const convoptions &opt) {
         in.image = std::move(bytes);
     } else {
         in.fromxm = true;
+        in.title = xmtitle(bytes);
         convresult c = convertxm(bytes.data(), bytes.size(), opt);
         for (std::string &w : c.warnings) in.warnings.push_back(oneline(std::move(w)));
         if (!c.ok()) {
@@ -36,5 +46,33 @@ loadedinput loadinput(std::vector<uint8_t> bytes, const convoptions &opt) {
         in.error = (in.fromxm ? "the converted module was refused: " : "") + why;
         in.image.clear();
     }
+    return in;
+}
+
+std::string recogniseinput(const std::vector<uint8_t> &head) {
+    if (head.size() >= TRS_MAGICSIZE && trs_ismagic(head.data())) return {};
+    return oneline(checkxmsignature(head.data(), head.size()));
+}
+
+loadedinput loadinputfile(const std::string &path, const convoptions &opt) {
+    loadedinput in;
+    fileio::inputfile file;
+    std::string err = file.open(path);
+    if (err.empty()) err = file.head(XMSIGNATUREBYTES);
+    if (err.empty()) {
+        err = recogniseinput(file.bytes());
+        if (!err.empty()) {
+            in.error = path + ": " + err;
+            return in;
+        }
+        err = file.rest();
+    }
+    if (!err.empty()) {
+        in.error = "cannot read " + path + ": " + err;
+        return in;
+    }
+    in = loadinput(file.take(), opt);
+    in.id = file.id();
+    if (!in.error.empty()) in.error = path + ": " + in.error;
     return in;
 }

@@ -9,14 +9,25 @@
 #include <vector>
 
 #include "convert.h"
+#include "inputfile.h"
 
 struct loadedinput {
     std::vector<uint8_t> image;          // checked TRS image; empty on failure
     std::string error;                   // why the input was refused
     std::vector<std::string> warnings;   // the converter's notes on an XM input
     bool fromxm = false;
+    std::string title;                   // the XM's song name, "" for a TRS input
+    fileio::fileid id;                   // the file read by loadinputfile, so that no output replaces it
 };
 
 loadedinput loadinput(std::vector<uint8_t> bytes, const convoptions &opt);
+
+// The first bytes of an input: "" for a TRS image or an XM file, else why neither.
+std::string recogniseinput(const std::vector<uint8_t> &head);
+
+// Reads the file at path (told by its first bytes before the rest is read,
+// at most the file library's input limit) and loads it as above. An error
+// names the file: "cannot read PATH: cause" or "PATH: reason".
+loadedinput loadinputfile(const std::string &path, const convoptions &opt);
 
 #endif

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "cmdline.h"
 #include "renderrun.h"
 #include "wavfile.h"
 
@@ -70,18 +71,6 @@ bool parseseconds(const std::string &s, uint64_t &frames) {
     return true;
 }
 
-static bool parseuint(const std::string &s, uint32_t max, uint32_t &v) {
-    if (s.empty() || s.size() > 10) return false;
-    uint64_t x = 0;
-    for (char c : s) {
-        if (!isdigit(static_cast<unsigned char>(c))) return false;
-        x = x * 10 + static_cast<uint64_t>(c - '0');
-    }
-    if (x > max) return false;
-    v = static_cast<uint32_t>(x);
-    return true;
-}
-
 std::string parseargs(int argc, const char *const *argv, renderoptions &o) {
     std::vector<std::string> names;
     bool onlynames = false;
@@ -95,6 +84,11 @@ std::string parseargs(int argc, const char *const *argv, renderoptions &o) {
         }
         if (onlynames || a.size() < 2 || a[0] != '-') {  // "-" alone is standard output
             names.push_back(a);
+            continue;
+        }
+        std::string bad;
+        if (convswitch(a, o.conv, bad)) {
+            if (!bad.empty()) return bad;
             continue;
         }
         char sw = static_cast<char>(tolower(static_cast<unsigned char>(a[1])));
@@ -111,14 +105,6 @@ std::string parseargs(int argc, const char *const *argv, renderoptions &o) {
                 if (!parseuint(v, 127, x)) return "-m needs a master volume 0..127, not '" + v + "'";
                 o.mastervol = static_cast<uint8_t>(x);
             }
-        } else if (sw == 'p') {
-            // As trsconv: the digit after p counts, anything after it is ignored.
-            if (a.size() < 3 || a[2] < '0' || a[2] > '5') return "invalid panning type " + a;
-            o.conv.panmode = a[2] - '0';
-        } else if (sw == 'd') {
-            o.conv.delta = !(a.size() > 2 && a[2] == '+');  // trsconv's sense: -d+ stores plain data
-        } else if (sw == 'c' && a.size() == 2) {
-            o.conv.classic = true;
         } else if (sw == 'q') {
             o.quiet = true;
         } else {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "inputfile.h"
 #include "loadinput.h"
 #include "platformname.h"
 #include "renderargs.h"
@@ -32,14 +31,6 @@ std::string playtime(uint64_t frames) {
     snprintf(b, sizeof b, "%u:%02u.%u", static_cast<unsigned>(tenths / 600),
              static_cast<unsigned>(tenths / 10 % 60), static_cast<unsigned>(tenths % 10));
     return b;
-}
-
-// The input's first bytes: a TRS image or an XM file, else why neither.
-std::string recognise(const std::vector<uint8_t> &head) {
-    if (head.size() >= TRS_MAGICSIZE && trs_ismagic(head.data())) return {};
-    std::string why = checkxmsignature(head.data(), head.size());
-    while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
-    return why;
 }
 
 // One line on a terminal, from a second into the render on, ten times a second.
@@ -99,21 +90,12 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    // The input is told by its first bytes before the rest is read.
-    fileio::inputfile file;
-    err = file.open(o.input);
-    if (err.empty()) err = file.head(XMSIGNATUREBYTES);
-    if (!err.empty()) return fail("cannot read " + o.input + ": " + err);
-    err = recognise(file.bytes());
-    if (!err.empty()) return fail(o.input + ": " + err);
-    err = file.rest();
-    if (!err.empty()) return fail("cannot read " + o.input + ": " + err);
-    loadedinput in = loadinput(file.take(), o.conv);
+    loadedinput in = loadinputfile(o.input, o.conv);
     if (!o.quiet)
         for (const std::string &w : in.warnings)
             fprintf(stderr, "trsrender: %s: %s%s\n", o.input.c_str(),
                     w.compare(0, 9, "warning: ") == 0 ? "" : "warning: ", w.c_str());
-    if (!in.error.empty()) return fail(o.input + ": " + in.error);
+    if (!in.error.empty()) return fail(in.error);
     trsheader hdr;
     memcpy(&hdr, in.image.data(), sizeof hdr);
     if (o.order >= hdr.ordnum) {
@@ -132,7 +114,7 @@ int main(int argc, char **argv) {
     bool toend = !o.timed, capped = false;
     uint64_t frames = o.timed ? o.frames : MAXSONGFRAMES;
     wavout out;
-    err = out.open(o.output, file.id());
+    err = out.open(o.output, in.id);
     if (!err.empty()) return fail(err);
     if (toend && !out.rewindable()) {
         // A pipe cannot be rewound to complete the header: find the length first.

@@ -116,6 +116,22 @@ TEST(FaithfulRules, InstrumentByteAfterKeyOffKeysTheNoteOnAgain) {
     EXPECT_EQ(on[18], 1);
 }
 
+TEST(FaithfulRules, K00BesideANoteReleasesWithoutStartingIt) {
+    // Row 1 holds C-5 with its instrument and K00: the old note sounds on
+    // (same pitch, no restart), released, its volume back at the default and
+    // the fade running from full (libxmp, per tick).
+    module m = envsong({cell{0, C4, 1, 0x20, 0, 0}, cell{0, C4 + 12, 1, 0, TRS_FX_KEYOFF, 0}});
+    player p(m);
+    p.ticks(6);
+    p.ch().jumppos = -1;
+    playtick(p.st.get());
+    EXPECT_EQ(p.ch().curpitch, 0);
+    EXPECT_EQ(p.ch().jumppos, -1);
+    EXPECT_EQ(p.ch().keyon, 0);
+    EXPECT_EQ(p.ch().vol, 48);
+    EXPECT_EQ(p.ch().fadevol, 32768 - 2048);
+}
+
 TEST(FaithfulRules, DelayedNoteWithInstrumentTakesTheSampleDefaults) {
     // Row 0 sets volume 16; row 1 delays a note with its instrument by 2
     // ticks: the old volume sounds on until tick 2, then the default 48. Row 3

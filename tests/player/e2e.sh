@@ -17,39 +17,23 @@ for tool in pulseaudio pactl parec; do
 done
 
 work=$(mktemp -d)
-export XDG_RUNTIME_DIR=$work/run HOME=$work/run
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset PULSE_SERVER PULSE_SINK DISPLAY
-server="" recorder=""
+. "$(dirname "$0")/soundserver.sh"
 cleanup() {
-  [ -n "$recorder" ] && kill -INT "$recorder" 2>/dev/null
-  [ -n "$server" ] && kill -CONT "$server" 2>/dev/null && kill "$server" 2>/dev/null &&
-    wait "$server" 2>/dev/null
+  soundserver_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAILED: $*"; [ -f "$work/pa.log" ] && tail -5 "$work/pa.log"; exit 1; }
 
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
-  --realtime=no --high-priority=no \
-  --load="module-null-sink sink_name=capture rate=44100 channels=2 format=s16le" \
-  --load=module-native-protocol-unix </dev/null >"$work/pa.log" 2>&1 &
-server=$!
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null 2>&1 || fail "the sound server did not start"
-
-parec -d capture.monitor --latency-msec=20 --rate=44100 --channels=2 --format=s16le \
-  --file-format=wav "$work/capture.wav" </dev/null 2>"$work/parec.log" &
-recorder=$!
-# An idle null sink renders ahead, and a stream started at once stalls: let both pass.
-sleep 2.2
+soundserver_start "$work" || fail "the sound server did not start"
+recorder_start "$work/capture.wav"
 
 start=$(date +%s.%N)
 (sleep 3; echo) | "$tarsle" >"$work/out.txt" 2>"$work/err.txt"
 status=$?
 end=$(date +%s.%N)
 sleep 0.5
-kill -INT "$recorder"; wait "$recorder"; recorder=""
+recorder_stop
 
 printf 'playing...\nwe are very good.\n' >"$work/want.txt"
 cmp -s "$work/out.txt" "$work/want.txt" || { od -c "$work/out.txt"; fail "tarsle printed other text"; }

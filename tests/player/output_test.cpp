@@ -23,16 +23,14 @@ std::vector<uint8_t> songimage() {
 
 // What the device should receive: the song from its start, clipped, as bytes.
 std::vector<uint8_t> reference(const std::vector<uint8_t> &img, uint32_t bytes) {
-    static playstate st;  // large: keep it off the stack
-    memset(&st, 0, sizeof st);  // as soundinit does: the tick clock carries across loads
+    static trs_player p;  // large: keep it off the stack
     std::vector<uint8_t> copy = img;
-    EXPECT_TRUE(loadmodule(&st, copy.data()));
-    startplay(0);
+    EXPECT_EQ(trs_load(&p, copy.data(), copy.size()), TRS_OK);
+    trs_start(&p, 0);
     std::vector<int32_t> mix(bytes / 2);
-    render(bytes / 4, mix.data());
+    trs_render(&p, bytes / 4, mix.data());
     std::vector<uint8_t> out(bytes);
     clipcopy(mix.data(), reinterpret_cast<int16_t *>(out.data()), bytes);
-    stopplay();
     return out;
 }
 
@@ -50,7 +48,7 @@ protected:
     // soundinit and startplay as the program runs them, then a ring the test
     // can tell apart from anything written.
     void start() {
-        ASSERT_TRUE(soundinit(reinterpret_cast<void *>(0x1234), img.data()));
+        ASSERT_TRUE(soundinit(reinterpret_cast<void *>(0x1234), img.data(), img.size()));
         lockedstartplay(0);
         memset(scripted::ring(), 0xAA, RING_BYTES);
     }
@@ -67,7 +65,7 @@ protected:
 };
 
 TEST_F(Output, InitialisesInOrderWithASilentLoopingRing) {
-    ASSERT_TRUE(soundinit(reinterpret_cast<void *>(0x1234), img.data()));
+    ASSERT_TRUE(soundinit(reinterpret_cast<void *>(0x1234), img.data(), img.size()));
     const size_t sz = sizeof(dsbufferdesc);
     std::vector<std::string> want{
         "create",
@@ -108,7 +106,7 @@ TEST_F(Output, FailedStepReleasesWhatWasMadeOnceEvenWhenClosedTwice) {
         SCOPED_TRACE(fc.call);
         scripted::reset();
         scripted::failat(fc.call);
-        EXPECT_EQ(soundinit(nullptr, img.data()), fc.ok);
+        EXPECT_EQ(soundinit(nullptr, img.data(), img.size()), fc.ok);
         EXPECT_EQ(soundctx.threadhandle.valid, fc.ok ? 1 : 0);
         scripted::freerun();
         soundclose();
@@ -239,7 +237,7 @@ TEST_F(Output, FailedThreadCreationStillSucceedsAndCloseDoesNotWait) {
     pthread_attr_init(&huge);
     pthread_attr_setstacksize(&huge, size_t{1} << 52);
     ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
-    bool ok = soundinit(nullptr, img.data());
+    bool ok = soundinit(nullptr, img.data(), img.size());
     pthread_setattr_default_np(&def);
     pthread_attr_destroy(&huge);
     pthread_attr_destroy(&def);

@@ -46,12 +46,14 @@ TEST(Program, PrintsBothLinesAndEndsWithOrWithoutADevice) {
         ASSERT_EQ(pipe(key), 0);
         ASSERT_EQ(write(key[1], "q", 1), 1);
         FILE *out = tmpfile(), *err = tmpfile();
-        EXPECT_EQ(tarslemain(nullptr, img.data(), key[0], out, err), 0);
+        EXPECT_EQ(tarslemain(nullptr, img.data(), img.size(), key[0], out, err), 0);
         EXPECT_EQ(text(out), "playing...\nwe are very good.\n");
         EXPECT_EQ(text(err), c.err);
         bool opened = c.failat == nullptr || std::string(c.failat) != "create";
         EXPECT_EQ(scripted::releases("device"), opened ? 1 : 0);
-        EXPECT_EQ(soundctx.state.playing, 0);
+        trs_status st;
+        trs_get_status(&soundctx.player, &st);
+        EXPECT_EQ(st.playing, 0);
         close(key[0]);
         close(key[1]);
     }

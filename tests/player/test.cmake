@@ -9,7 +9,7 @@ set(TRS_TEST_LIBS scriptedsound trsplayer)
 
 add_executable(capturecheck ${CMAKE_CURRENT_LIST_DIR}/capturecheck.cpp)
 target_compile_options(capturecheck PRIVATE ${TRS_WARNINGS})
-target_link_libraries(capturecheck PRIVATE trsoutput trsformat trsengine)
+target_link_libraries(capturecheck PRIVATE trsoutput trsformat trscompat)
 
 # Registered even without tarsle, so that a missing song or converter shows
 # as a skipped test with its reason rather than as no test at all.
@@ -23,6 +23,13 @@ add_test(NAME player_terminal COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/console.sh 
 add_test(NAME player_e2e COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/e2e.sh ${tarslepath} $<TARGET_FILE:capturecheck>
   ${CMAKE_BINARY_DIR}/player/carried.trs "${TARSLE_MISSING}")
 set_tests_properties(player_stdin player_terminal player_e2e PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+if(NOT TRS_SANITIZE)
+  # tarsle needs no C++ runtime (the sanitizers bring their own; its size varies
+  # with the build type: not held here).
+  add_test(NAME player_small COMMAND bash ${areadir}/smallprogram.sh ${tarslepath}
+    ${CMAKE_BINARY_DIR}/player/carried.trs 0)
+  set_tests_properties(player_small PROPERTIES SKIP_RETURN_CODE 77)
+endif()
 # Real-time playback: alone, so that a busy machine does not starve the device.
 set_tests_properties(player_e2e PROPERTIES RUN_SERIAL TRUE)
 

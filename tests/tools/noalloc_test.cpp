@@ -13,6 +13,7 @@
 
 #include "corpus.h"
 #include "engine.h"
+#include "trsengine.h"
 #include "loadinput.h"
 #include "toolrun.h"
 
@@ -112,6 +113,47 @@ TEST(NoAlloc, PlayingRealSongsAllocatesNothing) {
         played++;
     }
     TRS_NEED_CORPUS(played != 0);
+}
+
+TEST(NoAlloc, ThePlayerCallsAllocateNothing) {
+    const char *path = TRS_CORPUS "/songs/milkytracker/theday.xm";
+    if (access(path, R_OK) != 0) GTEST_SKIP() << "no corpus";
+    loadedinput in = loadinput(trstest::readfile(path), convoptions{});
+    ASSERT_EQ(in.error, "");
+    static trs_player p, scratch;
+    std::vector<int32_t> mix(2 * 5000);
+    std::vector<int16_t> mix16(2 * 5000);
+    trs_status st;
+    trs_channel ch;
+    trs_length len;
+    uint64_t before = allocations;
+    ASSERT_EQ(trs_load(&p, in.image.data(), in.image.size()), TRS_OK);
+    ASSERT_EQ(trs_duration(&p, 0, &scratch, &len), TRS_OK);
+    trs_set_repeat(&p, 1);
+    trs_start(&p, 0);
+    uint32_t slice = 1;
+    for (uint32_t done = 0; done < 60 * 44100; done += slice) {
+        slice = slice * 7 % 4999 + 1;
+        if (done % 3 == 0)
+            trs_render16(&p, slice, mix16.data());
+        else
+            trs_render(&p, slice, mix.data());
+        trs_get_status(&p, &st);
+        trs_get_channel(&p, done % 32, &ch);
+        if (done % 5 == 0) trs_mute(&p, done % 32, done % 2 == 0);
+        if (done % 11 == 0) {
+            trs_pause(&p);
+            trs_render(&p, 100, mix.data());
+            trs_resume(&p);
+        }
+        if (done % 13 == 0) trs_seek(&p, done % 4, done % 16);
+        (void)(trs_get_pos(&p) + trs_get_sync(&p));
+    }
+    trs_set_volume(&p, 100);
+    trs_stop(&p);
+    trs_start(&p, 1);
+    trs_render(&p, 5000, mix.data());
+    EXPECT_EQ(allocations - before, 0u);
 }
 
 }  // namespace

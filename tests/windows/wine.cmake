@@ -59,6 +59,11 @@ add_test(NAME win_player_keys
 add_test(NAME win_player_e2e COMMAND bash ${windir}/retry.sh bash ${CMAKE_SOURCE_DIR}/tests/player/e2e.sh ${wine}/tarsle
   ${hostbuild}/tests/capturecheck ${CMAKE_BINARY_DIR}/player/carried.trs)
 
+# The Windows player without its song: at most 48 KB, only the system's DLLs.
+add_test(NAME win_player_small COMMAND bash ${CMAKE_SOURCE_DIR}/tests/player/smallprogram.sh
+  $<TARGET_FILE:tarsle> ${CMAKE_BINARY_DIR}/player/carried.trs 49152)
+set_tests_properties(win_player_small PROPERTIES SKIP_RETURN_CODE 77)
+
 set(wintests win_converter_cli win_converter_corpus win_player_stdin win_player_keys win_player_e2e)
 set_tests_properties(${wintests} PROPERTIES FIXTURES_REQUIRED wineprefix SKIP_RETURN_CODE 77 TIMEOUT 300)
 # Real-time playback: alone, so that a busy machine does not starve the device.

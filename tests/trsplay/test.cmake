@@ -1,0 +1,19 @@
+# trsplay's tests: its command line and display in the unit binary; the built
+# program on a terminal and through a private sound server in the scripts.
+set(TRS_TEST_LIBS trsplaycore)
+if(TARGET trsplay)
+  set(trsplaypath $<TARGET_FILE:trsplay>)
+else()
+  set(trsplaypath ${CMAKE_BINARY_DIR}/trsplay/trsplay-not-built)
+endif()
+foreach(mode terminal files)
+  add_test(NAME trsplay_${mode} COMMAND bash ${areadir}/trsplay.sh ${mode} ${trsplaypath}
+    ${CMAKE_SOURCE_DIR}/songs/theme.xm)
+endforeach()
+# A recording on a loaded machine can lose frames the program wrote: once more
+# then (a wrong result fails both runs).
+add_test(NAME trsplay_record COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/retry.sh bash ${areadir}/trsplay.sh
+  record ${trsplaypath} ${CMAKE_SOURCE_DIR}/songs/theme.xm $<TARGET_FILE:trsrender>)
+set_tests_properties(trsplay_terminal trsplay_record trsplay_files PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+# Real-time playback: alone, so that a busy machine does not starve the device.
+set_tests_properties(trsplay_record PROPERTIES RUN_SERIAL TRUE)

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# trsplay through a private sound server, as a musician uses it.
+#   trsplay.sh terminal TRSPLAY SONG      on a tmux terminal: the display, and keys
+#                                         that pause, move the order, mute and quit
+#   trsplay.sh record TRSPLAY SONG TRSRENDER   the recording equals trsrender's frames,
+#                                         and after a pause and resume goes on with the next ones
+#   trsplay.sh files TRSPLAY SONG         files in sequence, a refused one among them
+# Exits 77 (skipped) when trsplay or the sound tools are missing.
+set -u
+mode=$1 trsplay=$2 song=$3 trsrender=${4:-}
+
+skip() { echo "SKIPPED: $*"; exit 77; }
+[ -x "$trsplay" ] || skip "trsplay is not built"
+for tool in pulseaudio pactl parec tmux python3; do
+  command -v "$tool" >/dev/null || skip "$tool is missing (scripts/deps.sh test e2e installs it)"
+done
+
+work=$(mktemp -d)
+. "$(dirname "$0")/../player/soundserver.sh"
+export TMUX_TMPDIR=$work
+unset TMUX
+cleanup() {
+  tmux -L trsplay kill-server >/dev/null 2>&1
+  soundserver_stop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAILED: $*"; exit 1; }
+soundserver_start "$work" || fail "the sound server did not start"
+
+case "$mode" in
+terminal)
+  t() { tmux -L trsplay "$@"; }
+  pane() { t capture-pane -p -t play; }
+  waitfor() {
+    for _ in $(seq 100); do pane | grep -qE "$1" && return 0; sleep 0.1; done
+    pane; fail "no '$1' on the terminal ($2)"
+  }
+  field() { pane | grep -oE "$1 [0-9]+" | head -1 | grep -oE '[0-9]+$'; }
+  modes="stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo)' | tr '\n' ' '; echo"
+  printf '%s\n' "$modes" "\"$trsplay\" \"$song\"" 'echo EXIT=$?' "$modes" 'sleep 60' >"$work/session.sh"
+  t -f /dev/null new-session -d -s play -x 90 -y 20 "bash $work/session.sh"
+  waitfor 'order [0-9]+/[0-9]+' "the status display"
+  pane | awk 'length > 89 { bad = 1 } END { exit bad }' || { pane; fail "a line wider than the terminal"; }
+  pane | grep -q 'space pause' || fail "no help line"
+  t send-keys -t play ' '
+  waitfor 'PAUSED' "space pauses"
+  row=$(field row); sleep 1
+  [ "$(field row)" = "$row" ] || fail "the row moved while paused ($row, then $(field row))"
+  t send-keys -t play ' '
+  for _ in $(seq 50); do [ "$(field row)" != "$row" ] && break; sleep 0.1; done
+  [ "$(field row)" != "$row" ] || fail "the row did not move after resume"
+  order=$(field order)
+  t send-keys -t play Right
+  for _ in $(seq 50); do [ "$(field order)" -gt "$order" ] && break; sleep 0.1; done
+  [ "$(field order)" -gt "$order" ] || { pane; fail "right did not move to the next order"; }
+  t send-keys -t play 1
+  waitfor 'channels \[m' "1 mutes channel 1"
+  t send-keys -t play q
+  waitfor 'EXIT=0' "q quits"
+  before=$(pane | grep -E -- '(icanon|echo) ' | head -1) after=$(pane | grep -E -- '(icanon|echo) ' | tail -1)
+  [ -n "$before" ] && [ "$before" = "$after" ] || { pane; fail "the terminal did not get its modes back"; }
+  ;;
+record)
+  [ -x "$trsrender" ] || skip "trsrender is not built"
+  "$trsrender" -q -s 20 "$song" "$work/ref.wav" || fail "trsrender failed"
+  recorder_start "$work/capture.wav"
+  { sleep 3.5; printf ' '; sleep 1; printf ' '; sleep 3; printf q; } |
+    "$trsplay" -q "$song" >"$work/out.txt" 2>"$work/err.txt"
+  status=$?
+  sleep 0.5
+  recorder_stop
+  [ "$status" -eq 0 ] || { cat "$work/err.txt"; fail "trsplay ended with status $status"; }
+  python3 "$(dirname "$0")/pausecheck.py" "$work/capture.wav" "$work/ref.wav" 44100 ||
+    fail "the recording does not continue the song after the pause"
+  ;;
+files)
+  printf 'not a song\n' >"$work/notasong.xm"
+  { sleep 1.5; printf n; sleep 1.5; printf q; } |
+    "$trsplay" "$song" "$work/notasong.xm" "$work/missing.xm" "$song" >"$work/out.txt" 2>"$work/err.txt"
+  status=$?
+  [ "$status" -eq 1 ] || fail "status $status with refused files, not 1"
+  [ "$(grep -c '^playing ' "$work/out.txt")" -eq 2 ] || { cat "$work/out.txt"; fail "not two songs played"; }
+  grep -q "^trsplay: $work/notasong.xm: not an XM file" "$work/err.txt" ||
+    { cat "$work/err.txt"; fail "no reason for the refused file"; }
+  grep -q "^trsplay: cannot read $work/missing.xm: No such file or directory" "$work/err.txt" ||
+    { cat "$work/err.txt"; fail "no reason for the missing file"; }
+  grep -q $'\e' "$work/out.txt" && fail "terminal control codes without a terminal"
+  ;;
+*) fail "unknown mode $mode" ;;
+esac
+echo "PASSED"

@@ -1,0 +1,91 @@
+// trsplay's command line and status display: what the options set, which
+// arguments are refused, and a display that fits the terminal and shows the
+// state the keys change.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "playargs.h"
+#include "statusview.h"
+
+namespace {
+
+std::string parse(std::vector<const char *> args, playoptions &o) {
+    args.insert(args.begin(), "trsplay");
+    return parseplayargs(static_cast<int>(args.size()), args.data(), o);
+}
+
+TEST(TrsplayArgs, OptionsAndRefusals) {
+    playoptions o;
+    EXPECT_EQ(parse({"-l", "-o", "3", "-m96", "-p3", "-d+", "-c", "-q", "a.xm", "--", "-b.trs"}, o), "");
+    EXPECT_EQ(o.repeat, -1);
+    EXPECT_EQ(o.order, 3u);
+    EXPECT_EQ(o.volume, 96);
+    EXPECT_EQ(o.conv.panmode, 3);
+    EXPECT_FALSE(o.conv.delta);
+    EXPECT_TRUE(o.conv.classic);
+    EXPECT_TRUE(o.quiet);
+    EXPECT_EQ(o.files, (std::vector<std::string>{"a.xm", "-b.trs"}));
+
+    playoptions r;
+    EXPECT_EQ(parse({"-r", "2", "x.xm"}, r), "");
+    EXPECT_EQ(r.repeat, 2);
+
+    struct refusal {
+        std::vector<const char *> args;
+        std::string want;
+    } cases[] = {
+        {{}, "needs at least one FILE"},
+        {{"-o", "256", "a.xm"}, "-o needs an order 0..255, not '256'"},
+        {{"-m", "loud", "a.xm"}, "-m needs a master volume 0..127, not 'loud'"},
+        {{"-r", "a.xm"}, "-r needs a repeat count 0..65535, not 'a.xm'"},
+        {{"-p9", "a.xm"}, "invalid panning type -p9"},
+        {{"-x", "a.xm"}, "unknown switch -x"},
+        {{"--help"}, "help"},
+        {{"a.xm", "--version"}, "version"},
+    };
+    for (const refusal &c : cases) {
+        playoptions p;
+        EXPECT_EQ(parse(c.args, p), c.want);
+    }
+}
+
+playsnapshot someplay() {
+    playsnapshot p;
+    p.st.order = 4;
+    p.st.orders = 12;
+    p.st.row = 33;
+    p.st.rows = 64;
+    p.st.speed = 6;
+    p.st.tempo = 125;
+    p.st.volume = 64;
+    p.st.frame = 44100 * 75;
+    p.st.faithful = 1;
+    p.st.channels = 4;
+    p.chans.resize(4);
+    p.chans[0] = trs_channel{1, 49, 1, 64, 128, 0, 200};
+    p.chans[1] = trs_channel{1, 49, 1, 64, 128, 1, 200};
+    p.chans[2] = trs_channel{0, 0, 0, 0, 128, 0, 0};
+    p.chans[3] = trs_channel{1, 49, 1, 8, 128, 0, 4};
+    return p;
+}
+
+TEST(TrsplayDisplay, ShowsTheStateAndFitsTheWidth) {
+    songinfo s{"song.xm", "A Title", 2, 3, 44100 * 173, true};
+    playsnapshot p = someplay();
+    std::vector<std::string> lines = statuslines(s, p, 200);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "[2/3] song.xm \"A Title\"  faithful");
+    EXPECT_EQ(lines[1].rfind("1:15 / 2:53  order 4/12  row 33/64", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2], "channels [@m.-]");  // loud, muted, silent, quiet
+    p.st.paused = 1;
+    p.loop = true;
+    EXPECT_EQ(statuslines(s, p, 200)[1].rfind("PAUSED loop 1:15", 0), 0u);
+    for (int width : {1, 20, 40, 80})
+        for (const std::string &l : statuslines(s, p, width))
+            EXPECT_LT(l.size(), static_cast<size_t>(width > 1 ? width : 2)) << width << ": " << l;
+    EXPECT_EQ(startline(s, true, 8), "playing song.xm \"A Title\" (2:53 before it repeats, 8 channels, tracker-faithful)");
+}
+
+}  // namespace

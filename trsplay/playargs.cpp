@@ -1,0 +1,75 @@
+// Parsing trsplay's command line.
+#include "playargs.h"
+
+#include <ctype.h>
+
+#include "cmdline.h"
+
+const char PLAYKEYS[] =
+    "space pause  left/right order  n/p file  +/- volume  1-9,0 mute channel  l loop  q quit";
+
+const char PLAYUSAGE[] =
+    "usage: trsplay [-l | -r COUNT] [-o ORDER] [-m VOLUME] [-p0..-p5] [-d+|-d-] [-c] [-q] [--]\n"
+    "               FILE...\n"
+    "Plays XM files (converted in memory) and TRS files (checked first), one after\n"
+    "the other, on the default sound device.\n"
+    "  -l            loop each song until the next file is chosen or q is pressed\n"
+    "  -r COUNT      play each song COUNT more times after the first (default 0: once)\n"
+    "  -o ORDER      start every song at order ORDER, 0..255 (default 0)\n"
+    "  -m VOLUME     master volume 0..127, 64 = the song's own level (default)\n"
+    "  -p0 .. -p5    initial channel panning of an XM input, as trsconv's switch\n"
+    "  -d+ | -d-     sample storage of an XM input, as trsconv's switch (no change in sound)\n"
+    "  -c            classic conversion of an XM input, as trsconv -c: the playback of\n"
+    "                earlier versions instead of the tracker-faithful one\n"
+    "  -q            no status display: one line per file\n"
+    "  --            what follows are file names, even when they start with '-'\n"
+    "  -h, --help    this text; --version: the version\n"
+    "Keys while playing on a terminal:\n"
+    "  space pause/resume, left/right previous/next order, n/p next/previous file,\n"
+    "  +/- master volume, 1-9 and 0 mute channels 1-10, l loop on/off, q or Esc quit.\n"
+    "The exit status is 1 when a file could not be read or was refused, else 0.\n";
+
+std::string parseplayargs(int argc, const char *const *argv, playoptions &o) {
+    bool onlynames = false;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if (!onlynames && (a == "--help" || a == "-h")) return "help";
+        if (!onlynames && a == "--version") return "version";
+        if (!onlynames && a == "--") {
+            onlynames = true;
+            continue;
+        }
+        if (onlynames || a.size() < 2 || a[0] != '-') {
+            o.files.push_back(a);
+            continue;
+        }
+        std::string bad;
+        if (convswitch(a, o.conv, bad)) {
+            if (!bad.empty()) return bad;
+            continue;
+        }
+        char sw = static_cast<char>(tolower(static_cast<unsigned char>(a[1])));
+        if (sw == 'r' || sw == 'o' || sw == 'm') {
+            std::string v = a.size() > 2 ? a.substr(2) : (i + 1 < argc ? argv[++i] : "");
+            uint32_t x = 0;
+            if (sw == 'r') {
+                if (!parseuint(v, 65535, x)) return "-r needs a repeat count 0..65535, not '" + v + "'";
+                o.repeat = static_cast<int32_t>(x);
+            } else if (sw == 'o') {
+                if (!parseuint(v, 255, x)) return "-o needs an order 0..255, not '" + v + "'";
+                o.order = x;
+            } else {
+                if (!parseuint(v, 127, x)) return "-m needs a master volume 0..127, not '" + v + "'";
+                o.volume = static_cast<uint8_t>(x);
+            }
+        } else if (sw == 'l' && a.size() == 2) {
+            o.repeat = -1;
+        } else if (sw == 'q' && a.size() == 2) {
+            o.quiet = true;
+        } else {
+            return "unknown switch " + a;
+        }
+    }
+    if (o.files.empty()) return "needs at least one FILE";
+    return {};
+}

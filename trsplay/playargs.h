@@ -1,0 +1,28 @@
+// trsplay's command line: its options, their parsing and the usage text.
+#ifndef TRS_TRSPLAY_PLAYARGS_H
+#define TRS_TRSPLAY_PLAYARGS_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "convert.h"
+
+struct playoptions {
+    int32_t repeat = 0;       // passes after the first: 0 plays once, -1 loops forever
+    uint32_t order = 0;       // start order of every file
+    uint8_t volume = 64;      // master volume 0..127
+    bool quiet = false;       // no status display
+    convoptions conv;         // for XM inputs, as trsconv's switches
+    std::vector<std::string> files;
+};
+
+extern const char PLAYUSAGE[];
+extern const char PLAYKEYS[];
+
+// Fills o from the arguments. Returns "", "help" (-h, --help), "version"
+// (--version) or the message of a usage error.
+std::string parseplayargs(int argc, const char *const *argv, playoptions &o);
+
+#endif

@@ -1,0 +1,39 @@
+// What trsplay shows: the status display redrawn in place on a terminal, and
+// the one line per file otherwise. Plain text, no line wider than asked.
+#ifndef TRS_TRSPLAY_STATUSVIEW_H
+#define TRS_TRSPLAY_STATUSVIEW_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "trsengine.h"
+
+struct songinfo {
+    std::string name;         // the file name as given
+    std::string title;        // the XM's song name, "" for TRS
+    size_t index = 0;         // file index + 1 ..
+    size_t count = 0;         // .. of count
+    uint64_t length = 0;      // once-through length in frames
+    bool loops = false;       // the song repeats after that
+};
+
+struct playsnapshot {
+    trs_status st{};
+    std::vector<trs_channel> chans;   // the module's channels
+    bool loop = false;                // looping on (l, -l)
+};
+
+// "m:ss" of a frame count.
+std::string clocktext(uint64_t frames);
+
+// The display's lines, each at most width - 1 characters (so that no terminal
+// wraps it), without line ends.
+std::vector<std::string> statuslines(const songinfo &s, const playsnapshot &p, int width);
+
+// The line printed when a file starts playing without a display.
+std::string startline(const songinfo &s, bool faithful, uint32_t channels);
+
+#endif

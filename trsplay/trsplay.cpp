@@ -1,0 +1,218 @@
+// trsplay: plays XM and TRS files from the command line, one after the other,
+// through the player's output layer, with a status display and keys.
+#include <stdio.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "consolekey.h"
+#include "loadinput.h"
+#include "output.h"
+#include "platformname.h"
+#include "playargs.h"
+#include "statusview.h"
+#include "stdfds.h"
+#include "trs.h"
+
+#ifndef TRS_VERSION
+#define TRS_VERSION "0"
+#endif
+
+namespace {
+
+constexpr int KEY_WAIT_MS = 100;      // the display is redrawn at least this often
+constexpr int VOLUME_STEP = 8;
+
+enum class next { forward, back, quit };
+
+int termwidth() {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
+    return 80;
+}
+
+// The status display, redrawn in place: the cursor goes back to its first
+// line and every line is rewritten and cleared to its end in one write.
+class display {
+public:
+    explicit display(bool on) : on_(on) {}
+    void draw(const std::vector<std::string> &lines) {
+        if (!on_) return;
+        std::string out;
+        if (drawn_ > 1) out += "\r\x1b[" + std::to_string(drawn_ - 1) + "A";
+        else if (drawn_ == 1) out += "\r";
+        for (size_t i = 0; i < lines.size(); i++) {
+            out += lines[i] + "\x1b[K";
+            if (i + 1 < lines.size()) out += "\n";
+        }
+        fputs(out.c_str(), stdout);
+        fflush(stdout);
+        drawn_ = lines.size();
+    }
+    void finish() {
+        if (on_ && drawn_ != 0) fputs("\n", stdout);
+        fflush(stdout);
+        drawn_ = 0;
+    }
+    bool on() const { return on_; }
+
+private:
+    bool on_;
+    size_t drawn_ = 0;
+};
+
+playsnapshot snapshot(bool loop) {
+    playsnapshot p;
+    p.loop = loop;
+    engineenter();
+    trs_get_status(&soundctx.player, &p.st);
+    p.chans.resize(p.st.channels);
+    for (uint32_t c = 0; c < p.st.channels; c++) trs_get_channel(&soundctx.player, c, &p.chans[c]);
+    engineleave();
+    return p;
+}
+
+// Plays one loaded image until it ends or a key moves on; says where to go next.
+next playsong(const songinfo &info, const playoptions &o, bool &loop, display &view) {
+    bool keys = true;
+    for (;;) {
+        playsnapshot p = snapshot(loop);
+        view.draw(statuslines(info, p, termwidth()));
+        if (p.st.ended || !p.st.playing) return next::forward;
+        int k = keys ? keyread(KEY_WAIT_MS) : KEY_NONE;
+        if (!keys) usleep(KEY_WAIT_MS * 1000);
+        if (k == KEY_NONE) continue;
+        if (k == KEY_END) {  // no more keys will come: play on to the end
+            keys = false;
+            continue;
+        }
+        if (k == 'q' || k == 'Q' || k == KEY_ESC) return next::quit;
+        if (k == 'n' || k == 'N') return next::forward;
+        if (k == 'p' || k == 'P') return next::back;
+        engineenter();
+        trs_player *pl = &soundctx.player;
+        if (k == ' ') {
+            if (p.st.paused) trs_resume(pl);
+            else trs_pause(pl);
+        } else if (k == KEY_RIGHT || k == KEY_LEFT) {
+            uint32_t ord = p.st.order;
+            if (k == KEY_RIGHT && ord + 1 < p.st.orders) ord++;
+            if (k == KEY_LEFT && ord > 0) ord--;
+            trs_seek(pl, ord, 0);
+        } else if (k == '+' || k == '=' || k == '-') {
+            int v = p.st.volume + (k == '-' ? -VOLUME_STEP : VOLUME_STEP);
+            trs_set_volume(pl, static_cast<uint8_t>(v < 0 ? 0 : v > 127 ? 127 : v));
+        } else if (k >= '0' && k <= '9') {
+            uint32_t ch = k == '0' ? 9 : static_cast<uint32_t>(k - '1');
+            if (ch < p.chans.size()) trs_mute(pl, ch, !p.chans[ch].muted);
+        } else if (k == 'l' || k == 'L') {
+            loop = !loop;
+            trs_set_repeat(pl, loop ? -1 : o.repeat);
+        }
+        engineleave();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    fileio::guardstdfds();
+    playoptions o;
+    std::string err = parseplayargs(argc, argv, o);
+    if (err == "help") {
+        fputs(PLAYUSAGE, stdout);
+        return 0;
+    }
+    if (err == "version") {
+        fputs("trsplay " TRS_VERSION " for " TRS_PLATFORMNAME "\n", stdout);
+        return 0;
+    }
+    if (!err.empty()) {
+        fprintf(stderr, "trsplay: %s\n%s", err.c_str(), PLAYUSAGE);
+        return 2;
+    }
+
+    display view(!o.quiet && isatty(STDOUT_FILENO));
+    keyopen(STDIN_FILENO);
+    bool failed = false, opened = false, loop = o.repeat < 0;
+    auto probe = std::make_unique<trs_player>(), scratch = std::make_unique<trs_player>();
+    std::vector<bool> refused(o.files.size(), false);
+    next dir = next::forward;
+    for (size_t i = 0; i < o.files.size();) {
+        const std::string &path = o.files[i];
+        loadedinput in;
+        if (!refused[i]) {
+            in = loadinputfile(path, o.conv);
+            for (const std::string &w : in.warnings)
+                fprintf(stderr, "trsplay: %s: %s%s\n", path.c_str(), w.compare(0, 9, "warning: ") == 0 ? "" : "warning: ",
+                        w.c_str());
+        }
+        trsheader hdr{};
+        if (!refused[i] && in.error.empty()) {
+            memcpy(&hdr, in.image.data(), sizeof hdr);
+            if (o.order >= hdr.ordnum)
+                in.error = path + ": -o " + std::to_string(o.order) + ": the song has orders 0.." +
+                           std::to_string(hdr.ordnum - 1) + " only";
+        }
+        if (refused[i] || !in.error.empty()) {
+            if (!refused[i]) {
+                view.finish();
+                fprintf(stderr, "trsplay: %s\n", in.error.c_str());
+                failed = refused[i] = true;
+            }
+            // A refused file is passed in whichever way the listener was going.
+            if (dir == next::back && i > 0) i--;
+            else if (dir == next::back) dir = next::forward;
+            else i++;
+            if (dir == next::back && i == 0 && refused[0]) dir = next::forward;
+            continue;
+        }
+
+        songinfo info;
+        info.name = path;
+        info.title = in.title;
+        info.index = i + 1;
+        info.count = o.files.size();
+        trs_length len{};
+        trs_load(probe.get(), in.image.data(), in.image.size());
+        if (trs_duration(probe.get(), o.order, scratch.get(), &len) == TRS_OK) {
+            info.length = len.frames;
+            info.loops = len.loops != 0;
+        }
+        if (!opened) {
+            if (!soundinit(nullptr, in.image.data(), in.image.size())) {
+                fprintf(stderr, "trsplay: cannot play: %s\n", soundfailure());
+                soundclose();
+                keyclose();
+                return 1;
+            }
+            opened = true;
+        }
+        engineenter();
+        trs_load(&soundctx.player, in.image.data(), in.image.size());
+        trs_set_volume(&soundctx.player, o.volume);
+        trs_set_repeat(&soundctx.player, loop ? -1 : o.repeat);
+        trs_start(&soundctx.player, o.order);
+        engineleave();
+        if (!view.on()) {
+            printf("%s\n", startline(info, (hdr.flags & TRS_FLAG_FAITHFUL) != 0, hdr.channels).c_str());
+            fflush(stdout);
+        }
+        dir = playsong(info, o, loop, view);
+        lockedstopplay();
+        if (dir == next::quit) break;
+        if (dir == next::back) {
+            if (i > 0) i--;
+        } else {
+            i++;
+        }
+    }
+    view.finish();
+    keyclose();
+    soundclose();
+    return failed ? 1 : 0;
+}
