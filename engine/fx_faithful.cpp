@@ -109,6 +109,22 @@ void retrigtickf(playstate *st, chanstate *ch) {
     if (!st->newrow && ch->fxtick != 0 && st->tick % ch->fxtick == 0) ch->jumppos = 0;
 }
 
+// ---- E5x set finetune: the note of this row plays with finetune (x - 8) * 16
+// in place of its sample's; a tone portamento's target is left alone. The sample's relative note comes
+// from relpitch, read with the finetune of smaller size where two readings fit.
+
+void finetune0f(playstate *st, chanstate *ch) {
+    uint32_t note = st->cellnote;
+    if (note == 0 || note >= TRS_NOTE_KEYOFF || !ch->active || st->toneporta) return;
+    int32_t r = ch->relpitch;
+    int32_t fine2 = r & 255;  // finetune * 2 taken as 0..254
+    if (fine2 >= 128) fine2 -= 256;
+    int32_t rel = r - fine2 + (static_cast<int32_t>(lodigit(st->cellparam)) - 8) * 32;
+    ch->relpitch = static_cast<int16_t>(rel);
+    int32_t p = finenotepitch(st, note - 1u, ch->relpitch);
+    ch->pitch = ch->curpitch = ch->portatarget = p;
+}
+
 // ---- Kxx key off on a later tick
 
 void keyofftickf(playstate *st, chanstate *ch) {
@@ -149,6 +165,7 @@ constexpr fxtableimage faithfultable() {
     t.h[FX_PERTICK + TRS_FX_PANSLIDE] = panslidetickf;
     t.h[FX_PERTICK + TRS_FX_E + TRS_EX_RETRIG] = retrigtickf;
     t.h[FX_PERTICK + TRS_FX_KEYOFF] = keyofftickf;
+    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_FINETUNE] = finetune0f;
     t.h[FX_PERTICK + TRS_FX_E + TRS_EX_NOTEDELAY] = notedelaytickf;
     return t;
 }

@@ -12,6 +12,7 @@ using namespace fxtest;
 using trstest::module;
 
 constexpr uint8_t KEYOFFNOTE = TRS_NOTE_KEYOFF;
+constexpr uint8_t EX5 = TRS_FX_E + TRS_EX_FINETUNE;
 constexpr uint8_t EX6 = TRS_FX_E + TRS_EX_PATLOOP;
 constexpr uint8_t EX9 = TRS_FX_E + TRS_EX_RETRIG;
 constexpr uint8_t EXD = TRS_FX_E + TRS_EX_NOTEDELAY;
@@ -72,6 +73,15 @@ TEST(FaithfulRules, EffectsTickByTick) {
         {"key-off without envelope keeps the fade level", 3,
          {cell{0, KEYOFFNOTE, 0, 0, 0, 0}, cell{0, 0, 0, 0x30, 0, 0}}, nullptr, fadelevel,
          {32768, 32768, 32768, 32768, 32768, 32768}, true, true},
+        // E5F plays this row's note with finetune 112 (224 / 256 semitone up);
+        // the next note takes its sample's again, and E5x without a note does nothing.
+        {"E5x on a note row", 2,
+         {cell{0, C4, 0, 0, EX5, 0xF}, cell{0, C4, 0, 0, 0, 0}, cell{0, 0, 0, 0, EX5, 0}}, nullptr,
+         tickpitch, {-224, -224, 0, 0, 0, 0}, true, true},
+        // Beside a tone portamento E5x leaves the target alone: the slide
+        // reaches C#4 (E50 would have put the target back on C-4).
+        {"E5x beside a tone portamento", 2, {cell{0, C4 + 1, 0, 0xFF, EX5, 0}, cell{}}, nullptr,
+         tickpitch, {0, -256, -256, -256}, true, true},
         // Kxx on a later tick does the same as the key-off note.
         {"Kxx without envelope sets the volume to 0", 4,
          {cell{0, 0, 0, 0, TRS_FX_KEYOFF, 2}, cell{0, 0, 0, 0x30, 0, 0}}, nullptr, tickvol,
@@ -98,6 +108,18 @@ std::vector<int> perTick(module m, int ticks, probe get) {
         got.push_back(get(*p.st, p.ch()));
     }
     return got;
+}
+
+TEST(FaithfulRules, NotesTakeTheFinetuneInSixteenthsOfASemitone) {
+    // Finetunes -57 and -64 play the same note, as do 37 and 32 (the tracker's
+    // note table steps by 8 finetune units; one reference player agrees, the
+    // other plays the finetune exactly).
+    const int cases[][2] = {{-57, 128}, {-64, 128}, {37, -64}, {-128, 256}, {127, -240}};
+    for (const auto &c : cases) {
+        module m = song(2, {cell{0, C4, 1, 0, 0, 0}}, true, true);
+        m.instruments[0].samples[0].relpitch = static_cast<int16_t>(c[0] * 2);
+        EXPECT_EQ(perTick(m, 1, tickpitch)[0], c[1]) << "finetune " << c[0];
+    }
 }
 
 TEST(FaithfulRules, InstrumentByteAfterKeyOffKeysTheNoteOnAgain) {
