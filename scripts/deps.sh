@@ -7,7 +7,7 @@ pkgs=()
 for group in "$@"; do
   case "$group" in
     build) pkgs+=(cmake g++ make ninja-build libasound2-dev) ;;
-    test) pkgs+=(cmake g++ make ninja-build libasound2-dev googletest libgtest-dev tmux python3) ;;
+    test) pkgs+=(cmake g++ make ninja-build libasound2-dev googletest libgtest-dev tmux python3 pkg-config) ;;
     play) pkgs+=(cmake g++ make ninja-build libasound2-dev libasound2-plugins alsa-utils) ;;  # aplay: the README's trsrender example
     e2e) pkgs+=(pulseaudio pulseaudio-utils libasound2-plugins) ;;
     fuzz) pkgs+=(clang) ;;  # and the sanitizer runtime of that clang's version, below

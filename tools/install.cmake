@@ -1,6 +1,7 @@
 # Installing the engine as a library for other hosts: the static libraries, the
 # headers in one folder per target (each target names its own folder in its
-# install interface), and a package file for find_package.
+# install interface), a package file for find_package and one for pkg-config,
+# the licence; and the programs trsconv and trsrender with the clip helper.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -21,3 +22,13 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/trsengineConfigVers
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/trsengineConfig.cmake
   ${CMAKE_CURRENT_BINARY_DIR}/trsengineConfigVersion.cmake DESTINATION ${TRS_INSTALL_CMAKE})
+
+# pkg-config: relocatable, found beside the libraries.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/trsengine.pc.in ${CMAKE_CURRENT_BINARY_DIR}/trsengine.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/trsengine.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/trsengine)
+
+# The programs, and the clip helper (32-bit mix to 16-bit samples, C++) with its header.
+install(TARGETS trsconv trsrender RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS trsoutput ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/player/clipcopy.h DESTINATION ${TRS_INSTALL_INCLUDE}/player)

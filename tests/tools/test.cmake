@@ -7,6 +7,8 @@ set(TRS_TEST_LIBS trsrendercore mallocwrap)
 add_test(NAME library_install COMMAND ${CMAKE_COMMAND}
   -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/installcheck
   -DCONSUMER=${CMAKE_CURRENT_LIST_DIR}/consumer -DHOSTEXAMPLE=${CMAKE_SOURCE_DIR}/tools/hostexample.c
+  -DTWOSONGS=${CMAKE_CURRENT_LIST_DIR}/twosongs.c -DSONG=${CMAKE_SOURCE_DIR}/songs/theme.xm
+  -DSONG2=${TRS_CORPUS}/songs/milkytracker/theday.xm
   -DGENERATOR=${CMAKE_GENERATOR} -DC_COMPILER=${CMAKE_C_COMPILER} -DSANITIZE=${TRS_SANITIZE}
   -P ${CMAKE_CURRENT_LIST_DIR}/installcheck.cmake)
 set_tests_properties(library_install PROPERTIES TIMEOUT 120)
