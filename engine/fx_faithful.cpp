@@ -92,6 +92,29 @@ void multiretrigtickf(playstate *st, chanstate *ch) {
     ch->vol = ch->curvol = clampto(v, VOL_MAX);
 }
 
+// ---- Txy tremor: the count runs on across rows and restarts only with a
+// note; T00 takes the last parameter. The count's low 7 bits hold the ticks
+// left in the phase, its top bit the sounding phase. A silence it leaves lasts,
+// also over rows without tremor, until the volume changes.
+
+void tremor0f(playstate *st, chanstate *ch) {
+    if (st->cellparam != 0) ch->tremorparam = st->cellparam;
+}
+
+void tremortickf(playstate *st, chanstate *ch) {
+    if (st->newrow) return;
+    uint8_t on = ch->tremorcount & 0x80;
+    int left = (ch->tremorcount & 0x7F) - 1;
+    if (left < 0) {
+        on ^= 0x80;
+        left = on ? hidigit(ch->tremorparam) : lodigit(ch->tremorparam);
+    }
+    ch->tremorcount = static_cast<uint8_t>(on | left);
+    ch->tremormute = on ? 0 : 1;
+    ch->tremorvol = ch->vol;
+    if (!on) ch->curvol = 0;
+}
+
 // ---- Pxy panning slide: a set high digit slides right, else the low digit left
 
 void panslidetickf(playstate *st, chanstate *ch) {
@@ -166,6 +189,8 @@ constexpr fxtableimage faithfultable() {
     t.h[FX_PERTICK + TRS_FX_E + TRS_EX_RETRIG] = retrigtickf;
     t.h[FX_PERTICK + TRS_FX_KEYOFF] = keyofftickf;
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_FINETUNE] = finetune0f;
+    t.h[FX_TICK0 + TRS_FX_TREMOR] = tremor0f;
+    t.h[FX_PERTICK + TRS_FX_TREMOR] = tremortickf;
     t.h[FX_PERTICK + TRS_FX_E + TRS_EX_NOTEDELAY] = notedelaytickf;
     return t;
 }

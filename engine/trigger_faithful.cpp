@@ -109,6 +109,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
             if (start >= ch->loopend) ch->active = 0;
             ch->jumppos = start;
             ch->vibpos = ch->trempos = ch->arpstep = ch->retrigcount = ch->tremorcount = 0;
+            ch->tremormute = 0;
         }
     }
 
@@ -119,6 +120,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         ch->vol = ch->curvol = ch->smpvol;
         if (!(h.flags & TRS_FLAG_FIXEDPAN)) ch->pan = ch->curpan = ch->smppan;
         ch->fadevol = FADE_FULL;
+        ch->tremormute = 0;
         ch->avibpos = ch->avibsweep = 0;
         ch->venvpos = 0;
         ch->venvtick = 0;

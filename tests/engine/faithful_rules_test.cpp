@@ -82,6 +82,15 @@ TEST(FaithfulRules, EffectsTickByTick) {
         // reaches C#4 (E50 would have put the target back on C-4).
         {"E5x beside a tone portamento", 2, {cell{0, C4 + 1, 0, 0xFF, EX5, 0}, cell{}}, nullptr,
          tickpitch, {0, -256, -256, -256}, true, true},
+        // T00 with no earlier parameter: one tick sounding, one silent.
+        {"T00 on a note row", 4, {cell{0, C4, 1, 0, TRS_FX_TREMOR, 0}}, nullptr, tickvol,
+         {64, 64, 0, 64}, true, true},
+        // The count runs on across rows; the silence it leaves lasts over a
+        // row without tremor until a volume command.
+        {"tremor's silence lasts until the volume changes", 2,
+         {cell{0, 0, 0, 0, TRS_FX_TREMOR, 0x01}, cell{0, 0, 0, 0, TRS_FX_TREMOR, 0}, cell{},
+          cell{0, 0, 0, 0x30, 0, 0}},
+         nullptr, tickvol, {64, 64, 64, 0, 0, 0, 32, 32}, true, true},
         // Kxx on a later tick does the same as the key-off note.
         {"Kxx without envelope sets the volume to 0", 4,
          {cell{0, 0, 0, 0, TRS_FX_KEYOFF, 2}, cell{0, 0, 0, 0x30, 0, 0}}, nullptr, tickvol,

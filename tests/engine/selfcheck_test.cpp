@@ -152,6 +152,7 @@ TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
         {"pitch-slides.xm", PITCH},               // 1xx, 2xx, E1x, E2x, X1y, X2y and their memories
         {"note-delay-sample-change.xm", PATTERNS},
         {"finetune.xm", PAIRS},                   // E5x on note rows, finetunes in sixteenths
+        {"tremor.xm", PATTERNS},                  // T00 memory, the count across rows, lasting silence
     };
     for (const verdictcase &c : cases) {
         std::vector<uint8_t> img = faithfulimage((root / c.file).string());
