@@ -29,8 +29,6 @@ const uint32_t expfine[64] = {
     2120519837u, 2120041430u, 2119563131u, 2119084940u, 2118606857u, 2118128881u, 2117651013u,
     2117173254u};
 
-constexpr int32_t OCTAVE = 3072;
-
 // The step of C-4 (8363 Hz at 44100 frames per second) with 24 + 8 fraction bits.
 constexpr uint64_t C4STEP_X256 = 814485521u;
 // Amiga: step = this / period, 24 fraction bits (8363 * 6848 * 2^24 / 44100).
@@ -60,7 +58,7 @@ int32_t finenotepitch(const playstate *st, uint32_t n, int16_t r) {
     // of it, and the trigger ignores such notes as the tracker does.
     // The tracker looks notes up in sixteenths of a semitone: the finetune
     // part of r is floored to a multiple of 16 (the relative note part already is).
-    int32_t v = 12288 - static_cast<int32_t>(n * 256u) - (r & ~15);
+    int32_t v = static_cast<int32_t>(NOTE_C4) * SEMITONE - static_cast<int32_t>(n) * SEMITONE - (r & ~15);
     if (linearmode(st)) return v;
     uint64_t p = scaledexp(uint64_t{C4PERIOD} << 16, -v, 16);
     return p > INT32_MAX ? INT32_MAX : static_cast<int32_t>(p);

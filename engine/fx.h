@@ -62,6 +62,7 @@ void finevolup0(playstate *st, chanstate *ch);       // EAx
 void finevoldown0(playstate *st, chanstate *ch);     // EBx
 
 // fx_flow.cpp
+int retrigvolume(uint8_t x, int v);   // Rxy: the volume after a restart by code x
 void fxtick0(playstate *st, chanstate *ch);          // Kxx, E9x, ECx, EDx: the shared tick argument
 void keyofftick(playstate *st, chanstate *ch);       // Kxx
 void envpos0(playstate *st, chanstate *ch);          // Lxx

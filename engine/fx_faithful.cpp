@@ -9,8 +9,8 @@ namespace {
 // ---- 4xy, 6xy, volume column Bv: the position moves by the whole speed per tick
 
 void vibratotickf(playstate *st, chanstate *ch) {
-    int32_t w = st->waves[ch->vibwave * 256 + ch->vibpos];
-    ch->curpitch = clamppitch(st, ch->curpitch + ((w * ch->vibdepth) >> 3));
+    int32_t w = st->waves[ch->vibwave * WAVE_POINTS + ch->vibpos];
+    ch->curpitch = clamppitch(st, ch->curpitch + ((w * ch->vibdepth) >> VIBRATO_SHIFT));
     if (!st->newrow) ch->vibpos = static_cast<uint8_t>(ch->vibpos + ch->vibspeed);
 }
 
@@ -62,24 +62,9 @@ void multiretrig0f(playstate *st, chanstate *ch) {
     if (hidigit(p) != 0) ch->retrigvol = hidigit(p);
 }
 
-int retrigvolume(uint8_t x, int v) {
-    switch (x) {
-    case 1: return v - 1;
-    case 2: return v - 2;
-    case 3: return v - 4;
-    case 4: return v - 8;
-    case 5: return v - 16;
-    case 6: return (v >> 1) + (v >> 3) + (v >> 4);  // about 2/3, as the tracker shifts
-    case 7: return v / 2;
-    case 9: return v + 1;
-    case 10: return v + 2;
-    case 11: return v + 4;
-    case 12: return v + 8;
-    case 13: return v + 16;
-    case 14: return v + (v >> 1);
-    case 15: return 2 * v;
-    default: return v;
-    }
+// Code 6 takes about 2/3 as the tracker shifts; every other code as in the classic mode.
+int retrigvolumef(uint8_t x, int v) {
+    return x == 6 ? (v >> 1) + (v >> 3) + (v >> 4) : retrigvolume(x, v);
 }
 
 void multiretrigtickf(playstate *st, chanstate *ch) {
@@ -88,7 +73,7 @@ void multiretrigtickf(playstate *st, chanstate *ch) {
     if (ch->retrigcount < ch->retrigint) return;
     ch->retrigcount = 0;
     ch->jumppos = 0;
-    int v = retrigvolume(ch->retrigvol, ch->vol);
+    int v = retrigvolumef(ch->retrigvol, ch->vol);
     ch->vol = ch->curvol = clampto(v, VOL_MAX);
 }
 

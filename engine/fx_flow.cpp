@@ -58,8 +58,8 @@ void multiretrig0(playstate *st, chanstate *ch) {
 }
 
 // Volume after a multi retrigger by code x, before it is held within 0..64;
-// codes 0 and 8 never get here.
-static int retrigvolume(uint8_t x, int v) {
+// codes 0 and 8 keep it.
+int retrigvolume(uint8_t x, int v) {
     switch (x) {
     case 1: return v - 1;
     case 2: return v - 2;

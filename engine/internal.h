@@ -126,6 +126,21 @@ void playtick(playstate *st);
 
 // Note and instrument trigger for one channel, inputs in the cell fields.
 void triggernote(playstate *st, chanstate *ch);
+// The steps both triggers share: the cell's release and tone-portamento flags
+// (a key-off note becomes no note); a sample's start with its loop and, with an
+// instrument byte, its defaults; the start point a 9xx asks for (remembered);
+// and the restart of fade, autovibrato and both envelopes.
+void triggerflags(playstate *st);
+void startsample(const playstate *st, chanstate *ch, const trsinstr *r, const trssample *s,
+                 bool insbyte);
+int32_t offsetstart(const playstate *st, chanstate *ch);
+void restartenvelopes(chanstate *ch);
+
+// The sample headers of an instrument follow its record directly.
+static inline const trssample *sampleheader(const trsinstr *r, uint32_t i) {
+    return reinterpret_cast<const trssample *>(reinterpret_cast<const uint8_t *>(r) +
+                                               TRS_INSTRSIZE + TRS_SAMPLESIZE * i);
+}
 
 // Per-tick update: curvol/curpan/curpitch -> finalvol/finalpan/step.
 void updatechannel(playstate *st, chanstate *ch);

@@ -8,17 +8,9 @@ namespace {
 // 9xx starts the sample xx * 256 points in.
 constexpr int32_t OFFSET_UNIT = 256;
 
-const trssample *sampleheader(const trsinstr *r, uint32_t i) {
-    // The sample headers follow their instrument record directly.
-    return reinterpret_cast<const trssample *>(reinterpret_cast<const uint8_t *>(r) +
-                                               TRS_INSTRSIZE + TRS_SAMPLESIZE * i);
-}
-
 }  // namespace
 
-extern "C" void triggernote(playstate *st, chanstate *ch) {
-    const trsheader &h = st->hdr;
-
+extern "C" void triggerflags(playstate *st) {
     st->toneporta = 0;
     st->keyoff = 0;
     if (st->cellfx == TRS_FX_TONEPORTA || st->cellfx == TRS_FX_TONEPORTAVOL ||
@@ -30,6 +22,47 @@ extern "C" void triggernote(playstate *st, chanstate *ch) {
         st->keyoff = 1;
     }
     if (st->cellfx == TRS_FX_KEYOFF && st->cellparam == 0) st->keyoff = 1;
+}
+
+extern "C" void startsample(const playstate *st, chanstate *ch, const trsinstr *r,
+                            const trssample *s, bool insbyte) {
+    ch->active = 1;
+    ch->smpdata = st->smpaddr[s->dataindex];
+    ch->loopstart = static_cast<int32_t>(s->loopstart);
+    ch->loopend = static_cast<int32_t>(s->loopend);
+    ch->smpflags = s->smpflags;
+    // A loop that ends at or before its start has nothing to wrap into:
+    // play it as an unlooped sample that ends at loopend. Compared as
+    // stored (unsigned): a loopstart above 2^31 is negative as a position.
+    if (s->loopend <= s->loopstart)
+        ch->smpflags = static_cast<uint8_t>(ch->smpflags & ~(TRS_SMP_LOOP | TRS_SMP_PINGPONG));
+    if (insbyte) {
+        ch->instptr = r;
+        ch->smpvol = s->defvol;
+        ch->smppan = s->defpan;
+    }
+    ch->relpitch = s->relpitch;
+}
+
+extern "C" int32_t offsetstart(const playstate *st, chanstate *ch) {
+    if (st->cellfx != TRS_FX_OFFSET) return 0;
+    if (st->cellparam != 0) ch->offsetmem = st->cellparam;
+    return ch->offsetmem * OFFSET_UNIT;
+}
+
+extern "C" void restartenvelopes(chanstate *ch) {
+    ch->fadevol = FADE_FULL;
+    ch->avibpos = ch->avibsweep = 0;
+    ch->venvpos = 0;
+    ch->venvtick = 0;
+    ch->penvpos = 0;
+    ch->penvtick = 0;
+}
+
+extern "C" void triggernote(playstate *st, chanstate *ch) {
+    const trsheader &h = st->hdr;
+
+    triggerflags(st);
     if (st->keyoff) ch->keyon = 0;
 
     // A byte above insnum selects nothing but still counts as an instrument byte.
@@ -47,32 +80,10 @@ extern "C" void triggernote(playstate *st, chanstate *ch) {
             const trsinstr *r = st->insaddr[ch->instnum - 1];
             uint32_t i = r->notemap[n];
             if (i >= r->smpnum) return;  // no sample: the old one sounds on untouched
-            const trssample *s = sampleheader(r, i);
-            ch->active = 1;
-            ch->smpdata = st->smpaddr[s->dataindex];
-            ch->loopstart = static_cast<int32_t>(s->loopstart);
-            ch->loopend = static_cast<int32_t>(s->loopend);
-            ch->smpflags = s->smpflags;
-            // A loop that ends at or before its start has nothing to wrap into:
-            // play it as an unlooped sample that ends at loopend. Compared as
-            // stored (unsigned): a loopstart above 2^31 is negative as a position.
-            if (s->loopend <= s->loopstart)
-                ch->smpflags = static_cast<uint8_t>(ch->smpflags &
-                                                    ~(TRS_SMP_LOOP | TRS_SMP_PINGPONG));
-            if (st->cellins != 0) {
-                ch->instptr = r;
-                ch->smpvol = s->defvol;
-                ch->smppan = s->defpan;
-            }
-            ch->relpitch = s->relpitch;
+            startsample(st, ch, r, sampleheader(r, i), st->cellins != 0);
             int32_t p = notepitch(st, n, ch->relpitch);
             ch->pitch = ch->curpitch = ch->portatarget = p;
-            int32_t start = 0;
-            if (st->cellfx == TRS_FX_OFFSET) {
-                if (st->cellparam != 0) ch->offsetmem = st->cellparam;
-                start = ch->offsetmem * OFFSET_UNIT;
-            }
-            ch->jumppos = start;
+            ch->jumppos = offsetstart(st, ch);
             ch->vibpos = ch->trempos = ch->arpstep = ch->retrigcount = ch->tremorcount = 0;
         }
     }
@@ -82,12 +93,7 @@ extern "C" void triggernote(playstate *st, chanstate *ch) {
             ch->vol = ch->curvol = ch->smpvol;
             if (!(h.flags & TRS_FLAG_FIXEDPAN)) ch->pan = ch->curpan = ch->smppan;
         }
-        ch->fadevol = FADE_FULL;
-        ch->avibpos = ch->avibsweep = 0;
-        ch->venvpos = 0;
-        ch->venvtick = 0;
-        ch->penvpos = 0;
-        ch->penvtick = 0;
+        restartenvelopes(ch);
     }
 
     // A release without an instrument byte silences an envelope-less note at once.

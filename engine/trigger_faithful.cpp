@@ -6,12 +6,6 @@
 
 namespace {
 
-const trssample *sampleheader(const trsinstr *r, uint32_t i) {
-    // The sample headers follow their instrument record directly.
-    return reinterpret_cast<const trssample *>(reinterpret_cast<const uint8_t *>(r) +
-                                               TRS_INSTRSIZE + TRS_SAMPLESIZE * i);
-}
-
 // The converter marks an instrument without volume envelope by a single
 // point whose delta is not 0; an envelope of one point ends with delta 0.
 bool hasvolenv(const trsinstr *r) { return r->vlast != 0 || r->vpoints[0].delta == 0; }
@@ -33,21 +27,9 @@ extern "C" bool hasvolumeenvelope(const trsinstr *r) { return hasvolenv(r); }
 extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
     const trsheader &h = st->hdr;
 
-    st->toneporta = 0;
-    st->keyoff = 0;
-    if (st->cellfx == TRS_FX_TONEPORTA || st->cellfx == TRS_FX_TONEPORTAVOL ||
-        (st->cellvol >> 4) == TRS_VC_TONEPORTA)
-        st->toneporta = 1;
-
-    if (st->cellnote == TRS_NOTE_KEYOFF) {
-        st->cellnote = 0;
-        st->keyoff = 1;
-    }
-    if (st->cellfx == TRS_FX_KEYOFF && st->cellparam == 0) {
-        // K00 releases on the row tick, and a note beside it does not start.
-        st->keyoff = 1;
-        st->cellnote = 0;
-    }
+    triggerflags(st);
+    // K00 releases on the row tick, and a note beside it does not start.
+    if (st->cellfx == TRS_FX_KEYOFF && st->cellparam == 0) st->cellnote = 0;
     if (st->keyoff) {
         ch->keyon = 0;
         // Without a volume envelope a release silences the note through its
@@ -84,27 +66,10 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
             }
             const trssample *s = sampleheader(r, i);
             if (!playable(n, s->relpitch)) return;  // the tracker ignores the note
-            ch->active = 1;
-            ch->smpdata = st->smpaddr[s->dataindex];
-            ch->loopstart = static_cast<int32_t>(s->loopstart);
-            ch->loopend = static_cast<int32_t>(s->loopend);
-            ch->smpflags = s->smpflags;
-            if (s->loopend <= s->loopstart)
-                ch->smpflags = static_cast<uint8_t>(ch->smpflags &
-                                                    ~(TRS_SMP_LOOP | TRS_SMP_PINGPONG));
-            if (insbyte) {
-                ch->instptr = r;
-                ch->smpvol = s->defvol;
-                ch->smppan = s->defpan;
-            }
-            ch->relpitch = s->relpitch;
+            startsample(st, ch, r, s, insbyte);
             int32_t p = finenotepitch(st, n, ch->relpitch);
             ch->pitch = ch->curpitch = ch->portatarget = p;
-            int32_t start = 0;
-            if (st->cellfx == TRS_FX_OFFSET) {
-                if (st->cellparam != 0) ch->offsetmem = st->cellparam;
-                start = ch->offsetmem * 256;
-            }
+            int32_t start = offsetstart(st, ch);
             // An offset at or past the end of the sample (or of its loop) is silent.
             if (start >= ch->loopend) ch->active = 0;
             ch->jumppos = start;
@@ -119,12 +84,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         if (!st->keyoff) ch->keyon = 1;
         ch->vol = ch->curvol = ch->smpvol;
         if (!(h.flags & TRS_FLAG_FIXEDPAN)) ch->pan = ch->curpan = ch->smppan;
-        ch->fadevol = FADE_FULL;
         ch->tremormute = 0;
-        ch->avibpos = ch->avibsweep = 0;
-        ch->venvpos = 0;
-        ch->venvtick = 0;
-        ch->penvpos = 0;
-        ch->penvtick = 0;
+        restartenvelopes(ch);
     }
 }
