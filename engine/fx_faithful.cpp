@@ -19,6 +19,40 @@ void vibratovoltickf(playstate *st, chanstate *ch) {
     volslidetick(st, ch);
 }
 
+// ---- 1xx, 2xx, 4xy, 5xy, 6xy, 7xy, Axy and the volume column's Bv: the
+// tracker takes their parameters on the ticks after the row tick, so at speed 1
+// they leave their memories as they were. The row tick holds the parameter.
+
+void holdparam0f(playstate *st, chanstate *ch) { ch->heldparam = st->cellparam; }
+
+void holdvol0f(playstate *st, chanstate *ch) { ch->heldvol = st->cellvol; }
+
+void vibdepthvol0f(playstate *st, chanstate *ch) {
+    if (st->cellvol != 0) ch->vibdepth = static_cast<uint8_t>(st->cellvol * MOD_DIGITSCALE);
+}
+
+template <fxhandler take, fxhandler tick>
+void takelater(playstate *st, chanstate *ch) {
+    if (!st->newrow) {
+        uint8_t p = st->cellparam;
+        st->cellparam = ch->heldparam;
+        take(st, ch);
+        st->cellparam = p;
+    }
+    tick(st, ch);
+}
+
+template <fxhandler take, fxhandler tick>
+void takevollater(playstate *st, chanstate *ch) {
+    if (!st->newrow) {
+        uint8_t v = st->cellvol;
+        st->cellvol = ch->heldvol;
+        take(st, ch);
+        st->cellvol = v;
+    }
+    tick(st, ch);
+}
+
 // ---- 0xy arpeggio: the row tick plays the note; later ticks take their
 // step from the ticks left in the row, so the order depends on the speed.
 
@@ -163,9 +197,22 @@ struct fxtableimage {
 constexpr fxtableimage faithfultable() {
     fxtableimage t{};
     t.h[FX_PERTICK + TRS_FX_ARPEGGIO] = arpeggiotickf;
-    t.h[FX_PERTICK + TRS_FX_VIBRATO] = vibratotickf;
-    t.h[FX_PERTICK + TRS_FX_VIBRATOVOL] = vibratovoltickf;
-    t.h[FX_VOLPERTICK + TRS_VC_VIBDEPTH] = vibratotickf;
+    t.h[FX_TICK0 + TRS_FX_PORTAUP] = holdparam0f;
+    t.h[FX_PERTICK + TRS_FX_PORTAUP] = takelater<portaup0, portauptick>;
+    t.h[FX_TICK0 + TRS_FX_PORTADOWN] = holdparam0f;
+    t.h[FX_PERTICK + TRS_FX_PORTADOWN] = takelater<portadown0, portadowntick>;
+    t.h[FX_TICK0 + TRS_FX_VIBRATO] = holdparam0f;
+    t.h[FX_PERTICK + TRS_FX_VIBRATO] = takelater<vibrato0, vibratotickf>;
+    t.h[FX_TICK0 + TRS_FX_TONEPORTAVOL] = holdparam0f;
+    t.h[FX_PERTICK + TRS_FX_TONEPORTAVOL] = takelater<volslide0, toneportavoltick>;
+    t.h[FX_TICK0 + TRS_FX_VIBRATOVOL] = holdparam0f;
+    t.h[FX_PERTICK + TRS_FX_VIBRATOVOL] = takelater<volslide0, vibratovoltickf>;
+    t.h[FX_TICK0 + TRS_FX_TREMOLO] = holdparam0f;
+    t.h[FX_PERTICK + TRS_FX_TREMOLO] = takelater<tremolo0, tremolotick>;
+    t.h[FX_TICK0 + TRS_FX_VOLSLIDE] = holdparam0f;
+    t.h[FX_PERTICK + TRS_FX_VOLSLIDE] = takelater<volslide0, volslidetick>;
+    t.h[FX_VOLTICK0 + TRS_VC_VIBDEPTH] = holdvol0f;
+    t.h[FX_VOLPERTICK + TRS_VC_VIBDEPTH] = takevollater<vibdepthvol0f, vibratotickf>;
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_PATLOOP] = patloop0f;
     t.h[FX_VOLTICK0 + TRS_VC_SETPAN] = vcsetpan0f;
     t.h[FX_TICK0 + TRS_FX_MULTIRETRIG] = multiretrig0f;

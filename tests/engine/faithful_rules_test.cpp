@@ -131,6 +131,42 @@ TEST(FaithfulRules, NotesTakeTheFinetuneInSixteenthsOfASemitone) {
     }
 }
 
+TEST(FaithfulRules, ParametersAreTakenAfterTheRowTick) {
+    // Row 1 at speed 1 gives a parameter, row 2 at speed 4 asks for its memory:
+    // at speed 1 nothing was taken, so row 2 does nothing. As a check, the
+    // same rows at speed 4 throughout take it on row 1 and use it on row 2.
+    struct memcase {
+        const char *name;
+        cell given, used;
+        probe get;
+        std::vector<int> atspeed4;  // row 2's ticks when row 1 ran at speed 4
+        int still;                  // row 2's value on every tick after a speed-1 row 1
+    };
+    const memcase cases[] = {
+        {"1xx", cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0x10}, cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0}, lastingpitch,
+         {-768, -1024, -1280, -1536}, 0},
+        {"Axy", cell{0, 0, 0, 0, TRS_FX_VOLSLIDE, 0x0F}, cell{0, 0, 0, 0, TRS_FX_VOLSLIDE, 0}, lastingvol,
+         {19, 4, 0, 0}, 64},
+        {"volume column Bv", cell{0, 0, 0, 0xBF, 0, 0}, cell{0, 0, 0, 0, TRS_FX_VIBRATO, 0x40}, tickpitch,
+         {0, 0, 0, 0}, 0},
+    };
+    for (const memcase &c : cases) {
+        for (uint8_t first : {1, 4}) {
+            module m = song(4, {cell{0, C4, 1, 0, 0, 0}, c.given, c.used}, true, true);
+            m.patterns[0].set(1, cell{1, 0, 0, 0, TRS_FX_SPEEDTEMPO, first});
+            m.patterns[0].set(2, cell{1, 0, 0, 0, TRS_FX_SPEEDTEMPO, 4});
+            std::vector<int> got = perTick(m, 4 + first + 4, c.get);
+            std::vector<int> row2(got.end() - 4, got.end());
+            if (first == 1)
+                EXPECT_EQ(row2, std::vector<int>(4, c.still)) << c.name << " after speed 1";
+            else if (c.get != tickpitch)
+                EXPECT_EQ(row2, c.atspeed4) << c.name << " after speed 4";
+            else
+                EXPECT_NE(row2, std::vector<int>(4, c.still)) << c.name << " after speed 4";
+        }
+    }
+}
+
 TEST(FaithfulRules, InstrumentByteAfterKeyOffKeysTheNoteOnAgain) {
     // Row 0 note, row 1 key-off, row 3 the instrument byte alone: the fade
     // runs from row 1 and starts again from full on row 3 (both peers).

@@ -153,6 +153,7 @@ TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
         {"note-delay-sample-change.xm", PATTERNS},
         {"finetune.xm", PAIRS},                   // E5x on note rows, finetunes in sixteenths
         {"tremor.xm", PATTERNS},                  // T00 memory, the count across rows, lasting silence
+        {"effect-memory.xm", PAIRS},              // parameters taken after the row tick
     };
     for (const verdictcase &c : cases) {
         std::vector<uint8_t> img = faithfulimage((root / c.file).string());
