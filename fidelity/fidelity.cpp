@@ -6,7 +6,6 @@
 // the once-through length from each. Not a test: a measuring tool.
 // FIDELITY_TRACE=1 in the environment adds, per song and pair, the seconds
 // where the loudness parts most; FIDELITY_TRACE=2 also every window's pitch offset.
-#include <dirent.h>
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -20,14 +19,14 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine.h"
+#include "findfiles.h"
+#include "inputfile.h"
 #include "loadinput.h"
 #include "renderrun.h"
 
@@ -472,24 +471,6 @@ bool fromstring(const std::string &line, figures &f) {
     return true;
 }
 
-std::vector<std::string> findxm(const std::string &dir) {
-    std::vector<std::string> found;
-    DIR *d = opendir(dir.c_str());
-    if (d == nullptr) return found;
-    while (dirent *e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n == "." || n == "..") continue;
-        std::string p = dir + "/" + n;
-        if (n.size() > 3 && strcasecmp(n.c_str() + n.size() - 3, ".xm") == 0)
-            found.push_back(p);
-        else if (e->d_type == DT_DIR)
-            for (std::string &q : findxm(p)) found.push_back(std::move(q));
-    }
-    closedir(d);
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
 // The engine keeps one current state per process, so every song is measured
 // in a process of its own, `jobs` at a time; each sends back one line.
 std::vector<figures> measureall(const std::string &dir, const std::vector<std::string> &files, int jobs) {
@@ -517,8 +498,7 @@ std::vector<figures> measureall(const std::string &dir, const std::vector<std::s
             pid_t pid = fork();
             if (pid == 0) {
                 close(fds[0]);
-                std::ifstream in(path, std::ios::binary);
-                std::vector<uint8_t> xm((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                std::vector<uint8_t> xm = fileio::readwhole(path).bytes;
                 std::string line = tostring(measure(path.substr(dir.size() + 1), xm));
                 ssize_t w = write(fds[1], line.data(), line.size());
                 _exit(w == static_cast<ssize_t>(line.size()) ? 0 : 1);
@@ -643,7 +623,7 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
-    std::vector<std::string> files = findxm(dir);
+    std::vector<std::string> files = fileio::findfiles(dir, ".xm");
     if (files.empty()) {
         fprintf(stderr, "fidelity: no XM songs under %s\n", dir.c_str());
         return 1;

@@ -75,7 +75,15 @@ bool wavout::write16(const void *bytes, size_t n) {
         lasterror_ = strerror(errno);
         return false;
     }
-    lasterror_ = file_.write(bytes, n);
+    // Gathered into large writes: the render hands over one tick at a time.
+    const uint8_t *b = static_cast<const uint8_t *>(bytes);
+    buf_.insert(buf_.end(), b, b + n);
+    return buf_.size() < BUFBYTES || flush();
+}
+
+bool wavout::flush() {
+    lasterror_ = file_.write(buf_.data(), buf_.size());
+    buf_.clear();
     return lasterror_.empty();
 }
 
@@ -91,6 +99,7 @@ std::string wavout::writeerror() const {
 std::string wavout::finish(uint32_t frames) {
     std::array<uint8_t, 44> h = wavheader(frames);
     if (!stdout_) {
+        if (!flush()) return writeerror();
         if (regular_) lasterror_ = file_.writeat(0, h.data(), h.size());
         if (lasterror_.empty()) lasterror_ = file_.commit();
         if (!lasterror_.empty()) return writeerror();

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <vector>
 #include <string>
 
 #include "safeout.h"
@@ -44,6 +45,9 @@ public:
 
 private:
     bool write16(const void *bytes, size_t n);
+    bool flush();
+    static constexpr size_t BUFBYTES = 256 * 1024;
+    std::vector<uint8_t> buf_;  // bytes for the file not yet written
     FILE *f_ = nullptr;  // standard output
     fileio::safeout file_;
     std::string lasterror_;

@@ -232,7 +232,8 @@ TEST_F(AlsaRing, ALostDeviceIsRestoredAndStreamingGoesOnFromTheCursor) {
         }
         ASSERT_TRUE(waitfor([this] { return pcm.writeresults.empty(); }));
         uint32_t cur = 0;
-        for (int i = 0; i < 200 && ring->getcurrentposition(&cur, nullptr) != DSERR_BUFFERLOST; i++)
+        // Bounds far above the device thread's pace: a loaded machine may be slow to run it.
+        for (int i = 0; i < 5000 && ring->getcurrentposition(&cur, nullptr) != DSERR_BUFFERLOST; i++)
             usleep(1000);
         ASSERT_EQ(ring->getcurrentposition(&cur, nullptr), DSERR_BUFFERLOST);
         void *p1, *p2;
@@ -243,7 +244,7 @@ TEST_F(AlsaRing, ALostDeviceIsRestoredAndStreamingGoesOnFromTheCursor) {
         EXPECT_EQ(taken(), atloss) << "nothing is written while lost";
 
         dsresult r = DSERR_BUFFERLOST;
-        for (int i = 0; i < 100 && r == DSERR_BUFFERLOST; i++) r = ring->restore();
+        for (int i = 0; i < 250 && r == DSERR_BUFFERLOST; i++) r = ring->restore();
         ASSERT_EQ(r, DS_OK);
         EXPECT_EQ(pcm.resumes, c.wantresumes);
         EXPECT_EQ(pcm.prepares, c.wantprepares);
@@ -260,7 +261,7 @@ TEST_F(AlsaRing, ADeviceThatStaysGoneStaysLost) {
     ASSERT_EQ(ring->play(0, 0, DSBPLAY_LOOPING), DS_OK);
     ASSERT_TRUE(waitfor([this] { return pcm.writeresults.empty(); }));
     uint32_t cur;
-    for (int i = 0; i < 200 && ring->getcurrentposition(&cur, nullptr) != DSERR_BUFFERLOST; i++)
+    for (int i = 0; i < 5000 && ring->getcurrentposition(&cur, nullptr) != DSERR_BUFFERLOST; i++)
         usleep(1000);
     for (int i = 0; i < 5; i++) EXPECT_EQ(ring->restore(), DSERR_BUFFERLOST);
     EXPECT_GE(pcm.prepares, 1);
@@ -269,7 +270,7 @@ TEST_F(AlsaRing, ADeviceThatStaysGoneStaysLost) {
         pcm.prepareresult = 0;
     }
     dsresult r = DSERR_BUFFERLOST;
-    for (int i = 0; i < 100 && r == DSERR_BUFFERLOST; i++) r = ring->restore();
+    for (int i = 0; i < 250 && r == DSERR_BUFFERLOST; i++) r = ring->restore();
     EXPECT_EQ(r, DS_OK);
 }
 
