@@ -26,7 +26,7 @@ void mixrunref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m
 
 namespace {
 
-// The reference run in the shape of mixrun; the reference mixer never asks it
+// The reference run in the shape of the vector runs; the reference mixer never asks it
 // to wrap.
 void plainrunref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
                  int32_t lg, int32_t rg, int64_t, int64_t) {
@@ -140,20 +140,18 @@ int32_t *mixall(mixrunfn run, playstate *st, uint32_t n, int32_t *dest) {
 
 }  // namespace
 
-#if TRS_SMALL_ENGINE
-// The small engine mixes with the reference loops alone.
-extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) { return mixall<false>(plainrunref, st, n, dest); }
+#if !defined(TRS_MIXER_SSE2)
+// The small engine, and builds without SSE2, mix with the reference loops alone.
+extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
+    return mixall<false>(plainrunref, st, n, dest);
+}
 #else
 // The widest vector loops the processor has, chosen once per chunk.
 extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
 #if defined(TRS_MIXER_AVX2)
     if (mixeravx2()) return mixall<true>(mixrunavx2, st, n, dest);
 #endif
-#if defined(TRS_MIXER_SSE2)
     return mixall<true>(mixrunsse2, st, n, dest);
-#else
-    return mixall<true>(mixrun, st, n, dest);
-#endif
 }
 #endif
 
@@ -161,6 +159,6 @@ extern "C" int32_t *mixchunkref(playstate *st, uint32_t n, int32_t *dest) {
     return mixall<false>(plainrunref, st, n, dest);
 }
 
-#if !TRS_SMALL_ENGINE
+#if defined(TRS_MIXER_SSE2)
 int32_t *mixchunkvia(mixrunfn run, playstate *st, uint32_t n, int32_t *dest) { return mixall<true>(run, st, n, dest); }
 #endif

@@ -30,16 +30,14 @@ constexpr int64_t NOWRAP = INT64_MAX;
 void mixrunref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
                int32_t lg, int32_t rg);
 
-// The same run, several frames at a time where the processor allows it, and
-// able to carry a forward loop inside it: after each frame's increment a
-// position at or past wrapat moves back by wraplen (0 < inc <= wraplen, and
-// the first position lies below wrapat). Pass NOWRAP and 0 for a plain run.
+// The same run, several frames at a time, and able to carry a forward loop
+// inside it: after each frame's increment a position at or past wrapat moves
+// back by wraplen (0 < inc <= wraplen, and the first position lies below
+// wrapat). Pass NOWRAP and 0 for a plain run.
 typedef void (*mixrunfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m,
                          int32_t *d, int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen);
-void mixrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-            int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen);
 
-// The vector loops mixrun chooses from: SSE2 wherever the build has it, AVX2
+// The vector loops mixchunk chooses from: SSE2 wherever the build has it, AVX2
 // on 64-bit x86 builds outside Windows (whose 32-bit stack does not keep the
 // alignment AVX spills need), taken when the processor has it.
 #if defined(__SSE2__) && !TRS_SMALL_ENGINE
@@ -58,7 +56,8 @@ extern "C" {
 // mixchunk with the reference loops: the same boundaries, one frame at a time.
 int32_t *mixchunkref(playstate *st, uint32_t n, int32_t *dest);
 }
-// mixchunk with the given run loops, for the tests to hold each to the reference.
+// mixchunk with the given run loops, for the tests to hold each to the reference
+// (in builds with vector loops).
 int32_t *mixchunkvia(mixrunfn run, playstate *st, uint32_t n, int32_t *dest);
 
 // The loops' building blocks. They have internal linkage, so that each file

@@ -1,5 +1,5 @@
 // The mixer's vector run loop in AVX2 lanes, eight frames at a time. This file
-// alone is built for AVX2; mixrun calls it only when the processor and the
+// alone is built for AVX2; mixchunk calls it only when the processor and the
 // system say they have it.
 #include "mixer.h"
 

@@ -1,7 +1,7 @@
 // The mixer's per-run loops in vector form: four frames at a time in SSE2
 // lanes, or eight in AVX2 lanes where the processor has them (asked at run
 // time; the AVX2 loops live in mixer_avx2.cpp, built for AVX2 alone). Without
-// SSE2 (a 32-bit build that does not enable it) the reference loops run.
+// SSE2 (a 32-bit build that does not enable it) mixchunk runs the reference.
 #include "mixer.h"
 
 #if defined(TRS_MIXER_SSE2)
@@ -89,22 +89,4 @@ void mixrunsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t 
                                                            wraplen);
 }
 
-void mixrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-            int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen) {
-#if defined(TRS_MIXER_AVX2)
-    if (mixeravx2()) {
-        mixrunavx2(pt, is16, p, inc, m, d, lg, rg, wrapat, wraplen);
-        return;
-    }
-#endif
-    mixrunsse2(pt, is16, p, inc, m, d, lg, rg, wrapat, wraplen);
-}
-
-#elif !TRS_SMALL_ENGINE  // no SSE2: the reference loops are the loops
-
-void mixrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-            int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen) {
-    (is16 ? runref<width16> : runref<width8>)(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
-}
-
-#endif
+#endif  // without SSE2 the mixer runs the reference loops (mixer.cpp)

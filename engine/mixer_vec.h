@@ -52,6 +52,29 @@ struct pairs16 : width16 {
     }
 };
 
+// What every vector run starts with. Runs too short for a block, standing
+// still, or with gains that do not fit 16 bits go to the reference whole
+// (false). Otherwise a first frame at fraction 0 goes to it alone, since the
+// reference then reads only the point at pos; gl and gr are the lane gains.
+template <typename P, uint32_t BLOCK>
+inline bool vectorstart(const uint8_t *pt, int64_t &q, int64_t inc, uint32_t &m, int32_t *&d,
+                        int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t &gl,
+                        int32_t &gr) {
+    gl = lg >> P::GAINSHIFT;
+    gr = rg >> P::GAINSHIFT;
+    bool exact = ((lg | rg) & ((1 << P::GAINSHIFT) - 1)) == 0;
+    if (m < BLOCK || inc == 0 || !exact || !fits(gl) || !fits(gr)) {
+        runref<P>(pt, &q, inc, m, d, lg, rg, wrapat, wraplen);
+        return false;
+    }
+    if (fracof(q) == 0) {
+        runref<P>(pt, &q, inc, 1, d, lg, rg, wrapat, wraplen);
+        d += 2;
+        m--;
+    }
+    return true;
+}
+
 // ISA provides: BLOCK frames per step; reg; lanes (per-run constants and the
 // fractions of the next block) with setup(q, inc, gl, gr); weights(lanes &),
 // the (1024 - f, f) pairs of the next block, moving the fractions on;
@@ -60,17 +83,11 @@ template <typename ISA, typename P, bool WRAP>
 void runvecas(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
               int32_t rg, int64_t wrapat, int64_t wraplen) {
     constexpr uint32_t BLOCK = ISA::BLOCK;
-    int32_t gl = lg >> P::GAINSHIFT, gr = rg >> P::GAINSHIFT;
-    bool exact = ((lg | rg) & ((1 << P::GAINSHIFT) - 1)) == 0;
-    if (m < BLOCK || inc == 0 || !exact || !fits(gl) || !fits(gr)) {
-        runref<P>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
-        return;
-    }
     int64_t q = *p;
-    if (fracof(q) == 0) {  // fraction 0: the reference reads only the point at pos
-        runref<P>(pt, &q, inc, 1, d, lg, rg, wrapat, wraplen);
-        d += 2;
-        m--;
+    int32_t gl, gr;
+    if (!vectorstart<P, BLOCK>(pt, q, inc, m, d, lg, rg, wrapat, wraplen, gl, gr)) {
+        *p = q;
+        return;
     }
     // A wrap moves the position by whole points: the fractions run on as if
     // there were none.

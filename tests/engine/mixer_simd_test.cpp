@@ -21,8 +21,9 @@
 #include "files.h"
 #include "songrun.h"
 
-// The small engine has no vector loops: its mixchunk is the reference.
-#if !TRS_SMALL_ENGINE
+// The small engine and builds without SSE2 have no vector loops: their
+// mixchunk is the reference.
+#if defined(TRS_MIXER_SSE2)
 
 namespace {
 
@@ -80,11 +81,7 @@ struct vectorloops {
 };
 std::vector<vectorloops> available() {
     std::vector<vectorloops> v;
-#if defined(TRS_MIXER_SSE2)
     v.push_back({"SSE2", mixrunsse2});
-#else
-    v.push_back({"scalar", mixrun});  // what mixrun falls back on
-#endif
 #if defined(TRS_MIXER_AVX2)
     if (mixeravx2()) v.push_back({"AVX2", mixrunavx2});
 #endif
