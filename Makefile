@@ -84,7 +84,7 @@ windows:
 	cmake --build $(WIN_HOST) -j $(JOBS) --target trsconv carrymodule
 	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DTRS_TESTS=OFF -DTRS_HOST_BUILD=$(abspath $(WIN_HOST)) $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(WIN_BUILD) -j $(JOBS) --target tarsle trsconv
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target tarsle trsconv trsplay
 
 # The Windows programs under wine, in a fresh prefix, held to the host build's
 # test expectations (the host build in $(BUILD) provides those tests).

@@ -58,8 +58,13 @@ std::string wavout::open(const std::string &name, const fileio::fileid &source) 
     struct stat sb;
     int fd = fileno(f_);
     origin_ = lseek(fd, 0, SEEK_CUR);
-    regular_ = fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) && origin_ != -1 &&
-               (fcntl(fd, F_GETFL) & O_APPEND) == 0;
+#ifdef _WIN32
+    // The Windows C runtime does not tell whether a stream appends: never rewind it.
+    bool appends = true;
+#else
+    bool appends = (fcntl(fd, F_GETFL) & O_APPEND) != 0;
+#endif
+    regular_ = fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) && origin_ != -1 && !appends;
     return {};
 }
 

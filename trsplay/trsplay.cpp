@@ -2,8 +2,6 @@
 // through the player's output layer, with a status display and keys.
 #include <stdio.h>
 #include <string.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -12,10 +10,12 @@
 #include "consolekey.h"
 #include "loadinput.h"
 #include "output.h"
+#include "platform.h"
 #include "platformname.h"
 #include "playargs.h"
 #include "statusview.h"
 #include "stdfds.h"
+#include "terminal.h"
 #include "trs.h"
 
 #ifndef TRS_VERSION
@@ -28,12 +28,6 @@ constexpr int KEY_WAIT_MS = 100;      // the display is redrawn at least this of
 constexpr int VOLUME_STEP = 8;
 
 enum class next { forward, back, quit };
-
-int termwidth() {
-    winsize ws{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0) return ws.ws_col;
-    return 80;
-}
 
 // The status display, redrawn in place: the cursor goes back to its first
 // line and every line is rewritten and cleared to its end in one write.
@@ -84,7 +78,7 @@ next playsong(const songinfo &info, const playoptions &o, bool &loop, display &v
         view.draw(statuslines(info, p, termwidth()));
         if (p.st.ended || !p.st.playing) return next::forward;
         int k = keys ? keyread(KEY_WAIT_MS) : KEY_NONE;
-        if (!keys) usleep(KEY_WAIT_MS * 1000);
+        if (!keys) platsleep(KEY_WAIT_MS);
         if (k == KEY_NONE) continue;
         if (k == KEY_END) {  // no more keys will come: play on to the end
             keys = false;
@@ -121,6 +115,10 @@ next playsong(const songinfo &info, const playoptions &o, bool &loop, display &v
 
 int main(int argc, char **argv) {
     fileio::guardstdfds();
+    bool terminal = termopen();
+    struct termguard {
+        ~termguard() { termclose(); }
+    } termback;
     playoptions o;
     std::string err = parseplayargs(argc, argv, o);
     if (err == "help") {
@@ -136,8 +134,8 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    display view(!o.quiet && isatty(STDOUT_FILENO));
-    keyopen(STDIN_FILENO);
+    display view(!o.quiet && terminal);
+    keyopen(0);  // standard input
     bool failed = false, opened = false, loop = o.repeat < 0;
     auto probe = std::make_unique<trs_player>(), scratch = std::make_unique<trs_player>();
     std::vector<bool> refused(o.files.size(), false);

@@ -5,6 +5,9 @@
 #   trsplay.sh record TRSPLAY SONG TRSRENDER   the recording equals trsrender's frames,
 #                                         and after a pause and resume goes on with the next ones
 #   trsplay.sh files TRSPLAY SONG         files in sequence, a refused one among them
+#   trsplay.sh quiet TRSPLAY SONG         -q for three seconds, ended by a key: the one
+#                                         line, and sound in the recording (for a device
+#                                         that loses frames, where record cannot hold)
 # Exits 77 (skipped) when trsplay or the sound tools are missing.
 set -u
 mode=$1 trsplay=$2 song=$3 trsrender=${4:-}
@@ -73,6 +76,29 @@ record)
   [ "$status" -eq 0 ] || { cat "$work/err.txt"; fail "trsplay ended with status $status"; }
   python3 "$(dirname "$0")/pausecheck.py" "$work/capture.wav" "$work/ref.wav" 44100 ||
     fail "the recording does not continue the song after the pause"
+  ;;
+quiet)
+  recorder_start "$work/capture.wav"
+  start=$(date +%s.%N)
+  { sleep 3; printf q; } | "$trsplay" -q "$song" >"$work/out.txt" 2>"$work/err.txt"
+  status=$?
+  end=$(date +%s.%N)
+  sleep 0.5
+  recorder_stop
+  [ "$status" -eq 0 ] || { cat "$work/err.txt"; fail "trsplay ended with status $status"; }
+  [ -s "$work/err.txt" ] && { cat "$work/err.txt"; fail "trsplay wrote on stderr"; }
+  [ "$(wc -l <"$work/out.txt")" -eq 1 ] && grep -q "^playing $song" "$work/out.txt" ||
+    { od -c "$work/out.txt"; fail "not the one line for the file"; }
+  awk -v s="$start" -v e="$end" 'BEGIN { exit !(e - s >= 2.5 && e - s < 10) }' ||
+    fail "trsplay ran $(awk -v s="$start" -v e="$end" 'BEGIN { print e - s }') s, not about 3 s"
+  # At least a second of the three holds sound.
+  python3 - "$work/capture.wav" <<'PY' || fail "no sound in the recording"
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+at = data.find(b'data') + 8
+body = data[at:at + (len(data) - at) // 4 * 4]
+sys.exit(sum(1 for f in struct.iter_unpack('<hh', body) if f != (0, 0)) < 44100)
+PY
   ;;
 files)
   printf 'not a song\n' >"$work/notasong.xm"

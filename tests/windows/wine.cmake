@@ -4,7 +4,9 @@
 #   the converter's command-line tests against trsconv.exe, and trsconv.exe
 #   beside the host trsconv on every XM file of the corpus;
 #   tarsle.exe with no sound server, its console key, and its real output
-#   recorded through a private sound server.
+#   recorded through a private sound server;
+#   trsplay.exe's command line, files in sequence with refused ones among
+#   them, and a quiet run recorded through the sound server.
 # Included from tests/CMakeLists.txt in a cross build; TRS_HOST_BUILD names
 # the host build with the converter tests and capturecheck.
 set(windir ${CMAKE_CURRENT_LIST_DIR})
@@ -32,7 +34,7 @@ target_compile_options(keyfeed PRIVATE ${TRS_WARNINGS})
 # Each Windows program behind a small script, so that a test can run it as it
 # runs the host program. The prefix is TRS_WINE_PREFIX, else one in this build.
 set(TRS_WINE_PREFIX_DEFAULT ${CMAKE_BINARY_DIR}/wineprefix)
-foreach(prog trsconv tarsle keyfeed)
+foreach(prog trsconv tarsle trsplay keyfeed)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/wine/${prog}
     CONTENT "#!/bin/sh
 # ${prog} of the Windows build, under wine.
@@ -59,13 +61,24 @@ add_test(NAME win_player_keys
 add_test(NAME win_player_e2e COMMAND bash ${windir}/retry.sh bash ${CMAKE_SOURCE_DIR}/tests/player/e2e.sh ${wine}/tarsle
   ${hostbuild}/tests/capturecheck ${CMAKE_BINARY_DIR}/player/carried.trs)
 
+# trsplay.exe: its command line, then the host program's scripts through the sound server.
+add_test(NAME win_trsplay_cli COMMAND bash ${windir}/trsplaycli.sh ${wine}/trsplay)
+add_test(NAME win_trsplay_files COMMAND bash ${CMAKE_SOURCE_DIR}/tests/trsplay/trsplay.sh files ${wine}/trsplay
+  ${CMAKE_SOURCE_DIR}/songs/theme.xm)
+# Wine's device loses frames on a loaded machine too often for the host's
+# frame-exact recording across a pause: the quiet run asks for sound only.
+add_test(NAME win_trsplay_quiet COMMAND bash ${CMAKE_SOURCE_DIR}/tests/trsplay/trsplay.sh quiet ${wine}/trsplay
+  ${CMAKE_SOURCE_DIR}/songs/theme.xm)
+
 # The Windows player without its song: at most 48 KB, only the system's DLLs.
 add_test(NAME win_player_small COMMAND bash ${CMAKE_SOURCE_DIR}/tests/player/smallprogram.sh
   $<TARGET_FILE:tarsle> ${CMAKE_BINARY_DIR}/player/carried.trs 49152)
 set_tests_properties(win_player_small PROPERTIES SKIP_RETURN_CODE 77)
 
-set(wintests win_converter_cli win_converter_corpus win_player_stdin win_player_keys win_player_e2e)
+set(wintests win_converter_cli win_converter_corpus win_player_stdin win_player_keys win_player_e2e
+  win_trsplay_cli win_trsplay_files win_trsplay_quiet)
 set_tests_properties(${wintests} PROPERTIES FIXTURES_REQUIRED wineprefix SKIP_RETURN_CODE 77 TIMEOUT 300)
 # Real-time playback: alone, so that a busy machine does not starve the device.
 # Without the stopped sound server: wine's own audio driver waits for it.
 set_tests_properties(win_player_e2e PROPERTIES RUN_SERIAL TRUE ENVIRONMENT TRS_E2E_STOPPED=no)
+set_tests_properties(win_trsplay_quiet PROPERTIES RUN_SERIAL TRUE)
