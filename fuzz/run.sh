@@ -48,7 +48,9 @@ status=0
 for t in $targets; do
   maxlen=$(maxlenof "$t")
   echo "fuzz: $t for $seconds s (max_len $maxlen)" >&2
-  if ! "$work/fuzz_$t" -max_total_time="$seconds" -max_len="$maxlen" -timeout=20 -rss_limit_mb=2048 \
+  # A unit is a finding when it hangs past the timeout; a merely slow one on a
+  # busy machine (reported from 10 s by default) is not.
+  if ! "$work/fuzz_$t" -max_total_time="$seconds" -max_len="$maxlen" -timeout=20 -report_slow_units=20 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$work/findings/$t-" \
       "$work/corpus/$t" "$work/seeds/$t" 2>"$work/fuzz_$t.log"; then
     status=1
