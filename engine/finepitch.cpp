@@ -56,7 +56,9 @@ extern "C" {
 int32_t finenotepitch(const playstate *st, uint32_t n, int16_t r) {
     // No 16-bit wrap here: a note pushed past the range by its sample stays out
     // of it, and the trigger ignores such notes as the tracker does.
-    int32_t v = static_cast<int32_t>(NOTE_C4) * SEMITONE - static_cast<int32_t>(n) * SEMITONE - r;
+    // The tracker looks notes up in sixteenths of a semitone: the finetune
+    // part of r is floored to a multiple of 16 (the relative note part already is).
+    int32_t v = static_cast<int32_t>(NOTE_C4) * SEMITONE - static_cast<int32_t>(n) * SEMITONE - (r & ~15);
     if (linearmode(st)) return v;
     uint64_t p = scaledexp(uint64_t{C4PERIOD} << 16, -v, 16);
     return p > INT32_MAX ? INT32_MAX : static_cast<int32_t>(p);

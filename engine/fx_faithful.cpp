@@ -19,6 +19,40 @@ void vibratovoltickf(playstate *st, chanstate *ch) {
     volslidetick(st, ch);
 }
 
+// ---- 1xx, 2xx, 4xy, 5xy, 6xy, 7xy, Axy and the volume column's Bv: the
+// tracker takes their parameters on the ticks after the row tick, so at speed 1
+// they leave their memories as they were. The row tick holds the parameter.
+
+void holdparam0f(playstate *st, chanstate *ch) { ch->heldparam = st->cellparam; }
+
+void holdvol0f(playstate *st, chanstate *ch) { ch->heldvol = st->cellvol; }
+
+void vibdepthvol0f(playstate *st, chanstate *ch) {
+    if (st->cellvol != 0) ch->vibdepth = static_cast<uint8_t>(st->cellvol * MOD_DIGITSCALE);
+}
+
+template <fxhandler take, fxhandler tick>
+void takelater(playstate *st, chanstate *ch) {
+    if (!st->newrow) {
+        uint8_t p = st->cellparam;
+        st->cellparam = ch->heldparam;
+        take(st, ch);
+        st->cellparam = p;
+    }
+    tick(st, ch);
+}
+
+template <fxhandler take, fxhandler tick>
+void takevollater(playstate *st, chanstate *ch) {
+    if (!st->newrow) {
+        uint8_t v = st->cellvol;
+        st->cellvol = ch->heldvol;
+        take(st, ch);
+        st->cellvol = v;
+    }
+    tick(st, ch);
+}
+
 // ---- 0xy arpeggio: the row tick plays the note; later ticks take their
 // step from the ticks left in the row, so the order depends on the speed.
 
@@ -77,6 +111,29 @@ void multiretrigtickf(playstate *st, chanstate *ch) {
     ch->vol = ch->curvol = clampto(v, VOL_MAX);
 }
 
+// ---- Txy tremor: the count runs on across rows and restarts only with a
+// note; T00 takes the last parameter. The count's low 7 bits hold the ticks
+// left in the phase, its top bit the sounding phase. A silence it leaves lasts,
+// also over rows without tremor, until the volume changes.
+
+void tremor0f(playstate *st, chanstate *ch) {
+    if (st->cellparam != 0) ch->tremorparam = st->cellparam;
+}
+
+void tremortickf(playstate *st, chanstate *ch) {
+    if (st->newrow) return;
+    uint8_t on = ch->tremorcount & 0x80;
+    int left = (ch->tremorcount & 0x7F) - 1;
+    if (left < 0) {
+        on ^= 0x80;
+        left = on ? hidigit(ch->tremorparam) : lodigit(ch->tremorparam);
+    }
+    ch->tremorcount = static_cast<uint8_t>(on | left);
+    ch->tremormute = on ? 0 : 1;
+    ch->tremorvol = ch->vol;
+    if (!on) ch->curvol = 0;
+}
+
 // ---- Pxy panning slide: a set high digit slides right, else the low digit left
 
 void panslidetickf(playstate *st, chanstate *ch) {
@@ -92,6 +149,22 @@ void panslidetickf(playstate *st, chanstate *ch) {
 
 void retrigtickf(playstate *st, chanstate *ch) {
     if (!st->newrow && ch->fxtick != 0 && st->tick % ch->fxtick == 0) ch->jumppos = 0;
+}
+
+// ---- E5x set finetune: the note of this row plays with finetune (x - 8) * 16
+// in place of its sample's; a tone portamento's target is left alone. The sample's relative note comes
+// from relpitch, read with the finetune of smaller size where two readings fit.
+
+void finetune0f(playstate *st, chanstate *ch) {
+    uint32_t note = st->cellnote;
+    if (note == 0 || note >= TRS_NOTE_KEYOFF || !ch->active || st->toneporta) return;
+    int32_t r = ch->relpitch;
+    int32_t fine2 = r & 255;  // finetune * 2 taken as 0..254
+    if (fine2 >= 128) fine2 -= 256;
+    int32_t rel = r - fine2 + (static_cast<int32_t>(lodigit(st->cellparam)) - 8) * 32;
+    ch->relpitch = static_cast<int16_t>(rel);
+    int32_t p = finenotepitch(st, note - 1u, ch->relpitch);
+    ch->pitch = ch->curpitch = ch->portatarget = p;
 }
 
 // ---- Kxx key off on a later tick
@@ -124,9 +197,22 @@ struct fxtableimage {
 constexpr fxtableimage faithfultable() {
     fxtableimage t{};
     t.h[FX_PERTICK + TRS_FX_ARPEGGIO] = arpeggiotickf;
-    t.h[FX_PERTICK + TRS_FX_VIBRATO] = vibratotickf;
-    t.h[FX_PERTICK + TRS_FX_VIBRATOVOL] = vibratovoltickf;
-    t.h[FX_VOLPERTICK + TRS_VC_VIBDEPTH] = vibratotickf;
+    t.h[FX_TICK0 + TRS_FX_PORTAUP] = holdparam0f;
+    t.h[FX_PERTICK + TRS_FX_PORTAUP] = takelater<portaup0, portauptick>;
+    t.h[FX_TICK0 + TRS_FX_PORTADOWN] = holdparam0f;
+    t.h[FX_PERTICK + TRS_FX_PORTADOWN] = takelater<portadown0, portadowntick>;
+    t.h[FX_TICK0 + TRS_FX_VIBRATO] = holdparam0f;
+    t.h[FX_PERTICK + TRS_FX_VIBRATO] = takelater<vibrato0, vibratotickf>;
+    t.h[FX_TICK0 + TRS_FX_TONEPORTAVOL] = holdparam0f;
+    t.h[FX_PERTICK + TRS_FX_TONEPORTAVOL] = takelater<volslide0, toneportavoltick>;
+    t.h[FX_TICK0 + TRS_FX_VIBRATOVOL] = holdparam0f;
+    t.h[FX_PERTICK + TRS_FX_VIBRATOVOL] = takelater<volslide0, vibratovoltickf>;
+    t.h[FX_TICK0 + TRS_FX_TREMOLO] = holdparam0f;
+    t.h[FX_PERTICK + TRS_FX_TREMOLO] = takelater<tremolo0, tremolotick>;
+    t.h[FX_TICK0 + TRS_FX_VOLSLIDE] = holdparam0f;
+    t.h[FX_PERTICK + TRS_FX_VOLSLIDE] = takelater<volslide0, volslidetick>;
+    t.h[FX_VOLTICK0 + TRS_VC_VIBDEPTH] = holdvol0f;
+    t.h[FX_VOLPERTICK + TRS_VC_VIBDEPTH] = takevollater<vibdepthvol0f, vibratotickf>;
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_PATLOOP] = patloop0f;
     t.h[FX_VOLTICK0 + TRS_VC_SETPAN] = vcsetpan0f;
     t.h[FX_TICK0 + TRS_FX_MULTIRETRIG] = multiretrig0f;
@@ -134,6 +220,9 @@ constexpr fxtableimage faithfultable() {
     t.h[FX_PERTICK + TRS_FX_PANSLIDE] = panslidetickf;
     t.h[FX_PERTICK + TRS_FX_E + TRS_EX_RETRIG] = retrigtickf;
     t.h[FX_PERTICK + TRS_FX_KEYOFF] = keyofftickf;
+    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_FINETUNE] = finetune0f;
+    t.h[FX_TICK0 + TRS_FX_TREMOR] = tremor0f;
+    t.h[FX_PERTICK + TRS_FX_TREMOR] = tremortickf;
     t.h[FX_PERTICK + TRS_FX_E + TRS_EX_NOTEDELAY] = notedelaytickf;
     return t;
 }

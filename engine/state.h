@@ -94,6 +94,11 @@ typedef struct chanstate {
     uint8_t tremorlen;           /* x + y + 2 */
     uint8_t tremoron;            /* x + 1 */
     uint8_t delayins;            /* faithful: instrument byte of a cell held back by EDx */
+    uint8_t tremorparam;         /* faithful: last non-zero Txy */
+    uint8_t tremormute;          /* faithful: 1 while tremor's silence lasts */
+    uint8_t tremorvol;           /* faithful: the volume tremor silenced */
+    uint8_t heldparam;           /* faithful: effect parameter taken after the row tick */
+    uint8_t heldvol;             /* faithful: volume-column digit taken after the row tick */
 } chanstate;
 
 typedef struct playstate {

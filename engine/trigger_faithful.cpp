@@ -74,6 +74,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
             if (start >= ch->loopend) ch->active = 0;
             ch->jumppos = start;
             ch->vibpos = ch->trempos = ch->arpstep = ch->retrigcount = ch->tremorcount = 0;
+            ch->tremormute = 0;
         }
     }
 
@@ -83,6 +84,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         if (!st->keyoff) ch->keyon = 1;
         ch->vol = ch->curvol = ch->smpvol;
         if (!(h.flags & TRS_FLAG_FIXEDPAN)) ch->pan = ch->curpan = ch->smppan;
+        ch->tremormute = 0;
         restartenvelopes(ch);
     }
 }

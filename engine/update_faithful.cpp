@@ -1,9 +1,16 @@
 // Per-tick update of the faithful mode: the classic update, then the fine
-// step, and the fade held where the tracker does not fade.
+// step, the fade held where the tracker does not fade, and tremor's silence
+// kept until the volume changes.
 #include "internal.h"
 
 extern "C" void updatefaithful(playstate *st, chanstate *ch) {
     uint16_t fade = ch->fadevol;
+    if (ch->tremormute) {
+        if (ch->vol != ch->tremorvol)
+            ch->tremormute = 0;
+        else
+            ch->curvol = 0;
+    }
     updatechannel(st, ch);
     // Only an instrument with a volume envelope fades after its release; one
     // without is silenced by its volume instead.

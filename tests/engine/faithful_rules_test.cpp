@@ -12,6 +12,7 @@ using namespace fxtest;
 using trstest::module;
 
 constexpr uint8_t KEYOFFNOTE = TRS_NOTE_KEYOFF;
+constexpr uint8_t EX5 = TRS_FX_E + TRS_EX_FINETUNE;
 constexpr uint8_t EX6 = TRS_FX_E + TRS_EX_PATLOOP;
 constexpr uint8_t EX9 = TRS_FX_E + TRS_EX_RETRIG;
 constexpr uint8_t EXD = TRS_FX_E + TRS_EX_NOTEDELAY;
@@ -72,6 +73,24 @@ TEST(FaithfulRules, EffectsTickByTick) {
         {"key-off without envelope keeps the fade level", 3,
          {cell{0, KEYOFFNOTE, 0, 0, 0, 0}, cell{0, 0, 0, 0x30, 0, 0}}, nullptr, fadelevel,
          {32768, 32768, 32768, 32768, 32768, 32768}, true, true},
+        // E5F plays this row's note with finetune 112 (224 / 256 semitone up);
+        // the next note takes its sample's again, and E5x without a note does nothing.
+        {"E5x on a note row", 2,
+         {cell{0, C4, 0, 0, EX5, 0xF}, cell{0, C4, 0, 0, 0, 0}, cell{0, 0, 0, 0, EX5, 0}}, nullptr,
+         tickpitch, {-224, -224, 0, 0, 0, 0}, true, true},
+        // Beside a tone portamento E5x leaves the target alone: the slide
+        // reaches C#4 (E50 would have put the target back on C-4).
+        {"E5x beside a tone portamento", 2, {cell{0, C4 + 1, 0, 0xFF, EX5, 0}, cell{}}, nullptr,
+         tickpitch, {0, -256, -256, -256}, true, true},
+        // T00 with no earlier parameter: one tick sounding, one silent.
+        {"T00 on a note row", 4, {cell{0, C4, 1, 0, TRS_FX_TREMOR, 0}}, nullptr, tickvol,
+         {64, 64, 0, 64}, true, true},
+        // The count runs on across rows; the silence it leaves lasts over a
+        // row without tremor until a volume command.
+        {"tremor's silence lasts until the volume changes", 2,
+         {cell{0, 0, 0, 0, TRS_FX_TREMOR, 0x01}, cell{0, 0, 0, 0, TRS_FX_TREMOR, 0}, cell{},
+          cell{0, 0, 0, 0x30, 0, 0}},
+         nullptr, tickvol, {64, 64, 64, 0, 0, 0, 32, 32}, true, true},
         // Kxx on a later tick does the same as the key-off note.
         {"Kxx without envelope sets the volume to 0", 4,
          {cell{0, 0, 0, 0, TRS_FX_KEYOFF, 2}, cell{0, 0, 0, 0x30, 0, 0}}, nullptr, tickvol,
@@ -98,6 +117,54 @@ std::vector<int> perTick(module m, int ticks, probe get) {
         got.push_back(get(*p.st, p.ch()));
     }
     return got;
+}
+
+TEST(FaithfulRules, NotesTakeTheFinetuneInSixteenthsOfASemitone) {
+    // Finetunes -57 and -64 play the same note, as do 37 and 32 (the tracker's
+    // note table steps by 8 finetune units; one reference player agrees, the
+    // other plays the finetune exactly).
+    const int cases[][2] = {{-57, 128}, {-64, 128}, {37, -64}, {-128, 256}, {127, -240}};
+    for (const auto &c : cases) {
+        module m = song(2, {cell{0, C4, 1, 0, 0, 0}}, true, true);
+        m.instruments[0].samples[0].relpitch = static_cast<int16_t>(c[0] * 2);
+        EXPECT_EQ(perTick(m, 1, tickpitch)[0], c[1]) << "finetune " << c[0];
+    }
+}
+
+TEST(FaithfulRules, ParametersAreTakenAfterTheRowTick) {
+    // Row 1 at speed 1 gives a parameter, row 2 at speed 4 asks for its memory:
+    // at speed 1 nothing was taken, so row 2 does nothing. As a check, the
+    // same rows at speed 4 throughout take it on row 1 and use it on row 2.
+    struct memcase {
+        const char *name;
+        cell given, used;
+        probe get;
+        std::vector<int> atspeed4;  // row 2's ticks when row 1 ran at speed 4
+        int still;                  // row 2's value on every tick after a speed-1 row 1
+    };
+    const memcase cases[] = {
+        {"1xx", cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0x10}, cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0}, lastingpitch,
+         {-768, -1024, -1280, -1536}, 0},
+        {"Axy", cell{0, 0, 0, 0, TRS_FX_VOLSLIDE, 0x0F}, cell{0, 0, 0, 0, TRS_FX_VOLSLIDE, 0}, lastingvol,
+         {19, 4, 0, 0}, 64},
+        {"volume column Bv", cell{0, 0, 0, 0xBF, 0, 0}, cell{0, 0, 0, 0, TRS_FX_VIBRATO, 0x40}, tickpitch,
+         {0, 0, 0, 0}, 0},
+    };
+    for (const memcase &c : cases) {
+        for (uint8_t first : {1, 4}) {
+            module m = song(4, {cell{0, C4, 1, 0, 0, 0}, c.given, c.used}, true, true);
+            m.patterns[0].set(1, cell{1, 0, 0, 0, TRS_FX_SPEEDTEMPO, first});
+            m.patterns[0].set(2, cell{1, 0, 0, 0, TRS_FX_SPEEDTEMPO, 4});
+            std::vector<int> got = perTick(m, 4 + first + 4, c.get);
+            std::vector<int> row2(got.end() - 4, got.end());
+            if (first == 1)
+                EXPECT_EQ(row2, std::vector<int>(4, c.still)) << c.name << " after speed 1";
+            else if (c.get != tickpitch)
+                EXPECT_EQ(row2, c.atspeed4) << c.name << " after speed 4";
+            else
+                EXPECT_NE(row2, std::vector<int>(4, c.still)) << c.name << " after speed 4";
+        }
+    }
 }
 
 TEST(FaithfulRules, InstrumentByteAfterKeyOffKeysTheNoteOnAgain) {

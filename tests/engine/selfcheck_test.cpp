@@ -151,6 +151,9 @@ TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
         {"period-clamp.xm", PITCH},               // slides held at the tracker's period bounds
         {"pitch-slides.xm", PITCH},               // 1xx, 2xx, E1x, E2x, X1y, X2y and their memories
         {"note-delay-sample-change.xm", PATTERNS},
+        {"finetune.xm", PAIRS},                   // E5x on note rows, finetunes in sixteenths
+        {"tremor.xm", PATTERNS},                  // T00 memory, the count across rows, lasting silence
+        {"effect-memory.xm", PAIRS},              // parameters taken after the row tick
     };
     for (const verdictcase &c : cases) {
         std::vector<uint8_t> img = faithfulimage((root / c.file).string());
