@@ -184,8 +184,19 @@ void notedelaytickf(playstate *st, chanstate *ch) {
     st->cellnote = ch->lastnote;
     st->cellins = ch->delayins;
     st->cellfx = 255;
-    st->cellvol = 0;
-    triggerfaithful(st, ch);
+    st->cellvol = ch->delayvol;
+    int32_t target = ch->portatarget;
+    if (!ch->delayoff) triggerfaithful(st, ch);
+    // A volume-column tone portamento beside it slides on to its own target.
+    if (ch->volcmd == TRS_VC_TONEPORTA) ch->portatarget = target;
+    // The delayed start restarts the envelopes even without instrument byte;
+    // of the volume column's row commands only a set volume comes with it.
+    ch->venvpos = 0;
+    ch->venvtick = 0;
+    ch->penvpos = 0;
+    ch->penvtick = 0;
+    if (ch->volcmd >= TRS_VC_SETVOL && ch->volcmd <= TRS_VC_SETVOLLAST)
+        fxdispatch(st, static_cast<uint32_t>(FX_VOLTICK0 + ch->volcmd), ch);
 }
 
 // A plain record around the table, so that it can be built at compile time

@@ -88,7 +88,11 @@ void decoderow(playstate *st, uint32_t nch) {
             triggernote(st, ch);
         ch->volcmd = static_cast<uint8_t>(st->cellvol >> 4);
         st->cellvol &= 15;
-        fxdispatch(st, static_cast<uint32_t>(FX_VOLTICK0 + ch->volcmd), ch);
+        // A faithful EDx holds the volume column's row command for its note start.
+        if (st->faithful && st->cellfx == TRS_FX_E + TRS_EX_NOTEDELAY && st->cellparam != 0)
+            ch->delayvol = st->cellvol;
+        else
+            fxdispatch(st, static_cast<uint32_t>(FX_VOLTICK0 + ch->volcmd), ch);
         if (st->cellfx <= TRS_MAXEFFECT) {
             ch->fxcmd = st->cellfx;
             fxdispatch(st, static_cast<uint32_t>(FX_TICK0 + st->cellfx), ch);

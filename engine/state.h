@@ -94,6 +94,8 @@ typedef struct chanstate {
     uint8_t tremorlen;           /* x + y + 2 */
     uint8_t tremoron;            /* x + 1 */
     uint8_t delayins;            /* faithful: instrument byte of a cell held back by EDx */
+    uint8_t delayvol;            /* faithful: volume-column digit of a cell held back by EDx */
+    uint8_t delayoff;            /* faithful: 1 when the cell held back is a key-off */
     uint8_t tremorparam;         /* faithful: last non-zero Txy */
     uint8_t tremormute;          /* faithful: 1 while tremor's silence lasts */
     uint8_t tremorvol;           /* faithful: the volume tremor silenced */

@@ -30,12 +30,22 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
     triggerflags(st);
     // K00 releases on the row tick, and a note beside it does not start.
     if (st->cellfx == TRS_FX_KEYOFF && st->cellparam == 0) st->cellnote = 0;
+    // A key-off held back by EDx does not release: its start only restarts
+    // the envelopes.
+    bool delayed = st->cellfx == TRS_FX_E + TRS_EX_NOTEDELAY && st->cellparam != 0;
+    if (delayed) ch->delayoff = st->keyoff;
+    if (delayed && st->keyoff) st->keyoff = 0;
     if (st->keyoff) {
         ch->keyon = 0;
         // Without a volume envelope a release silences the note through its
         // volume: a later volume command is heard again.
         if (ch->instptr != nullptr && !hasvolenv(ch->instptr)) ch->vol = ch->curvol = 0;
     }
+
+    // EDx starts its note later with this row's instrument byte; a row
+    // without note restarts the last one, with its own byte (or none).
+    if (st->cellfx == TRS_FX_E + TRS_EX_NOTEDELAY) ch->delayins = st->cellins;
+    if (delayed && st->cellnote == 0) return;  // an instrument byte waits for it too
 
     bool insbyte = st->cellins != 0;
     if (insbyte) {
@@ -49,7 +59,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
     if (ch->instnum == 0) return;
 
     if (st->cellnote != 0) {
-        ch->lastnote = st->cellnote;
+        if (!st->toneporta) ch->lastnote = st->cellnote;  // a slide's target is no new note
         if (st->cellfx == TRS_FX_E + TRS_EX_NOTEDELAY && st->cellparam != 0) {
             ch->delayins = st->cellins;  // started later, with this row's instrument byte
             return;

@@ -91,6 +91,14 @@ TEST(FaithfulRules, EffectsTickByTick) {
          {cell{0, 0, 0, 0, TRS_FX_TREMOR, 0x01}, cell{0, 0, 0, 0, TRS_FX_TREMOR, 0}, cell{},
           cell{0, 0, 0, 0x30, 0, 0}},
          nullptr, tickvol, {64, 64, 64, 0, 0, 0, 32, 32}, true, true},
+        // EDx holds the volume column's set volume back with its note; a fine
+        // slide there is lost; a key-off held back does not release.
+        {"ED1 with a volume", 2, {cell{0, C4, 1, 0x30, EXD, 1}}, nullptr, lastingvol, {64, 32}, true,
+         true},
+        {"ED1 with a fine slide", 2, {cell{0, C4, 1, 0x88, EXD, 1}}, nullptr, lastingvol, {64, 64},
+         true, true},
+        {"ED1 with a key-off", 2, {cell{0, KEYOFFNOTE, 0, 0, EXD, 1}}, nullptr, keyon, {1, 1}, true,
+         true},
         // Kxx on a later tick does the same as the key-off note.
         {"Kxx without envelope sets the volume to 0", 4,
          {cell{0, 0, 0, 0, TRS_FX_KEYOFF, 2}, cell{0, 0, 0, 0x30, 0, 0}}, nullptr, tickvol,

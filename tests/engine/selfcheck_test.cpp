@@ -154,6 +154,7 @@ TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
         {"finetune.xm", PAIRS},                   // E5x on note rows, finetunes in sixteenths
         {"tremor.xm", PATTERNS},                  // T00 memory, the count across rows, lasting silence
         {"effect-memory.xm", PAIRS},              // parameters taken after the row tick
+        {"note-delay.xm", PATTERNS},              // EDx with volume-column slides, restarts without note
     };
     for (const verdictcase &c : cases) {
         std::vector<uint8_t> img = faithfulimage((root / c.file).string());
