@@ -145,11 +145,6 @@ typedef struct playstate {
     /* render loop: only tickrest carries from one call to the next; never reset by load or start */
     uint32_t framesleft;         /* frames still to produce in this call */
     uint32_t tickrest;           /* rest of the current tick, 1/256 frame */
-    uint32_t mixcount;           /* frames of the current mixer run */
-    int32_t *mixdest;            /* first frame of the current mixer run */
-    uint32_t chanleft;           /* frames of the chunk still to mix for the channel */
-    int32_t leftgain;            /* per-run gains */
-    int32_t rightgain;
 
     uint8_t playing;             /* 0 stopped, 1 playing */
 
