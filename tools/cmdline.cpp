@@ -34,3 +34,28 @@ bool convswitch(const std::string &a, convoptions &c, std::string &err) {
     }
     return false;
 }
+
+std::string walkargs(int argc, const char *const *argv, convoptions &conv, std::vector<std::string> &names,
+                     const std::function<std::string(char, const std::string &, const argvalue &)> &own) {
+    bool onlynames = false;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if (!onlynames && (a == "--help" || a == "-h")) return "help";
+        if (!onlynames && a == "--version") return "version";
+        if (!onlynames && a == "--") {
+            onlynames = true;
+            continue;
+        }
+        if (onlynames || a.size() < 2 || a[0] != '-') {  // "-" alone is a name (standard output)
+            names.push_back(a);
+            continue;
+        }
+        std::string bad;
+        if (!convswitch(a, conv, bad)) {
+            char sw = static_cast<char>(tolower(static_cast<unsigned char>(a[1])));
+            bad = own(sw, a, [&] { return a.size() > 2 ? a.substr(2) : (i + 1 < argc ? argv[++i] : ""); });
+        }
+        if (!bad.empty()) return bad;
+    }
+    return {};
+}

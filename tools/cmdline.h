@@ -5,7 +5,9 @@
 
 #include <stdint.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "convert.h"
 
@@ -15,5 +17,16 @@ bool parseuint(const std::string &s, uint32_t max, uint32_t &v);
 // -p0..-p5, -d+/-d-/-d and -c as trsconv takes them. False when a is none of
 // these; otherwise true, with err set when the switch is malformed.
 bool convswitch(const std::string &a, convoptions &c, std::string &err);
+
+// Takes the value of the switch being read: the rest of its argument, or the next argument.
+using argvalue = std::function<std::string()>;
+
+// Walks the arguments as the programs share them: -h/--help gives "help",
+// --version "version", -- makes every later argument a name, an argument not
+// starting with '-' (and "-" alone) is a name, the converter's switches go into
+// conv. Every other switch goes to own(letter in lower case, argument, value),
+// which returns "" or its usage error. Returns "", "help", "version" or the error.
+std::string walkargs(int argc, const char *const *argv, convoptions &conv, std::vector<std::string> &names,
+                     const std::function<std::string(char, const std::string &, const argvalue &)> &own);
 
 #endif

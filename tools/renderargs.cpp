@@ -73,48 +73,31 @@ bool parseseconds(const std::string &s, uint64_t &frames) {
 
 std::string parseargs(int argc, const char *const *argv, renderoptions &o) {
     std::vector<std::string> names;
-    bool onlynames = false;
-    for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
-        if (!onlynames && (a == "--help" || a == "-h")) return "help";
-        if (!onlynames && a == "--version") return "version";
-        if (!onlynames && a == "--") {
-            onlynames = true;
-            continue;
-        }
-        if (onlynames || a.size() < 2 || a[0] != '-') {  // "-" alone is standard output
-            names.push_back(a);
-            continue;
-        }
-        std::string bad;
-        if (convswitch(a, o.conv, bad)) {
-            if (!bad.empty()) return bad;
-            continue;
-        }
-        char sw = static_cast<char>(tolower(static_cast<unsigned char>(a[1])));
-        if (sw == 's' || sw == 'o' || sw == 'm') {
-            std::string v = a.size() > 2 ? a.substr(2) : (i + 1 < argc ? argv[++i] : "");
-            uint32_t x = 0;
-            if (sw == 's') {
-                if (!parseseconds(v, o.frames)) return "-s needs a number of seconds, not '" + v + "'";
-                o.timed = true;
-            } else if (sw == 'o') {
-                if (!parseuint(v, 255, x)) return "-o needs an order 0..255, not '" + v + "'";
-                o.order = x;
-            } else {
-                if (!parseuint(v, 127, x)) return "-m needs a master volume 0..127, not '" + v + "'";
-                o.mastervol = static_cast<uint8_t>(x);
-            }
+    std::string err = walkargs(argc, argv, o.conv, names, [&](char sw, const std::string &a, const argvalue &value) {
+        uint32_t x = 0;
+        if (sw == 's') {
+            std::string v = value();
+            if (!parseseconds(v, o.frames)) return "-s needs a number of seconds, not '" + v + "'";
+            o.timed = true;
+        } else if (sw == 'o') {
+            std::string v = value();
+            if (!parseuint(v, 255, x)) return "-o needs an order 0..255, not '" + v + "'";
+            o.order = x;
+        } else if (sw == 'm') {
+            std::string v = value();
+            if (!parseuint(v, 127, x)) return "-m needs a master volume 0..127, not '" + v + "'";
+            o.mastervol = static_cast<uint8_t>(x);
         } else if (sw == 'q') {
             o.quiet = true;
         } else {
             return "unknown switch " + a;
         }
-    }
+        return std::string();
+    });
+    if (!err.empty()) return err;
     if (names.size() != 2) return "needs an INPUT and an OUTPUT";
     o.input = names[0];
     o.output = names[1];
     if (o.timed && o.frames > MAXWAVFRAMES) return "-s: too long for a WAV file";
     return {};
 }
-

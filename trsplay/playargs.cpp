@@ -1,8 +1,6 @@
 // Parsing trsplay's command line.
 #include "playargs.h"
 
-#include <ctype.h>
-
 #include "cmdline.h"
 
 const char PLAYKEYS[] =
@@ -30,38 +28,20 @@ const char PLAYUSAGE[] =
     "The exit status is 1 when a file could not be read or was refused, else 0.\n";
 
 std::string parseplayargs(int argc, const char *const *argv, playoptions &o) {
-    bool onlynames = false;
-    for (int i = 1; i < argc; i++) {
-        std::string a = argv[i];
-        if (!onlynames && (a == "--help" || a == "-h")) return "help";
-        if (!onlynames && a == "--version") return "version";
-        if (!onlynames && a == "--") {
-            onlynames = true;
-            continue;
-        }
-        if (onlynames || a.size() < 2 || a[0] != '-') {
-            o.files.push_back(a);
-            continue;
-        }
-        std::string bad;
-        if (convswitch(a, o.conv, bad)) {
-            if (!bad.empty()) return bad;
-            continue;
-        }
-        char sw = static_cast<char>(tolower(static_cast<unsigned char>(a[1])));
-        if (sw == 'r' || sw == 'o' || sw == 'm') {
-            std::string v = a.size() > 2 ? a.substr(2) : (i + 1 < argc ? argv[++i] : "");
-            uint32_t x = 0;
-            if (sw == 'r') {
-                if (!parseuint(v, 65535, x)) return "-r needs a repeat count 0..65535, not '" + v + "'";
-                o.repeat = static_cast<int32_t>(x);
-            } else if (sw == 'o') {
-                if (!parseuint(v, 255, x)) return "-o needs an order 0..255, not '" + v + "'";
-                o.order = x;
-            } else {
-                if (!parseuint(v, 127, x)) return "-m needs a master volume 0..127, not '" + v + "'";
-                o.volume = static_cast<uint8_t>(x);
-            }
+    std::string err = walkargs(argc, argv, o.conv, o.files, [&](char sw, const std::string &a, const argvalue &value) {
+        uint32_t x = 0;
+        if (sw == 'r') {
+            std::string v = value();
+            if (!parseuint(v, 65535, x)) return "-r needs a repeat count 0..65535, not '" + v + "'";
+            o.repeat = static_cast<int32_t>(x);
+        } else if (sw == 'o') {
+            std::string v = value();
+            if (!parseuint(v, 255, x)) return "-o needs an order 0..255, not '" + v + "'";
+            o.order = x;
+        } else if (sw == 'm') {
+            std::string v = value();
+            if (!parseuint(v, 127, x)) return "-m needs a master volume 0..127, not '" + v + "'";
+            o.volume = static_cast<uint8_t>(x);
         } else if (sw == 'l' && a.size() == 2) {
             o.repeat = -1;
         } else if (sw == 'q' && a.size() == 2) {
@@ -69,7 +49,9 @@ std::string parseplayargs(int argc, const char *const *argv, playoptions &o) {
         } else {
             return "unknown switch " + a;
         }
-    }
+        return std::string();
+    });
+    if (!err.empty()) return err;
     if (o.files.empty()) return "needs at least one FILE";
     return {};
 }
