@@ -59,3 +59,17 @@ std::string walkargs(int argc, const char *const *argv, convoptions &conv, std::
     }
     return {};
 }
+
+std::string orderarg(const argvalue &value, uint32_t &order) {
+    std::string v = value();
+    if (!parseuint(v, 255, order)) return "-o needs an order 0..255, not '" + v + "'";
+    return {};
+}
+
+std::string volumearg(const argvalue &value, uint8_t &volume) {
+    std::string v = value();
+    uint32_t x = 0;
+    if (!parseuint(v, 127, x)) return "-m needs a master volume 0..127, not '" + v + "'";
+    volume = static_cast<uint8_t>(x);
+    return {};
+}

@@ -29,4 +29,8 @@ using argvalue = std::function<std::string()>;
 std::string walkargs(int argc, const char *const *argv, convoptions &conv, std::vector<std::string> &names,
                      const std::function<std::string(char, const std::string &, const argvalue &)> &own);
 
+// -o ORDER (0..255) and -m VOLUME (0..127), shared by the programs that play: "" or the usage error.
+std::string orderarg(const argvalue &value, uint32_t &order);
+std::string volumearg(const argvalue &value, uint8_t &volume);
+
 #endif

@@ -74,19 +74,14 @@ bool parseseconds(const std::string &s, uint64_t &frames) {
 std::string parseargs(int argc, const char *const *argv, renderoptions &o) {
     std::vector<std::string> names;
     std::string err = walkargs(argc, argv, o.conv, names, [&](char sw, const std::string &a, const argvalue &value) {
-        uint32_t x = 0;
         if (sw == 's') {
             std::string v = value();
             if (!parseseconds(v, o.frames)) return "-s needs a number of seconds, not '" + v + "'";
             o.timed = true;
         } else if (sw == 'o') {
-            std::string v = value();
-            if (!parseuint(v, 255, x)) return "-o needs an order 0..255, not '" + v + "'";
-            o.order = x;
+            return orderarg(value, o.order);
         } else if (sw == 'm') {
-            std::string v = value();
-            if (!parseuint(v, 127, x)) return "-m needs a master volume 0..127, not '" + v + "'";
-            o.mastervol = static_cast<uint8_t>(x);
+            return volumearg(value, o.mastervol);
         } else if (sw == 'q') {
             o.quiet = true;
         } else {

@@ -35,13 +35,9 @@ std::string parseplayargs(int argc, const char *const *argv, playoptions &o) {
             if (!parseuint(v, 65535, x)) return "-r needs a repeat count 0..65535, not '" + v + "'";
             o.repeat = static_cast<int32_t>(x);
         } else if (sw == 'o') {
-            std::string v = value();
-            if (!parseuint(v, 255, x)) return "-o needs an order 0..255, not '" + v + "'";
-            o.order = x;
+            return orderarg(value, o.order);
         } else if (sw == 'm') {
-            std::string v = value();
-            if (!parseuint(v, 127, x)) return "-m needs a master volume 0..127, not '" + v + "'";
-            o.volume = static_cast<uint8_t>(x);
+            return volumearg(value, o.volume);
         } else if (sw == 'l' && a.size() == 2) {
             o.repeat = -1;
         } else if (sw == 'q' && a.size() == 2) {
