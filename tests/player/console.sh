@@ -53,6 +53,7 @@ trap : INT QUIT
 "$tarsle"
 echo EXIT=\$?
 $modes
+echo END
 sleep 60
 EOF
   # Ctrl-Z and fg, with the shell's job control: stopped, the terminal has its
@@ -65,6 +66,7 @@ $modes
 fg >/dev/null
 echo EXIT=\$?
 $modes
+echo END
 sleep 60
 EOF
   # A plain letter and a key that sends several bytes end it normally; Ctrl-C
@@ -84,9 +86,10 @@ EOF
       waitraw
       t send-keys -t play q
     fi
-    waitfor 'EXIT='
+    # The session's last line, so that the screen is read whole.
+    waitfor '^END$'
     # Without the shell's own reports: bash's "Quit" for Ctrl-\, the job lines for Ctrl-Z.
-    screen=$(pane | sed '/^$/d' | grep -v -e '^Quit' -e '^\[1\]' -e "^$tarsle")
+    screen=$(pane | sed '/^$/d' | grep -v -e '^Quit' -e '^\[1\]' -e "^$tarsle" -e '^END$')
     # No sound server here: the device line comes first.
     case "$key" in
     C-c) want=$(printf 'tarsle: no sound device, playing in silence\nplaying...\nEXIT=130\nicanon echo') ;;

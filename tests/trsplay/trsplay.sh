@@ -41,7 +41,7 @@ terminal)
   }
   field() { pane | grep -oE "$1 [0-9]+" | head -1 | grep -oE '[0-9]+$'; }
   modes="stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo)' | tr '\n' ' '; echo"
-  printf '%s\n' "$modes" "\"$trsplay\" \"$song\"" 'echo EXIT=$?' "$modes" 'sleep 60' >"$work/session.sh"
+  printf '%s\n' "$modes" "\"$trsplay\" \"$song\"" 'echo EXIT=$?' "$modes" 'echo END' 'sleep 60' >"$work/session.sh"
   t -f /dev/null new-session -d -s play -x 90 -y 20 "bash $work/session.sh"
   waitfor 'order [0-9]+/[0-9]+' "the status display"
   pane | awk 'length > 89 { bad = 1 } END { exit bad }' || { pane; fail "a line wider than the terminal"; }
@@ -61,6 +61,7 @@ terminal)
   waitfor 'channels \[m' "1 mutes channel 1"
   t send-keys -t play q
   waitfor 'EXIT=0' "q quits"
+  waitfor '^END$' "the session's last line"
   before=$(pane | grep -E -- '(icanon|echo) ' | head -1) after=$(pane | grep -E -- '(icanon|echo) ' | tail -1)
   [ -n "$before" ] && [ "$before" = "$after" ] || { pane; fail "the terminal did not get its modes back"; }
   ;;
