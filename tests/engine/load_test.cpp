@@ -243,11 +243,9 @@ TEST(Load, StartWhilePlayingAndStopWhileStoppedChangeNothing) {
     EXPECT_EQ(st.tempo, 125u);
 }
 
-TEST(Load, StartPastTheSongPlaysTheRestartOrder) {
-    // Every index at or past ordnum, all bits set included (the sequencer's
-    // "no jump" marker), starts at restart: on a fresh state and after a stop
-    // mid-pattern, where a stale pattern pointer is left. The host API's
-    // trs_start keeps the same rule.
+// Three orders over two 4-row patterns of one note a row, restarting at order 1:
+// a start that lands on the restart order plays note 21 first.
+static trstest::module restartsong() {
     trstest::module m = trstest::simplemodule(1);
     m.initspeed = 1;
     m.orders = {0, 1, 0};
@@ -258,6 +256,15 @@ TEST(Load, StartPastTheSongPlaysTheRestartOrder) {
         for (uint8_t r = 0; r < 4; r++)
             m.patterns[p].set(r, trstest::cell{0, static_cast<uint8_t>(20 * p + r + 1), 1, 0, 0, 0});
     }
+    return m;
+}
+
+TEST(Load, StartPastTheSongPlaysTheRestartOrder) {
+    // Every index at or past ordnum, all bits set included (the sequencer's
+    // "no jump" marker), starts at restart: on a fresh state and after a stop
+    // mid-pattern, where a stale pattern pointer is left. The host API's
+    // trs_start keeps the same rule.
+    trstest::module m = restartsong();
     for (uint32_t n : {3u, 255u, 300u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
         for (bool afterstop : {false, true}) {
             SCOPED_TRACE(testing::Message() << "order " << n << (afterstop ? " after a stop" : " fresh"));
@@ -279,16 +286,7 @@ TEST(Load, StartPastTheSongPlaysTheRestartOrder) {
 
 TEST(Load, PlayerStartPastTheSongPlaysTheRestartOrder) {
     // The same rule through the host API: trs_start shares the start with startplay.
-    trstest::module m = trstest::simplemodule(1);
-    m.initspeed = 1;
-    m.orders = {0, 1, 0};
-    m.restart = 1;
-    m.patterns.resize(2);
-    for (uint8_t p = 0; p < 2; p++) {
-        m.patterns[p].rows = 4;
-        for (uint8_t r = 0; r < 4; r++)
-            m.patterns[p].set(r, trstest::cell{0, static_cast<uint8_t>(20 * p + r + 1), 1, 0, 0, 0});
-    }
+    trstest::module m = restartsong();
     const bytes v = trstest::build(m);
     for (uint32_t n : {3u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
         for (bool afterstop : {false, true}) {
