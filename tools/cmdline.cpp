@@ -2,6 +2,9 @@
 #include "cmdline.h"
 
 #include <ctype.h>
+#include <stdio.h>
+
+#include "platformname.h"
 
 bool parseuint(const std::string &s, uint32_t max, uint32_t &v) {
     if (s.empty() || s.size() > 10) return false;
@@ -72,4 +75,20 @@ std::string volumearg(const argvalue &value, uint8_t &volume) {
     if (!parseuint(v, 127, x)) return "-m needs a master volume 0..127, not '" + v + "'";
     volume = static_cast<uint8_t>(x);
     return {};
+}
+
+int argsoutcome(const std::string &err, const char *prog, const char *version, const char *usage) {
+    if (err == "help") {
+        fputs(usage, stdout);
+        return 0;
+    }
+    if (err == "version") {
+        printf("%s %s for %s\n", prog, version, TRS_PLATFORMNAME);
+        return 0;
+    }
+    if (!err.empty()) {
+        fprintf(stderr, "%s: %s\n%s", prog, err.c_str(), usage);
+        return 2;
+    }
+    return -1;
 }

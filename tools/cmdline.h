@@ -33,4 +33,10 @@ std::string walkargs(int argc, const char *const *argv, convoptions &conv, std::
 std::string orderarg(const argvalue &value, uint32_t &order);
 std::string volumearg(const argvalue &value, uint8_t &volume);
 
+// What a program does with parseargs' answer: "help" prints the usage on
+// stdout (exit 0), "version" prints "PROG VERSION for PLATFORM" (exit 0), a
+// usage error goes to stderr with the usage (exit 2). Returns that exit status,
+// or -1 when the arguments are fine and the program goes on.
+int argsoutcome(const std::string &err, const char *prog, const char *version, const char *usage);
+
 #endif

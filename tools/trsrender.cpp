@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "loadinput.h"
-#include "platformname.h"
+#include "cmdline.h"
 #include "renderargs.h"
 #include "renderrun.h"
 #include "stdfds.h"
@@ -77,18 +77,7 @@ int main(int argc, char **argv) {
     fileio::guardstdfds();
     renderoptions o;
     std::string err = parseargs(argc, argv, o);
-    if (err == "help") {
-        fputs(RENDERUSAGE, stdout);
-        return 0;
-    }
-    if (err == "version") {
-        fputs("trsrender " TRS_VERSION " for " TRS_PLATFORMNAME "\n", stdout);
-        return 0;
-    }
-    if (!err.empty()) {
-        fprintf(stderr, "trsrender: %s\n%s", err.c_str(), RENDERUSAGE);
-        return 2;
-    }
+    if (int status = argsoutcome(err, "trsrender", TRS_VERSION, RENDERUSAGE); status >= 0) return status;
 
     loadedinput in = loadinputfile(o.input, o.conv);
     if (!o.quiet)

@@ -11,7 +11,7 @@
 #include "loadinput.h"
 #include "output.h"
 #include "platform.h"
-#include "platformname.h"
+#include "cmdline.h"
 #include "playargs.h"
 #include "statusview.h"
 #include "stdfds.h"
@@ -121,18 +121,7 @@ int main(int argc, char **argv) {
     } termback;
     playoptions o;
     std::string err = parseplayargs(argc, argv, o);
-    if (err == "help") {
-        fputs(PLAYUSAGE, stdout);
-        return 0;
-    }
-    if (err == "version") {
-        fputs("trsplay " TRS_VERSION " for " TRS_PLATFORMNAME "\n", stdout);
-        return 0;
-    }
-    if (!err.empty()) {
-        fprintf(stderr, "trsplay: %s\n%s", err.c_str(), PLAYUSAGE);
-        return 2;
-    }
+    if (int status = argsoutcome(err, "trsplay", TRS_VERSION, PLAYUSAGE); status >= 0) return status;
 
     display view(!o.quiet && terminal);
     keyopen(0);  // standard input
