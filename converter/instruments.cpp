@@ -194,7 +194,9 @@ void convertinstruments(convstate &cs) {
             rec.notemap[n] = sn < TRS_MAXSMPPERINS ? smpmap[sn] : uint8_t{TRS_NOSAMPLE};  // above 15: no sample
         }
         // Defaults first: an envelope that is on with one point keeps point 1.
-        rec.fadeout = 0xFFFF;  // without a volume envelope a released note ends at once
+        // Classic: without a volume envelope a released note ends at once. The
+        // tracker fades such a note as well (after silencing it through its volume).
+        rec.fadeout = cs.opt.classic ? uint16_t{0xFFFF} : ri.i2.fadeout;
         rec.vsustain = rec.vloopend = rec.psustain = rec.ploopend = 255;
         rec.vpoints[0] = rec.vpoints[1] = envpoint{1, 64};
         rec.ppoints[0] = rec.ppoints[1] = envpoint{1, 32};

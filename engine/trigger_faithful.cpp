@@ -123,6 +123,14 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         }
     }
 
+    // Beside a key-off note an instrument byte only restores the defaults: the
+    // released note fades and its envelopes run on.
+    bool k00 = st->cellfx == TRS_FX_KEYOFF && st->cellparam == 0;
+    if (insbyte && ch->instptr != nullptr && st->keyoff && !k00) {
+        ch->vol = ch->curvol = ch->smpvol;
+        if (!(h.flags & TRS_FLAG_FIXEDPAN)) ch->pan = ch->curpan = ch->smppan;
+        return;
+    }
     // An instrument byte restarts the instrument, with or without a note, and
     // keys it on again unless this row releases it.
     if (insbyte && ch->instptr != nullptr) {

@@ -171,7 +171,8 @@ TEST(Instruments, Envelopes) {
 }
 
 TEST(Instruments, EnvelopesThatStayOff) {
-    // Off, and on without points, both give the neutral envelope and fadeout 0xFFFF.
+    // Off, and on without points, both give the neutral envelope; classic
+    // writes fadeout 0xFFFF, faithful keeps the instrument's own.
     for (int num : {-1, 0}) {
         xmins ins;
         ins.samples = {xmtest::ramp(4)};
@@ -180,8 +181,11 @@ TEST(Instruments, EnvelopesThatStayOff) {
         ins.venv.type = num == 0 ? 1 : 6;
         ins.venv.num = num;
         ins.penv = ins.venv;
+        convoptions classic;
+        classic.classic = true;
+        EXPECT_EQ(convert(oneinstrument(ins), classic).ins(1).fadeout, 0xFFFF);
         trsinstr r = convert(oneinstrument(ins)).ins(1);
-        EXPECT_EQ(r.fadeout, 0xFFFF);
+        EXPECT_EQ(r.fadeout, 0x105);
         EXPECT_EQ(r.vlast, 0);
         EXPECT_EQ(r.vsustain, 255);
         EXPECT_EQ(r.vloopstart, 0);

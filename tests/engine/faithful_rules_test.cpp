@@ -65,14 +65,6 @@ TEST(FaithfulRules, EffectsTickByTick) {
         {"E9x without a note skips the row tick", 6,
          {cell{0, 0, 0, 0, EX9, 3}, cell{0, C4, 1, 0, EX9, 3}}, nullptr, restart,
          {0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0}, true, true},
-        // Key-off on an instrument without volume envelope: volume 0, and a
-        // later volume command is heard again (the fade is left alone).
-        {"key-off without envelope sets the volume to 0", 3,
-         {cell{0, KEYOFFNOTE, 0, 0, 0, 0}, cell{0, 0, 0, 0x30, 0, 0}, cell{0, 0, 0, 0, TRS_FX_SETVOL, 0x20}},
-         nullptr, tickvol, {0, 0, 0, 32, 32, 32, 32, 32, 32}, true, true},
-        {"key-off without envelope keeps the fade level", 3,
-         {cell{0, KEYOFFNOTE, 0, 0, 0, 0}, cell{0, 0, 0, 0x30, 0, 0}}, nullptr, fadelevel,
-         {32768, 32768, 32768, 32768, 32768, 32768}, true, true},
         // E5F plays this row's note with finetune 112 (224 / 256 semitone up);
         // the next note takes its sample's again, and E5x without a note does nothing.
         {"E5x on a note row", 2,
@@ -99,10 +91,6 @@ TEST(FaithfulRules, EffectsTickByTick) {
          true, true},
         {"ED1 with a key-off", 2, {cell{0, KEYOFFNOTE, 0, 0, EXD, 1}}, nullptr, keyon, {1, 1}, true,
          true},
-        // Kxx on a later tick does the same as the key-off note.
-        {"Kxx without envelope sets the volume to 0", 4,
-         {cell{0, 0, 0, 0, TRS_FX_KEYOFF, 2}, cell{0, 0, 0, 0x30, 0, 0}}, nullptr, tickvol,
-         {64, 64, 0, 0, 32, 32, 32, 32}, true, true},
     });
 }
 
@@ -173,6 +161,59 @@ TEST(FaithfulRules, ParametersAreTakenAfterTheRowTick) {
                 EXPECT_NE(row2, std::vector<int>(4, c.still)) << c.name << " after speed 4";
         }
     }
+}
+
+TEST(FaithfulRules, KeyOffWithoutEnvelopeSilencesThroughTheVolumeAndFades) {
+    // A release (note or Kxx) of an instrument without volume envelope sets the
+    // volume to 0; a later volume command is heard again while the fade lasts.
+    // The fade falls before the tick is scaled, so with the fastest fadeout a
+    // volume beside the key-off is never heard.
+    struct offcase {
+        const char *name;
+        uint8_t speed;
+        std::vector<cell> rows;  // after row 0's C-4 with instrument 1
+        uint16_t fadeout;
+        probe get;
+        std::vector<int> want;  // per tick from row 1 on
+    };
+    const cell off{0, KEYOFFNOTE, 0, 0, 0, 0}, vol32{0, 0, 0, 0x30, 0, 0};
+    const offcase cases[] = {
+        {"key-off, fadeout 0", 3, {off, vol32, cell{0, 0, 0, 0, TRS_FX_SETVOL, 0x20}}, 0, tickvol,
+         {0, 0, 0, 32, 32, 32, 32, 32, 32}},
+        {"key-off, fadeout 0: the fade stays full", 3, {off, vol32}, 0, fadelevel,
+         {32768, 32768, 32768, 32768, 32768, 32768}},
+        {"key-off, fadeout 32767", 3, {off, vol32}, 32767, tickvol, {0, 0, 0, 0, 0, 0}},
+        {"key-off, fadeout 32767: the fade", 3, {off, vol32}, 32767, fadelevel, {1, 0, 0, 0, 0, 0}},
+        {"key-off beside a volume, fadeout 0", 3, {cell{0, KEYOFFNOTE, 0, 0x50, 0, 0}}, 0, tickvol,
+         {64, 64, 64}},
+        {"key-off beside a volume, fadeout 32767", 3, {cell{0, KEYOFFNOTE, 0, 0x50, 0, 0}}, 32767,
+         tickvol, {0, 0, 0}},
+        {"K02, fadeout 0", 4, {cell{0, 0, 0, 0, TRS_FX_KEYOFF, 2}, vol32}, 0, tickvol,
+         {64, 64, 0, 0, 32, 32, 32, 32}},
+        {"K02, fadeout 32767", 4, {cell{0, 0, 0, 0, TRS_FX_KEYOFF, 2}, vol32}, 32767, tickvol,
+         {64, 64, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const offcase &c : cases) {
+        std::vector<cell> rows{cell{0, C4, 1, 0, 0, 0}};
+        rows.insert(rows.end(), c.rows.begin(), c.rows.end());
+        module m = song(c.speed, rows, true, true);
+        m.instruments[0].rec.fadeout = c.fadeout;
+        std::vector<int> got = perTick(m, c.speed + static_cast<int>(c.want.size()), c.get);
+        EXPECT_EQ(std::vector<int>(got.begin() + c.speed, got.end()), c.want) << c.name;
+    }
+}
+
+TEST(FaithfulRules, KeyOffWithInstrumentByteRestoresTheDefaultsOnly) {
+    // A key-off note with an instrument byte: the volume goes back to the
+    // sample's default, but the note stays released and its fade runs on
+    // (the envelopes are not restarted either).
+    module m = envsong({cell{0, C4, 1, 0x20, 0, 0}, cell{0, KEYOFFNOTE, 1, 0, 0, 0}});
+    player p(m);
+    p.ticks(8);
+    EXPECT_EQ(p.ch().vol, 48);
+    EXPECT_EQ(p.ch().keyon, 0);
+    EXPECT_EQ(p.ch().fadevol, 32768 - 2 * 2048);
+    EXPECT_EQ(p.ch().venvtick, 8);
 }
 
 TEST(FaithfulRules, InstrumentByteAfterKeyOffKeysTheNoteOnAgain) {

@@ -156,6 +156,8 @@ TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
         {"effect-memory.xm", PAIRS},              // parameters taken after the row tick
         {"note-delay.xm", PATTERNS},              // EDx with volume-column slides, restarts without note
         {"ghosts.xm", PAIRS},                     // instrument numbers that name no instrument
+        {"key-off.xm", PAIRS},                    // release without envelope, the fade, K00 and Kxx
+        {"trigger-types.xm", PAIRS},              // notes and instrument bytes alone, after key-offs
     };
     for (const verdictcase &c : cases) {
         std::vector<uint8_t> img = faithfulimage((root / c.file).string());
