@@ -115,6 +115,9 @@ uint32_t finestep(const playstate *st, int32_t x);   // channel pitch -> step, 2
 // (within the module's own bounds).
 constexpr int32_t FAITHFUL_LINEAR_MINPITCH = 4 * (1 - 4608);
 constexpr int32_t FAITHFUL_LINEAR_MAXPITCH = 4 * (31999 - 4608);
+// The faithful mode's tick volume before the tick's commands: none of them has
+// set a volume while curvol holds it (a setter writes 0..64).
+constexpr uint8_t FAITHFUL_VOL_UNSET = 0xFF;
 // The largest step either mode hands the mixer: the classic 16-bit maximum.
 constexpr uint32_t FINE_MAXSTEP = 0xFFFEu << CLASSICSTEP_SHIFT;
 

@@ -83,7 +83,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
             // An offset at or past the end of the sample (or of its loop) is silent.
             if (start >= ch->loopend) ch->active = 0;
             ch->jumppos = start;
-            ch->vibpos = ch->trempos = ch->arpstep = ch->retrigcount = ch->tremorcount = 0;
+            ch->vibpos = ch->arpstep = ch->tremorcount = 0;
             ch->tremormute = 0;
         }
     }
@@ -95,6 +95,9 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         ch->vol = ch->curvol = ch->smpvol;
         if (!(h.flags & TRS_FLAG_FIXEDPAN)) ch->pan = ch->curpan = ch->smppan;
         ch->tremormute = 0;
+        // The tremolo's place and the retrigger's count start again with the
+        // instrument, not with a note alone.
+        ch->trempos = ch->retrigcount = 0;
         restartenvelopes(ch);
     }
 }
