@@ -118,14 +118,21 @@ void vcsetpan0f(playstate *st, chanstate *ch) {
 void restartnote(playstate *st, chanstate *ch) {
     ch->jumppos = 0;
     if (ch->instnum == 0 || ch->lastnote == 0) return;
+    // A number that names no instrument, or no sample for the note: a note
+    // there plays nothing, and so does its restart.
+    if (ch->instnum > st->hdr.insnum) {
+        ch->active = 0;
+        return;
+    }
     const trsinstr *r = st->insaddr[ch->instnum - 1];
     if (r == ch->instptr) return;
     uint32_t n = ch->lastnote - 1u;
     uint32_t i = r->notemap[n];
     if (i >= r->smpnum) {
-        ch->active = 0;  // no sample for the note: silent, as a note there would be
+        ch->active = 0;
         return;
     }
+    takeinstrument(ch, r);
     startsample(st, ch, r, sampleheader(r, i), true);
     ch->pitch = ch->curpitch = ch->portatarget = finenotepitch(st, n, ch->relpitch);
 }

@@ -138,6 +138,9 @@ void startsample(const playstate *st, chanstate *ch, const trsinstr *r, const tr
                  bool insbyte);
 int32_t offsetstart(const playstate *st, chanstate *ch);
 void restartenvelopes(chanstate *ch);
+// Faithful: the channel takes instrument r for a note without restarting its
+// envelopes (their positions are held inside r's points).
+void takeinstrument(chanstate *ch, const trsinstr *r);
 
 // The sample headers of an instrument follow its record directly.
 static inline const trssample *sampleheader(const trsinstr *r, uint32_t i) {

@@ -159,6 +159,7 @@ TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
         {"retrigger-effect-multi.xm", PATTERNS},  // Rxy counts the row tick unless the volume column is set
         {"retrigger-effect-sample-change.xm", PATTERNS},  // a retrigger plays the new instrument's sample
         {"tremolo.xm", PATTERNS},                 // the tracker's sine; its volume lasts past the effect
+        {"ghosts.xm", PAIRS},                     // instrument numbers that name no instrument
     };
     for (const verdictcase &c : cases) {
         std::vector<uint8_t> img = faithfulimage((root / c.file).string());
