@@ -1,9 +1,16 @@
 // Per-tick update of the faithful mode: the classic update, with the fade of
 // a released note lowered before the tick is scaled by it, then the fine step,
-// and tremor's silence kept until the volume changes.
+// and the volumes that last past their effect: tremolo's until a volume
+// command, tremor's silence until the volume changes.
 #include "internal.h"
 
 extern "C" void updatefaithful(playstate *st, chanstate *ch) {
+    // A tick on which no command set the volume plays what tremolo left, or
+    // the lasting volume; any other volume ends tremolo's.
+    if (ch->curvol == FAITHFUL_VOL_UNSET)
+        ch->curvol = ch->tremolohold ? ch->tremolovol : ch->vol;
+    else if (ch->curvol != ch->tremolovol)
+        ch->tremolohold = 0;
     if (ch->tremormute) {
         if (ch->vol != ch->tremorvol)
             ch->tremormute = 0;
