@@ -243,6 +243,7 @@ void finetune0f(playstate *st, chanstate *ch) {
 void keyofftickf(playstate *st, chanstate *ch) {
     if (st->newrow || st->tick != ch->fxtick) return;
     ch->keyon = 0;
+    ch->envstop = 0;
     if (ch->instptr != nullptr && !hasvolumeenvelope(ch->instptr)) ch->vol = ch->curvol = 0;
 }
 
@@ -266,8 +267,27 @@ void notedelaytickf(playstate *st, chanstate *ch) {
     ch->venvtick = 0;
     ch->penvpos = 0;
     ch->penvtick = 0;
+    ch->envstop = 0;
     if (ch->volcmd >= TRS_VC_SETVOL && ch->volcmd <= TRS_VC_SETVOLLAST)
         fxdispatch(st, static_cast<uint32_t>(FX_VOLTICK0 + ch->volcmd), ch);
+}
+
+// ---- Lxx set envelope position: a position past an envelope's last point
+// stops it there, loop and all, as the tracker's tick count then runs past
+// every point it could still reach.
+
+bool pastend(const envpoint *pts, uint8_t last, uint32_t t) {
+    uint32_t end = 0;
+    for (uint32_t i = 0; i < last; i++) end += pts[i].delta;
+    return t > end;
+}
+
+void envpos0f(playstate *st, chanstate *ch) {
+    envpos0(st, ch);
+    const trsinstr *r = ch->instptr;
+    if (r == nullptr) return;
+    ch->envstop = static_cast<uint8_t>((pastend(r->vpoints, r->vlast, st->cellparam) ? 1 : 0) |
+                                       (pastend(r->ppoints, r->plast, st->cellparam) ? 2 : 0));
 }
 
 // A plain record around the table, so that it can be built at compile time
@@ -307,6 +327,7 @@ constexpr fxtableimage faithfultable() {
     t.h[FX_TICK0 + TRS_FX_TREMOR] = tremor0f;
     t.h[FX_PERTICK + TRS_FX_TREMOR] = tremortickf;
     t.h[FX_PERTICK + TRS_FX_E + TRS_EX_NOTEDELAY] = notedelaytickf;
+    t.h[FX_TICK0 + TRS_FX_ENVPOS] = envpos0f;
     return t;
 }
 

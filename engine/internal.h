@@ -174,4 +174,20 @@ void fxdispatch(playstate *st, uint32_t n, chanstate *ch);
 
 }  // extern "C"
 
+// One envelope's fields of an instrument record and of a channel, for the
+// per-tick update; stopped marks an envelope that Lxx left past its end.
+struct envview {
+    const envpoint *pts;
+    uint8_t last, sustain, loopstart, loopend;
+    uint32_t *pos;
+    uint16_t *tick;
+    bool stopped;
+};
+// Takes an envelope's value for this tick and moves it on by one tick.
+typedef int64_t (*envstepper)(const envview &e, uint8_t keyon);
+// The per-tick update with the given envelope step (updatechannel: the classic one).
+void updatechannelwith(playstate *st, chanstate *ch, envstepper step);
+// The faithful mode's envelope step: the tracker's loop and sustain rules.
+int64_t envtickfaithful(const envview &e, uint8_t keyon);
+
 #endif

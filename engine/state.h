@@ -103,6 +103,7 @@ typedef struct chanstate {
     uint8_t heldvol;             /* faithful: volume-column digit taken after the row tick */
     uint8_t tremolohold;         /* faithful: 1 while the volume tremolo left lasts */
     uint8_t tremolovol;          /* faithful: that volume, 0..64 */
+    uint8_t envstop;             /* faithful: bit 0 volume, bit 1 panning envelope stopped past its end by Lxx */
 } chanstate;
 
 typedef struct playstate {

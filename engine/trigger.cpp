@@ -57,6 +57,7 @@ extern "C" void restartenvelopes(chanstate *ch) {
     ch->venvtick = 0;
     ch->penvpos = 0;
     ch->penvtick = 0;
+    ch->envstop = 0;
 }
 
 extern "C" void triggernote(playstate *st, chanstate *ch) {

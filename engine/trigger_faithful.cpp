@@ -21,7 +21,7 @@ bool playable(uint32_t n, int16_t relpitch) {
 }
 
 // What a note plays when the channel's instrument number names no instrument
-// (a ghost): no sample, no envelopes, volume 0 and the centre as defaults.
+// (a ghost): no sample and no envelopes.
 constexpr trsinstr ghostinstr() {
     trsinstr r{};
     r.fadeout = 0xFFFF;
@@ -32,7 +32,6 @@ constexpr trsinstr ghostinstr() {
     return r;
 }
 constexpr trsinstr GHOST = ghostinstr();
-constexpr uint8_t GHOST_PAN = 128;
 
 // A note without instrument byte takes the channel's instrument without
 // restarting its envelopes: their positions are held inside the new one's points.
@@ -69,6 +68,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
     if (delayed && st->keyoff) st->keyoff = 0;
     if (st->keyoff) {
         ch->keyon = 0;
+        ch->envstop = 0;  // the tracker's release lets a stopped envelope reach its last point again
         // Without a volume envelope a release silences the note through its
         // volume: a later volume command is heard again.
         if (ch->instptr != nullptr && !hasvolenv(ch->instptr)) ch->vol = ch->curvol = 0;
@@ -95,10 +95,11 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         if (st->toneporta) {
             ch->portatarget = finenotepitch(st, n, ch->relpitch);
         } else if (ch->instnum > h.insnum) {
+            // Its default volume is 0; the panning stays the last sample's
+            // (a later instrument byte restores that one).
             takeinstrument(ch, &GHOST);
             ch->active = 0;
             ch->smpvol = 0;
-            ch->smppan = GHOST_PAN;
         } else {
             const trsinstr *r = st->insaddr[ch->instnum - 1];
             uint32_t i = r->notemap[n];
@@ -107,19 +108,22 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
                 return;
             }
             const trssample *s = sampleheader(r, i);
-            if (!playable(n, s->relpitch)) return;  // the tracker ignores the note
-            // Every note takes its instrument and sample defaults; only an
-            // instrument byte applies them.
-            takeinstrument(ch, r);
-            startsample(st, ch, r, s, true);
-            int32_t p = finenotepitch(st, n, ch->relpitch);
-            ch->pitch = ch->curpitch = ch->portatarget = p;
-            int32_t start = offsetstart(st, ch);
-            // An offset at or past the end of the sample (or of its loop) is silent.
-            if (start >= ch->loopend) ch->active = 0;
-            ch->jumppos = start;
-            ch->vibpos = ch->arpstep = ch->tremorcount = 0;
-            ch->tremormute = 0;
+            // The tracker ignores such a note; an instrument byte beside it
+            // acts as one without a note.
+            if (playable(n, s->relpitch)) {
+                // Every note takes its instrument and sample defaults; only an
+                // instrument byte applies them.
+                takeinstrument(ch, r);
+                startsample(st, ch, r, s, true);
+                int32_t p = finenotepitch(st, n, ch->relpitch);
+                ch->pitch = ch->curpitch = ch->portatarget = p;
+                int32_t start = offsetstart(st, ch);
+                // An offset at or past the end of the sample (or of its loop) is silent.
+                if (start >= ch->loopend) ch->active = 0;
+                ch->jumppos = start;
+                ch->vibpos = ch->arpstep = ch->tremorcount = 0;
+                ch->tremormute = 0;
+            }
         }
     }
 

@@ -4,14 +4,6 @@
 
 namespace {
 
-// One envelope's fields of an instrument record and of a channel.
-struct envview {
-    const envpoint *pts;
-    uint8_t last, sustain, loopstart, loopend;
-    uint32_t *pos;
-    uint16_t *tick;
-};
-
 // Takes the envelope's value for this tick and moves it on by one tick.
 // The result may leave 0..64 only when a carried tick count overshoots a short
 // loop-start segment; callers take what they store modulo 256.
@@ -46,7 +38,9 @@ int64_t envtick(const envview &e, uint8_t keyon) {
 
 }  // namespace
 
-extern "C" void updatechannel(playstate *st, chanstate *ch) {
+extern "C" void updatechannel(playstate *st, chanstate *ch) { updatechannelwith(st, ch, envtick); }
+
+void updatechannelwith(playstate *st, chanstate *ch, envstepper step) {
     const trsinstr *r = ch->instptr;
     if (r != nullptr) {
         // Volume scaling, 8-bit between the stages as the mix expects; the
@@ -60,14 +54,14 @@ extern "C" void updatechannel(playstate *st, chanstate *ch) {
             ch->fadevol = ch->fadevol > r->fadeout ? static_cast<uint16_t>(ch->fadevol - r->fadeout)
                                                    : 0;
 
-        envview venv{r->vpoints, r->vlast, r->vsustain, r->vloopstart, r->vloopend,
-                     &ch->venvpos, &ch->venvtick};
-        int64_t vv = envtick(venv, ch->keyon);
+        envview venv{r->vpoints,     r->vlast,      r->vsustain,         r->vloopstart,
+                     r->vloopend,    &ch->venvpos,  &ch->venvtick,       (ch->envstop & 1) != 0};
+        int64_t vv = step(venv, ch->keyon);
         ch->curvol = static_cast<uint8_t>((vv * ch->curvol) >> ENVVOL_FRACBITS);
 
-        envview penv{r->ppoints, r->plast, r->psustain, r->ploopstart, r->ploopend,
-                     &ch->penvpos, &ch->penvtick};
-        int64_t pv = envtick(penv, ch->keyon);
+        envview penv{r->ppoints,     r->plast,      r->psustain,         r->ploopstart,
+                     r->ploopend,    &ch->penvpos,  &ch->penvtick,       (ch->envstop & 2) != 0};
+        int64_t pv = step(penv, ch->keyon);
         int64_t e = pv - ENVPAN_CENTRE;
         int64_t d = ch->curpan < 128 ? ch->curpan : 255 - ch->curpan;  // distance to the nearer edge
         ch->curpan = static_cast<uint8_t>(ch->curpan + ((e * d) >> ENVPAN_FRACBITS));  // floor: rounds down

@@ -1,8 +1,39 @@
 // Per-tick update of the faithful mode: the classic update, with the fade of
 // a released note lowered before the tick is scaled by it, then the fine step,
-// and the volumes that last past their effect: tremolo's until a volume
-// command, tremor's silence until the volume changes.
+// the volumes that last past their effect (tremolo's until a volume command,
+// tremor's silence until the volume changes) and envelopes that Lxx stopped.
 #include "internal.h"
+
+// A point is reached on the tick its position names. Reaching the loop end
+// goes to the loop start at once, whose value sounds on that tick, unless the
+// note is released and the sustain point is the loop end (the note then leaves
+// the loop); a held note rests on the sustain point, but one that is also the
+// loop end loops. An envelope stopped past its end rests on its last point.
+int64_t envtickfaithful(const envview &e, uint8_t keyon) {
+    uint32_t &pos = *e.pos;
+    uint16_t &tick = *e.tick;
+    if (pos > e.last) pos = e.last;
+    if (e.stopped) return e.pts[pos].value;
+    if (tick == 0) {
+        bool looped = e.loopend != TRS_NOSAMPLE && pos == e.loopend && !(keyon == 0 && pos == e.sustain);
+        if (looped) pos = e.loopstart <= e.last ? e.loopstart : e.last;
+        if (keyon == 1 && pos == e.sustain) return e.pts[pos].value;
+    }
+    const envpoint &p = e.pts[pos];
+    if (pos == e.last) {
+        tick = 0;
+        return p.value;
+    }
+    const envpoint &nx = e.pts[pos + 1];
+    // Up to 17 x 16 bits: formed in 64 bits; the division truncates toward 0.
+    int64_t v = p.value + (int64_t{nx.value} - p.value) * tick / p.delta;
+    tick = static_cast<uint16_t>(tick + 1);
+    if (tick >= p.delta) {
+        tick = 0;
+        pos++;
+    }
+    return v;
+}
 
 extern "C" void updatefaithful(playstate *st, chanstate *ch) {
     // A tick on which no command set the volume plays what tremolo left, or
@@ -22,7 +53,7 @@ extern "C" void updatefaithful(playstate *st, chanstate *ch) {
     if (r != nullptr && ch->keyon == 0)
         ch->fadevol = ch->fadevol > r->fadeout ? static_cast<uint16_t>(ch->fadevol - r->fadeout) : 0;
     uint16_t fade = ch->fadevol;
-    updatechannel(st, ch);
+    updatechannelwith(st, ch, envtickfaithful);
     ch->fadevol = fade;
     ch->step = finestep(st, ch->curpitch);
 }

@@ -238,6 +238,54 @@ TEST(FaithfulRules, KeyOffWithInstrumentByteRestoresTheDefaultsOnly) {
     EXPECT_EQ(p.ch().venvtick, 8);
 }
 
+TEST(FaithfulRules, EnvelopesLoopHoldAndStopAsTheTrackerSteps) {
+    // Speed 1, so each row is a tick; the tick's volume is the envelope value
+    // (fadeout 0). The envelope falls 64, 48, 32, 16 to 0 at its last point.
+    struct envcase {
+        const char *name;
+        uint8_t sustain, loopstart, loopend;
+        std::vector<std::pair<uint32_t, cell>> cells;  // row 0 starts the note
+        std::vector<int> want;                         // per tick from row 0
+    };
+    const cell off{0, KEYOFFNOTE, 0, 0, 0, 0};
+    auto envpos = [](uint8_t x) { return cell{0, 0, 0, 0, TRS_FX_ENVPOS, x}; };
+    const envcase cases[] = {
+        {"the loop end's tick sounds the loop start", 255, 0, 2, {}, {64, 48, 32, 16, 64, 48, 32, 16, 64}},
+        {"a sustain on the loop end loops while held, and the release leaves the loop", 2, 0, 2,
+         {{6, off}}, {64, 48, 32, 16, 64, 48, 32, 16, 0, 0}},
+        {"a sustain elsewhere holds until the release", 1, 0, 2, {{5, off}}, {64, 48, 32, 32, 32, 32, 16, 64}},
+        {"Lxx past the end stops the loop on the last point", 255, 0, 2, {{1, envpos(5)}},
+         {64, 0, 0, 0, 0, 0}},
+        {"a release lets a stopped envelope reach its last point again", 255, 0, 2,
+         {{1, envpos(5)}, {3, off}}, {64, 0, 0, 64, 48}},
+        {"Lxx on the loop end sounds the loop start", 255, 0, 2, {{1, envpos(4)}}, {64, 64, 48, 32}},
+    };
+    for (const envcase &c : cases) {
+        module m = song(1, {cell{0, C4, 1, 0, 0, 0}}, true, true);
+        m.instruments[0].volenv({{2, 64}, {2, 32}, {0, 0}}, c.sustain, c.loopstart, c.loopend);
+        m.instruments[0].rec.fadeout = 0;
+        for (const auto &rc : c.cells) m.patterns[0].set(rc.first, rc.second);
+        EXPECT_EQ(perTick(m, static_cast<int>(c.want.size()), tickvol), c.want) << c.name;
+    }
+}
+
+TEST(FaithfulRules, ANoteOutOfRangeLeavesItsInstrumentByteAlone) {
+    // The sample sits an octave down, so C-0 falls outside the ten octaves:
+    // the old note sounds on unrestarted, and the instrument byte beside it
+    // still brings back the default volume.
+    module m = song(2, {cell{0, C4 + 12, 1, 0x20, 0, 0}, cell{0, 1, 1, 0, 0, 0}}, true, true);
+    m.instruments[0].samples[0].relpitch = -12 * 256;
+    player p(m);
+    p.ticks(2);
+    int32_t pitch = p.ch().pitch;
+    EXPECT_EQ(p.ch().vol, 16);
+    p.ch().jumppos = -1;
+    p.ticks(1);
+    EXPECT_EQ(p.ch().pitch, pitch);
+    EXPECT_EQ(p.ch().jumppos, -1);
+    EXPECT_EQ(p.ch().vol, 64);
+}
+
 TEST(FaithfulRules, InstrumentByteAfterKeyOffKeysTheNoteOnAgain) {
     // Row 0 note, row 1 key-off, row 3 the instrument byte alone: the fade
     // runs from row 1 and starts again from full on row 3 (both peers).

@@ -177,6 +177,8 @@ TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
         {"ghosts.xm", PAIRS},                     // instrument numbers that name no instrument
         {"key-off.xm", PAIRS},                    // release without envelope, the fade, K00 and Kxx
         {"trigger-types.xm", PAIRS},              // notes and instrument bytes alone, after key-offs
+        {"volume-envelope.xm", PAIRS},            // loop end against sustain, Lxx past the end
+        {"trigger-types-invalid.xm", PAIRS},      // notes out of range, ghost instruments, 9xx past the end
     };
     for (const verdictcase &c : cases) {
         std::vector<uint8_t> img = faithfulimage((root / c.file).string());
