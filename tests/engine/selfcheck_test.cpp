@@ -170,6 +170,7 @@ TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
         {"effect-memory.xm", PAIRS},              // parameters taken after the row tick
         {"note-delay.xm", PATTERNS},              // EDx with volume-column slides, restarts without note
         {"panning-law.xm", LEFTPAIRS},            // the tracker's constant-power law: a pan step as a volume step
+        {"sample-ping-pong.xm", PAIRS},           // a ping-pong loop as its forward unfolding: each turn's point twice
         {"ghosts.xm", PAIRS},                     // instrument numbers that name no instrument
     };
     for (const verdictcase &c : cases) {
