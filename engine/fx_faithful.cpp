@@ -55,8 +55,9 @@ void takevollater(playstate *st, chanstate *ch) {
 
 // ---- 7xy tremolo: on the ticks after the row tick only, and the volume it
 // leaves lasts (over the row tick and later rows) until a volume command. The
-// sine is the tracker's: 32 steps a half cycle of floor(255 sin), times the
-// depth digit / 64; the other waveforms keep their classic shape.
+// waveforms are the tracker's: 32 steps a half cycle of floor(255 sin), of a
+// ramp 8 per step, or 255 (square, and E73 too), times the depth digit / 64,
+// added in the first half of the cycle and taken away in the second.
 
 constexpr uint8_t TREMOLO_SINE[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
                                       224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
@@ -64,14 +65,10 @@ constexpr uint8_t TREMOLO_SINE[32] = {0,   24,  49,  74,  97,  120, 141, 161, 18
 
 void tremolotickf(playstate *st, chanstate *ch) {
     if (st->newrow) return;
-    int d;
-    if (ch->tremwave == 0) {
-        // tremdepth holds the digit times 4
-        d = (TREMOLO_SINE[(ch->trempos >> 2) & 31] * ch->tremdepth) >> 8;
-        if (ch->trempos & 0x80) d = -d;
-    } else {
-        d = (st->waves[ch->tremwave * WAVE_POINTS + ch->trempos] * ch->tremdepth) >> TREMOLO_SHIFT;
-    }
+    uint32_t step = (ch->trempos >> 2) & 31u;
+    uint32_t amp = ch->tremwave == 0 ? TREMOLO_SINE[step] : ch->tremwave == 1 ? step * 8u : 255u;
+    int d = static_cast<int>((amp * ch->tremdepth) >> 8);  // tremdepth holds the digit times 4
+    if (ch->trempos & 0x80) d = -d;
     ch->curvol = ch->tremolovol = clampto(ch->vol + d, VOL_MAX);
     ch->tremolohold = 1;
     ch->trempos = static_cast<uint8_t>(ch->trempos + ch->tremspeed);
