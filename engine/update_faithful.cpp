@@ -1,5 +1,5 @@
 // Per-tick update of the faithful mode: the classic update, then the fine
-// step, the fade held where the tracker does not fade, and tremor's silence
+// step (of the period the tracker's lookup plays), the fade held where the tracker does not fade, and tremor's silence
 // kept until the volume changes.
 #include "internal.h"
 
@@ -15,5 +15,5 @@ extern "C" void updatefaithful(playstate *st, chanstate *ch) {
     // Only an instrument with a volume envelope fades after its release; one
     // without is silenced by its volume instead.
     if (ch->instptr != nullptr && !hasvolumeenvelope(ch->instptr)) ch->fadevol = fade;
-    ch->step = finestep(st, ch->curpitch);
+    ch->step = finestep(st, linearmode(st) ? foldlinear(ch->curpitch) : ch->curpitch);
 }

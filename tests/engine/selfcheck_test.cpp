@@ -155,6 +155,8 @@ TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
         {"tremor.xm", PATTERNS},                  // T00 memory, the count across rows, lasting silence
         {"effect-memory.xm", PAIRS},              // parameters taken after the row tick
         {"note-delay.xm", PATTERNS},              // EDx with volume-column slides, restarts without note
+        {"period-wraparound.xm", PITCH},          // a period past 32767 slides on and wraps in the lookup
+        {"period-wraparound-amiga.xm", PITCH},    // the same in 16 bits of Amiga period
     };
     for (const verdictcase &c : cases) {
         std::vector<uint8_t> img = faithfulimage((root / c.file).string());
