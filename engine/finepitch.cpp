@@ -71,7 +71,7 @@ int32_t faithfulslide(const playstate *st, int32_t x, int32_t d) {
     bool negative = u >= FAITHFUL_PERIODWRAP / 2;
     if (d < 0 && (negative || u < FAITHFUL_MINPERIOD)) u = FAITHFUL_MINPERIOD;
     if (d > 0 && !negative && u > FAITHFUL_MAXPERIOD) u = FAITHFUL_MAXPERIOD;
-    return u - base;
+    return clamppitch(st, u - base);  // and within the bounds a module narrows
 }
 
 int32_t foldlinear(int32_t x) {
