@@ -157,6 +157,7 @@ TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
         {"note-delay.xm", PATTERNS},              // EDx with volume-column slides, restarts without note
         {"period-wraparound.xm", PITCH},          // a period past 32767 slides on and wraps in the lookup
         {"period-wraparound-amiga.xm", PITCH},    // the same in 16 bits of Amiga period
+        {"ghosts.xm", PAIRS},                     // instrument numbers that name no instrument
     };
     for (const verdictcase &c : cases) {
         std::vector<uint8_t> img = faithfulimage((root / c.file).string());
