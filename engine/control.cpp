@@ -55,6 +55,7 @@ bool loadimage(playstate *st, uint8_t *image) {
     }
     memcpy(&st->hdr, image, TRS_FIXEDSIZE);
     st->faithful = (st->hdr.flags & TRS_FLAG_FAITHFUL) != 0;
+    st->powerpan = st->faithful && (st->hdr.flags & TRS_FLAG_POWERPAN) != 0;
     if (st->faithful) {
         // The tracker's periods, 1..65535 in 16 bits, where the module keeps
         // its mode's whole range: the slides stop at 1 and 32000 on their own,
