@@ -123,6 +123,9 @@ int32_t faithfulslide(const playstate *st, int32_t x, int32_t d);
 // The linear pitch the tracker's frequency lookup makes of pitch x: the same
 // for the periods it plays right, the equivalent one for periods that wrap.
 int32_t foldlinear(int32_t x);
+// The faithful mode's tick volume before the tick's commands: none of them has
+// set a volume while curvol holds it (a setter writes 0..64).
+constexpr uint8_t FAITHFUL_VOL_UNSET = 0xFF;
 // The largest step either mode hands the mixer: the classic 16-bit maximum.
 constexpr uint32_t FINE_MAXSTEP = 0xFFFEu << CLASSICSTEP_SHIFT;
 
@@ -143,6 +146,9 @@ void startsample(const playstate *st, chanstate *ch, const trsinstr *r, const tr
                  bool insbyte);
 int32_t offsetstart(const playstate *st, chanstate *ch);
 void restartenvelopes(chanstate *ch);
+// Faithful: the channel takes instrument r for a note without restarting its
+// envelopes (their positions are held inside r's points).
+void takeinstrument(chanstate *ch, const trsinstr *r);
 
 // The sample headers of an instrument follow its record directly.
 static inline const trssample *sampleheader(const trsinstr *r, uint32_t i) {
