@@ -260,6 +260,32 @@ TEST(FaithfulRules, DelayedNoteWithInstrumentTakesTheSampleDefaults) {
     EXPECT_EQ(perTick(m, 9, tickpan).back(), 200);
 }
 
+TEST(FaithfulRules, OffsetIntoAnUnfoldedPingPongLoopsReversedHalfIsSilent) {
+    // 1024 points stored: a ping-pong loop of 512 points followed by itself
+    // reversed. An offset stays silent from the real loop's end on (point 512),
+    // where a forward loop as long plays on.
+    struct offsetcase {
+        uint8_t flags, offset;
+        int sounds;
+    };
+    const offsetcase cases[] = {
+        {TRS_SMP_LOOP | TRS_SMP_UNFOLDED, 1, 1},
+        {TRS_SMP_LOOP | TRS_SMP_UNFOLDED, 2, 0},
+        {TRS_SMP_LOOP | TRS_SMP_UNFOLDED, 3, 0},
+        {TRS_SMP_LOOP, 3, 1},
+    };
+    for (const offsetcase &c : cases) {
+        module m = song(2, {cell{0, C4, 1, 0, TRS_FX_OFFSET, c.offset}}, true, true);
+        trstest::sample &smp = m.instruments[0].samples[0];
+        smp.points.assign(1024, 50);
+        smp.loop = c.flags;
+        smp.loopstart = 0;
+        smp.loopend = 1024;
+        EXPECT_EQ(perTick(m, 1, sounding), std::vector<int>{c.sounds})
+            << "flags " << +c.flags << " offset " << +c.offset;
+    }
+}
+
 TEST(FaithfulRules, PatternLoopLeavesItsStartRowToTheNextPattern) {
     // Two 16-row patterns at speed 1; order 0 loops rows 4.. once. Where the
     // next pattern starts is what both peers play.

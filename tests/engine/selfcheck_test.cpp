@@ -176,6 +176,7 @@ TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
         {"retrigger-effect-sample-change.xm", PATTERNS},  // a retrigger plays the new instrument's sample
         {"tremolo.xm", PATTERNS},                 // the tracker's sine; its volume lasts past the effect
         {"panning-law.xm", LEFTPAIRS},            // the tracker's constant-power law: a pan step as a volume step
+        {"sample-ping-pong.xm", PAIRS},           // a ping-pong loop as its forward unfolding: each turn's point twice
         {"ghosts.xm", PAIRS},                     // instrument numbers that name no instrument
     };
     for (const verdictcase &c : cases) {
