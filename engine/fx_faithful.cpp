@@ -53,6 +53,45 @@ void takevollater(playstate *st, chanstate *ch) {
     tick(st, ch);
 }
 
+// ---- 1xx, 2xx, E1x, E2x, X1y, X2y: slides under the tracker's period bounds
+
+void portauptickf(playstate *st, chanstate *ch) {
+    if (st->newrow) return;
+    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, -ch->portaup);
+}
+
+void portadowntickf(playstate *st, chanstate *ch) {
+    if (st->newrow) return;
+    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, ch->portadown);
+}
+
+constexpr int32_t PORTA_UNIT = 16;  // 1xx, 2xx, E1x, E2x: 1/16 semitone
+constexpr int32_t XFINE_UNIT = 4;   // X1y, X2y: 1/64 semitone
+
+void fineportaup0f(playstate *st, chanstate *ch) {
+    if (st->cellparam != 0) ch->fineportaup = st->cellparam;
+    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, -ch->fineportaup * PORTA_UNIT);
+}
+
+void fineportadown0f(playstate *st, chanstate *ch) {
+    if (st->cellparam != 0) ch->fineportadown = st->cellparam;
+    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, ch->fineportadown * PORTA_UNIT);
+}
+
+void xfineporta0f(playstate *st, chanstate *ch) {
+    uint8_t x = hidigit(st->cellparam), y = lodigit(st->cellparam);
+    if (x == TRS_XFINE_UP) {
+        if (y != 0) ch->xfineportaup = y;
+        ch->pitch = faithfulslide(st, ch->pitch, -ch->xfineportaup * XFINE_UNIT);
+    } else if (x == TRS_XFINE_DOWN) {
+        if (y != 0) ch->xfineportadown = y;
+        ch->pitch = faithfulslide(st, ch->pitch, ch->xfineportadown * XFINE_UNIT);
+    } else {
+        return;  // X0y, X3y..XFy do nothing
+    }
+    ch->curpitch = ch->pitch;
+}
+
 // ---- 7xy tremolo: on the ticks after the row tick only, and the volume it
 // leaves lasts (over the row tick and later rows) until a volume command. The
 // waveforms are the tracker's: 32 steps a half cycle of floor(255 sin), of a
@@ -277,9 +316,12 @@ constexpr fxtableimage faithfultable() {
     fxtableimage t{};
     t.h[FX_PERTICK + TRS_FX_ARPEGGIO] = arpeggiotickf;
     t.h[FX_TICK0 + TRS_FX_PORTAUP] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_PORTAUP] = takelater<portaup0, portauptick>;
+    t.h[FX_PERTICK + TRS_FX_PORTAUP] = takelater<portaup0, portauptickf>;
     t.h[FX_TICK0 + TRS_FX_PORTADOWN] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_PORTADOWN] = takelater<portadown0, portadowntick>;
+    t.h[FX_PERTICK + TRS_FX_PORTADOWN] = takelater<portadown0, portadowntickf>;
+    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_FINEPORTAUP] = fineportaup0f;
+    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_FINEPORTADOWN] = fineportadown0f;
+    t.h[FX_TICK0 + TRS_FX_XFINEPORTA] = xfineporta0f;
     t.h[FX_TICK0 + TRS_FX_VIBRATO] = holdparam0f;
     t.h[FX_PERTICK + TRS_FX_VIBRATO] = takelater<vibrato0, vibratotickf>;
     t.h[FX_TICK0 + TRS_FX_TONEPORTAVOL] = holdparam0f;
