@@ -1,7 +1,8 @@
 // Per-tick update of the faithful mode: the classic update, with the fade of
-// a released note lowered before the tick is scaled by it, then the fine step,
-// and the volumes that last past their effect: tremolo's until a volume
-// command, tremor's silence until the volume changes.
+// a released note lowered before the tick is scaled by it, then the fine step
+// (of the period the tracker's lookup plays), and the volumes that last past
+// their effect: tremolo's until a volume command, tremor's silence until the
+// volume changes.
 #include "internal.h"
 
 extern "C" void updatefaithful(playstate *st, chanstate *ch) {
@@ -24,5 +25,5 @@ extern "C" void updatefaithful(playstate *st, chanstate *ch) {
     uint16_t fade = ch->fadevol;
     updatechannel(st, ch);
     ch->fadevol = fade;
-    ch->step = finestep(st, ch->curpitch);
+    ch->step = finestep(st, linearmode(st) ? foldlinear(ch->curpitch) : ch->curpitch);
 }
