@@ -1,7 +1,8 @@
 // Per-tick update of the faithful mode: the classic update, with the fade of
-// a released note lowered before the tick is scaled by it, then the fine step,
-// the volumes that last past their effect (tremolo's until a volume command,
-// tremor's silence until the volume changes) and envelopes that Lxx stopped.
+// a released note lowered before the tick is scaled by it, then the fine step
+// (of the period the tracker's lookup plays), the volumes that last past their
+// effect (tremolo's until a volume command, tremor's silence until the volume
+// changes) and envelopes that Lxx stopped.
 #include "internal.h"
 
 // A point is reached on the tick its position names. Reaching the loop end
@@ -55,5 +56,5 @@ extern "C" void updatefaithful(playstate *st, chanstate *ch) {
     uint16_t fade = ch->fadevol;
     updatechannelwith(st, ch, envtickfaithful);
     ch->fadevol = fade;
-    ch->step = finestep(st, ch->curpitch);
+    ch->step = finestep(st, linearmode(st) ? foldlinear(ch->curpitch) : ch->curpitch);
 }
