@@ -101,6 +101,16 @@ TEST(FaithfulRules, EffectsTickByTick) {
          tickvol, {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 47, 62, 64, 32, 17, 2, 0}, true, true},
         {"tremolo square", 9, {cell{0, 0, 0, 0x30, EX7, 2}, cell{0, 0, 0, 0, TRS_FX_TREMOLO, 0x8F}}, nullptr,
          tickvol, {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 64, 64, 64, 64, 0, 0, 0, 0}, true, true},
+        // An instrument byte starts the tremolo's place again, unless E74..E77
+        // asked to keep it (784 leaves it at 64 after two ticks).
+        {"tremolo's place restarts with an instrument byte", 3,
+         {cell{0, 0, 0, 0x30, TRS_FX_TREMOLO, 0x84}, cell{0, 0, 0, 0, EX7, 0},
+          cell{0, 0, 1, 0x30, TRS_FX_TREMOLO, 0}},
+         nullptr, tickvol, {32, 32, 43, 43, 43, 43, 32, 32, 43}, true, true},
+        {"E74 keeps the tremolo's place", 3,
+         {cell{0, 0, 0, 0x30, TRS_FX_TREMOLO, 0x84}, cell{0, 0, 0, 0, EX7, 4},
+          cell{0, 0, 1, 0x30, TRS_FX_TREMOLO, 0}},
+         nullptr, tickvol, {32, 32, 43, 43, 43, 43, 32, 47, 43}, true, true},
         // Key-off on an instrument without volume envelope: volume 0, and a
         // later volume command is heard again (the fade is left alone).
         {"key-off without envelope sets the volume to 0", 3,
