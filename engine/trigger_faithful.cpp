@@ -77,14 +77,16 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
             const trssample *s = sampleheader(r, i);
             if (!playable(n, s->relpitch)) return;  // the tracker ignores the note
             startsample(st, ch, r, s, insbyte);
+            // A tone portamento's target stays: a later 300 slides on to it.
             int32_t p = finenotepitch(st, n, ch->relpitch);
-            ch->pitch = ch->curpitch = ch->portatarget = p;
+            ch->pitch = ch->curpitch = p;
             int32_t start = offsetstart(st, ch);
             // An offset at or past the end of the sample (or of its loop) is silent.
             if (start >= ch->loopend) ch->active = 0;
             ch->jumppos = start;
             ch->vibpos = ch->trempos = ch->arpstep = ch->retrigcount = ch->tremorcount = 0;
             ch->tremormute = 0;
+            ch->outheld = 0;
         }
     }
 

@@ -1,6 +1,6 @@
 // Per-tick update of the faithful mode: the classic update, then the fine
-// step, the fade held where the tracker does not fade, and tremor's silence
-// kept until the volume changes.
+// step, the fade held where the tracker does not fade, tremor's silence
+// kept until the volume changes and a glissando's note kept until the pitch moves.
 #include "internal.h"
 
 extern "C" void updatefaithful(playstate *st, chanstate *ch) {
@@ -10,6 +10,16 @@ extern "C" void updatefaithful(playstate *st, chanstate *ch) {
             ch->tremormute = 0;
         else
             ch->curvol = 0;
+    }
+    // A glissando's note plays on while no command moves the pitch: a slide
+    // or a note changes the pitch, a modulation plays over it.
+    if (ch->outheld) {
+        if (ch->pitch != ch->outbase)
+            ch->outheld = 0;
+        else if (ch->curpitch == ch->pitch)
+            ch->curpitch = ch->outpitch;
+        else if (ch->curpitch != ch->outpitch)
+            ch->outheld = 0;
     }
     updatechannel(st, ch);
     // Only an instrument with a volume envelope fades after its release; one

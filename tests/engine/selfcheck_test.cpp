@@ -155,6 +155,10 @@ TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
         {"tremor.xm", PATTERNS},                  // T00 memory, the count across rows, lasting silence
         {"effect-memory.xm", PAIRS},              // parameters taken after the row tick
         {"note-delay.xm", PATTERNS},              // EDx with volume-column slides, restarts without note
+        {"arpeggio.xm", PATTERNS},                // tick order at any speed, the note grid, the table's top
+        {"glissando-control.xm", PAIRS},          // E3x: the grid note plays on until the pitch moves
+        {"glissando-control-amiga.xm", PAIRS},    // the same on Amiga periods
+        {"pattern-delay.xm", PATTERNS},           // arpeggio and note commands over EEx repeats
     };
     for (const verdictcase &c : cases) {
         std::vector<uint8_t> img = faithfulimage((root / c.file).string());
