@@ -98,6 +98,12 @@ void toneportatickf(playstate *st, chanstate *ch) {
     ch->outbase = ch->pitch;
 }
 
+// Beside a volume-column Fv the tracker reads the slide's speed from the
+// column alone: 3xx's parameter is not taken.
+void toneporta0f(playstate *st, chanstate *ch) {
+    if (ch->volcmd != TRS_VC_TONEPORTA) toneporta0(st, ch);
+}
+
 void toneportavoltickf(playstate *st, chanstate *ch) {
     toneportatickf(st, ch);
     volslidetick(st, ch);
@@ -257,6 +263,7 @@ constexpr fxtableimage faithfultable() {
     t.h[FX_TICK0 + TRS_FX_VIBRATO] = holdparam0f;
     t.h[FX_PERTICK + TRS_FX_VIBRATO] = takelater<vibrato0, vibratotickf>;
     t.h[FX_TICK0 + TRS_FX_TONEPORTAVOL] = holdparam0f;
+    t.h[FX_TICK0 + TRS_FX_TONEPORTA] = toneporta0f;
     t.h[FX_PERTICK + TRS_FX_TONEPORTA] = toneportatickf;
     t.h[FX_PERTICK + TRS_FX_TONEPORTAVOL] = takelater<volslide0, toneportavoltickf>;
     t.h[FX_VOLPERTICK + TRS_VC_TONEPORTA] = toneportatickf;

@@ -47,6 +47,11 @@ TEST(FaithfulNoteGrid, GlissandoAndTonePortamentoTickByTick) {
          {cell{0, 0, 0, 0, EX3, 1}, cell{0, C5, 0, 0, TRS_FX_TONEPORTA, 0x09}, cell{},
           cell{0, 0, 0, 0, TRS_FX_PORTADOWN, 0x01}, cell{}},
          nullptr, tickpitch, {0, 0, 0, -256, -256, -256, -256, -128, -128, -128}, true, true},
+        // Beside the volume column's F1 (a semitone per tick) 3FF's
+        // speed is not taken; both slide, so the first row moves twice.
+        {"3xx beside Fv keeps the column's speed", 2,
+         {cell{0, C5, 0, 0xF1, TRS_FX_TONEPORTA, 0xFF}, cell{0, 0, 0, 0, TRS_FX_TONEPORTA, 0}},
+         nullptr, tickpitch, {0, -512, -512, -768}, true, true},
         // A plain note leaves the tone portamento's target: 300 slides back up.
         {"a plain note keeps the target", 2,
          {cell{0, C5, 0, 0, TRS_FX_TONEPORTA, 0xFF}, cell{0, C4, 1, 0, 0, 0},
