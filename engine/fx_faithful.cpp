@@ -56,6 +56,30 @@ void takevollater(playstate *st, chanstate *ch) {
     tick(st, ch);
 }
 
+// ---- 7xy tremolo: on the ticks after the row tick only, and the volume it
+// leaves lasts (over the row tick and later rows) until a volume command. The
+// sine is the tracker's: 32 steps a half cycle of floor(255 sin), times the
+// depth digit / 64; the other waveforms keep their classic shape.
+
+constexpr uint8_t TREMOLO_SINE[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
+                                      224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
+                                      212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
+
+void tremolotickf(playstate *st, chanstate *ch) {
+    if (st->newrow) return;
+    int d;
+    if (ch->tremwave == 0) {
+        // tremdepth holds the digit times 4
+        d = (TREMOLO_SINE[(ch->trempos >> 2) & 31] * ch->tremdepth) >> 8;
+        if (ch->trempos & 0x80) d = -d;
+    } else {
+        d = (st->waves[ch->tremwave * WAVE_POINTS + ch->trempos] * ch->tremdepth) >> TREMOLO_SHIFT;
+    }
+    ch->curvol = ch->tremolovol = clampto(ch->vol + d, VOL_MAX);
+    ch->tremolohold = 1;
+    ch->trempos = static_cast<uint8_t>(ch->trempos + ch->tremspeed);
+}
+
 // ---- 0xy arpeggio: the row tick plays the note; later ticks take their
 // step from the ticks left in the row, so the order depends on the speed.
 // The tracker's step table has 16 entries; with 16 ticks left it plays the
@@ -135,28 +159,64 @@ void vcsetpan0f(playstate *st, chanstate *ch) {
     ch->pan = ch->curpan = static_cast<uint8_t>(st->cellvol << 4);
 }
 
-// ---- Rxy multi retrigger: every y ticks after the row tick; the count runs
-// on across rows and each digit keeps its last value when given as 0.
+// ---- Rxy, E9x: a retrigger starts the last note again from the sample's
+// start. After an instrument byte without a note it starts that instrument's
+// sample for the note, as a note with the byte would.
 
-void multiretrig0f(playstate *st, chanstate *ch) {
-    uint8_t p = st->cellparam;
-    if (lodigit(p) != 0) ch->retrigint = lodigit(p);
-    if (hidigit(p) != 0) ch->retrigvol = hidigit(p);
+void restartnote(playstate *st, chanstate *ch) {
+    ch->jumppos = 0;
+    if (ch->instnum == 0 || ch->lastnote == 0) return;
+    // A number that names no instrument, or no sample for the note: a note
+    // there plays nothing, and so does its restart.
+    if (ch->instnum > st->hdr.insnum) {
+        ch->active = 0;
+        return;
+    }
+    const trsinstr *r = st->insaddr[ch->instnum - 1];
+    if (r == ch->instptr) return;
+    uint32_t n = ch->lastnote - 1u;
+    uint32_t i = r->notemap[n];
+    if (i >= r->smpnum) {
+        ch->active = 0;
+        return;
+    }
+    takeinstrument(ch, r);
+    startsample(st, ch, r, sampleheader(r, i), true);
+    ch->pitch = ch->curpitch = ch->portatarget = finenotepitch(st, n, ch->relpitch);
 }
+
+// ---- Rxy multi retrigger: every y ticks (y = 0 every tick); the count runs
+// on across rows, an instrument byte restarts it, and each digit keeps its
+// last value when given as 0. The row tick counts too unless the volume
+// column holds a command.
 
 // Code 6 takes about 2/3 as the tracker shifts; every other code as in the classic mode.
 int retrigvolumef(uint8_t x, int v) {
     return x == 6 ? (v >> 1) + (v >> 3) + (v >> 4) : retrigvolume(x, v);
 }
 
-void multiretrigtickf(playstate *st, chanstate *ch) {
-    if (st->newrow || ch->retrigint == 0) return;
+void multiretrigstep(playstate *st, chanstate *ch) {
     ch->retrigcount = static_cast<uint8_t>(ch->retrigcount + 1);
     if (ch->retrigcount < ch->retrigint) return;
     ch->retrigcount = 0;
-    ch->jumppos = 0;
+    restartnote(st, ch);
     int v = retrigvolumef(ch->retrigvol, ch->vol);
+    // A set volume beside it is the volume the restart plays at.
+    if (ch->volcmd >= TRS_VC_SETVOL && ch->volcmd <= TRS_VC_SETVOLLAST)
+        v = (ch->volcmd - TRS_VC_SETVOL) * 16 + ch->heldvol;
     ch->vol = ch->curvol = clampto(v, VOL_MAX);
+}
+
+void multiretrig0f(playstate *st, chanstate *ch) {
+    uint8_t p = st->cellparam;
+    if (lodigit(p) != 0) ch->retrigint = lodigit(p);
+    if (hidigit(p) != 0) ch->retrigvol = hidigit(p);
+    ch->heldvol = st->cellvol;
+    if (ch->volcmd == TRS_VC_NONE) multiretrigstep(st, ch);
+}
+
+void multiretrigtickf(playstate *st, chanstate *ch) {
+    if (!st->newrow) multiretrigstep(st, ch);
 }
 
 // ---- Txy tremor: the count runs on across rows and restarts only with a
@@ -193,10 +253,21 @@ void panslidetickf(playstate *st, chanstate *ch) {
     ch->pan = ch->curpan = clampto(p, PAN_MAX);
 }
 
-// ---- E9x retrigger: on the later ticks only; a row's note starts itself
+// ---- E9x retrigger: on the later ticks it restarts the instrument with the
+// note (envelopes, fade, key on; the volume stays). On the row tick only E90
+// without a note restarts, and the sound alone.
+
+void retrig0f(playstate *st, chanstate *ch) {
+    ch->fxtick = st->cellparam;
+    if (st->cellparam == 0 && st->cellnote == 0 && !st->keyoff) restartnote(st, ch);
+}
 
 void retrigtickf(playstate *st, chanstate *ch) {
-    if (!st->newrow && ch->fxtick != 0 && st->tick % ch->fxtick == 0) ch->jumppos = 0;
+    if (st->newrow || ch->fxtick == 0 || st->tick % ch->fxtick != 0) return;
+    restartnote(st, ch);
+    if (ch->instptr == nullptr) return;
+    ch->keyon = 1;
+    restartenvelopes(ch);
 }
 
 // ---- E5x set finetune: the note of this row plays with finetune (x - 8) * 16
@@ -270,7 +341,7 @@ constexpr fxtableimage faithfultable() {
     t.h[FX_TICK0 + TRS_FX_VIBRATOVOL] = holdparam0f;
     t.h[FX_PERTICK + TRS_FX_VIBRATOVOL] = takelater<volslide0, vibratovoltickf>;
     t.h[FX_TICK0 + TRS_FX_TREMOLO] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_TREMOLO] = takelater<tremolo0, tremolotick>;
+    t.h[FX_PERTICK + TRS_FX_TREMOLO] = takelater<tremolo0, tremolotickf>;
     t.h[FX_TICK0 + TRS_FX_VOLSLIDE] = holdparam0f;
     t.h[FX_PERTICK + TRS_FX_VOLSLIDE] = takelater<volslide0, volslidetick>;
     t.h[FX_VOLTICK0 + TRS_VC_VIBDEPTH] = holdvol0f;
@@ -280,6 +351,7 @@ constexpr fxtableimage faithfultable() {
     t.h[FX_TICK0 + TRS_FX_MULTIRETRIG] = multiretrig0f;
     t.h[FX_PERTICK + TRS_FX_MULTIRETRIG] = multiretrigtickf;
     t.h[FX_PERTICK + TRS_FX_PANSLIDE] = panslidetickf;
+    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_RETRIG] = retrig0f;
     t.h[FX_PERTICK + TRS_FX_E + TRS_EX_RETRIG] = retrigtickf;
     t.h[FX_PERTICK + TRS_FX_KEYOFF] = keyofftickf;
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_FINETUNE] = finetune0f;

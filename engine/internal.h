@@ -120,6 +120,9 @@ int32_t gridpitch(const playstate *st, uint32_t a, int16_t r);
 // (within the module's own bounds).
 constexpr int32_t FAITHFUL_LINEAR_MINPITCH = 4 * (1 - 4608);
 constexpr int32_t FAITHFUL_LINEAR_MAXPITCH = 4 * (31999 - 4608);
+// The faithful mode's tick volume before the tick's commands: none of them has
+// set a volume while curvol holds it (a setter writes 0..64).
+constexpr uint8_t FAITHFUL_VOL_UNSET = 0xFF;
 // The largest step either mode hands the mixer: the classic 16-bit maximum.
 constexpr uint32_t FINE_MAXSTEP = 0xFFFEu << CLASSICSTEP_SHIFT;
 
@@ -140,6 +143,9 @@ void startsample(const playstate *st, chanstate *ch, const trsinstr *r, const tr
                  bool insbyte);
 int32_t offsetstart(const playstate *st, chanstate *ch);
 void restartenvelopes(chanstate *ch);
+// Faithful: the channel takes instrument r for a note without restarting its
+// envelopes (their positions are held inside r's points).
+void takeinstrument(chanstate *ch, const trsinstr *r);
 
 // The sample headers of an instrument follow its record directly.
 static inline const trssample *sampleheader(const trsinstr *r, uint32_t i) {

@@ -45,14 +45,14 @@ void holdenvelope(uint32_t *pos, uint16_t *tick, const envpoint *pts, uint8_t la
     }
 }
 
-void takeinstrument(chanstate *ch, const trsinstr *r) {
+}  // namespace
+
+extern "C" void takeinstrument(chanstate *ch, const trsinstr *r) {
     if (r == ch->instptr) return;
     ch->instptr = r;
     holdenvelope(&ch->venvpos, &ch->venvtick, r->vpoints, r->vlast);
     holdenvelope(&ch->penvpos, &ch->penvtick, r->ppoints, r->plast);
 }
-
-}  // namespace
 
 extern "C" bool hasvolumeenvelope(const trsinstr *r) { return hasvolenv(r); }
 
@@ -119,7 +119,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
             // An offset at or past the end of the sample (or of its loop) is silent.
             if (start >= ch->loopend) ch->active = 0;
             ch->jumppos = start;
-            ch->vibpos = ch->trempos = ch->arpstep = ch->retrigcount = ch->tremorcount = 0;
+            ch->vibpos = ch->arpstep = ch->tremorcount = 0;
             ch->tremormute = 0;
             ch->outheld = 0;
         }
@@ -132,6 +132,9 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         ch->vol = ch->curvol = ch->smpvol;
         if (!(h.flags & TRS_FLAG_FIXEDPAN)) ch->pan = ch->curpan = ch->smppan;
         ch->tremormute = 0;
+        // The tremolo's place and the retrigger's count start again with the
+        // instrument, not with a note alone.
+        ch->trempos = ch->retrigcount = 0;
         restartenvelopes(ch);
     }
 }

@@ -1,10 +1,17 @@
 // Per-tick update of the faithful mode: the classic update, then the fine
-// step, the fade held where the tracker does not fade, tremor's silence
-// kept until the volume changes and a glissando's note kept until the pitch moves.
+// step, the fade held where the tracker does not fade, and the values that
+// last past their effect: tremolo's volume until a volume command, tremor's
+// silence until the volume changes, a glissando's note until the pitch moves.
 #include "internal.h"
 
 extern "C" void updatefaithful(playstate *st, chanstate *ch) {
     uint16_t fade = ch->fadevol;
+    // A tick on which no command set the volume plays what tremolo left, or
+    // the lasting volume; any other volume ends tremolo's.
+    if (ch->curvol == FAITHFUL_VOL_UNSET)
+        ch->curvol = ch->tremolohold ? ch->tremolovol : ch->vol;
+    else if (ch->curvol != ch->tremolovol)
+        ch->tremolohold = 0;
     if (ch->tremormute) {
         if (ch->vol != ch->tremorvol)
             ch->tremormute = 0;

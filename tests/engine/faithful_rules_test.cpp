@@ -35,12 +35,23 @@ TEST(FaithfulRules, EffectsTickByTick) {
         {"volume column vibrato moves by the whole speed", 6,
          {cell{0, 0, 0, 0xA4, 0, 0}, cell{0, 0, 0, 0xB8, 0, 0}}, nullptr, tickpitch,
          {0, 0, 0, 0, 0, 0, 0, 0, 96, 180, 236, 256}, true, true},
-        // R03 at speed 12 on a note row: restarts on ticks 3, 6 and 9.
+        // R03 at speed 12 on a note row: the row tick counts as the first of
+        // three unless the volume column holds a command, so 2, 5, 8, 11 with
+        // an empty column and 3, 6, 9 beside a set volume.
         {"Rxy every y ticks", 12, {cell{0, C4, 1, 0, TRS_FX_MULTIRETRIG, 0x03}}, nullptr, restart,
-         {1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0}, true, true},
-        // R5y lowers the volume by 16 at each restart.
+         {1, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, true, true},
+        {"Rxy beside a volume column command", 12, {cell{0, C4, 1, 0x50, TRS_FX_MULTIRETRIG, 0x03}},
+         nullptr, restart, {1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0}, true, true},
+        // R5y lowers the volume by 16 at each restart; beside a set volume
+        // every restart plays at that volume.
         {"Rxy volume at each restart", 12, {cell{0, C4, 1, 0, TRS_FX_MULTIRETRIG, 0x53}}, nullptr,
-         lastingvol, {64, 64, 64, 48, 48, 48, 32, 32, 32, 16, 16, 16}, true, true},
+         lastingvol, {64, 64, 48, 48, 48, 32, 32, 32, 16, 16, 16, 0}, true, true},
+        {"Rxy restarts at the column's set volume", 12,
+         {cell{0, C4, 1, 0x30, TRS_FX_MULTIRETRIG, 0x53}}, nullptr, lastingvol,
+         {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32}, true, true},
+        // y = 0 with no earlier y: every tick, the row tick too.
+        {"R80 restarts on every tick", 3, {cell{0, 0, 0, 0, TRS_FX_MULTIRETRIG, 0x80}}, nullptr,
+         restart, {1, 1, 1}, true, true},
         // Pxy: the high digit slides right, the low digit left.
         {"Pxy high digit right, low digit left", 4,
          {cell{0, 0, 0, 0, TRS_FX_PANSLIDE, 0x20}, cell{0, 0, 0, 0, TRS_FX_PANSLIDE, 0x02}}, nullptr, tickpan,
@@ -67,6 +78,15 @@ TEST(FaithfulRules, EffectsTickByTick) {
         {"E9x without a note skips the row tick", 6,
          {cell{0, 0, 0, 0, EX9, 3}, cell{0, C4, 1, 0, EX9, 3}}, nullptr, restart,
          {0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0}, true, true},
+        // E90 on a row without a note restarts the sound on the row tick.
+        {"E90 without a note restarts on the row tick", 3, {cell{0, 0, 0, 0, EX9, 0}}, nullptr, restart,
+         {1, 0, 0}, true, true},
+        // 7x8 from volume 32: the row tick and the tick after it play 32, then
+        // the tracker's sine; the last volume lasts over an empty row and ends
+        // with a volume command, even one that adds 0.
+        {"tremolo's volume lasts until a volume command", 5,
+         {cell{0, 0, 0, 0x30, TRS_FX_TREMOLO, 0x18}, cell{}, cell{0, 0, 0, 0x90, 0, 0}}, nullptr, tickvol,
+         {32, 32, 35, 38, 41, 41, 41, 41, 41, 41, 32, 32, 32, 32, 32}, true, true},
         // Key-off on an instrument without volume envelope: volume 0, and a
         // later volume command is heard again (the fade is left alone).
         {"key-off without envelope sets the volume to 0", 3,
@@ -191,6 +211,18 @@ TEST(FaithfulRules, InstrumentByteAfterKeyOffKeysTheNoteOnAgain) {
     std::vector<int> on = perTick(m, 24, keyon);
     EXPECT_EQ(on[17], 0);
     EXPECT_EQ(on[18], 1);
+}
+
+TEST(FaithfulRules, E9xRestartsTheInstrumentWithTheNote) {
+    // Row 1 releases the note with E92 beside it: tick 2 keys it on again and
+    // starts the fade afresh; the volume 32 of row 0 stays.
+    module m = envsong({cell{0, C4, 1, 0x30, 0, 0}, cell{0, KEYOFFNOTE, 0, 0, EX9, 2}});
+    std::vector<int> on = perTick(m, 12, keyon);
+    EXPECT_EQ(std::vector<int>(on.begin() + 6, on.end()), (std::vector<int>{0, 0, 1, 1, 1, 1}));
+    std::vector<int> fade = perTick(m, 12, fadelevel);
+    EXPECT_EQ(std::vector<int>(fade.begin() + 6, fade.end()),
+              (std::vector<int>{32768 - 2048, 32768 - 4096, 32768, 32768, 32768, 32768}));
+    EXPECT_EQ(perTick(m, 12, lastingvol).back(), 32);
 }
 
 TEST(FaithfulRules, K00BesideANoteReleasesWithoutStartingIt) {
