@@ -56,10 +56,50 @@ void takevollater(playstate *st, chanstate *ch) {
     tick(st, ch);
 }
 
+// ---- 1xx, 2xx, E1x, E2x, X1y, X2y: slides under the tracker's period bounds
+
+void portauptickf(playstate *st, chanstate *ch) {
+    if (st->newrow) return;
+    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, -ch->portaup);
+}
+
+void portadowntickf(playstate *st, chanstate *ch) {
+    if (st->newrow) return;
+    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, ch->portadown);
+}
+
+constexpr int32_t PORTA_UNIT = 16;  // 1xx, 2xx, E1x, E2x: 1/16 semitone
+constexpr int32_t XFINE_UNIT = 4;   // X1y, X2y: 1/64 semitone
+
+void fineportaup0f(playstate *st, chanstate *ch) {
+    if (st->cellparam != 0) ch->fineportaup = st->cellparam;
+    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, -ch->fineportaup * PORTA_UNIT);
+}
+
+void fineportadown0f(playstate *st, chanstate *ch) {
+    if (st->cellparam != 0) ch->fineportadown = st->cellparam;
+    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, ch->fineportadown * PORTA_UNIT);
+}
+
+void xfineporta0f(playstate *st, chanstate *ch) {
+    uint8_t x = hidigit(st->cellparam), y = lodigit(st->cellparam);
+    if (x == TRS_XFINE_UP) {
+        if (y != 0) ch->xfineportaup = y;
+        ch->pitch = faithfulslide(st, ch->pitch, -ch->xfineportaup * XFINE_UNIT);
+    } else if (x == TRS_XFINE_DOWN) {
+        if (y != 0) ch->xfineportadown = y;
+        ch->pitch = faithfulslide(st, ch->pitch, ch->xfineportadown * XFINE_UNIT);
+    } else {
+        return;  // X0y, X3y..XFy do nothing
+    }
+    ch->curpitch = ch->pitch;
+}
+
 // ---- 7xy tremolo: on the ticks after the row tick only, and the volume it
 // leaves lasts (over the row tick and later rows) until a volume command. The
-// sine is the tracker's: 32 steps a half cycle of floor(255 sin), times the
-// depth digit / 64; the other waveforms keep their classic shape.
+// waveforms are the tracker's: 32 steps a half cycle of floor(255 sin), of a
+// ramp 8 per step, or 255 (square, and E73 too), times the depth digit / 64,
+// added in the first half of the cycle and taken away in the second.
 
 constexpr uint8_t TREMOLO_SINE[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
                                       224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
@@ -67,14 +107,10 @@ constexpr uint8_t TREMOLO_SINE[32] = {0,   24,  49,  74,  97,  120, 141, 161, 18
 
 void tremolotickf(playstate *st, chanstate *ch) {
     if (st->newrow) return;
-    int d;
-    if (ch->tremwave == 0) {
-        // tremdepth holds the digit times 4
-        d = (TREMOLO_SINE[(ch->trempos >> 2) & 31] * ch->tremdepth) >> 8;
-        if (ch->trempos & 0x80) d = -d;
-    } else {
-        d = (st->waves[ch->tremwave * WAVE_POINTS + ch->trempos] * ch->tremdepth) >> TREMOLO_SHIFT;
-    }
+    uint32_t step = (ch->trempos >> 2) & 31u;
+    uint32_t amp = ch->tremwave == 0 ? TREMOLO_SINE[step] : ch->tremwave == 1 ? step * 8u : 255u;
+    int d = static_cast<int>((amp * ch->tremdepth) >> 8);  // tremdepth holds the digit times 4
+    if (ch->trempos & 0x80) d = -d;
     ch->curvol = ch->tremolovol = clampto(ch->vol + d, VOL_MAX);
     ch->tremolohold = 1;
     ch->trempos = static_cast<uint8_t>(ch->trempos + ch->tremspeed);
@@ -328,9 +364,12 @@ constexpr fxtableimage faithfultable() {
     fxtableimage t{};
     t.h[FX_PERTICK + TRS_FX_ARPEGGIO] = arpeggiotickf;
     t.h[FX_TICK0 + TRS_FX_PORTAUP] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_PORTAUP] = takelater<portaup0, portauptick>;
+    t.h[FX_PERTICK + TRS_FX_PORTAUP] = takelater<portaup0, portauptickf>;
     t.h[FX_TICK0 + TRS_FX_PORTADOWN] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_PORTADOWN] = takelater<portadown0, portadowntick>;
+    t.h[FX_PERTICK + TRS_FX_PORTADOWN] = takelater<portadown0, portadowntickf>;
+    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_FINEPORTAUP] = fineportaup0f;
+    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_FINEPORTADOWN] = fineportadown0f;
+    t.h[FX_TICK0 + TRS_FX_XFINEPORTA] = xfineporta0f;
     t.h[FX_TICK0 + TRS_FX_VIBRATO] = holdparam0f;
     t.h[FX_PERTICK + TRS_FX_VIBRATO] = takelater<vibrato0, vibratotickf>;
     t.h[FX_TICK0 + TRS_FX_TONEPORTAVOL] = holdparam0f;

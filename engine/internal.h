@@ -116,10 +116,18 @@ uint32_t finestep(const playstate *st, int32_t x);   // channel pitch -> step, 2
 // of grid note a, held at the table's top entry past note 95.
 uint32_t gridnote(const playstate *st, int32_t x, int16_t r);
 int32_t gridpitch(const playstate *st, uint32_t a, int16_t r);
-// The faithful mode's linear pitch bounds: the tracker's periods 1 and 31999
-// (within the module's own bounds).
-constexpr int32_t FAITHFUL_LINEAR_MINPITCH = 4 * (1 - 4608);
-constexpr int32_t FAITHFUL_LINEAR_MAXPITCH = 4 * (31999 - 4608);
+// The faithful mode counts pitch as the tracker's 16-bit period does: one
+// unit is a quarter period in either mode (linear: pitch + 4 * 4608, Amiga:
+// the pitch itself), periods wrap at 65536, slides stop at periods 1 and 32000.
+constexpr int32_t FAITHFUL_LINEAR_BASE = 4 * 4608;
+constexpr int32_t FAITHFUL_PERIODWRAP = 4 * 65536;
+constexpr int32_t FAITHFUL_MINPERIOD = 4 * 1;
+constexpr int32_t FAITHFUL_MAXPERIOD = 4 * 32000;
+// A slide of pitch x by d (negative: up) under the tracker's period bounds.
+int32_t faithfulslide(const playstate *st, int32_t x, int32_t d);
+// The linear pitch the tracker's frequency lookup makes of pitch x: the same
+// for the periods it plays right, the equivalent one for periods that wrap.
+int32_t foldlinear(int32_t x);
 // The faithful mode's tick volume before the tick's commands: none of them has
 // set a volume while curvol holds it (a setter writes 0..64).
 constexpr uint8_t FAITHFUL_VOL_UNSET = 0xFF;

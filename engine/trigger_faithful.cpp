@@ -116,8 +116,12 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
             int32_t p = finenotepitch(st, n, ch->relpitch);
             ch->pitch = ch->curpitch = p;
             int32_t start = offsetstart(st, ch);
-            // An offset at or past the end of the sample (or of its loop) is silent.
-            if (start >= ch->loopend) ch->active = 0;
+            // An offset at or past the end of the sample (or of its loop) is silent;
+            // an unfolded ping-pong loop ends where its reversed half begins.
+            int64_t end = ch->loopend;
+            if ((ch->smpflags & (TRS_SMP_LOOP | TRS_SMP_UNFOLDED)) == (TRS_SMP_LOOP | TRS_SMP_UNFOLDED))
+                end = ch->loopstart + (end - ch->loopstart) / 2;
+            if (start >= end) ch->active = 0;
             ch->jumppos = start;
             ch->vibpos = ch->arpstep = ch->tremorcount = 0;
             ch->tremormute = 0;

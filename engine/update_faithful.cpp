@@ -1,7 +1,8 @@
 // Per-tick update of the faithful mode: the classic update, then the fine
-// step, the fade held where the tracker does not fade, and the values that
-// last past their effect: tremolo's volume until a volume command, tremor's
-// silence until the volume changes, a glissando's note until the pitch moves.
+// step (of the period the tracker's lookup plays), the fade held where the
+// tracker does not fade, and the values that last past their effect:
+// tremolo's volume until a volume command, tremor's silence until the volume
+// changes, a glissando's note until the pitch moves.
 #include "internal.h"
 
 extern "C" void updatefaithful(playstate *st, chanstate *ch) {
@@ -32,5 +33,5 @@ extern "C" void updatefaithful(playstate *st, chanstate *ch) {
     // Only an instrument with a volume envelope fades after its release; one
     // without is silenced by its volume instead.
     if (ch->instptr != nullptr && !hasvolumeenvelope(ch->instptr)) ch->fadevol = fade;
-    ch->step = finestep(st, ch->curpitch);
+    ch->step = finestep(st, linearmode(st) ? foldlinear(ch->curpitch) : ch->curpitch);
 }

@@ -16,6 +16,7 @@ using trstest::module;
 constexpr uint8_t KEYOFFNOTE = TRS_NOTE_KEYOFF;
 constexpr uint8_t EX5 = TRS_FX_E + TRS_EX_FINETUNE;
 constexpr uint8_t EX6 = TRS_FX_E + TRS_EX_PATLOOP;
+constexpr uint8_t EX7 = TRS_FX_E + TRS_EX_TREMWAVE;
 constexpr uint8_t EX9 = TRS_FX_E + TRS_EX_RETRIG;
 constexpr uint8_t EXD = TRS_FX_E + TRS_EX_NOTEDELAY;
 
@@ -64,9 +65,15 @@ TEST(FaithfulRules, EffectsTickByTick) {
          {0, -768, 0, -1792, -768}, true, true},
         {"0xy order at speed 4", 4, {cell{0, 0, 0, 0, TRS_FX_ARPEGGIO, 0x37}}, nullptr, tickpitch,
          {0, 0, -1792, -768}, true, true},
-        // Linear slides stop at the tracker's periods 1 and 31999.
+        // Up slides stop at the tracker's period 1.
         {"1xx stops at period 1", 6, {cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0xFF}}, nullptr,
          lastingpitch, {0, -4080, -8160, -12240, -16320, -18428}, true, true},
+        // Down slides stop at period 32000; a period past 32767 reads as
+        // negative, so the slide runs on there, and an up slide from it stops at 1.
+        {"2xx stops at period 32000 and runs on past 32767", 4,
+         {cell{0, 0, 0, 0, TRS_FX_PORTADOWN, 0xFF}, cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0x01}},
+         [](playstate &, chanstate &ch) { ch.pitch = 4 * (31000 - 4608); }, lastingpitch,
+         {105568, 109568, 113648, 117728, 117728, -18428, -18428, -18428}, true, true},
         // Volume column Cv: v * 16, so C8 is the centre.
         {"volume column Cv sets v * 16", 2, {cell{0, 0, 0, 0xC8, 0, 0}, cell{0, 0, 0, 0xCF, 0, 0}},
          nullptr, tickpan, {128, 128, 240, 240}, true, true},
@@ -87,6 +94,13 @@ TEST(FaithfulRules, EffectsTickByTick) {
         {"tremolo's volume lasts until a volume command", 5,
          {cell{0, 0, 0, 0x30, TRS_FX_TREMOLO, 0x18}, cell{}, cell{0, 0, 0, 0x90, 0, 0}}, nullptr, tickvol,
          {32, 32, 35, 38, 41, 41, 41, 41, 41, 41, 32, 32, 32, 32, 32}, true, true},
+        // 78F at speed 9 from volume 32, a quarter cycle per 4 ticks: the
+        // tracker's ramp climbs from 0 in the first half and falls from 0 in
+        // the second; its square is 255 x 15 / 64 = 59 either way.
+        {"tremolo ramp", 9, {cell{0, 0, 0, 0x30, EX7, 1}, cell{0, 0, 0, 0, TRS_FX_TREMOLO, 0x8F}}, nullptr,
+         tickvol, {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 47, 62, 64, 32, 17, 2, 0}, true, true},
+        {"tremolo square", 9, {cell{0, 0, 0, 0x30, EX7, 2}, cell{0, 0, 0, 0, TRS_FX_TREMOLO, 0x8F}}, nullptr,
+         tickvol, {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 64, 64, 64, 64, 0, 0, 0, 0}, true, true},
         // Key-off on an instrument without volume envelope: volume 0, and a
         // later volume command is heard again (the fade is left alone).
         {"key-off without envelope sets the volume to 0", 3,
@@ -252,6 +266,32 @@ TEST(FaithfulRules, DelayedNoteWithInstrumentTakesTheSampleDefaults) {
                           16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
     EXPECT_EQ(vol, want);
     EXPECT_EQ(perTick(m, 9, tickpan).back(), 200);
+}
+
+TEST(FaithfulRules, OffsetIntoAnUnfoldedPingPongLoopsReversedHalfIsSilent) {
+    // 1024 points stored: a ping-pong loop of 512 points followed by itself
+    // reversed. An offset stays silent from the real loop's end on (point 512),
+    // where a forward loop as long plays on.
+    struct offsetcase {
+        uint8_t flags, offset;
+        int sounds;
+    };
+    const offsetcase cases[] = {
+        {TRS_SMP_LOOP | TRS_SMP_UNFOLDED, 1, 1},
+        {TRS_SMP_LOOP | TRS_SMP_UNFOLDED, 2, 0},
+        {TRS_SMP_LOOP | TRS_SMP_UNFOLDED, 3, 0},
+        {TRS_SMP_LOOP, 3, 1},
+    };
+    for (const offsetcase &c : cases) {
+        module m = song(2, {cell{0, C4, 1, 0, TRS_FX_OFFSET, c.offset}}, true, true);
+        trstest::sample &smp = m.instruments[0].samples[0];
+        smp.points.assign(1024, 50);
+        smp.loop = c.flags;
+        smp.loopstart = 0;
+        smp.loopend = 1024;
+        EXPECT_EQ(perTick(m, 1, sounding), std::vector<int>{c.sounds})
+            << "flags " << +c.flags << " offset " << +c.offset;
+    }
 }
 
 TEST(FaithfulRules, PatternLoopLeavesItsStartRowToTheNextPattern) {
