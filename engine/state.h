@@ -101,6 +101,9 @@ typedef struct chanstate {
     uint8_t tremorvol;           /* faithful: the volume tremor silenced */
     uint8_t heldparam;           /* faithful: effect parameter taken after the row tick */
     uint8_t heldvol;             /* faithful: volume-column digit taken after the row tick */
+    uint8_t outheld;             /* faithful: 1 while a glissando's note plays on, nothing moving the pitch */
+    int32_t outpitch;            /* faithful: that note's pitch */
+    int32_t outbase;             /* faithful: the channel pitch it was rounded from */
     uint8_t tremolohold;         /* faithful: 1 while the volume tremolo left lasts */
     uint8_t tremolovol;          /* faithful: that volume, 0..64 */
 } chanstate;

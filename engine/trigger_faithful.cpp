@@ -112,8 +112,9 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
             // instrument byte applies them.
             takeinstrument(ch, r);
             startsample(st, ch, r, s, true);
+            // A tone portamento's target stays: a later 300 slides on to it.
             int32_t p = finenotepitch(st, n, ch->relpitch);
-            ch->pitch = ch->curpitch = ch->portatarget = p;
+            ch->pitch = ch->curpitch = p;
             int32_t start = offsetstart(st, ch);
             // An offset at or past the end of the sample (or of its loop) is silent;
             // an unfolded ping-pong loop ends where its reversed half begins.
@@ -124,6 +125,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
             ch->jumppos = start;
             ch->vibpos = ch->arpstep = ch->tremorcount = 0;
             ch->tremormute = 0;
+            ch->outheld = 0;
         }
     }
 
