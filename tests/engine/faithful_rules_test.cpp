@@ -16,6 +16,7 @@ using trstest::module;
 constexpr uint8_t KEYOFFNOTE = TRS_NOTE_KEYOFF;
 constexpr uint8_t EX5 = TRS_FX_E + TRS_EX_FINETUNE;
 constexpr uint8_t EX6 = TRS_FX_E + TRS_EX_PATLOOP;
+constexpr uint8_t EX7 = TRS_FX_E + TRS_EX_TREMWAVE;
 constexpr uint8_t EX9 = TRS_FX_E + TRS_EX_RETRIG;
 constexpr uint8_t EXD = TRS_FX_E + TRS_EX_NOTEDELAY;
 
@@ -96,6 +97,23 @@ TEST(FaithfulRules, EffectsTickByTick) {
         {"tremolo's volume lasts until a volume command", 5,
          {cell{0, 0, 0, 0x30, TRS_FX_TREMOLO, 0x18}, cell{}, cell{0, 0, 0, 0x90, 0, 0}}, nullptr, tickvol,
          {32, 32, 35, 38, 41, 41, 41, 41, 41, 41, 32, 32, 32, 32, 32}, true, true},
+        // 78F at speed 9 from volume 32, a quarter cycle per 4 ticks: the
+        // tracker's ramp climbs from 0 in the first half and falls from 0 in
+        // the second; its square is 255 x 15 / 64 = 59 either way.
+        {"tremolo ramp", 9, {cell{0, 0, 0, 0x30, EX7, 1}, cell{0, 0, 0, 0, TRS_FX_TREMOLO, 0x8F}}, nullptr,
+         tickvol, {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 47, 62, 64, 32, 17, 2, 0}, true, true},
+        {"tremolo square", 9, {cell{0, 0, 0, 0x30, EX7, 2}, cell{0, 0, 0, 0, TRS_FX_TREMOLO, 0x8F}}, nullptr,
+         tickvol, {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 64, 64, 64, 64, 0, 0, 0, 0}, true, true},
+        // An instrument byte starts the tremolo's place again, unless E74..E77
+        // asked to keep it (784 leaves it at 64 after two ticks).
+        {"tremolo's place restarts with an instrument byte", 3,
+         {cell{0, 0, 0, 0x30, TRS_FX_TREMOLO, 0x84}, cell{0, 0, 0, 0, EX7, 0},
+          cell{0, 0, 1, 0x30, TRS_FX_TREMOLO, 0}},
+         nullptr, tickvol, {32, 32, 43, 43, 43, 43, 32, 32, 43}, true, true},
+        {"E74 keeps the tremolo's place", 3,
+         {cell{0, 0, 0, 0x30, TRS_FX_TREMOLO, 0x84}, cell{0, 0, 0, 0, EX7, 4},
+          cell{0, 0, 1, 0x30, TRS_FX_TREMOLO, 0}},
+         nullptr, tickvol, {32, 32, 43, 43, 43, 43, 32, 47, 43}, true, true},
         // Key-off on an instrument without volume envelope: volume 0, and a
         // later volume command is heard again (the fade is left alone).
         {"key-off without envelope sets the volume to 0", 3,
