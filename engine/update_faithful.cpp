@@ -1,7 +1,8 @@
 // Per-tick update of the faithful mode: the classic update, then the fine
 // step (of the period the tracker's lookup plays), the fade held where the
-// tracker does not fade, and the volumes that last past their effect:
-// tremolo's until a volume command, tremor's silence until the volume changes.
+// tracker does not fade, and the values that last past their effect:
+// tremolo's volume until a volume command, tremor's silence until the volume
+// changes, a glissando's note until the pitch moves.
 #include "internal.h"
 
 extern "C" void updatefaithful(playstate *st, chanstate *ch) {
@@ -17,6 +18,16 @@ extern "C" void updatefaithful(playstate *st, chanstate *ch) {
             ch->tremormute = 0;
         else
             ch->curvol = 0;
+    }
+    // A glissando's note plays on while no command moves the pitch: a slide
+    // or a note changes the pitch, a modulation plays over it.
+    if (ch->outheld) {
+        if (ch->pitch != ch->outbase)
+            ch->outheld = 0;
+        else if (ch->curpitch == ch->pitch)
+            ch->curpitch = ch->outpitch;
+        else if (ch->curpitch != ch->outpitch)
+            ch->outheld = 0;
     }
     updatechannel(st, ch);
     // Only an instrument with a volume envelope fades after its release; one
