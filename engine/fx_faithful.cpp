@@ -8,10 +8,13 @@ namespace {
 
 // ---- 4xy, 6xy, volume column Bv: the position moves by the whole speed per tick
 
+// The swing is taken from the channel's pitch: what a volume-column command
+// played before it on this tick does not add to it.
 void vibratotickf(playstate *st, chanstate *ch) {
     int32_t w = st->waves[ch->vibwave * WAVE_POINTS + ch->vibpos];
-    ch->curpitch = clamppitch(st, ch->curpitch + ((w * ch->vibdepth) >> VIBRATO_SHIFT));
+    ch->curpitch = clamppitch(st, ch->pitch + ((w * ch->vibdepth) >> VIBRATO_SHIFT));
     if (!st->newrow) ch->vibpos = static_cast<uint8_t>(ch->vibpos + ch->vibspeed);
+    if (!st->newrow) ch->outheld = 0;  // it plays from the pitch, a glissando's note or not
 }
 
 void vibratovoltickf(playstate *st, chanstate *ch) {
@@ -105,7 +108,8 @@ constexpr uint8_t TREMOLO_SINE[32] = {0,   24,  49,  74,  97,  120, 141, 161, 18
 void tremolotickf(playstate *st, chanstate *ch) {
     if (st->newrow) return;
     uint32_t step = (ch->trempos >> 2) & 31u;
-    uint32_t amp = ch->tremwave == 0 ? TREMOLO_SINE[step] : ch->tremwave == 1 ? step * 8u : 255u;
+    uint32_t wave = ch->tremwave & 3u;
+    uint32_t amp = wave == 0 ? TREMOLO_SINE[step] : wave == 1 ? step * 8u : 255u;
     int d = static_cast<int>((amp * ch->tremdepth) >> 8);  // tremdepth holds the digit times 4
     if (ch->trempos & 0x80) d = -d;
     ch->curvol = ch->tremolovol = clampto(ch->vol + d, VOL_MAX);
@@ -113,12 +117,60 @@ void tremolotickf(playstate *st, chanstate *ch) {
     ch->trempos = static_cast<uint8_t>(ch->trempos + ch->tremspeed);
 }
 
+// E7x: with 4 added (E74..E77) an instrument byte leaves the place alone.
+void tremwave0f(playstate *st, chanstate *ch) { ch->tremwave = static_cast<uint8_t>(st->cellparam & 7); }
+
 // ---- 0xy arpeggio: the row tick plays the note; later ticks take their
 // step from the ticks left in the row, so the order depends on the speed.
+// The tracker's step table has 16 entries; with 16 ticks left it plays the
+// note, with more it reads past the table into values that all play y.
 
+uint8_t arpstepleft(uint32_t left) {
+    constexpr uint32_t ARPTABLE = 16;
+    if (left < ARPTABLE) return static_cast<uint8_t>(left % 3);
+    return left == ARPTABLE ? 0 : 2;
+}
+
+// The offsets are whole notes of the grid nearest to the channel's pitch, so
+// an arpeggio after a slide plays on the notes, and 0 there is the grid note.
 void arpeggiotickf(playstate *st, chanstate *ch) {
-    ch->arpstep = st->newrow ? 0 : static_cast<uint8_t>((st->speed - st->tick) % 3);
-    arpeggiotick(st, ch);
+    if (st->newrow) return;  // the row tick plays on what sounded before
+    uint8_t step = arpstepleft(uint32_t{st->speed} - st->tick);
+    ch->outheld = 0;
+    if (step == 0) {
+        ch->curpitch = ch->pitch;
+        return;
+    }
+    uint32_t a = gridnote(st, ch->pitch, ch->relpitch) + ch->arpoffs[step];
+    ch->curpitch = clamppitch(st, gridpitch(st, a, ch->relpitch));
+}
+
+// ---- 3xx, 5xy, volume column Fv with E3x glissando: the slide plays the grid
+// note nearest to it, and that note plays on until a command moves the pitch
+// (the update holds it), also over the rows after the slide.
+
+void toneportatickf(playstate *st, chanstate *ch) {
+    if (st->newrow) return;  // the row tick plays on what sounded before
+    toneportatick(st, ch);
+    if (ch->glissando == 0) {
+        ch->outheld = 0;
+        return;
+    }
+    ch->curpitch = gridpitch(st, gridnote(st, ch->pitch, ch->relpitch), ch->relpitch);
+    ch->outheld = 1;
+    ch->outpitch = ch->curpitch;
+    ch->outbase = ch->pitch;
+}
+
+// Beside a volume-column Fv the tracker reads the slide's speed from the
+// column alone: 3xx's parameter is not taken.
+void toneporta0f(playstate *st, chanstate *ch) {
+    if (ch->volcmd != TRS_VC_TONEPORTA) toneporta0(st, ch);
+}
+
+void toneportavoltickf(playstate *st, chanstate *ch) {
+    toneportatickf(st, ch);
+    volslidetick(st, ch);
 }
 
 // ---- E6x pattern loop: a jump back also leaves its row as the start of the
@@ -345,11 +397,15 @@ constexpr fxtableimage faithfultable() {
     t.h[FX_TICK0 + TRS_FX_VIBRATO] = holdparam0f;
     t.h[FX_PERTICK + TRS_FX_VIBRATO] = takelater<vibrato0, vibratotickf>;
     t.h[FX_TICK0 + TRS_FX_TONEPORTAVOL] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_TONEPORTAVOL] = takelater<volslide0, toneportavoltick>;
+    t.h[FX_TICK0 + TRS_FX_TONEPORTA] = toneporta0f;
+    t.h[FX_PERTICK + TRS_FX_TONEPORTA] = toneportatickf;
+    t.h[FX_PERTICK + TRS_FX_TONEPORTAVOL] = takelater<volslide0, toneportavoltickf>;
+    t.h[FX_VOLPERTICK + TRS_VC_TONEPORTA] = toneportatickf;
     t.h[FX_TICK0 + TRS_FX_VIBRATOVOL] = holdparam0f;
     t.h[FX_PERTICK + TRS_FX_VIBRATOVOL] = takelater<volslide0, vibratovoltickf>;
     t.h[FX_TICK0 + TRS_FX_TREMOLO] = holdparam0f;
     t.h[FX_PERTICK + TRS_FX_TREMOLO] = takelater<tremolo0, tremolotickf>;
+    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_TREMWAVE] = tremwave0f;
     t.h[FX_TICK0 + TRS_FX_VOLSLIDE] = holdparam0f;
     t.h[FX_PERTICK + TRS_FX_VOLSLIDE] = takelater<volslide0, volslidetick>;
     t.h[FX_VOLTICK0 + TRS_VC_VIBDEPTH] = holdvol0f;

@@ -115,8 +115,9 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
                 // instrument byte applies them.
                 takeinstrument(ch, r);
                 startsample(st, ch, r, s, true);
+                // A tone portamento's target stays: a later 300 slides on to it.
                 int32_t p = finenotepitch(st, n, ch->relpitch);
-                ch->pitch = ch->curpitch = ch->portatarget = p;
+                ch->pitch = ch->curpitch = p;
                 int32_t start = offsetstart(st, ch);
                 // An offset at or past the end of the sample (or of its loop) is silent;
                 // an unfolded ping-pong loop ends where its reversed half begins.
@@ -127,6 +128,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
                 ch->jumppos = start;
                 ch->vibpos = ch->arpstep = ch->tremorcount = 0;
                 ch->tremormute = 0;
+                ch->outheld = 0;
             }
         }
     }
@@ -146,9 +148,10 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         ch->vol = ch->curvol = ch->smpvol;
         if (!(h.flags & TRS_FLAG_FIXEDPAN)) ch->pan = ch->curpan = ch->smppan;
         ch->tremormute = 0;
-        // The tremolo's place and the retrigger's count start again with the
-        // instrument, not with a note alone.
-        ch->trempos = ch->retrigcount = 0;
+        // The tremolo's place (unless E74..E77 keeps it) and the retrigger's
+        // count start again with the instrument, not with a note alone.
+        if (!(ch->tremwave & 4)) ch->trempos = 0;
+        ch->retrigcount = 0;
         restartenvelopes(ch);
     }
 }

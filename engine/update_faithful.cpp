@@ -1,8 +1,9 @@
 // Per-tick update of the faithful mode: the classic update, with the fade of
 // a released note lowered before the tick is scaled by it, then the fine step
-// (of the period the tracker's lookup plays), the volumes that last past their
-// effect (tremolo's until a volume command, tremor's silence until the volume
-// changes) and envelopes that Lxx stopped.
+// (of the period the tracker's lookup plays), and the values that last past
+// their effect: tremolo's volume until a volume command, tremor's silence until
+// the volume changes, a glissando's note until the pitch moves, and envelopes
+// that Lxx stopped.
 #include "internal.h"
 
 // A point is reached on the tick its position names. Reaching the loop end
@@ -48,6 +49,16 @@ extern "C" void updatefaithful(playstate *st, chanstate *ch) {
             ch->tremormute = 0;
         else
             ch->curvol = 0;
+    }
+    // A glissando's note plays on while no command moves the pitch: a slide
+    // or a note changes the pitch, a modulation plays over it.
+    if (ch->outheld) {
+        if (ch->pitch != ch->outbase)
+            ch->outheld = 0;
+        else if (ch->curpitch == ch->pitch)
+            ch->curpitch = ch->outpitch;
+        else if (ch->curpitch != ch->outpitch)
+            ch->outheld = 0;
     }
     // The tracker fades first, so the tick of a release already sounds lower.
     const trsinstr *r = ch->instptr;

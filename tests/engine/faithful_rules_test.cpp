@@ -74,6 +74,9 @@ TEST(FaithfulRules, EffectsTickByTick) {
          {cell{0, 0, 0, 0, TRS_FX_PORTADOWN, 0xFF}, cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0x01}},
          [](playstate &, chanstate &ch) { ch.pitch = 4 * (31000 - 4608); }, lastingpitch,
          {105568, 109568, 113648, 117728, 117728, -18428, -18428, -18428}, true, true},
+        // Amiga up slides stop at period 0, where the note is silent.
+        {"Amiga 1xx stops at period 0", 3, {cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0xFF}}, nullptr,
+         lastingpitch, {6848, 2768, 0}, false, true},
         // Volume column Cv: v * 16, so C8 is the centre.
         {"volume column Cv sets v * 16", 2, {cell{0, 0, 0, 0xC8, 0, 0}, cell{0, 0, 0, 0xCF, 0, 0}},
          nullptr, tickpan, {128, 128, 240, 240}, true, true},
@@ -101,6 +104,16 @@ TEST(FaithfulRules, EffectsTickByTick) {
          tickvol, {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 47, 62, 64, 32, 17, 2, 0}, true, true},
         {"tremolo square", 9, {cell{0, 0, 0, 0x30, EX7, 2}, cell{0, 0, 0, 0, TRS_FX_TREMOLO, 0x8F}}, nullptr,
          tickvol, {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 64, 64, 64, 64, 0, 0, 0, 0}, true, true},
+        // An instrument byte starts the tremolo's place again, unless E74..E77
+        // asked to keep it (784 leaves it at 64 after two ticks).
+        {"tremolo's place restarts with an instrument byte", 3,
+         {cell{0, 0, 0, 0x30, TRS_FX_TREMOLO, 0x84}, cell{0, 0, 0, 0, EX7, 0},
+          cell{0, 0, 1, 0x30, TRS_FX_TREMOLO, 0}},
+         nullptr, tickvol, {32, 32, 43, 43, 43, 43, 32, 32, 43}, true, true},
+        {"E74 keeps the tremolo's place", 3,
+         {cell{0, 0, 0, 0x30, TRS_FX_TREMOLO, 0x84}, cell{0, 0, 0, 0, EX7, 4},
+          cell{0, 0, 1, 0x30, TRS_FX_TREMOLO, 0}},
+         nullptr, tickvol, {32, 32, 43, 43, 43, 43, 32, 47, 43}, true, true},
         // E5F plays this row's note with finetune 112 (224 / 256 semitone up);
         // the next note takes its sample's again, and E5x without a note does nothing.
         {"E5x on a note row", 2,
