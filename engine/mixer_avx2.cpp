@@ -6,6 +6,7 @@
 #if defined(TRS_MIXER_AVX2)
 #include <immintrin.h>
 
+
 #include "mixer_vec.h"
 
 namespace {
@@ -142,23 +143,131 @@ void rungather(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
     *p = q;
 }
 
+// Low steps: eight frames span so few points that two 16-byte loads (one per
+// half of the block, four frames each) hold every pair, and a byte shuffle
+// takes the place of the gather. The lanes carry only the fractions; each
+// frame's point, relative to the first of its half, is a per-run constant
+// plus the carry out of the fraction. A window never reaches outside points
+// 0..top: blocks whose windows would, and blocks with the forward loop's wrap
+// inside, are mixed frame by frame (a few per loop pass).
+template <typename P, bool IS16, bool BACK, bool WRAP>
+void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+               int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
+    constexpr uint32_t BLOCK = avx2::BLOCK;
+    constexpr int32_t SPAN = IS16 ? 8 : 16;  // points in one 16-byte window
+    constexpr int SIZE = IS16 ? 2 : 1;
+    // A backward half's window ends with the half's first pair.
+    constexpr int32_t OFF = BACK ? SPAN - 2 : 0;
+    // Shuffle controls from a point offset r: 16-bit, the four bytes of points
+    // r and r + 1; 8-bit, the two bytes into the high halves of two 16-bit
+    // lanes (the values times 256).
+    constexpr int32_t CTRLMUL = IS16 ? 0x02020202 : 0x01000100;
+    constexpr int32_t CTRLADD = IS16 ? OFF * 0x02020202 + 0x03020100 : OFF * 0x01000100 + 0x01800080;
+
+    int64_t q = *p;
+    const int64_t inc4 = 4 * inc, inc8 = BLOCK * inc;
+    // The last first point of an upper half (forward) whose window still ends
+    // within top; a block's frames before the wrap when its last one is below
+    // this.
+    const int32_t lastwindow = top - (SPAN - 1);
+    const int64_t wrapblock = WRAP ? wrapat - 7 * inc : 0;
+
+    // Per half: the whole parts of 0, 1, 2 and 3 steps turned into controls,
+    // and their fractions (offset by 2^31, for the signed compare).
+    auto part = [&](int k, bool whole) {
+        int64_t v = int64_t{k % 4} * inc;
+        return whole ? static_cast<int32_t>((v >> POS_FRACBITS) * CTRLMUL + CTRLADD)
+                     : static_cast<int32_t>(static_cast<uint32_t>(v) ^ 0x80000000u);
+    };
+    const __m256i ctrlbase = _mm256_setr_epi32(part(0, true), part(1, true), part(2, true), part(3, true),
+                                               part(4, true), part(5, true), part(6, true), part(7, true));
+    const __m256i stepfrac = _mm256_setr_epi32(part(0, false), part(1, false), part(2, false), part(3, false),
+                                               part(4, false), part(5, false), part(6, false), part(7, false));
+    const __m256i ctrlcarry = _mm256_set1_epi32(CTRLMUL);
+    const __m256i gain = _mm256_setr_epi32(lg, rg, lg, rg, lg, rg, lg, rg);
+    const __m256i spreadlo = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256i spreadhi = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+    // The fractions offset by 2^31: as signed values they compare as the
+    // fractions do unsigned, and their arithmetic shift by 22 is the weight
+    // less 512.
+    auto f = [&](int64_t k) { return static_cast<int32_t>(fracof(q + k * inc) ^ 0x80000000u); };
+    __m256i frac = _mm256_setr_epi32(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7));
+    const __m256i fracstep = _mm256_set1_epi32(static_cast<int32_t>(fracof(inc8)));
+    // (1024 - f, f) = (512 - g, 512 + g) for g = f - 512: g * 65535 + 512 * 65537.
+    const __m256i weightbase = _mm256_set1_epi32(512 * 65537);
+
+    for (; m >= BLOCK; m -= BLOCK, d += 2 * BLOCK) {
+        int32_t i0 = pointindex(q), i4 = pointindex(q + inc4);
+        bool inside = BACK ? i4 >= OFF && i0 < top : i4 <= lastwindow;
+        if (WRAP && q >= wrapblock) inside = false;
+        if (!inside) {
+            runref<P>(pt, &q, inc, BLOCK, d, lg, rg, wrapat, wraplen);
+        } else {
+            const uint8_t *w0 = pt + SIZE * ptrdiff_t{i0 - OFF}, *w4 = pt + SIZE * ptrdiff_t{i4 - OFF};
+            __m256i window = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w0))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(w4)), 1);
+            // The carry out of a frame's fraction: below the steps' fraction.
+            __m256i carry = _mm256_cmpgt_epi32(stepfrac, frac);
+            __m256i ctrl = _mm256_add_epi32(ctrlbase, _mm256_and_si256(carry, ctrlcarry));
+            __m256i pairs = _mm256_shuffle_epi8(window, ctrl);
+            __m256i g = _mm256_srai_epi32(frac, WEIGHT_SHIFT);
+            __m256i w = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(g, 16), g), weightbase);
+            // 8-bit values arrive times 256: the shift by 8 more floors the same.
+            __m256i v = _mm256_srai_epi32(_mm256_madd_epi16(pairs, w), WEIGHT_BITS + (IS16 ? 0 : 8));
+            // (v * gain) >> 16, floored: the product fits 32 bits for the gains that fit().
+            __m256i lo = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_permutevar8x32_epi32(v, spreadlo), gain), 16);
+            __m256i hi = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_permutevar8x32_epi32(v, spreadhi), gain), 16);
+            __m256i *d0 = reinterpret_cast<__m256i *>(d), *d1 = reinterpret_cast<__m256i *>(d + 8);
+            _mm256_storeu_si256(d0, _mm256_add_epi32(_mm256_loadu_si256(d0), lo));
+            _mm256_storeu_si256(d1, _mm256_add_epi32(_mm256_loadu_si256(d1), hi));
+            q += inc8;
+            if (WRAP) q -= q >= wrapat ? wraplen : 0;
+        }
+        frac = _mm256_add_epi32(frac, fracstep);
+    }
+    runref<P>(pt, &q, inc, m, d, lg, rg, wrapat, wraplen);  // the last frames, fewer than a block
+    *p = q;
+}
+
+// Whether a step is low enough for the windows: a half's four frames and
+// the point after the last fit one window.
+template <bool IS16>
+bool windowed(int64_t inc) {
+    constexpr int64_t SPAN = IS16 ? 8 : 16;
+    int64_t three = (3 * inc) >> POS_FRACBITS;
+    return inc < 0 ? three >= -(SPAN - 2) : three <= SPAN - 3;
+}
+
 template <typename P, bool IS16>
 void runwide(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
-             int32_t rg, int64_t wrapat, int64_t wraplen) {
-    if (wrapat == NOWRAP)
+             int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
+    int32_t gl = lg >> P::GAINSHIFT, gr = rg >> P::GAINSHIFT;
+    bool exact = ((lg | rg) & ((1 << P::GAINSHIFT) - 1)) == 0;
+    bool onewrap = avx2::BLOCK * inc <= wraplen;  // at most one wrap per lane and block
+    if (m >= 2 * avx2::BLOCK && inc != 0 && exact && fits(gl) && fits(gr) && windowed<IS16>(inc) &&
+        (wrapat == NOWRAP || onewrap)) {
+        if (inc < 0)
+            runwindow<P, IS16, true, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
+        else if (wrapat == NOWRAP)
+            runwindow<P, IS16, false, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
+        else
+            runwindow<P, IS16, false, true>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
+    } else if (wrapat == NOWRAP) {
         rungather<P, IS16, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
-    else if (avx2::BLOCK * inc <= wraplen)  // at most one wrap per lane and block
+    } else if (onewrap) {
         rungather<P, IS16, true>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
-    else  // loops shorter than a block's steps: the positions one after another
+    } else {  // loops shorter than a block's steps: the positions one after another
         runvec<avx2, P>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
+    }
 }
 
 }  // namespace
 
 void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen) {
+                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
     (is16 ? runwide<pairs16, true> : runwide<pairs8, false>)(pt, p, inc, m, d, lg, rg, wrapat,
-                                                               wraplen);
+                                                               wraplen, top);
 }
 
 #endif
