@@ -88,7 +88,8 @@ void buildheader(convstate &cs) {
     if (mode < 0 || mode > 5) mode = 0;
     h.flags = static_cast<uint16_t>((xm.flags & TRS_FLAG_LINEAR) | (mode ? TRS_FLAG_FIXEDPAN : 0) |
                                     (cs.opt.delta ? TRS_FLAG_DELTA : 0) |
-                                    (cs.opt.classic ? 0 : TRS_FLAG_FAITHFUL));
+                                    (cs.opt.classic ? 0 : TRS_FLAG_FAITHFUL) |
+                                    (!cs.opt.classic && xm.bytracker ? TRS_FLAG_POWERPAN : 0));
     const pantable &pt = pantables[mode];
     for (int ch = 0; ch < TRS_MAXCHANNELS; ch++) h.initpan[ch] = pt.group[ch % pt.len];
     bool linear = (h.flags & TRS_FLAG_LINEAR) != 0;

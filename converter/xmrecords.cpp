@@ -7,7 +7,20 @@
 
 const char xmid[XM_IDLEN + 1] = "Extended Module: ";
 
+namespace {
+
+// The tracker names itself and pads the song title with spaces; programs that
+// borrowed its name pad with zeros. Its clone names itself too.
+bool savedbytracker(const uint8_t *prefix) {
+    const uint8_t *title = prefix + 17, *tracker = prefix + 38;
+    if (memcmp(tracker, "Fasttracker II clone", 20) == 0) return true;
+    return memcmp(tracker, "FastTracker v2.00   ", 20) == 0 && memchr(title, 0, 20) == nullptr;
+}
+
+}  // namespace
+
 void parseheader(const uint8_t *prefix, const uint8_t *fields, xmheader &h) {
+    h.bytracker = savedbytracker(prefix);
     h.version = le16(prefix + 58);
     h.hdrsize = le32(prefix + 60);
     h.ordnum = le16(fields + 0);

@@ -35,6 +35,7 @@ struct xmheader {
     uint16_t tempo;         // default speed, ticks per row
     uint16_t bpm;
     uint8_t orders[256];
+    bool bytracker;         // saved by the tracker itself (or its clone): its panning law applies
 };
 
 struct xmpattern {

@@ -55,6 +55,7 @@ bool loadimage(playstate *st, uint8_t *image) {
     }
     memcpy(&st->hdr, image, TRS_FIXEDSIZE);
     st->faithful = (st->hdr.flags & TRS_FLAG_FAITHFUL) != 0;
+    st->powerpan = st->faithful && (st->hdr.flags & TRS_FLAG_POWERPAN) != 0;
     if (st->faithful && (st->hdr.flags & TRS_FLAG_LINEAR)) {
         // The tracker holds linear periods within 1..31999 (pitch = 4 * (period
         // - 4608)): slides that reach a bound come back from where it does.

@@ -54,9 +54,14 @@ void mixchannel(mixrunfn run, const playstate *st, chanstate *c, uint32_t n, int
     }
     // Gains once per chunk (the channel's values only change between ticks);
     // panning is linear out of 255. The faithful mode centres it on 128, so
-    // that pans p and 256 - p mirror as in the tracker.
+    // that pans p and 256 - p mirror as in the tracker, and takes the tracker's
+    // constant-power law for the songs it saved.
     uint32_t vol = c->finalvol;
     uint32_t lw = (st->faithful ? 256u : 255u) - c->finalpan, rw = c->finalpan;
+    if (st->powerpan) {
+        lw = panpower[256 - c->finalpan];
+        rw = panpower[c->finalpan];
+    }
     int32_t lg = static_cast<int32_t>(vol * lw);
     int32_t rg = static_cast<int32_t>(vol * rw);
     bool is16 = (c->smpflags & TRS_SMP_16BIT) != 0;

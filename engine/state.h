@@ -128,6 +128,7 @@ typedef struct playstate {
     uint8_t toneporta;           /* trigger working flag */
     uint8_t keyoff;              /* trigger working flag */
     uint8_t faithful;            /* 1: tracker-faithful rules (header flag), set by load */
+    uint8_t powerpan;            /* 1: faithful with the tracker's constant-power panning, set by load */
     uint32_t breakrow;           /* row where the next pattern starts when this one runs out; start: 0 */
 
     /* header copy: the first TRS_FIXEDSIZE bytes of the image. The tables keep

@@ -20,6 +20,38 @@ bool playable(uint32_t n, int16_t relpitch) {
     return k + ((relpitch + 256) >> 8) >= 0 && k + ((relpitch + 1) >> 8) <= NOTE_TOP;
 }
 
+// What a note plays when the channel's instrument number names no instrument
+// (a ghost): no sample, no envelopes, volume 0 and the centre as defaults.
+constexpr trsinstr ghostinstr() {
+    trsinstr r{};
+    r.fadeout = 0xFFFF;
+    for (uint8_t &m : r.notemap) m = TRS_NOSAMPLE;
+    r.vsustain = r.vloopend = r.psustain = r.ploopend = TRS_NOSAMPLE;
+    r.vpoints[0] = r.vpoints[1] = envpoint{1, 64};
+    r.ppoints[0] = r.ppoints[1] = envpoint{1, 32};
+    return r;
+}
+constexpr trsinstr GHOST = ghostinstr();
+constexpr uint8_t GHOST_PAN = 128;
+
+// A note without instrument byte takes the channel's instrument without
+// restarting its envelopes: their positions are held inside the new one's points.
+void holdenvelope(uint32_t *pos, uint16_t *tick, const envpoint *pts, uint8_t last) {
+    if (*pos >= last) {
+        *pos = last;
+        *tick = 0;
+    } else if (*tick >= pts[*pos].delta) {
+        *tick = static_cast<uint16_t>(pts[*pos].delta - 1);
+    }
+}
+
+void takeinstrument(chanstate *ch, const trsinstr *r) {
+    if (r == ch->instptr) return;
+    ch->instptr = r;
+    holdenvelope(&ch->venvpos, &ch->venvtick, r->vpoints, r->vlast);
+    holdenvelope(&ch->penvpos, &ch->penvtick, r->ppoints, r->plast);
+}
+
 }  // namespace
 
 extern "C" bool hasvolumeenvelope(const trsinstr *r) { return hasvolenv(r); }
@@ -48,14 +80,9 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
     if (delayed && st->cellnote == 0) return;  // an instrument byte waits for it too
 
     bool insbyte = st->cellins != 0;
-    if (insbyte) {
-        if (st->cellins > h.insnum) {
-            // An instrument that does not exist stops what sounds.
-            if (st->cellnote != 0) ch->active = 0;
-            return;
-        }
-        ch->instnum = st->cellins;
-    }
+    // A byte naming no instrument (a ghost) is kept as the channel's instrument
+    // number: it restarts the old one's envelopes, and notes then play nothing.
+    if (insbyte) ch->instnum = st->cellins;
     if (ch->instnum == 0) return;
 
     if (st->cellnote != 0) {
@@ -67,6 +94,11 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         uint32_t n = st->cellnote - 1u;
         if (st->toneporta) {
             ch->portatarget = finenotepitch(st, n, ch->relpitch);
+        } else if (ch->instnum > h.insnum) {
+            takeinstrument(ch, &GHOST);
+            ch->active = 0;
+            ch->smpvol = 0;
+            ch->smppan = GHOST_PAN;
         } else {
             const trsinstr *r = st->insaddr[ch->instnum - 1];
             uint32_t i = r->notemap[n];
@@ -76,7 +108,10 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
             }
             const trssample *s = sampleheader(r, i);
             if (!playable(n, s->relpitch)) return;  // the tracker ignores the note
-            startsample(st, ch, r, s, insbyte);
+            // Every note takes its instrument and sample defaults; only an
+            // instrument byte applies them.
+            takeinstrument(ch, r);
+            startsample(st, ch, r, s, true);
             int32_t p = finenotepitch(st, n, ch->relpitch);
             ch->pitch = ch->curpitch = ch->portatarget = p;
             int32_t start = offsetstart(st, ch);

@@ -10,7 +10,8 @@
 
 namespace {
 
-constexpr uint32_t KNOWNFLAGS = TRS_FLAG_LINEAR | TRS_FLAG_FIXEDPAN | TRS_FLAG_DELTA | TRS_FLAG_FAITHFUL;
+constexpr uint32_t KNOWNFLAGS = TRS_FLAG_LINEAR | TRS_FLAG_FIXEDPAN | TRS_FLAG_DELTA | TRS_FLAG_FAITHFUL |
+                                 TRS_FLAG_POWERPAN;
 constexpr uint64_t MAXAREAPOINTS = uint64_t{1} << 30;
 
 std::string num(uint64_t v) { return std::to_string(v); }
@@ -63,7 +64,7 @@ private:
         if (h_.insnum < 1 || h_.insnum > TRS_MAXINSTR) return range("insnum", h_.insnum, 1, 128);
         if (h_.inittempo == 0) return "inittempo is 0";
         if (h_.flags & ~KNOWNFLAGS)
-            return "flags " + num(h_.flags) + " has bits other than 1, 2, 4 and 8";
+            return "flags " + num(h_.flags) + " has bits other than 1, 2, 4, 8 and 16";
         if (h_.minpitch > h_.maxpitch)
             return "minpitch " + std::to_string(h_.minpitch) + " above maxpitch " +
                    std::to_string(h_.maxpitch);

@@ -46,7 +46,8 @@ enum {
     TRS_FLAG_LINEAR = 0x01,      // linear frequencies; clear = Amiga periods
     TRS_FLAG_FIXEDPAN = 0x02,    // a note start leaves the channel panning alone
     TRS_FLAG_DELTA = 0x04,       // the sample areas are stored as differences
-    TRS_FLAG_FAITHFUL = 0x08     // play as the tracker did (finer pitch, its effect rules); clear = classic
+    TRS_FLAG_FAITHFUL = 0x08,    // play as the tracker did (finer pitch, its effect rules); clear = classic
+    TRS_FLAG_POWERPAN = 0x10     // with FAITHFUL: constant-power panning (the song was saved by the tracker)
 };
 
 // smpflags

@@ -171,7 +171,7 @@ genmodule genmodulefrom(fuzzbytes &in) {
     genmodule g;
     module &m = g.desc;
     m.flags = static_cast<uint16_t>(in.u8() & (TRS_FLAG_LINEAR | TRS_FLAG_FIXEDPAN | TRS_FLAG_DELTA |
-                                                 TRS_FLAG_FAITHFUL));
+                                                 TRS_FLAG_FAITHFUL | TRS_FLAG_POWERPAN));
     m.channels = 1 + in.below(TRS_MAXCHANNELS);
     m.initspeed = in.u8();
     m.inittempo = static_cast<uint8_t>(1 + in.below(255));

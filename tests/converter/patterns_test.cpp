@@ -40,6 +40,43 @@ TEST(Header, FieldsFromTheXmHeader) {
     EXPECT_EQ(c.hdr.orders[200], 77);
 }
 
+TEST(Header, SongsTheTrackerSavedTakeItsPanningLaw) {
+    // The tracker pads its title with spaces; a zero there shows another
+    // program that wrote the tracker's name. Classic conversion never marks it.
+    struct origin {
+        const char *tracker, *title;
+        bool power;
+    };
+    const origin cases[] = {
+        {"FastTracker v2.00   ", "song title          ", true},
+        {"Fasttracker II clone", "song title          ", true},
+        {"Fasttracker II clone", "song title", true},
+        {"FastTracker v2.00   ", "song title", false},
+        {"FastTracker v2.00", "song title          ", false},
+        {"MilkyTracker        ", "song title          ", false},
+        {"XMLiTE", "song title          ", false},
+    };
+    for (const origin &o : cases) {
+        std::vector<uint8_t> xm = xmtest::buildxm(xmtest::simplexm());
+        char field[20] = {};
+        memcpy(field, o.title, strlen(o.title));
+        memcpy(xm.data() + 17, field, 20);
+        memset(field, 0, 20);
+        memcpy(field, o.tracker, strlen(o.tracker));
+        memcpy(xm.data() + 38, field, 20);
+        for (bool classic : {false, true}) {
+            convoptions opt;
+            opt.classic = classic;
+            convresult r = convtest::convertbytes(xm, opt);
+            ASSERT_TRUE(r.ok()) << r.error;
+            trsheader h;
+            memcpy(&h, r.trs.data(), sizeof h);
+            EXPECT_EQ((h.flags & TRS_FLAG_POWERPAN) != 0, o.power && !classic)
+                << o.tracker << " / " << o.title << (classic ? " (classic)" : "");
+        }
+    }
+}
+
 TEST(Header, PanningTables) {
     struct {
         int mode;

@@ -4,6 +4,8 @@
 // (positions and volumes read from their channel state and output).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "fx_harness.h"
 
 namespace {
@@ -280,6 +282,45 @@ TEST(FaithfulRules, PansMirrorAroundTheCentre) {
         sounds |= c[i] != 0;
     }
     EXPECT_TRUE(centred && sounds);
+}
+
+TEST(FaithfulRules, SongsTheTrackerSavedPanWithConstantPower) {
+    // A side's gain goes as the square root of its share of 256: pan 31 (225
+    // left) at volume 64 is pan 0 at volume 60 on the left, pan 255 (1 left)
+    // is volume 4; the centre is 3 dB down on each side, where the linear law
+    // (songs from other programs) is 6 dB down.
+    auto frames = [](bool power, uint8_t vol, uint8_t pan) {
+        module m = song(3, {cell{0, C4, 1, static_cast<uint8_t>(0x10 + vol), TRS_FX_SETPAN, pan}}, true, true);
+        if (power) m.flags = static_cast<uint16_t>(m.flags | TRS_FLAG_POWERPAN);
+        player p(m);
+        std::vector<int32_t> out(2 * 1000);
+        renderframes(p.st.get(), 1000, out.data());
+        return out;
+    };
+    auto side = [](const std::vector<int32_t> &v, size_t s) {
+        std::vector<int32_t> o;
+        for (size_t i = s; i < v.size(); i += 2) o.push_back(v[i]);
+        return o;
+    };
+    auto peak = [](const std::vector<int32_t> &v) {
+        int32_t m = 0;
+        for (int32_t x : v) m = std::max(m, x < 0 ? -x : x);
+        return m;
+    };
+    ASSERT_NE(peak(frames(true, 64, 0)), 0);
+    EXPECT_EQ(side(frames(true, 64, 31), 0), side(frames(true, 60, 0), 0));
+    EXPECT_EQ(side(frames(true, 64, 255), 0), side(frames(true, 4, 0), 0));
+    for (int pan : {1, 64, 100}) {
+        std::vector<int32_t> a = frames(true, 64, static_cast<uint8_t>(pan));
+        std::vector<int32_t> b = frames(true, 64, static_cast<uint8_t>(256 - pan));
+        EXPECT_EQ(side(a, 0), side(b, 1)) << "pan " << pan;
+        EXPECT_EQ(side(a, 1), side(b, 0)) << "pan " << pan;
+    }
+    for (bool power : {true, false}) {
+        double full = peak(side(frames(power, 64, 0), 0));
+        double centre = peak(side(frames(power, 64, 128), 0)) / full;
+        EXPECT_NEAR(centre, power ? 0.7071 : 0.5, 0.003) << (power ? "constant power" : "linear");
+    }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The self-checking tracker test modules of the corpus (tests/libxm), played
 // in the faithful mode. Each module carries its own verdict: channel 1 must
 // sound exactly as channel 2, 3 as 4 and so on (in some left and right
-// swapped), or each pair steps at the same rate on every tick, or pattern 0
+// swapped, in one the left sides only), or each pair steps at the same rate on every tick, or pattern 0
 // from a fresh start exactly as pattern 1 from a fresh start. For the first,
 // each channel is rendered alone (the others muted after every tick) and the
 // frames are compared bit for bit.
@@ -76,8 +76,17 @@ std::vector<int32_t> swapped(std::vector<int32_t> v) {
     return v;
 }
 
+// The left side of interleaved frames.
+std::vector<int32_t> leftside(const std::vector<int32_t> &v) {
+    std::vector<int32_t> l;
+    for (size_t i = 0; i < v.size(); i += 2) l.push_back(v[i]);
+    return l;
+}
+
 // Channel pairs: every pair sounds the same (or mirrored); "" when it holds.
-std::string pairverdict(const std::vector<uint8_t> &img) {
+// With leftonly, only the left sides must match (a pair whose second channel
+// plays hard left, set against the first one's panning).
+std::string pairverdict(const std::vector<uint8_t> &img, bool leftonly = false) {
     songrun probe(img);
     uint32_t nch = probe.st->hdr.channels;
     std::string why;
@@ -85,11 +94,16 @@ std::string pairverdict(const std::vector<uint8_t> &img) {
         songrun ra(img), rb(img);
         std::vector<int32_t> x = renderpart(ra, 1u << a), y = renderpart(rb, 1u << (a + 1));
         if (!audible(x) && !audible(y)) continue;
+        if (leftonly) {
+            x = leftside(x);
+            y = leftside(y);
+            if (x == y) continue;
+        }
         if (x == y || x == swapped(y)) continue;
         size_t n = std::min(x.size(), y.size()), i = 0;
         while (i < n && x[i] == y[i]) i++;
         why += "channels " + std::to_string(a + 1) + "/" + std::to_string(a + 2) +
-               " differ from frame " + std::to_string(i / 2) + "; ";
+               " differ from frame " + std::to_string(leftonly ? i : i / 2) + "; ";
     }
     return why;
 }
@@ -133,7 +147,7 @@ std::string patternverdict(const std::vector<uint8_t> &img) {
 
 // The modules whose verdict the faithful mode meets, with the kind of check
 // each carries. The other self-checking modules of the folder are not met yet.
-enum verdictkind { PAIRS, PITCH, PATTERNS };
+enum verdictkind { PAIRS, LEFTPAIRS, PITCH, PATTERNS };
 struct verdictcase {
     const char *file;
     verdictkind kind;
@@ -155,13 +169,16 @@ TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
         {"tremor.xm", PATTERNS},                  // T00 memory, the count across rows, lasting silence
         {"effect-memory.xm", PAIRS},              // parameters taken after the row tick
         {"note-delay.xm", PATTERNS},              // EDx with volume-column slides, restarts without note
+        {"panning-law.xm", LEFTPAIRS},            // the tracker's constant-power law: a pan step as a volume step
+        {"ghosts.xm", PAIRS},                     // instrument numbers that name no instrument
     };
     for (const verdictcase &c : cases) {
         std::vector<uint8_t> img = faithfulimage((root / c.file).string());
         ASSERT_FALSE(img.empty()) << c.file << " did not convert";
-        std::string why = c.kind == PAIRS   ? pairverdict(img)
-                          : c.kind == PITCH ? pitchverdict(img)
-                                            : patternverdict(img);
+        std::string why = c.kind == PAIRS       ? pairverdict(img)
+                          : c.kind == LEFTPAIRS ? pairverdict(img, true)
+                          : c.kind == PITCH     ? pitchverdict(img)
+                                                : patternverdict(img);
         EXPECT_EQ(why, "") << c.file;
     }
 }
