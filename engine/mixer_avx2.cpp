@@ -6,6 +6,8 @@
 #if defined(TRS_MIXER_AVX2)
 #include <immintrin.h>
 
+#include <algorithm>
+
 
 #include "mixer_vec.h"
 
@@ -148,8 +150,9 @@ void rungather(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
 // takes the place of the gather. The lanes carry only the fractions; each
 // frame's point, relative to the first of its half, is a per-run constant
 // plus the carry out of the fraction. A window never reaches outside points
-// 0..top: blocks whose windows would, and blocks with the forward loop's wrap
-// inside, are mixed frame by frame (a few per loop pass).
+// 0..top: the blocks are counted ahead to the first whose windows would, or
+// that holds the forward loop's wrap, and that one is mixed frame by frame
+// (a few per loop pass).
 template <typename P, bool IS16, bool BACK, bool WRAP>
 void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
                int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
@@ -160,17 +163,13 @@ void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
     constexpr int32_t OFF = BACK ? SPAN - 2 : 0;
     // Shuffle controls from a point offset r: 16-bit, the four bytes of points
     // r and r + 1; 8-bit, the two bytes into the high halves of two 16-bit
-    // lanes (the values times 256).
+    // lanes (the values times 256), the others zeroed by their top bit (which
+    // a carry added to every byte keeps).
     constexpr int32_t CTRLMUL = IS16 ? 0x02020202 : 0x01000100;
     constexpr int32_t CTRLADD = IS16 ? OFF * 0x02020202 + 0x03020100 : OFF * 0x01000100 + 0x01800080;
 
     int64_t q = *p;
     const int64_t inc4 = 4 * inc, inc8 = BLOCK * inc;
-    // The last first point of an upper half (forward) whose window still ends
-    // within top; a block's frames before the wrap when its last one is below
-    // this.
-    const int32_t lastwindow = top - (SPAN - 1);
-    const int64_t wrapblock = WRAP ? wrapat - 7 * inc : 0;
 
     // Per half: the whole parts of 0, 1, 2 and 3 steps turned into controls,
     // and their fractions (offset by 2^31, for the signed compare).
@@ -196,23 +195,48 @@ void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
     // (1024 - f, f) = (512 - g, 512 + g) for g = f - 512: g * 65535 + 512 * 65537.
     const __m256i weightbase = _mm256_set1_epi32(512 * 65537);
 
-    for (; m >= BLOCK; m -= BLOCK, d += 2 * BLOCK) {
-        int32_t i0 = pointindex(q), i4 = pointindex(q + inc4);
-        bool inside = BACK ? i4 >= OFF && i0 < top : i4 <= lastwindow;
-        if (WRAP && q >= wrapblock) inside = false;
-        if (!inside) {
+    // Blocks from position x whose windows stay within 0..top and that hold
+    // no wrap.
+    auto clear = [&](int64_t x) -> uint64_t {
+        if (BACK) {
+            // The upper half's window starts at or above 0; the first pair lies below top.
+            int64_t room = x + inc4 - int64_t{OFF} * (int64_t{1} << POS_FRACBITS);
+            if (room < 0 || x >= int64_t{top} * (int64_t{1} << POS_FRACBITS)) return 0;
+            return static_cast<uint64_t>(room) / static_cast<uint64_t>(-inc8) + 1;
+        }
+        // The upper half's window ends at or below top.
+        int64_t room = (int64_t{top} - (SPAN - 1) + 1) * (int64_t{1} << POS_FRACBITS) - inc4 - x;
+        if (WRAP) room = std::min(room, wrapat - 7 * inc - x);  // the block's last frame before the wrap
+        if (room <= 0) return 0;
+        return (static_cast<uint64_t>(room) + static_cast<uint64_t>(inc8) - 1) / static_cast<uint64_t>(inc8);
+    };
+
+    while (m >= BLOCK) {
+        uint64_t run = clear(q);
+        if (run == 0) {
             runref<P>(pt, &q, inc, BLOCK, d, lg, rg, wrapat, wraplen);
-        } else {
-            const uint8_t *w0 = pt + SIZE * ptrdiff_t{i0 - OFF}, *w4 = pt + SIZE * ptrdiff_t{i4 - OFF};
+            frac = _mm256_add_epi32(frac, fracstep);
+            m -= BLOCK;
+            d += 2 * BLOCK;
+            continue;
+        }
+        uint32_t nb = run < m / BLOCK ? static_cast<uint32_t>(run) : m / BLOCK;
+        m -= nb * BLOCK;
+        for (int32_t *end = d + 2 * BLOCK * nb; d != end; d += 2 * BLOCK) {
+            const uint8_t *w0 = pt + SIZE * ptrdiff_t{pointindex(q) - OFF};
+            const uint8_t *w4 = pt + SIZE * ptrdiff_t{pointindex(q + inc4) - OFF};
+            q += inc8;
             __m256i window = _mm256_inserti128_si256(
                 _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w0))),
                 _mm_loadu_si128(reinterpret_cast<const __m128i *>(w4)), 1);
             // The carry out of a frame's fraction: below the steps' fraction.
             __m256i carry = _mm256_cmpgt_epi32(stepfrac, frac);
-            __m256i ctrl = _mm256_add_epi32(ctrlbase, _mm256_and_si256(carry, ctrlcarry));
+            __m256i ctrl = IS16 ? _mm256_add_epi32(ctrlbase, _mm256_and_si256(carry, ctrlcarry))
+                                : _mm256_sub_epi8(ctrlbase, carry);
             __m256i pairs = _mm256_shuffle_epi8(window, ctrl);
             __m256i g = _mm256_srai_epi32(frac, WEIGHT_SHIFT);
             __m256i w = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(g, 16), g), weightbase);
+            frac = _mm256_add_epi32(frac, fracstep);
             // 8-bit values arrive times 256: the shift by 8 more floors the same.
             __m256i v = _mm256_srai_epi32(_mm256_madd_epi16(pairs, w), WEIGHT_BITS + (IS16 ? 0 : 8));
             // (v * gain) >> 16, floored: the product fits 32 bits for the gains that fit().
@@ -221,10 +245,8 @@ void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
             __m256i *d0 = reinterpret_cast<__m256i *>(d), *d1 = reinterpret_cast<__m256i *>(d + 8);
             _mm256_storeu_si256(d0, _mm256_add_epi32(_mm256_loadu_si256(d0), lo));
             _mm256_storeu_si256(d1, _mm256_add_epi32(_mm256_loadu_si256(d1), hi));
-            q += inc8;
-            if (WRAP) q -= q >= wrapat ? wraplen : 0;
         }
-        frac = _mm256_add_epi32(frac, fracstep);
+        if (WRAP) q -= q >= wrapat ? wraplen : 0;  // only the last block can end at or past it
     }
     runref<P>(pt, &q, inc, m, d, lg, rg, wrapat, wraplen);  // the last frames, fewer than a block
     *p = q;
