@@ -153,7 +153,7 @@ void rungather(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
 // 0..top: the blocks are counted ahead to the first whose windows would, or
 // that holds the forward loop's wrap, and that one is mixed frame by frame
 // (a few per loop pass).
-template <typename P, bool IS16, bool BACK, bool WRAP>
+template <typename P, bool IS16, bool BACK, bool WRAP, bool SPLIT>
 void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
                int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
     constexpr uint32_t BLOCK = avx2::BLOCK;
@@ -169,12 +169,15 @@ void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
     constexpr int32_t CTRLADD = IS16 ? OFF * 0x02020202 + 0x03020100 : OFF * 0x01000100 + 0x01800080;
 
     int64_t q = *p;
-    const int64_t inc4 = 4 * inc, inc8 = BLOCK * inc;
+    // SPLIT: the lanes hold frames 0, 1, 4, 5 | 2, 3, 6, 7, so that the left
+    // and right values interleave within each 128-bit half; otherwise 0..3 | 4..7.
+    constexpr int FRAME[8] = {0, 1, SPLIT ? 4 : 2, SPLIT ? 5 : 3, SPLIT ? 2 : 4, SPLIT ? 3 : 5, 6, 7};
+    const int64_t inc4 = FRAME[4] * inc, inc8 = BLOCK * inc;
 
     // Per half: the whole parts of 0, 1, 2 and 3 steps turned into controls,
     // and their fractions (offset by 2^31, for the signed compare).
     auto part = [&](int k, bool whole) {
-        int64_t v = int64_t{k % 4} * inc;
+        int64_t v = int64_t{FRAME[k % 4]} * inc;
         return whole ? static_cast<int32_t>((v >> POS_FRACBITS) * CTRLMUL + CTRLADD)
                      : static_cast<int32_t>(static_cast<uint32_t>(v) ^ 0x80000000u);
     };
@@ -184,12 +187,13 @@ void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
                                                part(4, false), part(5, false), part(6, false), part(7, false));
     const __m256i ctrlcarry = _mm256_set1_epi32(CTRLMUL);
     const __m256i gain = _mm256_setr_epi32(lg, rg, lg, rg, lg, rg, lg, rg);
+    const __m256i gainl = _mm256_set1_epi32(lg), gainr = _mm256_set1_epi32(rg);
     const __m256i spreadlo = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
     const __m256i spreadhi = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
     // The fractions offset by 2^31: as signed values they compare as the
     // fractions do unsigned, and their arithmetic shift by 22 is the weight
     // less 512.
-    auto f = [&](int64_t k) { return static_cast<int32_t>(fracof(q + k * inc) ^ 0x80000000u); };
+    auto f = [&](int k) { return static_cast<int32_t>(fracof(q + FRAME[k] * inc) ^ 0x80000000u); };
     __m256i frac = _mm256_setr_epi32(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7));
     const __m256i fracstep = _mm256_set1_epi32(static_cast<int32_t>(fracof(inc8)));
     // (1024 - f, f) = (512 - g, 512 + g) for g = f - 512: g * 65535 + 512 * 65537.
@@ -240,8 +244,16 @@ void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
             // 8-bit values arrive times 256: the shift by 8 more floors the same.
             __m256i v = _mm256_srai_epi32(_mm256_madd_epi16(pairs, w), WEIGHT_BITS + (IS16 ? 0 : 8));
             // (v * gain) >> 16, floored: the product fits 32 bits for the gains that fit().
-            __m256i lo = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_permutevar8x32_epi32(v, spreadlo), gain), 16);
-            __m256i hi = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_permutevar8x32_epi32(v, spreadhi), gain), 16);
+            __m256i lo, hi;
+            if (SPLIT) {
+                __m256i l = _mm256_srai_epi32(_mm256_mullo_epi32(v, gainl), 16);
+                __m256i r = _mm256_srai_epi32(_mm256_mullo_epi32(v, gainr), 16);
+                lo = _mm256_unpacklo_epi32(l, r);  // frames 0, 1 | 2, 3
+                hi = _mm256_unpackhi_epi32(l, r);  // frames 4, 5 | 6, 7
+            } else {
+                lo = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_permutevar8x32_epi32(v, spreadlo), gain), 16);
+                hi = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_permutevar8x32_epi32(v, spreadhi), gain), 16);
+            }
             __m256i *d0 = reinterpret_cast<__m256i *>(d), *d1 = reinterpret_cast<__m256i *>(d + 8);
             _mm256_storeu_si256(d0, _mm256_add_epi32(_mm256_loadu_si256(d0), lo));
             _mm256_storeu_si256(d1, _mm256_add_epi32(_mm256_loadu_si256(d1), hi));
@@ -252,13 +264,25 @@ void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
     *p = q;
 }
 
-// Whether a step is low enough for the windows: a half's four frames and
-// the point after the last fit one window.
+// Whether a step is low enough for the windows: the frames of a half, the
+// last `steps` steps after the first, with the point after the last, fit one
+// window.
 template <bool IS16>
-bool windowed(int64_t inc) {
+bool windowed(int64_t inc, int steps) {
     constexpr int64_t SPAN = IS16 ? 8 : 16;
-    int64_t three = (3 * inc) >> POS_FRACBITS;
-    return inc < 0 ? three >= -(SPAN - 2) : three <= SPAN - 3;
+    int64_t whole = (steps * inc) >> POS_FRACBITS;
+    return inc < 0 ? whole >= -(SPAN - 2) : whole <= SPAN - 3;
+}
+
+template <typename P, bool IS16, bool SPLIT>
+void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+                int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
+    if (inc < 0)
+        runwindow<P, IS16, true, false, SPLIT>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
+    else if (wrapat == NOWRAP)
+        runwindow<P, IS16, false, false, SPLIT>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
+    else
+        runwindow<P, IS16, false, true, SPLIT>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
 }
 
 template <typename P, bool IS16>
@@ -267,14 +291,12 @@ void runwide(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
     int32_t gl = lg >> P::GAINSHIFT, gr = rg >> P::GAINSHIFT;
     bool exact = ((lg | rg) & ((1 << P::GAINSHIFT) - 1)) == 0;
     bool onewrap = avx2::BLOCK * inc <= wraplen;  // at most one wrap per lane and block
-    if (m >= 2 * avx2::BLOCK && inc != 0 && exact && fits(gl) && fits(gr) && windowed<IS16>(inc) &&
-        (wrapat == NOWRAP || onewrap)) {
-        if (inc < 0)
-            runwindow<P, IS16, true, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
-        else if (wrapat == NOWRAP)
-            runwindow<P, IS16, false, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
-        else
-            runwindow<P, IS16, false, true>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
+    bool windows = m >= 2 * avx2::BLOCK && inc != 0 && exact && fits(gl) && fits(gr) &&
+                   (wrapat == NOWRAP || onewrap);
+    if (windows && windowed<IS16>(inc, 5)) {
+        runwindows<P, IS16, true>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
+    } else if (windows && windowed<IS16>(inc, 3)) {
+        runwindows<P, IS16, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
     } else if (wrapat == NOWRAP) {
         rungather<P, IS16, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
     } else if (onewrap) {
