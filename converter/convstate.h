@@ -25,6 +25,7 @@ struct smpinfo {
     uint16_t xmsmp;      // XM sample number in it 0..
     uint64_t srclen;     // bytes its data takes in the source
     bool packed;         // 8-bit data as a delta table and 4-bit indices
+    uint32_t mirror;     // bytes of the loop stored again reversed after it (unfolded ping-pong)
 };
 
 struct convstate {

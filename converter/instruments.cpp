@@ -158,9 +158,15 @@ void convertinstruments(convstate &cs) {
             sh.loopend = loop ? static_cast<uint32_t>(
                                     std::min<uint64_t>(uint64_t{ls} + ll + extra, len))
                               : len;
+            // A faithful image unfolds a ping-pong loop into a forward one that
+            // holds the loop and then the loop reversed: the tracker plays each
+            // turn's point twice, as that forward loop does, interpolated the
+            // way it travels.
+            const bool unfold = loop >= 2 && !cs.opt.classic;
             sh.smpflags = static_cast<uint8_t>((loop == 1 ? TRS_SMP_LOOP : 0) |
                                                (loop >= 2 ? TRS_SMP_LOOP | TRS_SMP_PINGPONG : 0) |
                                                (is16 ? TRS_SMP_16BIT : 0));
+            if (unfold) sh.smpflags = static_cast<uint8_t>((sh.smpflags & ~TRS_SMP_PINGPONG) | TRS_SMP_UNFOLDED);
             sh.defvol = xs.volume > 64 ? uint8_t{64} : xs.volume;  // volumes run 0..64; more plays too loud
             sh.defpan = xs.panning;
             // 16-bit wrap as the field is
@@ -172,9 +178,12 @@ void convertinstruments(convstate &cs) {
             // the guard (the loop start, or the turn's own point) as trackers
             // interpolate it, not the data that follows in the file.
             const uint32_t keeplen = loop && !cs.opt.classic ? sh.loopend : len;
+            const uint32_t mirror = unfold ? sh.loopend - sh.loopstart : 0;
+            if (uint64_t{sh.loopend} + mirror > UINT32_MAX) refuse("the TRS file would exceed 4 GiB\r\n");
+            sh.loopend += mirror;
             cs.samples.push_back(smpinfo{pos, keeplen, sh.loopstart, sh.loopend, sh.smpflags,
                                          static_cast<uint16_t>(x), static_cast<uint16_t>(s), srclen,
-                                         packed});
+                                         packed, mirror});
             smpmap[s] = static_cast<uint8_t>(kept++);
         }
         if (old)

@@ -1,6 +1,6 @@
 // Sample data and the final layout: the 8-bit and the 16-bit area built from
-// the XM data (XM's per-sample delta coding undone, one guard point behind each
-// sample, padding), optionally delta-coded area-wide, then the completed fixed
+// the XM data (XM's per-sample delta coding undone, an unfolded ping-pong loop
+// stored again reversed, one guard point behind each sample, padding), optionally delta-coded area-wide, then the completed fixed
 // part written over the provisional one.
 #include <string.h>
 
@@ -25,9 +25,9 @@ void convertsamples(convstate &cs) {
             refuse("source ends early (in the data of sample " + std::to_string(si.xmsmp) +
                    " of instrument " + std::to_string(si.xmins) + ")\r\n");
         if (si.smpflags & TRS_SMP_16BIT)
-            sum16 += si.length / 2 + 1;
+            sum16 += (uint64_t{si.length} + si.mirror) / 2 + 1;
         else
-            sum8 += uint64_t{si.length} + 1;
+            sum8 += uint64_t{si.length} + si.mirror + 1;
     }
     const uint64_t len8 = roundup(sum8, 16), len16 = roundup(sum16, 8);
     const uint64_t smpofs = cs.out.size();
@@ -54,10 +54,12 @@ void convertsamples(convstate &cs) {
             } else {
                 for (uint32_t i = 0; i < si.length; i++) area[p + i] = sum = static_cast<uint8_t>(sum + src[i]);
             }
+            const size_t n = size_t{si.length} + si.mirror;
+            for (size_t i = si.length; i < n; i++) area[p + i] = area[p + 2 * size_t{si.length} - 1 - i];
             // The interpolator reads one point past the position it plays.
-            area[p + si.length] = forwardloop(si.smpflags) ? area[p + si.loopstart] : area[p + si.length - 1];
+            area[p + n] = forwardloop(si.smpflags) ? area[p + si.loopstart] : area[p + n - 1];
             h.smptab[g] = static_cast<uint32_t>(smpofs + p);
-            p += si.length + size_t{1};
+            p += n + 1;
         }
         if (cs.opt.delta) {
             uint8_t prev = 0;  // the whole area, padding included, as one sequence
@@ -79,9 +81,11 @@ void convertsamples(convstate &cs) {
             const uint32_t m = si.length / 2;
             uint16_t sum = 0;  // from 0 for each sample, wrapping at 16 bits
             for (uint32_t i = 0; i < m; i++) area[p + i] = sum = static_cast<uint16_t>(sum + le16(src + 2 * i));
-            area[p + m] = forwardloop(si.smpflags) ? area[p + si.loopstart / 2] : area[p + m - 1];
+            const size_t n = size_t{m} + si.mirror / 2;
+            for (size_t i = m; i < n; i++) area[p + i] = area[p + 2 * size_t{m} - 1 - i];
+            area[p + n] = forwardloop(si.smpflags) ? area[p + si.loopstart / 2] : area[p + n - 1];
             h.smptab[g] = static_cast<uint32_t>(smpofs + len8 + 2 * p);
-            p += m + size_t{1};
+            p += n + 1;
         }
         if (cs.opt.delta) {
             uint16_t prev = 0;  // starts again from 0, independent of the 8-bit area

@@ -56,16 +56,17 @@ bool loadimage(playstate *st, uint8_t *image) {
     memcpy(&st->hdr, image, TRS_FIXEDSIZE);
     st->faithful = (st->hdr.flags & TRS_FLAG_FAITHFUL) != 0;
     st->powerpan = st->faithful && (st->hdr.flags & TRS_FLAG_POWERPAN) != 0;
-    if (st->faithful && (st->hdr.flags & TRS_FLAG_LINEAR)) {
-        // The tracker holds linear periods within 1..31999 (pitch = 4 * (period
-        // - 4608)): slides that reach a bound come back from where it does.
-        // Only ever narrowed, so the module's own bounds still hold.
-        int32_t lo = st->hdr.minpitch > FAITHFUL_LINEAR_MINPITCH ? st->hdr.minpitch : FAITHFUL_LINEAR_MINPITCH;
-        int32_t hi = st->hdr.maxpitch < FAITHFUL_LINEAR_MAXPITCH ? st->hdr.maxpitch : FAITHFUL_LINEAR_MAXPITCH;
-        if (lo <= hi) {
-            st->hdr.minpitch = lo;
-            st->hdr.maxpitch = hi;
-        }
+    if (st->faithful) {
+        // The tracker's periods, 1..65535 in 16 bits, where the module keeps
+        // its mode's whole range: the slides stop at 1 and 32000 on their own,
+        // and a period past 32767 slides on and wraps (finestep and the effects
+        // take any 32-bit pitch). Bounds a module narrows still hold.
+        bool linear = (st->hdr.flags & TRS_FLAG_LINEAR) != 0;
+        int32_t base = linear ? FAITHFUL_LINEAR_BASE : 0;
+        if (st->hdr.minpitch == (linear ? TRS_LINEAR_MINPITCH : TRS_AMIGA_MINPITCH))
+            st->hdr.minpitch = FAITHFUL_MINPERIOD - base;
+        if (st->hdr.maxpitch == (linear ? TRS_LINEAR_MAXPITCH : TRS_AMIGA_MAXPITCH))
+            st->hdr.maxpitch = FAITHFUL_PERIODWRAP - 4 - base;
     }
     // Every entry is relocated, 0 included: an absent entry points at the image
     // itself, and the bounds in the header keep the player away from it.

@@ -64,6 +64,28 @@ int32_t finenotepitch(const playstate *st, uint32_t n, int16_t r) {
     return p > INT32_MAX ? INT32_MAX : static_cast<int32_t>(p);
 }
 
+int32_t faithfulslide(const playstate *st, int32_t x, int32_t d) {
+    int32_t base = linearmode(st) ? FAITHFUL_LINEAR_BASE : 0;
+    // The period in 16 bits (quarter units), read as a signed value by the bounds.
+    int32_t u = static_cast<int32_t>(static_cast<uint32_t>(x + base + d) & (FAITHFUL_PERIODWRAP - 1));
+    bool negative = u >= FAITHFUL_PERIODWRAP / 2;
+    if (d < 0 && (negative || u < FAITHFUL_MINPERIOD)) u = FAITHFUL_MINPERIOD;
+    if (d > 0 && !negative && u > FAITHFUL_MAXPERIOD) u = FAITHFUL_MAXPERIOD;
+    return clamppitch(st, u - base);  // and within the bounds a module narrows
+}
+
+int32_t foldlinear(int32_t x) {
+    // The lookup takes 9216 - period in 16 bits, in octaves of 768 and an
+    // octave shift of 5 bits: octaves 15..46 and 47..78 stand for -17..14, and
+    // at 85.33 octaves the 16 bits wrap. Quarter periods here.
+    constexpr int32_t TOP = 4 * 9216, OCT = 4 * 768;
+    int32_t inv = static_cast<int32_t>(static_cast<uint32_t>(TOP - FAITHFUL_LINEAR_BASE - x) &
+                                       (FAITHFUL_PERIODWRAP - 1));
+    inv %= 32 * OCT;
+    if (inv >= 15 * OCT) inv -= 32 * OCT;
+    return TOP - FAITHFUL_LINEAR_BASE - inv;
+}
+
 uint32_t finestep(const playstate *st, int32_t x) {
     if (linearmode(st)) return capstep(scaledexp(C4STEP_X256, x, 8));
     if (x <= 0) return 0;

@@ -8,10 +8,13 @@ namespace {
 
 // ---- 4xy, 6xy, volume column Bv: the position moves by the whole speed per tick
 
+// The swing is taken from the channel's pitch: what a volume-column command
+// played before it on this tick does not add to it.
 void vibratotickf(playstate *st, chanstate *ch) {
     int32_t w = st->waves[ch->vibwave * WAVE_POINTS + ch->vibpos];
-    ch->curpitch = clamppitch(st, ch->curpitch + ((w * ch->vibdepth) >> VIBRATO_SHIFT));
+    ch->curpitch = clamppitch(st, ch->pitch + ((w * ch->vibdepth) >> VIBRATO_SHIFT));
     if (!st->newrow) ch->vibpos = static_cast<uint8_t>(ch->vibpos + ch->vibspeed);
+    if (!st->newrow) ch->outheld = 0;  // it plays from the pitch, a glissando's note or not
 }
 
 void vibratovoltickf(playstate *st, chanstate *ch) {
@@ -53,12 +56,121 @@ void takevollater(playstate *st, chanstate *ch) {
     tick(st, ch);
 }
 
+// ---- 1xx, 2xx, E1x, E2x, X1y, X2y: slides under the tracker's period bounds
+
+void portauptickf(playstate *st, chanstate *ch) {
+    if (st->newrow) return;
+    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, -ch->portaup);
+}
+
+void portadowntickf(playstate *st, chanstate *ch) {
+    if (st->newrow) return;
+    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, ch->portadown);
+}
+
+constexpr int32_t PORTA_UNIT = 16;  // 1xx, 2xx, E1x, E2x: 1/16 semitone
+constexpr int32_t XFINE_UNIT = 4;   // X1y, X2y: 1/64 semitone
+
+void fineportaup0f(playstate *st, chanstate *ch) {
+    if (st->cellparam != 0) ch->fineportaup = st->cellparam;
+    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, -ch->fineportaup * PORTA_UNIT);
+}
+
+void fineportadown0f(playstate *st, chanstate *ch) {
+    if (st->cellparam != 0) ch->fineportadown = st->cellparam;
+    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, ch->fineportadown * PORTA_UNIT);
+}
+
+void xfineporta0f(playstate *st, chanstate *ch) {
+    uint8_t x = hidigit(st->cellparam), y = lodigit(st->cellparam);
+    if (x == TRS_XFINE_UP) {
+        if (y != 0) ch->xfineportaup = y;
+        ch->pitch = faithfulslide(st, ch->pitch, -ch->xfineportaup * XFINE_UNIT);
+    } else if (x == TRS_XFINE_DOWN) {
+        if (y != 0) ch->xfineportadown = y;
+        ch->pitch = faithfulslide(st, ch->pitch, ch->xfineportadown * XFINE_UNIT);
+    } else {
+        return;  // X0y, X3y..XFy do nothing
+    }
+    ch->curpitch = ch->pitch;
+}
+
+// ---- 7xy tremolo: on the ticks after the row tick only, and the volume it
+// leaves lasts (over the row tick and later rows) until a volume command. The
+// waveforms are the tracker's: 32 steps a half cycle of floor(255 sin), of a
+// ramp 8 per step, or 255 (square, and E73 too), times the depth digit / 64,
+// added in the first half of the cycle and taken away in the second.
+
+constexpr uint8_t TREMOLO_SINE[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
+                                      224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
+                                      212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
+
+void tremolotickf(playstate *st, chanstate *ch) {
+    if (st->newrow) return;
+    uint32_t step = (ch->trempos >> 2) & 31u;
+    uint32_t wave = ch->tremwave & 3u;
+    uint32_t amp = wave == 0 ? TREMOLO_SINE[step] : wave == 1 ? step * 8u : 255u;
+    int d = static_cast<int>((amp * ch->tremdepth) >> 8);  // tremdepth holds the digit times 4
+    if (ch->trempos & 0x80) d = -d;
+    ch->curvol = ch->tremolovol = clampto(ch->vol + d, VOL_MAX);
+    ch->tremolohold = 1;
+    ch->trempos = static_cast<uint8_t>(ch->trempos + ch->tremspeed);
+}
+
+// E7x: with 4 added (E74..E77) an instrument byte leaves the place alone.
+void tremwave0f(playstate *st, chanstate *ch) { ch->tremwave = static_cast<uint8_t>(st->cellparam & 7); }
+
 // ---- 0xy arpeggio: the row tick plays the note; later ticks take their
 // step from the ticks left in the row, so the order depends on the speed.
+// The tracker's step table has 16 entries; with 16 ticks left it plays the
+// note, with more it reads past the table into values that all play y.
 
+uint8_t arpstepleft(uint32_t left) {
+    constexpr uint32_t ARPTABLE = 16;
+    if (left < ARPTABLE) return static_cast<uint8_t>(left % 3);
+    return left == ARPTABLE ? 0 : 2;
+}
+
+// The offsets are whole notes of the grid nearest to the channel's pitch, so
+// an arpeggio after a slide plays on the notes, and 0 there is the grid note.
 void arpeggiotickf(playstate *st, chanstate *ch) {
-    ch->arpstep = st->newrow ? 0 : static_cast<uint8_t>((st->speed - st->tick) % 3);
-    arpeggiotick(st, ch);
+    if (st->newrow) return;  // the row tick plays on what sounded before
+    uint8_t step = arpstepleft(uint32_t{st->speed} - st->tick);
+    ch->outheld = 0;
+    if (step == 0) {
+        ch->curpitch = ch->pitch;
+        return;
+    }
+    uint32_t a = gridnote(st, ch->pitch, ch->relpitch) + ch->arpoffs[step];
+    ch->curpitch = clamppitch(st, gridpitch(st, a, ch->relpitch));
+}
+
+// ---- 3xx, 5xy, volume column Fv with E3x glissando: the slide plays the grid
+// note nearest to it, and that note plays on until a command moves the pitch
+// (the update holds it), also over the rows after the slide.
+
+void toneportatickf(playstate *st, chanstate *ch) {
+    if (st->newrow) return;  // the row tick plays on what sounded before
+    toneportatick(st, ch);
+    if (ch->glissando == 0) {
+        ch->outheld = 0;
+        return;
+    }
+    ch->curpitch = gridpitch(st, gridnote(st, ch->pitch, ch->relpitch), ch->relpitch);
+    ch->outheld = 1;
+    ch->outpitch = ch->curpitch;
+    ch->outbase = ch->pitch;
+}
+
+// Beside a volume-column Fv the tracker reads the slide's speed from the
+// column alone: 3xx's parameter is not taken.
+void toneporta0f(playstate *st, chanstate *ch) {
+    if (ch->volcmd != TRS_VC_TONEPORTA) toneporta0(st, ch);
+}
+
+void toneportavoltickf(playstate *st, chanstate *ch) {
+    toneportatickf(st, ch);
+    volslidetick(st, ch);
 }
 
 // ---- E6x pattern loop: a jump back also leaves its row as the start of the
@@ -87,28 +199,64 @@ void vcsetpan0f(playstate *st, chanstate *ch) {
     ch->pan = ch->curpan = static_cast<uint8_t>(st->cellvol << 4);
 }
 
-// ---- Rxy multi retrigger: every y ticks after the row tick; the count runs
-// on across rows and each digit keeps its last value when given as 0.
+// ---- Rxy, E9x: a retrigger starts the last note again from the sample's
+// start. After an instrument byte without a note it starts that instrument's
+// sample for the note, as a note with the byte would.
 
-void multiretrig0f(playstate *st, chanstate *ch) {
-    uint8_t p = st->cellparam;
-    if (lodigit(p) != 0) ch->retrigint = lodigit(p);
-    if (hidigit(p) != 0) ch->retrigvol = hidigit(p);
+void restartnote(playstate *st, chanstate *ch) {
+    ch->jumppos = 0;
+    if (ch->instnum == 0 || ch->lastnote == 0) return;
+    // A number that names no instrument, or no sample for the note: a note
+    // there plays nothing, and so does its restart.
+    if (ch->instnum > st->hdr.insnum) {
+        ch->active = 0;
+        return;
+    }
+    const trsinstr *r = st->insaddr[ch->instnum - 1];
+    if (r == ch->instptr) return;
+    uint32_t n = ch->lastnote - 1u;
+    uint32_t i = r->notemap[n];
+    if (i >= r->smpnum) {
+        ch->active = 0;
+        return;
+    }
+    takeinstrument(ch, r);
+    startsample(st, ch, r, sampleheader(r, i), true);
+    ch->pitch = ch->curpitch = ch->portatarget = finenotepitch(st, n, ch->relpitch);
 }
+
+// ---- Rxy multi retrigger: every y ticks (y = 0 every tick); the count runs
+// on across rows, an instrument byte restarts it, and each digit keeps its
+// last value when given as 0. The row tick counts too unless the volume
+// column holds a command.
 
 // Code 6 takes about 2/3 as the tracker shifts; every other code as in the classic mode.
 int retrigvolumef(uint8_t x, int v) {
     return x == 6 ? (v >> 1) + (v >> 3) + (v >> 4) : retrigvolume(x, v);
 }
 
-void multiretrigtickf(playstate *st, chanstate *ch) {
-    if (st->newrow || ch->retrigint == 0) return;
+void multiretrigstep(playstate *st, chanstate *ch) {
     ch->retrigcount = static_cast<uint8_t>(ch->retrigcount + 1);
     if (ch->retrigcount < ch->retrigint) return;
     ch->retrigcount = 0;
-    ch->jumppos = 0;
+    restartnote(st, ch);
     int v = retrigvolumef(ch->retrigvol, ch->vol);
+    // A set volume beside it is the volume the restart plays at.
+    if (ch->volcmd >= TRS_VC_SETVOL && ch->volcmd <= TRS_VC_SETVOLLAST)
+        v = (ch->volcmd - TRS_VC_SETVOL) * 16 + ch->heldvol;
     ch->vol = ch->curvol = clampto(v, VOL_MAX);
+}
+
+void multiretrig0f(playstate *st, chanstate *ch) {
+    uint8_t p = st->cellparam;
+    if (lodigit(p) != 0) ch->retrigint = lodigit(p);
+    if (hidigit(p) != 0) ch->retrigvol = hidigit(p);
+    ch->heldvol = st->cellvol;
+    if (ch->volcmd == TRS_VC_NONE) multiretrigstep(st, ch);
+}
+
+void multiretrigtickf(playstate *st, chanstate *ch) {
+    if (!st->newrow) multiretrigstep(st, ch);
 }
 
 // ---- Txy tremor: the count runs on across rows and restarts only with a
@@ -145,10 +293,21 @@ void panslidetickf(playstate *st, chanstate *ch) {
     ch->pan = ch->curpan = clampto(p, PAN_MAX);
 }
 
-// ---- E9x retrigger: on the later ticks only; a row's note starts itself
+// ---- E9x retrigger: on the later ticks it restarts the instrument with the
+// note (envelopes, fade, key on; the volume stays). On the row tick only E90
+// without a note restarts, and the sound alone.
+
+void retrig0f(playstate *st, chanstate *ch) {
+    ch->fxtick = st->cellparam;
+    if (st->cellparam == 0 && st->cellnote == 0 && !st->keyoff) restartnote(st, ch);
+}
 
 void retrigtickf(playstate *st, chanstate *ch) {
-    if (!st->newrow && ch->fxtick != 0 && st->tick % ch->fxtick == 0) ch->jumppos = 0;
+    if (st->newrow || ch->fxtick == 0 || st->tick % ch->fxtick != 0) return;
+    restartnote(st, ch);
+    if (ch->instptr == nullptr) return;
+    ch->keyon = 1;
+    restartenvelopes(ch);
 }
 
 // ---- E5x set finetune: the note of this row plays with finetune (x - 8) * 16
@@ -209,17 +368,24 @@ constexpr fxtableimage faithfultable() {
     fxtableimage t{};
     t.h[FX_PERTICK + TRS_FX_ARPEGGIO] = arpeggiotickf;
     t.h[FX_TICK0 + TRS_FX_PORTAUP] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_PORTAUP] = takelater<portaup0, portauptick>;
+    t.h[FX_PERTICK + TRS_FX_PORTAUP] = takelater<portaup0, portauptickf>;
     t.h[FX_TICK0 + TRS_FX_PORTADOWN] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_PORTADOWN] = takelater<portadown0, portadowntick>;
+    t.h[FX_PERTICK + TRS_FX_PORTADOWN] = takelater<portadown0, portadowntickf>;
+    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_FINEPORTAUP] = fineportaup0f;
+    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_FINEPORTADOWN] = fineportadown0f;
+    t.h[FX_TICK0 + TRS_FX_XFINEPORTA] = xfineporta0f;
     t.h[FX_TICK0 + TRS_FX_VIBRATO] = holdparam0f;
     t.h[FX_PERTICK + TRS_FX_VIBRATO] = takelater<vibrato0, vibratotickf>;
     t.h[FX_TICK0 + TRS_FX_TONEPORTAVOL] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_TONEPORTAVOL] = takelater<volslide0, toneportavoltick>;
+    t.h[FX_TICK0 + TRS_FX_TONEPORTA] = toneporta0f;
+    t.h[FX_PERTICK + TRS_FX_TONEPORTA] = toneportatickf;
+    t.h[FX_PERTICK + TRS_FX_TONEPORTAVOL] = takelater<volslide0, toneportavoltickf>;
+    t.h[FX_VOLPERTICK + TRS_VC_TONEPORTA] = toneportatickf;
     t.h[FX_TICK0 + TRS_FX_VIBRATOVOL] = holdparam0f;
     t.h[FX_PERTICK + TRS_FX_VIBRATOVOL] = takelater<volslide0, vibratovoltickf>;
     t.h[FX_TICK0 + TRS_FX_TREMOLO] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_TREMOLO] = takelater<tremolo0, tremolotick>;
+    t.h[FX_PERTICK + TRS_FX_TREMOLO] = takelater<tremolo0, tremolotickf>;
+    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_TREMWAVE] = tremwave0f;
     t.h[FX_TICK0 + TRS_FX_VOLSLIDE] = holdparam0f;
     t.h[FX_PERTICK + TRS_FX_VOLSLIDE] = takelater<volslide0, volslidetick>;
     t.h[FX_VOLTICK0 + TRS_VC_VIBDEPTH] = holdvol0f;
@@ -229,6 +395,7 @@ constexpr fxtableimage faithfultable() {
     t.h[FX_TICK0 + TRS_FX_MULTIRETRIG] = multiretrig0f;
     t.h[FX_PERTICK + TRS_FX_MULTIRETRIG] = multiretrigtickf;
     t.h[FX_PERTICK + TRS_FX_PANSLIDE] = panslidetickf;
+    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_RETRIG] = retrig0f;
     t.h[FX_PERTICK + TRS_FX_E + TRS_EX_RETRIG] = retrigtickf;
     t.h[FX_PERTICK + TRS_FX_KEYOFF] = keyofftickf;
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_FINETUNE] = finetune0f;

@@ -111,10 +111,26 @@ extern const uint32_t pitchtab4096[16];
 // Fine pitch of the faithful mode: exact to a small fraction of a cent.
 int32_t finenotepitch(const playstate *st, uint32_t n, int16_t r);  // like notepitch, without the 16-bit wrap
 uint32_t finestep(const playstate *st, int32_t x);   // channel pitch -> step, 24 fraction bits
-// The faithful mode's linear pitch bounds: the tracker's periods 1 and 31999
-// (within the module's own bounds).
-constexpr int32_t FAITHFUL_LINEAR_MINPITCH = 4 * (1 - 4608);
-constexpr int32_t FAITHFUL_LINEAR_MAXPITCH = 4 * (31999 - 4608);
+// The tracker's note grid (faithful arpeggio and glissando): the note index
+// 0..95 nearest to pitch x on the finetune grid of relpitch r, and the pitch
+// of grid note a, held at the table's top entry past note 95.
+uint32_t gridnote(const playstate *st, int32_t x, int16_t r);
+int32_t gridpitch(const playstate *st, uint32_t a, int16_t r);
+// The faithful mode counts pitch as the tracker's 16-bit period does: one
+// unit is a quarter period in either mode (linear: pitch + 4 * 4608, Amiga:
+// the pitch itself), periods wrap at 65536, slides stop at periods 1 and 32000.
+constexpr int32_t FAITHFUL_LINEAR_BASE = 4 * 4608;
+constexpr int32_t FAITHFUL_PERIODWRAP = 4 * 65536;
+constexpr int32_t FAITHFUL_MINPERIOD = 4 * 1;
+constexpr int32_t FAITHFUL_MAXPERIOD = 4 * 32000;
+// A slide of pitch x by d (negative: up) under the tracker's period bounds.
+int32_t faithfulslide(const playstate *st, int32_t x, int32_t d);
+// The linear pitch the tracker's frequency lookup makes of pitch x: the same
+// for the periods it plays right, the equivalent one for periods that wrap.
+int32_t foldlinear(int32_t x);
+// The faithful mode's tick volume before the tick's commands: none of them has
+// set a volume while curvol holds it (a setter writes 0..64).
+constexpr uint8_t FAITHFUL_VOL_UNSET = 0xFF;
 // The largest step either mode hands the mixer: the classic 16-bit maximum.
 constexpr uint32_t FINE_MAXSTEP = 0xFFFEu << CLASSICSTEP_SHIFT;
 
@@ -135,6 +151,9 @@ void startsample(const playstate *st, chanstate *ch, const trsinstr *r, const tr
                  bool insbyte);
 int32_t offsetstart(const playstate *st, chanstate *ch);
 void restartenvelopes(chanstate *ch);
+// Faithful: the channel takes instrument r for a note without restarting its
+// envelopes (their positions are held inside r's points).
+void takeinstrument(chanstate *ch, const trsinstr *r);
 
 // The sample headers of an instrument follow its record directly.
 static inline const trssample *sampleheader(const trsinstr *r, uint32_t i) {

@@ -108,7 +108,8 @@ extern "C" void playtick(playstate *st) {
     st->newrow = 0;
     for (uint32_t i = 0; i < nch && st->flowonly == 0; i++) {
         chanstate *ch = &st->chans[i];
-        ch->curvol = ch->vol;
+        // The faithful update tells from the mark whether a command set the volume.
+        ch->curvol = st->faithful ? FAITHFUL_VOL_UNSET : ch->vol;
         ch->curpan = ch->pan;
         ch->curpitch = ch->pitch;
     }

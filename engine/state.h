@@ -77,7 +77,7 @@ typedef struct chanstate {
     uint8_t vibdepth;            /* 4xy y*4; shared with volume column Bv */
     uint8_t tremspeed;           /* 7xy x*4 */
     uint8_t trempos;             /* 0..255 */
-    uint8_t tremwave;            /* 0..3 */
+    uint8_t tremwave;            /* 0..3; faithful 0..7, bit 2: the place stays at an instrument byte */
     uint8_t tremdepth;           /* 7xy y*4 */
     uint8_t loopcount;           /* E6x jumps made by the running loop, 0..15; 0 = none running */
     uint8_t looprow;             /* E6x loop start row, 0..255 of the current pattern */
@@ -101,6 +101,11 @@ typedef struct chanstate {
     uint8_t tremorvol;           /* faithful: the volume tremor silenced */
     uint8_t heldparam;           /* faithful: effect parameter taken after the row tick */
     uint8_t heldvol;             /* faithful: volume-column digit taken after the row tick */
+    uint8_t outheld;             /* faithful: 1 while a glissando's note plays on, nothing moving the pitch */
+    int32_t outpitch;            /* faithful: that note's pitch */
+    int32_t outbase;             /* faithful: the channel pitch it was rounded from */
+    uint8_t tremolohold;         /* faithful: 1 while the volume tremolo left lasts */
+    uint8_t tremolovol;          /* faithful: that volume, 0..64 */
 } chanstate;
 
 typedef struct playstate {

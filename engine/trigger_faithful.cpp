@@ -45,14 +45,14 @@ void holdenvelope(uint32_t *pos, uint16_t *tick, const envpoint *pts, uint8_t la
     }
 }
 
-void takeinstrument(chanstate *ch, const trsinstr *r) {
+}  // namespace
+
+extern "C" void takeinstrument(chanstate *ch, const trsinstr *r) {
     if (r == ch->instptr) return;
     ch->instptr = r;
     holdenvelope(&ch->venvpos, &ch->venvtick, r->vpoints, r->vlast);
     holdenvelope(&ch->penvpos, &ch->penvtick, r->ppoints, r->plast);
 }
-
-}  // namespace
 
 extern "C" bool hasvolumeenvelope(const trsinstr *r) { return hasvolenv(r); }
 
@@ -112,14 +112,20 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
             // instrument byte applies them.
             takeinstrument(ch, r);
             startsample(st, ch, r, s, true);
+            // A tone portamento's target stays: a later 300 slides on to it.
             int32_t p = finenotepitch(st, n, ch->relpitch);
-            ch->pitch = ch->curpitch = ch->portatarget = p;
+            ch->pitch = ch->curpitch = p;
             int32_t start = offsetstart(st, ch);
-            // An offset at or past the end of the sample (or of its loop) is silent.
-            if (start >= ch->loopend) ch->active = 0;
+            // An offset at or past the end of the sample (or of its loop) is silent;
+            // an unfolded ping-pong loop ends where its reversed half begins.
+            int64_t end = ch->loopend;
+            if ((ch->smpflags & (TRS_SMP_LOOP | TRS_SMP_UNFOLDED)) == (TRS_SMP_LOOP | TRS_SMP_UNFOLDED))
+                end = ch->loopstart + (end - ch->loopstart) / 2;
+            if (start >= end) ch->active = 0;
             ch->jumppos = start;
-            ch->vibpos = ch->trempos = ch->arpstep = ch->retrigcount = ch->tremorcount = 0;
+            ch->vibpos = ch->arpstep = ch->tremorcount = 0;
             ch->tremormute = 0;
+            ch->outheld = 0;
         }
     }
 
@@ -130,6 +136,10 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         ch->vol = ch->curvol = ch->smpvol;
         if (!(h.flags & TRS_FLAG_FIXEDPAN)) ch->pan = ch->curpan = ch->smppan;
         ch->tremormute = 0;
+        // The tremolo's place (unless E74..E77 keeps it) and the retrigger's
+        // count start again with the instrument, not with a note alone.
+        if (!(ch->tremwave & 4)) ch->trempos = 0;
+        ch->retrigcount = 0;
         restartenvelopes(ch);
     }
 }

@@ -198,8 +198,8 @@ private:
     std::string sample(const std::string &where, uint64_t ofs) const {
         trssample s;
         memcpy(&s, img_ + ofs, sizeof s);
-        if (s.smpflags & ~(TRS_SMP_16BIT | TRS_SMP_LOOP | TRS_SMP_PINGPONG))
-            return where + ": smpflags " + num(s.smpflags) + " has bits other than 4, 8 and 16";
+        if (s.smpflags & ~(TRS_SMP_16BIT | TRS_SMP_LOOP | TRS_SMP_PINGPONG | TRS_SMP_UNFOLDED))
+            return where + ": smpflags " + num(s.smpflags) + " has bits other than 4, 8, 16 and 64";
         if ((s.smpflags & (TRS_SMP_LOOP | TRS_SMP_PINGPONG)) == TRS_SMP_PINGPONG)
             return where + ": ping-pong flag without the loop flag";
         // The volume scaling keeps 8 bits between its stages only up to 64.

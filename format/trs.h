@@ -55,7 +55,8 @@ enum {
     TRS_SMP_16BIT = 0x04,
     TRS_SMP_LOOP = 0x08,
     TRS_SMP_PINGPONG = 0x10,     // only together with TRS_SMP_LOOP
-    TRS_SMP_BACKWARDS = 0x20     // engine working copy only; 0 in every file
+    TRS_SMP_BACKWARDS = 0x20,    // engine working copy only; 0 in every file
+    TRS_SMP_UNFOLDED = 0x40      // with LOOP: a ping-pong loop stored both ways, its second half the first reversed
 };
 
 // cellhead bits

@@ -58,14 +58,14 @@ TEST(Instruments, LoopCorrections) {
         {false, 1000, 1, 200, 300, 200, 500, 501, 0x08},
         {false, 1000, 1, 200, 900, 200, 1000, 1000, 0x08},  // cut to the end
         {false, 1000, 1, 200, 800, 200, 1000, 1000, 0x08},  // up to the end: no point more
-        {false, 1000, 2, 0, 1000, 0, 1000, 1000, 0x18},
-        {false, 1000, 3, 10, 20, 10, 30, 31, 0x18},         // type 3 plays as ping-pong
+        {false, 1000, 2, 0, 1000, 0, 2000, 1000, 0x18},     // faithful: unfolded, twice as long
+        {false, 1000, 3, 10, 20, 10, 50, 31, 0x18},         // type 3 plays as ping-pong
         {false, 1000, 1, 1200, 10, 0, 1000, 1000, 0x00},    // starts past the end: off
         {false, 1000, 1, 1000, 10, 0, 1000, 1000, 0x00},    // nothing left to loop: off
         {false, 1000, 1, 300, 0, 0, 1000, 1000, 0x00},      // length 0: off
         {false, 1000, 0, 10, 20, 0, 1000, 1000, 0x00},      // no loop type
         {false, 1000, 1, 100, 0xFFFFFFF0u, 100, 1000, 1000, 0x08},  // a sum that wraps is past the end
-        {true, 2000, 2, 400, 600, 200, 500, 500, 0x1C},     // halved for 16-bit points
+        {true, 2000, 2, 400, 600, 200, 800, 500, 0x1C},     // halved for 16-bit points
         {true, 2000, 1, 400, 1600, 200, 1000, 1000, 0x0C},
         {true, 2000, 0, 0, 0, 0, 1000, 1000, 0x04},
     };
@@ -83,7 +83,11 @@ TEST(Instruments, LoopCorrections) {
             trssample h = c.smp(1, 0);
             EXPECT_EQ(h.loopstart, t.wantstart);
             EXPECT_EQ(h.loopend, classic ? t.classicend : t.wantend);
-            EXPECT_EQ(h.smpflags, t.wantflags);
+            // A faithful ping-pong loop is stored unfolded and plays forward.
+            uint8_t flags = t.wantflags;
+            if (!classic && (flags & TRS_SMP_PINGPONG))
+                flags = static_cast<uint8_t>((flags & ~TRS_SMP_PINGPONG) | TRS_SMP_UNFOLDED);
+            EXPECT_EQ(h.smpflags, flags);
         }
     }
 }

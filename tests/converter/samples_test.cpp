@@ -107,8 +107,9 @@ TEST(Samples, SixteenBitAreaAndGuards) {
 TEST(Samples, GuardPointByLoopKind) {
     struct {
         uint8_t loop;
+        uint32_t at;  // the unfolded ping-pong loop is 3 points longer
         int32_t guard;
-    } cases[] = {{0, 40}, {1, 20}, {2, 40}};
+    } cases[] = {{0, 4, 40}, {1, 4, 20}, {2, 7, 20}};
     for (const auto &t : cases) {
         xmins ins;
         xmsmp s;
@@ -120,13 +121,14 @@ TEST(Samples, GuardPointByLoopKind) {
         xmmod m;
         m.instruments = {ins};
         convtest::converted c = convert(m, convoptions{0, false});
-        EXPECT_EQ(point8(c, c.hdr.smptab[0] + 4), t.guard);
+        EXPECT_EQ(point8(c, c.hdr.smptab[0] + t.at), t.guard);
     }
 }
 
-// A faithful image keeps a looped sample up to its loop end, so the guard
-// behind the loop's last point is the loop start (forward) or that point
-// itself (ping-pong); classic keeps the whole sample and puts the guard after it.
+// A faithful image keeps a looped sample up to its loop end, a ping-pong loop
+// followed by itself reversed, so the guard behind is the loop start; classic
+// keeps the whole sample and puts the guard after it (a ping-pong loop's last
+// point when the loop ends there).
 TEST(Samples, LoopedSamplesEndAtTheLoopEnd) {
     for (bool is16 : {false, true})
         for (uint8_t loop : {1, 2})
@@ -141,14 +143,19 @@ TEST(Samples, LoopedSamplesEndAtTheLoopEnd) {
                 xmmod m;
                 m.instruments = {ins};
                 convtest::converted c = convert(m, convoptions{0, false, classic});
-                const uint32_t stored = classic ? 10 : 6, width = is16 ? 2 : 1;
-                const int32_t guard = loop == 1 ? s.points[2] : s.points[stored - 1];
+                const bool unfolded = loop == 2 && !classic;
+                const uint32_t stored = classic || unfolded ? 10 : 6, width = is16 ? 2 : 1;
+                const int32_t guard = loop == 1 || unfolded ? s.points[2] : s.points[stored - 1];
                 auto point = [&](uint32_t g, uint32_t i) {
                     size_t at = c.hdr.smptab[g] + width * i;
                     return is16 ? point16(c, at) : point8(c, at);
                 };
-                EXPECT_EQ(c.smp(1, 0).loopend, classic && !is16 ? 7u : 6u);  // classic 8-bit: one point more
+                EXPECT_EQ(c.smp(1, 0).loopend, classic && !is16 ? 7u : unfolded ? 10u : 6u);  // classic 8-bit: one point more
                 EXPECT_EQ(point(0, 5), s.points[5]);
+                if (unfolded) {
+                    EXPECT_EQ(point(0, 6), s.points[5]);
+                    EXPECT_EQ(point(0, 9), s.points[2]);
+                }
                 EXPECT_EQ(point(0, stored), guard);
                 EXPECT_EQ(c.hdr.smptab[1], c.hdr.smptab[0] + width * (stored + 1));
                 EXPECT_EQ(point(1, 0), ins.samples[1].points[0]);

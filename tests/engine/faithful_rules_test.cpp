@@ -16,6 +16,7 @@ using trstest::module;
 constexpr uint8_t KEYOFFNOTE = TRS_NOTE_KEYOFF;
 constexpr uint8_t EX5 = TRS_FX_E + TRS_EX_FINETUNE;
 constexpr uint8_t EX6 = TRS_FX_E + TRS_EX_PATLOOP;
+constexpr uint8_t EX7 = TRS_FX_E + TRS_EX_TREMWAVE;
 constexpr uint8_t EX9 = TRS_FX_E + TRS_EX_RETRIG;
 constexpr uint8_t EXD = TRS_FX_E + TRS_EX_NOTEDELAY;
 
@@ -35,12 +36,23 @@ TEST(FaithfulRules, EffectsTickByTick) {
         {"volume column vibrato moves by the whole speed", 6,
          {cell{0, 0, 0, 0xA4, 0, 0}, cell{0, 0, 0, 0xB8, 0, 0}}, nullptr, tickpitch,
          {0, 0, 0, 0, 0, 0, 0, 0, 96, 180, 236, 256}, true, true},
-        // R03 at speed 12 on a note row: restarts on ticks 3, 6 and 9.
+        // R03 at speed 12 on a note row: the row tick counts as the first of
+        // three unless the volume column holds a command, so 2, 5, 8, 11 with
+        // an empty column and 3, 6, 9 beside a set volume.
         {"Rxy every y ticks", 12, {cell{0, C4, 1, 0, TRS_FX_MULTIRETRIG, 0x03}}, nullptr, restart,
-         {1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0}, true, true},
-        // R5y lowers the volume by 16 at each restart.
+         {1, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, true, true},
+        {"Rxy beside a volume column command", 12, {cell{0, C4, 1, 0x50, TRS_FX_MULTIRETRIG, 0x03}},
+         nullptr, restart, {1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0}, true, true},
+        // R5y lowers the volume by 16 at each restart; beside a set volume
+        // every restart plays at that volume.
         {"Rxy volume at each restart", 12, {cell{0, C4, 1, 0, TRS_FX_MULTIRETRIG, 0x53}}, nullptr,
-         lastingvol, {64, 64, 64, 48, 48, 48, 32, 32, 32, 16, 16, 16}, true, true},
+         lastingvol, {64, 64, 48, 48, 48, 32, 32, 32, 16, 16, 16, 0}, true, true},
+        {"Rxy restarts at the column's set volume", 12,
+         {cell{0, C4, 1, 0x30, TRS_FX_MULTIRETRIG, 0x53}}, nullptr, lastingvol,
+         {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32}, true, true},
+        // y = 0 with no earlier y: every tick, the row tick too.
+        {"R80 restarts on every tick", 3, {cell{0, 0, 0, 0, TRS_FX_MULTIRETRIG, 0x80}}, nullptr,
+         restart, {1, 1, 1}, true, true},
         // Pxy: the high digit slides right, the low digit left.
         {"Pxy high digit right, low digit left", 4,
          {cell{0, 0, 0, 0, TRS_FX_PANSLIDE, 0x20}, cell{0, 0, 0, 0, TRS_FX_PANSLIDE, 0x02}}, nullptr, tickpan,
@@ -53,9 +65,15 @@ TEST(FaithfulRules, EffectsTickByTick) {
          {0, -768, 0, -1792, -768}, true, true},
         {"0xy order at speed 4", 4, {cell{0, 0, 0, 0, TRS_FX_ARPEGGIO, 0x37}}, nullptr, tickpitch,
          {0, 0, -1792, -768}, true, true},
-        // Linear slides stop at the tracker's periods 1 and 31999.
+        // Up slides stop at the tracker's period 1.
         {"1xx stops at period 1", 6, {cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0xFF}}, nullptr,
          lastingpitch, {0, -4080, -8160, -12240, -16320, -18428}, true, true},
+        // Down slides stop at period 32000; a period past 32767 reads as
+        // negative, so the slide runs on there, and an up slide from it stops at 1.
+        {"2xx stops at period 32000 and runs on past 32767", 4,
+         {cell{0, 0, 0, 0, TRS_FX_PORTADOWN, 0xFF}, cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0x01}},
+         [](playstate &, chanstate &ch) { ch.pitch = 4 * (31000 - 4608); }, lastingpitch,
+         {105568, 109568, 113648, 117728, 117728, -18428, -18428, -18428}, true, true},
         // Volume column Cv: v * 16, so C8 is the centre.
         {"volume column Cv sets v * 16", 2, {cell{0, 0, 0, 0xC8, 0, 0}, cell{0, 0, 0, 0xCF, 0, 0}},
          nullptr, tickpan, {128, 128, 240, 240}, true, true},
@@ -67,6 +85,32 @@ TEST(FaithfulRules, EffectsTickByTick) {
         {"E9x without a note skips the row tick", 6,
          {cell{0, 0, 0, 0, EX9, 3}, cell{0, C4, 1, 0, EX9, 3}}, nullptr, restart,
          {0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0}, true, true},
+        // E90 on a row without a note restarts the sound on the row tick.
+        {"E90 without a note restarts on the row tick", 3, {cell{0, 0, 0, 0, EX9, 0}}, nullptr, restart,
+         {1, 0, 0}, true, true},
+        // 7x8 from volume 32: the row tick and the tick after it play 32, then
+        // the tracker's sine; the last volume lasts over an empty row and ends
+        // with a volume command, even one that adds 0.
+        {"tremolo's volume lasts until a volume command", 5,
+         {cell{0, 0, 0, 0x30, TRS_FX_TREMOLO, 0x18}, cell{}, cell{0, 0, 0, 0x90, 0, 0}}, nullptr, tickvol,
+         {32, 32, 35, 38, 41, 41, 41, 41, 41, 41, 32, 32, 32, 32, 32}, true, true},
+        // 78F at speed 9 from volume 32, a quarter cycle per 4 ticks: the
+        // tracker's ramp climbs from 0 in the first half and falls from 0 in
+        // the second; its square is 255 x 15 / 64 = 59 either way.
+        {"tremolo ramp", 9, {cell{0, 0, 0, 0x30, EX7, 1}, cell{0, 0, 0, 0, TRS_FX_TREMOLO, 0x8F}}, nullptr,
+         tickvol, {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 47, 62, 64, 32, 17, 2, 0}, true, true},
+        {"tremolo square", 9, {cell{0, 0, 0, 0x30, EX7, 2}, cell{0, 0, 0, 0, TRS_FX_TREMOLO, 0x8F}}, nullptr,
+         tickvol, {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 64, 64, 64, 64, 0, 0, 0, 0}, true, true},
+        // An instrument byte starts the tremolo's place again, unless E74..E77
+        // asked to keep it (784 leaves it at 64 after two ticks).
+        {"tremolo's place restarts with an instrument byte", 3,
+         {cell{0, 0, 0, 0x30, TRS_FX_TREMOLO, 0x84}, cell{0, 0, 0, 0, EX7, 0},
+          cell{0, 0, 1, 0x30, TRS_FX_TREMOLO, 0}},
+         nullptr, tickvol, {32, 32, 43, 43, 43, 43, 32, 32, 43}, true, true},
+        {"E74 keeps the tremolo's place", 3,
+         {cell{0, 0, 0, 0x30, TRS_FX_TREMOLO, 0x84}, cell{0, 0, 0, 0, EX7, 4},
+          cell{0, 0, 1, 0x30, TRS_FX_TREMOLO, 0}},
+         nullptr, tickvol, {32, 32, 43, 43, 43, 43, 32, 47, 43}, true, true},
         // Key-off on an instrument without volume envelope: volume 0, and a
         // later volume command is heard again (the fade is left alone).
         {"key-off without envelope sets the volume to 0", 3,
@@ -193,6 +237,18 @@ TEST(FaithfulRules, InstrumentByteAfterKeyOffKeysTheNoteOnAgain) {
     EXPECT_EQ(on[18], 1);
 }
 
+TEST(FaithfulRules, E9xRestartsTheInstrumentWithTheNote) {
+    // Row 1 releases the note with E92 beside it: tick 2 keys it on again and
+    // starts the fade afresh; the volume 32 of row 0 stays.
+    module m = envsong({cell{0, C4, 1, 0x30, 0, 0}, cell{0, KEYOFFNOTE, 0, 0, EX9, 2}});
+    std::vector<int> on = perTick(m, 12, keyon);
+    EXPECT_EQ(std::vector<int>(on.begin() + 6, on.end()), (std::vector<int>{0, 0, 1, 1, 1, 1}));
+    std::vector<int> fade = perTick(m, 12, fadelevel);
+    EXPECT_EQ(std::vector<int>(fade.begin() + 6, fade.end()),
+              (std::vector<int>{32768 - 2048, 32768 - 4096, 32768, 32768, 32768, 32768}));
+    EXPECT_EQ(perTick(m, 12, lastingvol).back(), 32);
+}
+
 TEST(FaithfulRules, K00BesideANoteReleasesWithoutStartingIt) {
     // Row 1 holds C-5 with its instrument and K00: the old note sounds on
     // (same pitch, no restart), released, its volume back at the default and
@@ -220,6 +276,32 @@ TEST(FaithfulRules, DelayedNoteWithInstrumentTakesTheSampleDefaults) {
                           16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
     EXPECT_EQ(vol, want);
     EXPECT_EQ(perTick(m, 9, tickpan).back(), 200);
+}
+
+TEST(FaithfulRules, OffsetIntoAnUnfoldedPingPongLoopsReversedHalfIsSilent) {
+    // 1024 points stored: a ping-pong loop of 512 points followed by itself
+    // reversed. An offset stays silent from the real loop's end on (point 512),
+    // where a forward loop as long plays on.
+    struct offsetcase {
+        uint8_t flags, offset;
+        int sounds;
+    };
+    const offsetcase cases[] = {
+        {TRS_SMP_LOOP | TRS_SMP_UNFOLDED, 1, 1},
+        {TRS_SMP_LOOP | TRS_SMP_UNFOLDED, 2, 0},
+        {TRS_SMP_LOOP | TRS_SMP_UNFOLDED, 3, 0},
+        {TRS_SMP_LOOP, 3, 1},
+    };
+    for (const offsetcase &c : cases) {
+        module m = song(2, {cell{0, C4, 1, 0, TRS_FX_OFFSET, c.offset}}, true, true);
+        trstest::sample &smp = m.instruments[0].samples[0];
+        smp.points.assign(1024, 50);
+        smp.loop = c.flags;
+        smp.loopstart = 0;
+        smp.loopend = 1024;
+        EXPECT_EQ(perTick(m, 1, sounding), std::vector<int>{c.sounds})
+            << "flags " << +c.flags << " offset " << +c.offset;
+    }
 }
 
 TEST(FaithfulRules, PatternLoopLeavesItsStartRowToTheNextPattern) {

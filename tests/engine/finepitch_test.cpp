@@ -118,3 +118,27 @@ TEST(FinePitch, StepFollowsEveryPitchWithinACent) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tracker's linear lookup reads 9216 - period in 16 bits with a 5-bit
+// octave shift: periods it plays right keep their pitch, a period a slide
+// took past that plays as the one its lookup lands on.
+TEST(FinePitch, WrappedLinearPeriodsPlayAsTheTrackersLookupReadsThem) {
+    auto pitch = [](int32_t period) { return 4 * (period - 4608); };
+    const struct { int32_t period, playsas; } cases[] = {
+        {4608, 4608},   // C-4
+        {1, 1},         // the top of the slides
+        {9216, 9216},   // the lowest period read in its own octave
+        {19968, 3584},  // octave shift 7 again: E-5
+        {44480, 3520},  // past 32767 and back: F-5
+    };
+    for (const auto &c : cases) EXPECT_EQ(foldlinear(pitch(c.period)), pitch(c.playsas)) << c.period;
+    // Just past 9216 the shift leaves nothing: far below one point per second.
+    module m = trstest::simplemodule(1);
+    m.flags = TRS_FLAG_LINEAR | TRS_FLAG_FAITHFUL;
+    songrun r(m, false);
+    EXPECT_LT(finestep(r.st.get(), foldlinear(pitch(9217))), 16777216u / 44100u);
+}
+
+}  // namespace

@@ -169,7 +169,18 @@ TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
         {"tremor.xm", PATTERNS},                  // T00 memory, the count across rows, lasting silence
         {"effect-memory.xm", PAIRS},              // parameters taken after the row tick
         {"note-delay.xm", PATTERNS},              // EDx with volume-column slides, restarts without note
+        {"arpeggio.xm", PATTERNS},                // tick order at any speed, the note grid, the table's top
+        {"glissando-control.xm", PAIRS},          // E3x: the grid note plays on until the pitch moves
+        {"glissando-control-amiga.xm", PAIRS},    // the same on Amiga periods
+        {"pattern-delay.xm", PATTERNS},           // arpeggio and note commands over EEx repeats
+        {"period-wraparound.xm", PITCH},          // a period past 32767 slides on and wraps in the lookup
+        {"period-wraparound-amiga.xm", PITCH},    // the same in 16 bits of Amiga period
+        {"retrigger-effect.xm", PATTERNS},        // E9x restarts the instrument; E90 on a row without note
+        {"retrigger-effect-multi.xm", PATTERNS},  // Rxy counts the row tick unless the volume column is set
+        {"retrigger-effect-sample-change.xm", PATTERNS},  // a retrigger plays the new instrument's sample
+        {"tremolo.xm", PATTERNS},                 // the tracker's sine; its volume lasts past the effect
         {"panning-law.xm", LEFTPAIRS},            // the tracker's constant-power law: a pan step as a volume step
+        {"sample-ping-pong.xm", PAIRS},           // a ping-pong loop as its forward unfolding: each turn's point twice
         {"ghosts.xm", PAIRS},                     // instrument numbers that name no instrument
     };
     for (const verdictcase &c : cases) {
