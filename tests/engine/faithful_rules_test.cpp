@@ -74,6 +74,9 @@ TEST(FaithfulRules, EffectsTickByTick) {
          {cell{0, 0, 0, 0, TRS_FX_PORTADOWN, 0xFF}, cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0x01}},
          [](playstate &, chanstate &ch) { ch.pitch = 4 * (31000 - 4608); }, lastingpitch,
          {105568, 109568, 113648, 117728, 117728, -18428, -18428, -18428}, true, true},
+        // Amiga up slides stop at period 0, where the note is silent.
+        {"Amiga 1xx stops at period 0", 3, {cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0xFF}}, nullptr,
+         lastingpitch, {6848, 2768, 0}, false, true},
         // Volume column Cv: v * 16, so C8 is the centre.
         {"volume column Cv sets v * 16", 2, {cell{0, 0, 0, 0xC8, 0, 0}, cell{0, 0, 0, 0xCF, 0, 0}},
          nullptr, tickpan, {128, 128, 240, 240}, true, true},
