@@ -213,15 +213,20 @@ void restartnote(playstate *st, chanstate *ch) {
         return;
     }
     const trsinstr *r = st->insaddr[ch->instnum - 1];
-    if (r == ch->instptr) return;
     uint32_t n = ch->lastnote - 1u;
     uint32_t i = r->notemap[n];
     if (i >= r->smpnum) {
         ch->active = 0;
         return;
     }
+    const trssample *s = sampleheader(r, i);
+    if (r == ch->instptr) {
+        // The note's own sample sounds again, also after it ran out.
+        if (ch->smpdata == st->smpaddr[s->dataindex]) ch->active = 1;
+        return;
+    }
     takeinstrument(ch, r);
-    startsample(st, ch, r, sampleheader(r, i), true);
+    startsample(st, ch, r, s, true);
     ch->pitch = ch->curpitch = ch->portatarget = finenotepitch(st, n, ch->relpitch);
 }
 

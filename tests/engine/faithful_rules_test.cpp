@@ -74,6 +74,9 @@ TEST(FaithfulRules, EffectsTickByTick) {
          {cell{0, 0, 0, 0, TRS_FX_PORTADOWN, 0xFF}, cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0x01}},
          [](playstate &, chanstate &ch) { ch.pitch = 4 * (31000 - 4608); }, lastingpitch,
          {105568, 109568, 113648, 117728, 117728, -18428, -18428, -18428}, true, true},
+        // Amiga up slides stop at period 0, where the note is silent.
+        {"Amiga 1xx stops at period 0", 3, {cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0xFF}}, nullptr,
+         lastingpitch, {6848, 2768, 0}, false, true},
         // Volume column Cv: v * 16, so C8 is the centre.
         {"volume column Cv sets v * 16", 2, {cell{0, 0, 0, 0xC8, 0, 0}, cell{0, 0, 0, 0xCF, 0, 0}},
          nullptr, tickpan, {128, 128, 240, 240}, true, true},
@@ -247,6 +250,27 @@ TEST(FaithfulRules, E9xRestartsTheInstrumentWithTheNote) {
     EXPECT_EQ(std::vector<int>(fade.begin() + 6, fade.end()),
               (std::vector<int>{32768 - 2048, 32768 - 4096, 32768, 32768, 32768, 32768}));
     EXPECT_EQ(perTick(m, 12, lastingvol).back(), 32);
+}
+
+TEST(FaithfulRules, RetriggersStartASampleThatRanOut) {
+    // The 64-point sample without loop ends within the note's first tick;
+    // R03 on row 1 restarts it on ticks 2 and 5, E92 on row 2 on ticks 2
+    // and 4: only those ticks sound.
+    module m = song(6, {cell{0, C4, 1, 0, 0, 0}, cell{0, 0, 0, 0, TRS_FX_MULTIRETRIG, 0x03},
+                        cell{0, 0, 0, 0, EX9, 2}},
+                    true, true);
+    m.instruments[0].samples[0].loop = 0;
+    player p(m);
+    std::vector<int> heard;
+    for (int t = 0; t < 18; t++) {
+        playtick(p.st.get());
+        std::vector<int32_t> buf(2 * size_t{TICK_NUMERATOR / (p.st->tempo * 50u) >> TICK_FRACBITS});
+        mixchunk(p.st.get(), static_cast<uint32_t>(buf.size() / 2), buf.data());
+        bool any = false;
+        for (int32_t x : buf) any = any || x != 0;
+        heard.push_back(any);
+    }
+    EXPECT_EQ(heard, (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0}));
 }
 
 TEST(FaithfulRules, K00BesideANoteReleasesWithoutStartingIt) {
