@@ -57,14 +57,14 @@ bool loadimage(playstate *st, uint8_t *image) {
     st->faithful = (st->hdr.flags & TRS_FLAG_FAITHFUL) != 0;
     st->powerpan = st->faithful && (st->hdr.flags & TRS_FLAG_POWERPAN) != 0;
     if (st->faithful) {
-        // The tracker's periods, 1..65535 in 16 bits, where the module keeps
+        // The tracker's periods, 1 (Amiga 0)..65535 in 16 bits, where the module keeps
         // its mode's whole range: the slides stop at 1 and 32000 on their own,
         // and a period past 32767 slides on and wraps (finestep and the effects
         // take any 32-bit pitch). Bounds a module narrows still hold.
         bool linear = (st->hdr.flags & TRS_FLAG_LINEAR) != 0;
         int32_t base = linear ? FAITHFUL_LINEAR_BASE : 0;
         if (st->hdr.minpitch == (linear ? TRS_LINEAR_MINPITCH : TRS_AMIGA_MINPITCH))
-            st->hdr.minpitch = FAITHFUL_MINPERIOD - base;
+            st->hdr.minpitch = (linear ? FAITHFUL_MINPERIOD : FAITHFUL_AMIGA_MINPERIOD) - base;
         if (st->hdr.maxpitch == (linear ? TRS_LINEAR_MAXPITCH : TRS_AMIGA_MAXPITCH))
             st->hdr.maxpitch = FAITHFUL_PERIODWRAP - 4 - base;
     }

@@ -1,7 +1,7 @@
 // Fine pitch for the tracker-faithful mode: the exact exponential from two
-// tables, note periods to the nearest whole unit and mixer steps with 24
+// tables, the tracker's own Amiga note periods and mixer steps with 24
 // fraction bits, so every note and every slide step plays within a small
-// fraction of a cent of its rate.
+// fraction of a cent of the rate of its pitch.
 #include "internal.h"
 
 namespace {
@@ -33,7 +33,6 @@ const uint32_t expfine[64] = {
 constexpr uint64_t C4STEP_X256 = 814485521u;
 // Amiga: step = this / period, 24 fraction bits (8363 * 6848 * 2^24 / 44100).
 constexpr uint64_t AMIGA_STEPNUM = 21787487699ull;
-constexpr uint32_t C4PERIOD = 6848;
 
 // round(base * 2^(-x/3072) / 2^drop) for base below 2^32; UINT64_MAX when the
 // result would not fit the shift, 0 when it is below one unit.
@@ -45,6 +44,34 @@ uint64_t scaledexp(uint64_t base, int32_t x, int drop) {
     if (shift >= 64) return 0;
     if (shift < 1) return UINT64_MAX;
     return (base * m + (uint64_t{1} << (shift - 1))) >> shift;
+}
+
+// The tracker's Amiga note periods at finetune 0, in the units of the old
+// four-octave period table (its C-4 is 428 there, 6848 here): the tracker's
+// octaves 2..6 are these rows, times 16 here.
+const uint16_t amigaoctaves[5][12] = {
+    {1712, 1616, 1525, 1440, 1357, 1281, 1209, 1141, 1077, 1017, 961, 907},
+    {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453},
+    {428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226},
+    {214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113},
+    {107, 101, 95, 90, 85, 80, 76, 71, 67, 64, 60, 57}};
+constexpr int32_t AMIGA_TABLEOCT = 2;  // the tracker's octave of the first row
+constexpr int32_t AMIGA_LOWESTOCT = -12;
+
+// The period of semitone n (C-0 = 0) at finetune 0: octaves below the table
+// double its first row; above it the tracker halves its last row in its own
+// units (a quarter of ours), truncating.
+int32_t amigaperiod(int32_t n) {
+    int32_t o = n >= 0 ? n / 12 : -((-n + 11) / 12);  // floor
+    int32_t k = n - o * 12;
+    int32_t t = o - AMIGA_TABLEOCT;
+    if (t < 0) {
+        if (o < AMIGA_LOWESTOCT) o = AMIGA_LOWESTOCT;  // far below any note a sample reaches
+        return (int32_t{amigaoctaves[0][k]} * 16) << (AMIGA_TABLEOCT - o);
+    }
+    if (t < 5) return int32_t{amigaoctaves[t][k]} * 16;
+    if (t > 20) return 0;
+    return 4 * ((int32_t{amigaoctaves[4][k]} * 4) >> (t - 4));
 }
 
 uint32_t capstep(uint64_t s) { return s > FINE_MAXSTEP ? FINE_MAXSTEP : static_cast<uint32_t>(s); }
@@ -60,16 +87,20 @@ int32_t finenotepitch(const playstate *st, uint32_t n, int16_t r) {
     // part of r is floored to a multiple of 16 (the relative note part already is).
     int32_t v = static_cast<int32_t>(NOTE_C4) * SEMITONE - static_cast<int32_t>(n) * SEMITONE - (r & ~15);
     if (linearmode(st)) return v;
-    uint64_t p = scaledexp(uint64_t{C4PERIOD} << 16, -v, 16);
-    return p > INT32_MAX ? INT32_MAX : static_cast<int32_t>(p);
+    // Amiga: the tracker's table, its sixteenths of a semitone taken on the
+    // straight line from the note's period to the next one's.
+    int32_t s16 = (static_cast<int32_t>(n) * SEMITONE + (r & ~15)) >> 4;
+    int32_t p0 = amigaperiod(s16 >> 4), p1 = amigaperiod((s16 >> 4) + 1);
+    return static_cast<int32_t>(p0 - ((int64_t{p0 - p1} * (s16 & 15)) >> 4));
 }
 
 int32_t faithfulslide(const playstate *st, int32_t x, int32_t d) {
     int32_t base = linearmode(st) ? FAITHFUL_LINEAR_BASE : 0;
+    int32_t lo = linearmode(st) ? FAITHFUL_MINPERIOD : FAITHFUL_AMIGA_MINPERIOD;
     // The period in 16 bits (quarter units), read as a signed value by the bounds.
     int32_t u = static_cast<int32_t>(static_cast<uint32_t>(x + base + d) & (FAITHFUL_PERIODWRAP - 1));
     bool negative = u >= FAITHFUL_PERIODWRAP / 2;
-    if (d < 0 && (negative || u < FAITHFUL_MINPERIOD)) u = FAITHFUL_MINPERIOD;
+    if (d < 0 && (negative || u < lo)) u = lo;
     if (d > 0 && !negative && u > FAITHFUL_MAXPERIOD) u = FAITHFUL_MAXPERIOD;
     return clamppitch(st, u - base);  // and within the bounds a module narrows
 }

@@ -108,13 +108,17 @@ constexpr uint8_t TREMOLO_SINE[32] = {0,   24,  49,  74,  97,  120, 141, 161, 18
 void tremolotickf(playstate *st, chanstate *ch) {
     if (st->newrow) return;
     uint32_t step = (ch->trempos >> 2) & 31u;
-    uint32_t amp = ch->tremwave == 0 ? TREMOLO_SINE[step] : ch->tremwave == 1 ? step * 8u : 255u;
+    uint32_t wave = ch->tremwave & 3u;
+    uint32_t amp = wave == 0 ? TREMOLO_SINE[step] : wave == 1 ? step * 8u : 255u;
     int d = static_cast<int>((amp * ch->tremdepth) >> 8);  // tremdepth holds the digit times 4
     if (ch->trempos & 0x80) d = -d;
     ch->curvol = ch->tremolovol = clampto(ch->vol + d, VOL_MAX);
     ch->tremolohold = 1;
     ch->trempos = static_cast<uint8_t>(ch->trempos + ch->tremspeed);
 }
+
+// E7x: with 4 added (E74..E77) an instrument byte leaves the place alone.
+void tremwave0f(playstate *st, chanstate *ch) { ch->tremwave = static_cast<uint8_t>(st->cellparam & 7); }
 
 // ---- 0xy arpeggio: the row tick plays the note; later ticks take their
 // step from the ticks left in the row, so the order depends on the speed.
@@ -228,15 +232,20 @@ void restartnote(playstate *st, chanstate *ch) {
         return;
     }
     const trsinstr *r = st->insaddr[ch->instnum - 1];
-    if (r == ch->instptr) return;
     uint32_t n = ch->lastnote - 1u;
     uint32_t i = r->notemap[n];
     if (i >= r->smpnum) {
         ch->active = 0;
         return;
     }
+    const trssample *s = sampleheader(r, i);
+    if (r == ch->instptr) {
+        // The note's own sample sounds again, also after it ran out.
+        if (ch->smpdata == st->smpaddr[s->dataindex]) ch->active = 1;
+        return;
+    }
     takeinstrument(ch, r);
-    startsample(st, ch, r, sampleheader(r, i), true);
+    startsample(st, ch, r, s, true);
     ch->pitch = ch->curpitch = ch->portatarget = finenotepitch(st, n, ch->relpitch);
 }
 
@@ -400,6 +409,7 @@ constexpr fxtableimage faithfultable() {
     t.h[FX_PERTICK + TRS_FX_VIBRATOVOL] = takelater<volslide0, vibratovoltickf>;
     t.h[FX_TICK0 + TRS_FX_TREMOLO] = holdparam0f;
     t.h[FX_PERTICK + TRS_FX_TREMOLO] = takelater<tremolo0, tremolotickf>;
+    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_TREMWAVE] = tremwave0f;
     t.h[FX_TICK0 + TRS_FX_VOLSLIDE] = holdparam0f;
     t.h[FX_PERTICK + TRS_FX_VOLSLIDE] = takelater<volslide0, volslidetick>;
     t.h[FX_VOLTICK0 + TRS_VC_VIBDEPTH] = holdvol0f;

@@ -120,10 +120,12 @@ int32_t gridpitch(const playstate *st, uint32_t a, int16_t r);
 enum { PORTA_NONE = 0, PORTA_DOWN = 1, PORTA_UP = 2 };
 // The faithful mode counts pitch as the tracker's 16-bit period does: one
 // unit is a quarter period in either mode (linear: pitch + 4 * 4608, Amiga:
-// the pitch itself), periods wrap at 65536, slides stop at periods 1 and 32000.
+// the pitch itself), periods wrap at 65536, slides stop at period 32000 and
+// at period 1 (Amiga: 0, where the note falls silent).
 constexpr int32_t FAITHFUL_LINEAR_BASE = 4 * 4608;
 constexpr int32_t FAITHFUL_PERIODWRAP = 4 * 65536;
 constexpr int32_t FAITHFUL_MINPERIOD = 4 * 1;
+constexpr int32_t FAITHFUL_AMIGA_MINPERIOD = 0;
 constexpr int32_t FAITHFUL_MAXPERIOD = 4 * 32000;
 // A slide of pitch x by d (negative: up) under the tracker's period bounds.
 int32_t faithfulslide(const playstate *st, int32_t x, int32_t d);

@@ -77,7 +77,7 @@ typedef struct chanstate {
     uint8_t vibdepth;            /* 4xy y*4; shared with volume column Bv */
     uint8_t tremspeed;           /* 7xy x*4 */
     uint8_t trempos;             /* 0..255 */
-    uint8_t tremwave;            /* 0..3 */
+    uint8_t tremwave;            /* 0..3; faithful 0..7, bit 2: the place stays at an instrument byte */
     uint8_t tremdepth;           /* 7xy y*4 */
     uint8_t loopcount;           /* E6x jumps made by the running loop, 0..15; 0 = none running */
     uint8_t looprow;             /* E6x loop start row, 0..255 of the current pattern */

@@ -143,9 +143,10 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         ch->vol = ch->curvol = ch->smpvol;
         if (!(h.flags & TRS_FLAG_FIXEDPAN)) ch->pan = ch->curpan = ch->smppan;
         ch->tremormute = 0;
-        // The tremolo's place and the retrigger's count start again with the
-        // instrument, not with a note alone.
-        ch->trempos = ch->retrigcount = 0;
+        // The tremolo's place (unless E74..E77 keeps it) and the retrigger's
+        // count start again with the instrument, not with a note alone.
+        if (!(ch->tremwave & 4)) ch->trempos = 0;
+        ch->retrigcount = 0;
         restartenvelopes(ch);
     }
 }

@@ -74,6 +74,9 @@ TEST(FaithfulRules, EffectsTickByTick) {
          {cell{0, 0, 0, 0, TRS_FX_PORTADOWN, 0xFF}, cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0x01}},
          [](playstate &, chanstate &ch) { ch.pitch = 4 * (31000 - 4608); }, lastingpitch,
          {105568, 109568, 113648, 117728, 117728, -18428, -18428, -18428}, true, true},
+        // Amiga up slides stop at period 0, where the note is silent.
+        {"Amiga 1xx stops at period 0", 3, {cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0xFF}}, nullptr,
+         lastingpitch, {6848, 2768, 0}, false, true},
         // Volume column Cv: v * 16, so C8 is the centre.
         {"volume column Cv sets v * 16", 2, {cell{0, 0, 0, 0xC8, 0, 0}, cell{0, 0, 0, 0xCF, 0, 0}},
          nullptr, tickpan, {128, 128, 240, 240}, true, true},
@@ -101,6 +104,16 @@ TEST(FaithfulRules, EffectsTickByTick) {
          tickvol, {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 47, 62, 64, 32, 17, 2, 0}, true, true},
         {"tremolo square", 9, {cell{0, 0, 0, 0x30, EX7, 2}, cell{0, 0, 0, 0, TRS_FX_TREMOLO, 0x8F}}, nullptr,
          tickvol, {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 64, 64, 64, 64, 0, 0, 0, 0}, true, true},
+        // An instrument byte starts the tremolo's place again, unless E74..E77
+        // asked to keep it (784 leaves it at 64 after two ticks).
+        {"tremolo's place restarts with an instrument byte", 3,
+         {cell{0, 0, 0, 0x30, TRS_FX_TREMOLO, 0x84}, cell{0, 0, 0, 0, EX7, 0},
+          cell{0, 0, 1, 0x30, TRS_FX_TREMOLO, 0}},
+         nullptr, tickvol, {32, 32, 43, 43, 43, 43, 32, 32, 43}, true, true},
+        {"E74 keeps the tremolo's place", 3,
+         {cell{0, 0, 0, 0x30, TRS_FX_TREMOLO, 0x84}, cell{0, 0, 0, 0, EX7, 4},
+          cell{0, 0, 1, 0x30, TRS_FX_TREMOLO, 0}},
+         nullptr, tickvol, {32, 32, 43, 43, 43, 43, 32, 47, 43}, true, true},
         // Key-off on an instrument without volume envelope: volume 0, and a
         // later volume command is heard again (the fade is left alone).
         {"key-off without envelope sets the volume to 0", 3,
@@ -237,6 +250,27 @@ TEST(FaithfulRules, E9xRestartsTheInstrumentWithTheNote) {
     EXPECT_EQ(std::vector<int>(fade.begin() + 6, fade.end()),
               (std::vector<int>{32768 - 2048, 32768 - 4096, 32768, 32768, 32768, 32768}));
     EXPECT_EQ(perTick(m, 12, lastingvol).back(), 32);
+}
+
+TEST(FaithfulRules, RetriggersStartASampleThatRanOut) {
+    // The 64-point sample without loop ends within the note's first tick;
+    // R03 on row 1 restarts it on ticks 2 and 5, E92 on row 2 on ticks 2
+    // and 4: only those ticks sound.
+    module m = song(6, {cell{0, C4, 1, 0, 0, 0}, cell{0, 0, 0, 0, TRS_FX_MULTIRETRIG, 0x03},
+                        cell{0, 0, 0, 0, EX9, 2}},
+                    true, true);
+    m.instruments[0].samples[0].loop = 0;
+    player p(m);
+    std::vector<int> heard;
+    for (int t = 0; t < 18; t++) {
+        playtick(p.st.get());
+        std::vector<int32_t> buf(2 * size_t{TICK_NUMERATOR / (p.st->tempo * 50u) >> TICK_FRACBITS});
+        mixchunk(p.st.get(), static_cast<uint32_t>(buf.size() / 2), buf.data());
+        bool any = false;
+        for (int32_t x : buf) any = any || x != 0;
+        heard.push_back(any);
+    }
+    EXPECT_EQ(heard, (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0}));
 }
 
 TEST(FaithfulRules, K00BesideANoteReleasesWithoutStartingIt) {

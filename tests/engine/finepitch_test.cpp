@@ -142,3 +142,29 @@ TEST(FinePitch, WrappedLinearPeriodsPlayAsTheTrackersLookupReadsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// Amiga notes take the tracker's period table (16 of our units to one of the
+// old four-octave table's), not the exact exponential: D-4 is 381 there where
+// the exponential gives 381.3. Octaves past the table halve or double it, and
+// a finetune lies on the line to the next note.
+TEST(FinePitch, AmigaNotesTakeTheTrackersTable) {
+    module m = trstest::simplemodule(1);
+    m.flags = TRS_FLAG_FAITHFUL;
+    songrun r(m, false);
+    const struct { uint32_t note; int16_t relpitch; int32_t period; } cases[] = {
+        {48, 0, 6848},            // C-4
+        {50, 0, 381 * 16},        // D-4
+        {64, 0, 170 * 16},        // E-5
+        {35, 0, 907 * 16},        // B-2
+        {12, 0, 1712 * 16 * 2},   // C-1: twice the table's lowest octave
+        {95, 0, 4 * 57 * 2},      // B-7: the top octave halved
+        {48, 8 * 16, (6848 + 404 * 16) / 2},  // C-4 and a half: halfway to C#4
+        {48, -16, 6848 + (453 * 16 - 6848) / 16},  // a sixteenth below: toward B-3
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(finenotepitch(r.st.get(), c.note, c.relpitch), c.period) << c.note << "/" << c.relpitch;
+}
+
+}  // namespace

@@ -176,6 +176,7 @@ TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
         {"tone-portamento.xm", PAIRS},            // target and direction kept across plain notes, Fv with 3xx
         {"period-wraparound.xm", PITCH},          // a period past 32767 slides on and wraps in the lookup
         {"period-wraparound-amiga.xm", PITCH},    // the same in 16 bits of Amiga period
+        {"period-clamp-amiga.xm", PITCH},         // Amiga slides stop at 0 and 32000; the tracker's note table
         {"retrigger-effect.xm", PATTERNS},        // E9x restarts the instrument; E90 on a row without note
         {"retrigger-effect-multi.xm", PATTERNS},  // Rxy counts the row tick unless the volume column is set
         {"retrigger-effect-sample-change.xm", PATTERNS},  // a retrigger plays the new instrument's sample
