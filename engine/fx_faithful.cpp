@@ -187,9 +187,28 @@ void arpeggiotickf(playstate *st, chanstate *ch) {
 // note nearest to it, and that note plays on until a command moves the pitch
 // (the update holds it), also over the rows after the slide.
 
+// The slide goes the way it was set: a pitch already past the target on that
+// side lands on it at once, and once reached the slide counts as downward, so
+// a later note above the target is drawn down to it and one below it lands at
+// once.
+void slidetotarget(chanstate *ch) {
+    int32_t p = ch->pitch, target = ch->portatarget;
+    if (ch->portadir == PORTA_UP) {
+        p -= ch->portaspeed;
+        if (p <= target) {
+            p = target;
+            ch->portadir = PORTA_DOWN;
+        }
+    } else if (ch->portadir == PORTA_DOWN) {
+        p += ch->portaspeed;
+        if (p >= target) p = target;
+    }
+    ch->pitch = ch->curpitch = p;
+}
+
 void toneportatickf(playstate *st, chanstate *ch) {
     if (st->newrow) return;  // the row tick plays on what sounded before
-    toneportatick(st, ch);
+    slidetotarget(ch);
     if (ch->glissando == 0) {
         ch->outheld = 0;
         return;
@@ -251,15 +270,20 @@ void restartnote(playstate *st, chanstate *ch) {
         return;
     }
     const trsinstr *r = st->insaddr[ch->instnum - 1];
-    if (r == ch->instptr) return;
     uint32_t n = ch->lastnote - 1u;
     uint32_t i = r->notemap[n];
     if (i >= r->smpnum) {
         ch->active = 0;
         return;
     }
+    const trssample *s = sampleheader(r, i);
+    if (r == ch->instptr) {
+        // The note's own sample sounds again, also after it ran out.
+        if (ch->smpdata == st->smpaddr[s->dataindex]) ch->active = 1;
+        return;
+    }
     takeinstrument(ch, r);
-    startsample(st, ch, r, sampleheader(r, i), true);
+    startsample(st, ch, r, s, true);
     ch->pitch = ch->curpitch = ch->portatarget = finenotepitch(st, n, ch->relpitch);
 }
 

@@ -93,7 +93,14 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         }
         uint32_t n = st->cellnote - 1u;
         if (st->toneporta) {
-            ch->portatarget = finenotepitch(st, n, ch->relpitch);
+            // A target the sample moves out of the ten octaves is not taken:
+            // the slide goes on to the one before. The slide keeps the
+            // direction it is set with (larger = lower).
+            if (playable(n, ch->relpitch)) {
+                int32_t target = finenotepitch(st, n, ch->relpitch);
+                ch->portadir = target > ch->pitch ? PORTA_DOWN : target < ch->pitch ? PORTA_UP : PORTA_NONE;
+                ch->portatarget = target;
+            }
         } else if (ch->instnum > h.insnum) {
             takeinstrument(ch, &GHOST);
             ch->active = 0;

@@ -112,6 +112,14 @@ std::vector<std::pair<std::string, bytes>> handmadeseeds() {
         {"plain", none, same},
         {"amiga", [](module &m) { m.flags = 0; }, same},
         {"faithful-delta", [](module &m) { m.flags |= TRS_FLAG_FAITHFUL | TRS_FLAG_DELTA | TRS_FLAG_FIXEDPAN; }, same},
+        {"faithful-powerpan-unfolded",
+         [](module &m) {
+             m.flags |= TRS_FLAG_FAITHFUL | TRS_FLAG_POWERPAN;
+             for (auto &ins : m.instruments)
+                 for (auto &s : ins.samples)
+                     if (s.loop & TRS_SMP_PINGPONG) s.loop = uint8_t{TRS_SMP_LOOP | TRS_SMP_UNFOLDED};
+         },
+         same},
         {"pitch-int32-min", none, [=](bytes &v) { pitch(v, LO, LO); }},
         {"pitch-int32-max", none, [=](bytes &v) { pitch(v, HI, HI); }},
         {"pitch-all", none, [=](bytes &v) { pitch(v, LO, HI); }},

@@ -274,6 +274,27 @@ TEST(FaithfulRules, E9xRestartsTheInstrumentWithTheNote) {
     EXPECT_EQ(perTick(m, 12, lastingvol).back(), 32);
 }
 
+TEST(FaithfulRules, RetriggersStartASampleThatRanOut) {
+    // The 64-point sample without loop ends within the note's first tick;
+    // R03 on row 1 restarts it on ticks 2 and 5, E92 on row 2 on ticks 2
+    // and 4: only those ticks sound.
+    module m = song(6, {cell{0, C4, 1, 0, 0, 0}, cell{0, 0, 0, 0, TRS_FX_MULTIRETRIG, 0x03},
+                        cell{0, 0, 0, 0, EX9, 2}},
+                    true, true);
+    m.instruments[0].samples[0].loop = 0;
+    player p(m);
+    std::vector<int> heard;
+    for (int t = 0; t < 18; t++) {
+        playtick(p.st.get());
+        std::vector<int32_t> buf(2 * size_t{TICK_NUMERATOR / (p.st->tempo * 50u) >> TICK_FRACBITS});
+        mixchunk(p.st.get(), static_cast<uint32_t>(buf.size() / 2), buf.data());
+        bool any = false;
+        for (int32_t x : buf) any = any || x != 0;
+        heard.push_back(any);
+    }
+    EXPECT_EQ(heard, (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0}));
+}
+
 TEST(FaithfulRules, K00BesideANoteReleasesWithoutStartingIt) {
     // Row 1 holds C-5 with its instrument and K00: the old note sounds on
     // (same pitch, no restart), released, its volume back at the default and

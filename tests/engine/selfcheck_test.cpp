@@ -173,6 +173,7 @@ TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
         {"glissando-control.xm", PAIRS},          // E3x: the grid note plays on until the pitch moves
         {"glissando-control-amiga.xm", PAIRS},    // the same on Amiga periods
         {"pattern-delay.xm", PATTERNS},           // arpeggio and note commands over EEx repeats
+        {"tone-portamento.xm", PAIRS},            // target and direction kept across plain notes, Fv with 3xx
         {"period-wraparound.xm", PITCH},          // a period past 32767 slides on and wraps in the lookup
         {"period-wraparound-amiga.xm", PITCH},    // the same in 16 bits of Amiga period
         {"period-clamp-amiga.xm", PITCH},         // Amiga slides stop at 0 and 32000; the tracker's note table
