@@ -29,7 +29,7 @@ namespace {
 // The reference run in the shape of the vector runs; the reference mixer never asks it
 // to wrap.
 void plainrunref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                 int32_t lg, int32_t rg, int64_t, int64_t) {
+                 int32_t lg, int32_t rg, int64_t, int64_t, int32_t) {
     mixrunref(pt, is16, p, inc, m, d, lg, rg);
 }
 
@@ -71,6 +71,9 @@ void mixchannel(mixrunfn run, const playstate *st, chanstate *c, uint32_t n, int
     }
     // Silent (volume 0, or muted): the position still advances exactly.
     bool silent = lg == 0 && rg == 0;
+    // The check keeps points 0 up to the sample's loop end readable (that
+    // end is the other boundary while a ping-pong loop plays backwards).
+    int32_t top = (c->smpflags & TRS_SMP_BACKWARDS) != 0 ? c->loopstart : c->loopend;
     uint32_t left = n;
     int32_t *d = dest;
     while (left != 0) {
@@ -90,7 +93,7 @@ void mixchannel(mixrunfn run, const playstate *st, chanstate *c, uint32_t n, int
                 if (silent)
                     p = wrapped(p + inc * left, bound, len);
                 else
-                    run(c->smpdata, is16, &p, inc, left, d, lg, rg, bound, len);
+                    run(c->smpdata, is16, &p, inc, left, d, lg, rg, bound, len, top);
                 splitpos(c, p);
                 return;
             }
@@ -110,7 +113,7 @@ void mixchannel(mixrunfn run, const playstate *st, chanstate *c, uint32_t n, int
             if (silent)
                 p += inc * k;
             else
-                run(c->smpdata, is16, &p, inc, k, d, lg, rg, NOWRAP, 0);
+                run(c->smpdata, is16, &p, inc, k, d, lg, rg, NOWRAP, 0, top);
             d += 2 * size_t{k};
             splitpos(c, p);
         }

@@ -33,9 +33,12 @@ void mixrunref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m
 // The same run, several frames at a time, and able to carry a forward loop
 // inside it: after each frame's increment a position at or past wrapat moves
 // back by wraplen (0 < inc <= wraplen, and the first position lies below
-// wrapat). Pass NOWRAP and 0 for a plain run.
+// wrapat). Pass NOWRAP and 0 for a plain run. Every point from 0 up to top
+// lies within the sample and its guard point (loops may read ahead of the
+// run inside that range).
 typedef void (*mixrunfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m,
-                         int32_t *d, int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen);
+                         int32_t *d, int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen,
+                         int32_t top);
 
 // The vector loops mixchunk chooses from: SSE2 wherever the build has it, AVX2
 // on 64-bit x86 builds outside Windows (whose 32-bit stack does not keep the
@@ -43,11 +46,11 @@ typedef void (*mixrunfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, 
 #if defined(__SSE2__) && !TRS_SMALL_ENGINE
 #define TRS_MIXER_SSE2 1
 void mixrunsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen);
+                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top);
 #if defined(__x86_64__) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
 #define TRS_MIXER_AVX2 1
 void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen);
+                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top);
 inline bool mixeravx2() { return __builtin_cpu_supports("avx2"); }
 #endif
 #endif

@@ -6,6 +6,7 @@
 #if defined(TRS_MIXER_AVX2)
 #include <immintrin.h>
 
+
 #include "mixer_vec.h"
 
 namespace {
@@ -142,23 +143,190 @@ void rungather(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
     *p = q;
 }
 
+// Low steps: eight frames span so few points that two 16-byte loads (one per
+// half of the block, four frames each) hold every pair, and a byte shuffle
+// takes the place of the gather. The lanes carry only the fractions; each
+// frame's point, relative to the first of its half, is a per-run constant
+// plus the carry out of the fraction. A window never reaches outside points
+// 0..top: the blocks are counted ahead to the first whose windows would, or
+// that holds the forward loop's wrap, and that one is mixed frame by frame
+// (a few per loop pass).
+template <typename P, bool IS16, bool BACK, bool WRAP, bool SPLIT, bool ONE>
+void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+               int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
+    constexpr uint32_t BLOCK = avx2::BLOCK;
+    constexpr int32_t SPAN = IS16 ? 8 : 16;  // points in one 16-byte window
+    constexpr int SIZE = IS16 ? 2 : 1;
+    // A backward half's window ends with the half's first pair.
+    constexpr int32_t OFF = BACK ? SPAN - 2 : 0;
+    // Shuffle controls from a point offset r: 16-bit, the four bytes of points
+    // r and r + 1; 8-bit, the two bytes into the high halves of two 16-bit
+    // lanes (the values times 256), the others zeroed by their top bit (which
+    // a carry added to every byte keeps).
+    constexpr int32_t CTRLMUL = IS16 ? 0x02020202 : 0x01000100;
+    constexpr int32_t CTRLADD = IS16 ? OFF * 0x02020202 + 0x03020100 : OFF * 0x01000100 + 0x01800080;
+
+    int64_t q = *p;
+    // SPLIT: the lanes hold frames 0, 1, 4, 5 | 2, 3, 6, 7, so that the left
+    // and right values interleave within each 128-bit half; otherwise 0..3 | 4..7.
+    constexpr int FRAME[8] = {0, 1, SPLIT ? 4 : 2, SPLIT ? 5 : 3, SPLIT ? 2 : 4, SPLIT ? 3 : 5, 6, 7};
+    // ONE: a single window, loaded into both halves, holds the whole block.
+    const int64_t inc4 = ONE ? 0 : FRAME[4] * inc, inc8 = BLOCK * inc;
+
+    // Per half: the whole parts of the frames' steps from the window's first
+    // frame turned into controls, and their fractions.
+    auto part = [&](int k, bool whole) {
+        int64_t v = int64_t{FRAME[k]} * inc - (k >= 4 ? inc4 : 0);
+        return whole ? static_cast<int32_t>((v >> POS_FRACBITS) * CTRLMUL + CTRLADD)
+                     : static_cast<int32_t>(static_cast<uint32_t>(v));
+    };
+    const __m256i ctrlbase = _mm256_setr_epi32(part(0, true), part(1, true), part(2, true), part(3, true),
+                                               part(4, true), part(5, true), part(6, true), part(7, true));
+    const __m256i fracparts = _mm256_setr_epi32(part(0, false), part(1, false), part(2, false), part(3, false),
+                                                part(4, false), part(5, false), part(6, false), part(7, false));
+    // The fractions offset by 2^31: as signed values they compare as the
+    // fractions do unsigned, and their arithmetic shift by 22 is the weight
+    // less 512.
+    const __m256i sign = _mm256_set1_epi32(INT32_MIN);
+    const __m256i stepfrac = _mm256_xor_si256(fracparts, sign);
+    __m256i frac = _mm256_xor_si256(
+        _mm256_add_epi32(fracparts, _mm256_setr_m128i(_mm_set1_epi32(static_cast<int32_t>(fracof(q))),
+                                                       _mm_set1_epi32(static_cast<int32_t>(fracof(q + inc4))))),
+        sign);
+    const __m256i ctrlcarry = _mm256_set1_epi32(CTRLMUL);
+    const __m256i gain = _mm256_setr_epi32(lg, rg, lg, rg, lg, rg, lg, rg);
+    const __m256i gainl = _mm256_set1_epi32(lg), gainr = _mm256_set1_epi32(rg);
+    const __m256i spreadlo = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256i spreadhi = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+    const __m256i fracstep = _mm256_set1_epi32(static_cast<int32_t>(fracof(inc8)));
+    // (1024 - f, f) = (512 - g, 512 + g) for g = f - 512: g * 65535 + 512 * 65537.
+    const __m256i weightbase = _mm256_set1_epi32(512 * 65537);
+
+    // Of the next `want` blocks from position x, how many in a row have their
+    // windows within 0..top and no wrap inside (a division only when the end
+    // lies among them).
+    auto clear = [&](int64_t x, uint32_t want) -> uint32_t {
+        int64_t room;
+        if (BACK) {
+            // The upper half's window starts at or above 0; the first pair lies below top.
+            room = x + inc4 - int64_t{OFF} * (int64_t{1} << POS_FRACBITS);
+            if (room < 0 || x >= int64_t{top} * (int64_t{1} << POS_FRACBITS)) return 0;
+            room++;  // block j is clear while j * -inc8 < room
+        } else {
+            // The upper half's window ends at or below top.
+            room = (int64_t{top} - (SPAN - 1) + 1) * (int64_t{1} << POS_FRACBITS) - inc4 - x;
+            int64_t tillwrap = wrapat - 7 * inc - x;  // the block's last frame before the wrap
+            if (WRAP && tillwrap < room) room = tillwrap;
+            if (room <= 0) return 0;
+        }
+        uint64_t r = static_cast<uint64_t>(room), step = static_cast<uint64_t>(BACK ? -inc8 : inc8);
+        if (want - 1 < (1u << 25) && uint64_t{want - 1} * step < r) return want;  // fits: step < 2^38
+        return static_cast<uint32_t>((r + step - 1) / step);
+    };
+
+    while (m >= BLOCK) {
+        uint32_t nb = clear(q, m / BLOCK);
+        if (nb == 0) {
+            runref<P>(pt, &q, inc, BLOCK, d, lg, rg, wrapat, wraplen);
+            frac = _mm256_add_epi32(frac, fracstep);
+            m -= BLOCK;
+            d += 2 * BLOCK;
+            continue;
+        }
+        m -= nb * BLOCK;
+        for (int32_t *end = d + 2 * BLOCK * nb; d != end; d += 2 * BLOCK) {
+            const uint8_t *w0 = pt + SIZE * ptrdiff_t{pointindex(q) - OFF};
+            __m256i window;
+            if (ONE) {
+                window = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w0)));
+            } else {
+                const uint8_t *w4 = pt + SIZE * ptrdiff_t{pointindex(q + inc4) - OFF};
+                window = _mm256_inserti128_si256(
+                    _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w0))),
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(w4)), 1);
+            }
+            q += inc8;
+            // The carry out of a frame's fraction: below the steps' fraction.
+            __m256i carry = _mm256_cmpgt_epi32(stepfrac, frac);
+            __m256i ctrl = IS16 ? _mm256_add_epi32(ctrlbase, _mm256_and_si256(carry, ctrlcarry))
+                                : _mm256_sub_epi8(ctrlbase, carry);
+            __m256i pairs = _mm256_shuffle_epi8(window, ctrl);
+            __m256i g = _mm256_srai_epi32(frac, WEIGHT_SHIFT);
+            __m256i w = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(g, 16), g), weightbase);
+            frac = _mm256_add_epi32(frac, fracstep);
+            // 8-bit values arrive times 256: the shift by 8 more floors the same.
+            __m256i v = _mm256_srai_epi32(_mm256_madd_epi16(pairs, w), WEIGHT_BITS + (IS16 ? 0 : 8));
+            // (v * gain) >> 16, floored: the product fits 32 bits for the gains that fit().
+            __m256i lo, hi;
+            if (SPLIT) {
+                __m256i l = _mm256_srai_epi32(_mm256_mullo_epi32(v, gainl), 16);
+                __m256i r = _mm256_srai_epi32(_mm256_mullo_epi32(v, gainr), 16);
+                lo = _mm256_unpacklo_epi32(l, r);  // frames 0, 1 | 2, 3
+                hi = _mm256_unpackhi_epi32(l, r);  // frames 4, 5 | 6, 7
+            } else {
+                lo = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_permutevar8x32_epi32(v, spreadlo), gain), 16);
+                hi = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_permutevar8x32_epi32(v, spreadhi), gain), 16);
+            }
+            __m256i *d0 = reinterpret_cast<__m256i *>(d), *d1 = reinterpret_cast<__m256i *>(d + 8);
+            _mm256_storeu_si256(d0, _mm256_add_epi32(_mm256_loadu_si256(d0), lo));
+            _mm256_storeu_si256(d1, _mm256_add_epi32(_mm256_loadu_si256(d1), hi));
+        }
+        if (WRAP) q -= q >= wrapat ? wraplen : 0;  // only the last block can end at or past it
+    }
+    runref<P>(pt, &q, inc, m, d, lg, rg, wrapat, wraplen);  // the last frames, fewer than a block
+    *p = q;
+}
+
+// Whether a step is low enough for the windows: the frames of a half, the
+// last `steps` steps after the first, with the point after the last, fit one
+// window.
+template <bool IS16>
+bool windowed(int64_t inc, int steps) {
+    constexpr int64_t SPAN = IS16 ? 8 : 16;
+    int64_t whole = (steps * inc) >> POS_FRACBITS;
+    return inc < 0 ? whole >= -(SPAN - 2) : whole <= SPAN - 3;
+}
+
+template <typename P, bool IS16, bool SPLIT, bool ONE>
+void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+                int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
+    if (inc < 0)
+        runwindow<P, IS16, true, false, SPLIT, ONE>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
+    else if (wrapat == NOWRAP)
+        runwindow<P, IS16, false, false, SPLIT, ONE>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
+    else
+        runwindow<P, IS16, false, true, SPLIT, ONE>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
+}
+
 template <typename P, bool IS16>
 void runwide(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
-             int32_t rg, int64_t wrapat, int64_t wraplen) {
-    if (wrapat == NOWRAP)
+             int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
+    int32_t gl = lg >> P::GAINSHIFT, gr = rg >> P::GAINSHIFT;
+    bool exact = ((lg | rg) & ((1 << P::GAINSHIFT) - 1)) == 0;
+    bool onewrap = avx2::BLOCK * inc <= wraplen;  // at most one wrap per lane and block
+    bool windows = m >= 2 * avx2::BLOCK && inc != 0 && exact && fits(gl) && fits(gr) &&
+                   (wrapat == NOWRAP || onewrap);
+    if (windows && windowed<IS16>(inc, 7)) {
+        runwindows<P, IS16, true, true>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
+    } else if (windows && windowed<IS16>(inc, 5)) {
+        runwindows<P, IS16, true, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
+    } else if (windows && windowed<IS16>(inc, 3)) {
+        runwindows<P, IS16, false, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
+    } else if (wrapat == NOWRAP) {
         rungather<P, IS16, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
-    else if (avx2::BLOCK * inc <= wraplen)  // at most one wrap per lane and block
+    } else if (onewrap) {
         rungather<P, IS16, true>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
-    else  // loops shorter than a block's steps: the positions one after another
+    } else {  // loops shorter than a block's steps: the positions one after another
         runvec<avx2, P>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
+    }
 }
 
 }  // namespace
 
 void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen) {
+                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
     (is16 ? runwide<pairs16, true> : runwide<pairs8, false>)(pt, p, inc, m, d, lg, rg, wrapat,
-                                                               wraplen);
+                                                               wraplen, top);
 }
 
 #endif

@@ -84,7 +84,7 @@ struct sse2 {
 }  // namespace
 
 void mixrunsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen) {
+                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t) {
     (is16 ? runvec<sse2, pairs16> : runvec<sse2, pairs8>)(pt, p, inc, m, d, lg, rg, wrapat,
                                                            wraplen);
 }

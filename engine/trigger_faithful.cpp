@@ -84,6 +84,13 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
     // number: it restarts the old one's envelopes, and notes then play nothing.
     if (insbyte) ch->instnum = st->cellins;
     if (ch->instnum == 0) return;
+    // A note its sample moves out of the ten octaves is ignored; an instrument
+    // byte beside it acts as one without a note.
+    if (st->cellnote != 0 && !st->toneporta && !delayed && ch->instnum <= h.insnum) {
+        const trsinstr *r = st->insaddr[ch->instnum - 1];
+        uint32_t i = r->notemap[st->cellnote - 1u];
+        if (i < r->smpnum && !playable(st->cellnote - 1u, sampleheader(r, i)->relpitch)) st->cellnote = 0;
+    }
 
     if (st->cellnote != 0) {
         if (!st->toneporta) ch->lastnote = st->cellnote;  // a slide's target is no new note
@@ -93,7 +100,14 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         }
         uint32_t n = st->cellnote - 1u;
         if (st->toneporta) {
-            ch->portatarget = finenotepitch(st, n, ch->relpitch);
+            // A target the sample moves out of the ten octaves is not taken:
+            // the slide goes on to the one before. The slide keeps the
+            // direction it is set with (larger = lower).
+            if (playable(n, ch->relpitch)) {
+                int32_t target = finenotepitch(st, n, ch->relpitch);
+                ch->portadir = target > ch->pitch ? PORTA_DOWN : target < ch->pitch ? PORTA_UP : PORTA_NONE;
+                ch->portatarget = target;
+            }
         } else if (ch->instnum > h.insnum) {
             // Its default volume is 0; the panning stays the last sample's
             // (a later instrument byte restores that one).
@@ -108,28 +122,25 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
                 return;
             }
             const trssample *s = sampleheader(r, i);
-            // The tracker ignores such a note; an instrument byte beside it
-            // acts as one without a note.
-            if (playable(n, s->relpitch)) {
-                // Every note takes its instrument and sample defaults; only an
-                // instrument byte applies them.
-                takeinstrument(ch, r);
-                startsample(st, ch, r, s, true);
-                // A tone portamento's target stays: a later 300 slides on to it.
-                int32_t p = finenotepitch(st, n, ch->relpitch);
-                ch->pitch = ch->curpitch = p;
-                int32_t start = offsetstart(st, ch);
-                // An offset at or past the end of the sample (or of its loop) is silent;
-                // an unfolded ping-pong loop ends where its reversed half begins.
-                int64_t end = ch->loopend;
-                if ((ch->smpflags & (TRS_SMP_LOOP | TRS_SMP_UNFOLDED)) == (TRS_SMP_LOOP | TRS_SMP_UNFOLDED))
-                    end = ch->loopstart + (end - ch->loopstart) / 2;
-                if (start >= end) ch->active = 0;
-                ch->jumppos = start;
-                ch->vibpos = ch->arpstep = ch->tremorcount = 0;
-                ch->tremormute = 0;
-                ch->outheld = 0;
-            }
+            if (!playable(n, s->relpitch)) return;  // the tracker ignores the note
+            // Every note takes its instrument and sample defaults; only an
+            // instrument byte applies them.
+            takeinstrument(ch, r);
+            startsample(st, ch, r, s, true);
+            // A tone portamento's target stays: a later 300 slides on to it.
+            int32_t p = finenotepitch(st, n, ch->relpitch);
+            ch->pitch = ch->curpitch = p;
+            int32_t start = offsetstart(st, ch);
+            // An offset at or past the end of the sample (or of its loop) is silent;
+            // an unfolded ping-pong loop ends where its reversed half begins.
+            int64_t end = ch->loopend;
+            if ((ch->smpflags & (TRS_SMP_LOOP | TRS_SMP_UNFOLDED)) == (TRS_SMP_LOOP | TRS_SMP_UNFOLDED))
+                end = ch->loopstart + (end - ch->loopstart) / 2;
+            if (start >= end) ch->active = 0;
+            ch->jumppos = start;
+            ch->arpstep = ch->tremorcount = 0;
+            ch->tremormute = 0;
+            ch->outheld = 0;
         }
     }
 
@@ -148,9 +159,11 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         ch->vol = ch->curvol = ch->smpvol;
         if (!(h.flags & TRS_FLAG_FIXEDPAN)) ch->pan = ch->curpan = ch->smppan;
         ch->tremormute = 0;
-        // The tremolo's place (unless E74..E77 keeps it) and the retrigger's
-        // count start again with the instrument, not with a note alone.
+        // The tremolo's and the vibrato's places (unless E74..E77 or E44..E47
+        // keep them) and the retrigger's count start again with the
+        // instrument, not with a note alone.
         if (!(ch->tremwave & 4)) ch->trempos = 0;
+        if (!(ch->vibwave & 4)) ch->vibpos = 0;
         ch->retrigcount = 0;
         restartenvelopes(ch);
     }

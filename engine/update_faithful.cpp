@@ -67,5 +67,7 @@ extern "C" void updatefaithful(playstate *st, chanstate *ch) {
     uint16_t fade = ch->fadevol;
     updatechannelwith(st, ch, envtickfaithful);
     ch->fadevol = fade;
-    ch->step = finestep(st, linearmode(st) ? foldlinear(ch->curpitch) : ch->curpitch);
+    // The tracker's linear lookup plays periods to a sixteenth of a semitone
+    // (16 units here), a half rounded toward the lower tone.
+    ch->step = finestep(st, linearmode(st) ? foldlinear((ch->curpitch + 8) & ~15) : ch->curpitch);
 }

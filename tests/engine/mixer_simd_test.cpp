@@ -66,7 +66,7 @@ void randomgains(std::mt19937 &rng, bool is16, int32_t &lg, int32_t &rg) {
 
 // The reference loops in the shape of the vector ones, wrapping by hand.
 void plainref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-              int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen) {
+              int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t) {
     for (uint32_t k = 0; k < m; k++) {
         mixrunref(pt, is16, p, inc, 1, d + 2 * k, lg, rg);
         if (*p >= wrapat) *p -= wraplen;
@@ -140,7 +140,7 @@ void randomrun(std::mt19937 &rng, mixrunfn run) {
 
     const int64_t inc = (back ? -1 : 1) * step;
     int64_t pf = start, pr = start;
-    run(pt, is16, &pf, inc, m, fast.data(), lg, rg, wrapat, wraplen);
+    run(pt, is16, &pf, inc, m, fast.data(), lg, rg, wrapat, wraplen, static_cast<int32_t>(len));
     if (wraps) {
         for (uint32_t k = 0; k < m; k++) {
             mixrunref(pt, is16, &pr, inc, 1, ref.data() + 2 * k, lg, rg);
