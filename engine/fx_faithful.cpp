@@ -6,16 +6,47 @@
 
 namespace {
 
-// ---- 4xy, 6xy, volume column Bv: the position moves by the whole speed per tick
+// ---- 4xy, 6xy, volume column Bv: the tracker's sine, the position moving by
+// the whole speed per tick
+
+// The tracker's sine for vibrato and tremolo: 32 steps a half cycle of floor(255 sin).
+constexpr uint8_t TRACKER_SINE[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
+                                      224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
+                                      212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
+
+// The swing at the channel's place: the sine times the depth digit / 32
+// periods (4 units here in either mode), down in the first half of the cycle;
+// the other waveforms keep their classic shape.
+int32_t vibswing(const playstate *st, const chanstate *ch) {
+    uint32_t wave = ch->vibwave & 3u;
+    if (wave != 0) return (st->waves[wave * WAVE_POINTS + ch->vibpos] * ch->vibdepth) >> VIBRATO_SHIFT;
+    // vibdepth holds the digit times 4
+    int32_t d = static_cast<int32_t>((uint32_t{TRACKER_SINE[(ch->vibpos >> 2) & 31]} * ch->vibdepth) >> 7) * 4;
+    return (ch->vibpos & 0x80) ? -d : d;
+}
 
 // The swing is taken from the channel's pitch: what a volume-column command
 // played before it on this tick does not add to it.
 void vibratotickf(playstate *st, chanstate *ch) {
-    int32_t w = st->waves[ch->vibwave * WAVE_POINTS + ch->vibpos];
-    ch->curpitch = clamppitch(st, ch->pitch + ((w * ch->vibdepth) >> VIBRATO_SHIFT));
+    ch->curpitch = clamppitch(st, ch->pitch + vibswing(st, ch));
     if (!st->newrow) ch->vibpos = static_cast<uint8_t>(ch->vibpos + ch->vibspeed);
     if (!st->newrow) ch->outheld = 0;  // it plays from the pitch, a glissando's note or not
 }
+
+// Volume column Bv: on the ticks after the row tick only, and its last swing
+// plays on after it (the tracker leaves its output period there) until a
+// command sets the pitch again: a note, a slide (by 0 too), 4xy, an arpeggio.
+void vcvibratotickf(playstate *st, chanstate *ch) {
+    if (st->newrow) return;
+    ch->curpitch = clamppitch(st, ch->pitch + vibswing(st, ch));
+    ch->vibpos = static_cast<uint8_t>(ch->vibpos + ch->vibspeed);
+    ch->outheld = 1;
+    ch->outpitch = ch->curpitch;
+    ch->outbase = ch->pitch;
+}
+
+// E4x: with 4 added (E44..E47) an instrument byte leaves the place alone.
+void vibwave0f(playstate *st, chanstate *ch) { ch->vibwave = static_cast<uint8_t>(st->cellparam & 7); }
 
 void vibratovoltickf(playstate *st, chanstate *ch) {
     vibratotickf(st, ch);
@@ -60,11 +91,13 @@ void takevollater(playstate *st, chanstate *ch) {
 
 void portauptickf(playstate *st, chanstate *ch) {
     if (st->newrow) return;
+    ch->outheld = 0;
     ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, -ch->portaup);
 }
 
 void portadowntickf(playstate *st, chanstate *ch) {
     if (st->newrow) return;
+    ch->outheld = 0;
     ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, ch->portadown);
 }
 
@@ -72,11 +105,13 @@ constexpr int32_t PORTA_UNIT = 16;  // 1xx, 2xx, E1x, E2x: 1/16 semitone
 constexpr int32_t XFINE_UNIT = 4;   // X1y, X2y: 1/64 semitone
 
 void fineportaup0f(playstate *st, chanstate *ch) {
+    ch->outheld = 0;
     if (st->cellparam != 0) ch->fineportaup = st->cellparam;
     ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, -ch->fineportaup * PORTA_UNIT);
 }
 
 void fineportadown0f(playstate *st, chanstate *ch) {
+    ch->outheld = 0;
     if (st->cellparam != 0) ch->fineportadown = st->cellparam;
     ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, ch->fineportadown * PORTA_UNIT);
 }
@@ -93,6 +128,7 @@ void xfineporta0f(playstate *st, chanstate *ch) {
         return;  // X0y, X3y..XFy do nothing
     }
     ch->curpitch = ch->pitch;
+    ch->outheld = 0;
 }
 
 // ---- 7xy tremolo: on the ticks after the row tick only, and the volume it
@@ -101,15 +137,11 @@ void xfineporta0f(playstate *st, chanstate *ch) {
 // ramp 8 per step, or 255 (square, and E73 too), times the depth digit / 64,
 // added in the first half of the cycle and taken away in the second.
 
-constexpr uint8_t TREMOLO_SINE[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
-                                      224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
-                                      212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
-
 void tremolotickf(playstate *st, chanstate *ch) {
     if (st->newrow) return;
     uint32_t step = (ch->trempos >> 2) & 31u;
     uint32_t wave = ch->tremwave & 3u;
-    uint32_t amp = wave == 0 ? TREMOLO_SINE[step] : wave == 1 ? step * 8u : 255u;
+    uint32_t amp = wave == 0 ? TRACKER_SINE[step] : wave == 1 ? step * 8u : 255u;
     int d = static_cast<int>((amp * ch->tremdepth) >> 8);  // tremdepth holds the digit times 4
     if (ch->trempos & 0x80) d = -d;
     ch->curvol = ch->tremolovol = clampto(ch->vol + d, VOL_MAX);
@@ -134,7 +166,13 @@ uint8_t arpstepleft(uint32_t left) {
 // The offsets are whole notes of the grid nearest to the channel's pitch, so
 // an arpeggio after a slide plays on the notes, and 0 there is the grid note.
 void arpeggiotickf(playstate *st, chanstate *ch) {
-    if (st->newrow) return;  // the row tick plays on what sounded before
+    if (st->newrow) {
+        // The row tick plays on what sounded before, a held output too, which
+        // ends with it (also at speed 1, where no later tick comes).
+        if (ch->outheld) ch->curpitch = ch->outpitch;
+        ch->outheld = 0;
+        return;
+    }
     uint8_t step = arpstepleft(uint32_t{st->speed} - st->tick);
     ch->outheld = 0;
     if (step == 0) {
@@ -149,9 +187,28 @@ void arpeggiotickf(playstate *st, chanstate *ch) {
 // note nearest to it, and that note plays on until a command moves the pitch
 // (the update holds it), also over the rows after the slide.
 
+// The slide goes the way it was set: a pitch already past the target on that
+// side lands on it at once, and once reached the slide counts as downward, so
+// a later note above the target is drawn down to it and one below it lands at
+// once.
+void slidetotarget(chanstate *ch) {
+    int32_t p = ch->pitch, target = ch->portatarget;
+    if (ch->portadir == PORTA_UP) {
+        p -= ch->portaspeed;
+        if (p <= target) {
+            p = target;
+            ch->portadir = PORTA_DOWN;
+        }
+    } else if (ch->portadir == PORTA_DOWN) {
+        p += ch->portaspeed;
+        if (p >= target) p = target;
+    }
+    ch->pitch = ch->curpitch = p;
+}
+
 void toneportatickf(playstate *st, chanstate *ch) {
     if (st->newrow) return;  // the row tick plays on what sounded before
-    toneportatick(st, ch);
+    slidetotarget(ch);
     if (ch->glissando == 0) {
         ch->outheld = 0;
         return;
@@ -351,6 +408,8 @@ void notedelaytickf(playstate *st, chanstate *ch) {
     st->cellvol = ch->delayvol;
     int32_t target = ch->portatarget;
     if (!ch->delayoff) triggerfaithful(st, ch);
+    // The held note's start restarts the vibrato's place, as an instrument byte does.
+    if (!(ch->vibwave & 4)) ch->vibpos = 0;
     // A volume-column tone portamento beside it slides on to its own target.
     if (ch->volcmd == TRS_VC_TONEPORTA) ch->portatarget = target;
     // The delayed start restarts the envelopes even without instrument byte;
@@ -394,7 +453,8 @@ constexpr fxtableimage faithfultable() {
     t.h[FX_TICK0 + TRS_FX_VOLSLIDE] = holdparam0f;
     t.h[FX_PERTICK + TRS_FX_VOLSLIDE] = takelater<volslide0, volslidetick>;
     t.h[FX_VOLTICK0 + TRS_VC_VIBDEPTH] = holdvol0f;
-    t.h[FX_VOLPERTICK + TRS_VC_VIBDEPTH] = takevollater<vibdepthvol0f, vibratotickf>;
+    t.h[FX_VOLPERTICK + TRS_VC_VIBDEPTH] = takevollater<vibdepthvol0f, vcvibratotickf>;
+    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_VIBWAVE] = vibwave0f;
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_PATLOOP] = patloop0f;
     t.h[FX_VOLTICK0 + TRS_VC_SETPAN] = vcsetpan0f;
     t.h[FX_TICK0 + TRS_FX_MULTIRETRIG] = multiretrig0f;

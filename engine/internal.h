@@ -116,6 +116,8 @@ uint32_t finestep(const playstate *st, int32_t x);   // channel pitch -> step, 2
 // of grid note a, held at the table's top entry past note 95.
 uint32_t gridnote(const playstate *st, int32_t x, int16_t r);
 int32_t gridpitch(const playstate *st, uint32_t a, int16_t r);
+// The faithful tone portamento's direction, fixed when its target is set.
+enum { PORTA_NONE = 0, PORTA_DOWN = 1, PORTA_UP = 2 };
 // The faithful mode counts pitch as the tracker's 16-bit period does: one
 // unit is a quarter period in either mode (linear: pitch + 4 * 4608, Amiga:
 // the pitch itself), periods wrap at 65536, slides stop at period 32000 and

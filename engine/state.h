@@ -104,6 +104,7 @@ typedef struct chanstate {
     uint8_t outheld;             /* faithful: 1 while a glissando's note plays on, nothing moving the pitch */
     int32_t outpitch;            /* faithful: that note's pitch */
     int32_t outbase;             /* faithful: the channel pitch it was rounded from */
+    uint8_t portadir;            /* faithful: tone portamento direction, 0 none, 1 down, 2 up */
     uint8_t tremolohold;         /* faithful: 1 while the volume tremolo left lasts */
     uint8_t tremolovol;          /* faithful: that volume, 0..64 */
 } chanstate;

@@ -93,7 +93,14 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         }
         uint32_t n = st->cellnote - 1u;
         if (st->toneporta) {
-            ch->portatarget = finenotepitch(st, n, ch->relpitch);
+            // A target the sample moves out of the ten octaves is not taken:
+            // the slide goes on to the one before. The slide keeps the
+            // direction it is set with (larger = lower).
+            if (playable(n, ch->relpitch)) {
+                int32_t target = finenotepitch(st, n, ch->relpitch);
+                ch->portadir = target > ch->pitch ? PORTA_DOWN : target < ch->pitch ? PORTA_UP : PORTA_NONE;
+                ch->portatarget = target;
+            }
         } else if (ch->instnum > h.insnum) {
             takeinstrument(ch, &GHOST);
             ch->active = 0;
@@ -123,7 +130,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
                 end = ch->loopstart + (end - ch->loopstart) / 2;
             if (start >= end) ch->active = 0;
             ch->jumppos = start;
-            ch->vibpos = ch->arpstep = ch->tremorcount = 0;
+            ch->arpstep = ch->tremorcount = 0;
             ch->tremormute = 0;
             ch->outheld = 0;
         }
@@ -136,9 +143,11 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         ch->vol = ch->curvol = ch->smpvol;
         if (!(h.flags & TRS_FLAG_FIXEDPAN)) ch->pan = ch->curpan = ch->smppan;
         ch->tremormute = 0;
-        // The tremolo's place (unless E74..E77 keeps it) and the retrigger's
-        // count start again with the instrument, not with a note alone.
+        // The tremolo's and the vibrato's places (unless E74..E77 or E44..E47
+        // keep them) and the retrigger's count start again with the
+        // instrument, not with a note alone.
         if (!(ch->tremwave & 4)) ch->trempos = 0;
+        if (!(ch->vibwave & 4)) ch->vibpos = 0;
         ch->retrigcount = 0;
         restartenvelopes(ch);
     }

@@ -33,5 +33,7 @@ extern "C" void updatefaithful(playstate *st, chanstate *ch) {
     // Only an instrument with a volume envelope fades after its release; one
     // without is silenced by its volume instead.
     if (ch->instptr != nullptr && !hasvolumeenvelope(ch->instptr)) ch->fadevol = fade;
-    ch->step = finestep(st, linearmode(st) ? foldlinear(ch->curpitch) : ch->curpitch);
+    // The tracker's linear lookup plays periods to a sixteenth of a semitone
+    // (16 units here), a half rounded toward the lower tone.
+    ch->step = finestep(st, linearmode(st) ? foldlinear((ch->curpitch + 8) & ~15) : ch->curpitch);
 }

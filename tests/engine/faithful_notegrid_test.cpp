@@ -57,7 +57,32 @@ TEST(FaithfulNoteGrid, GlissandoAndTonePortamentoTickByTick) {
          {cell{0, C5, 0, 0, TRS_FX_TONEPORTA, 0xFF}, cell{0, C4, 1, 0, 0, 0},
           cell{0, 0, 0, 0, TRS_FX_TONEPORTA, 0}},
          nullptr, tickpitch, {0, -3072, 0, 0, 0, -3072}, true, true},
+        // The slide keeps the direction it was set with: C-5 lies past the
+        // F-4 target upwards, so 300 lands on F-4 at once; once reached the
+        // slide counts as downward, and from C-4 (below) it lands at once too.
+        {"a slide past its target lands on it", 2,
+         {cell{0, C4 + 5, 0, 0, TRS_FX_TONEPORTA, 0x01}, cell{0, C5, 0, 0, 0, 0},
+          cell{0, 0, 0, 0, TRS_FX_TONEPORTA, 0}, cell{0, C4, 0, 0, 0, 0},
+          cell{0, 0, 0, 0, TRS_FX_TONEPORTA, 0}},
+         nullptr, tickpitch, {0, -16, -3072, -3072, -3072, -1280, 0, 0, 0, -1280}, true, true},
     });
+}
+
+// A sample four octaves up: C-1 as a target is C-5, below C-8, so the slide
+// goes down. C-7 as a target leaves the ten octaves and is not taken: from
+// C-2 (C-6) the slide goes on down to C-5 (taken, C-7 would pull it up).
+TEST(FaithfulNoteGrid, TargetOutsideTheOctavesIsNotTaken) {
+    trstest::module m = song(2, {cell{0, C4, 1, 0, 0, 0}, cell{0, C4 - 36, 0, 0, TRS_FX_TONEPORTA, 0x01},
+                                 cell{0, C4 - 24, 1, 0, 0, 0}, cell{0, C4 + 36, 0, 0, TRS_FX_TONEPORTA, 0}},
+                             true, true);
+    m.instruments[0].samples[0].relpitch = 48 * 256;
+    player p(m);
+    std::vector<int> got;
+    for (int i = 0; i < 8; i++) {
+        playtick(p.st.get());
+        got.push_back(p.ch().curpitch);
+    }
+    EXPECT_EQ(got, (std::vector<int>{-12288, -12288, -12288, -12272, -6144, -6144, -6144, -6128}));
 }
 
 }  // namespace

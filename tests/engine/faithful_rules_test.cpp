@@ -31,11 +31,33 @@ TEST(FaithfulRules, EffectsTickByTick) {
         // per tick); the second row goes on from where the first left off.
         {"4xy moves by its whole speed", 6,
          {cell{0, 0, 0, 0, TRS_FX_VIBRATO, 0x48}, cell{0, 0, 0, 0, TRS_FX_VIBRATO, 0}}, nullptr, tickpitch,
-         {0, 0, 96, 180, 236, 256, 236, 236, 180, 96, 0, -96}, true, true},
+         {0, 0, 96, 180, 232, 252, 232, 232, 180, 96, 0, -96}, true, true},
         // Volume column: Av sets the speed, Bv vibrates at it.
         {"volume column vibrato moves by the whole speed", 6,
          {cell{0, 0, 0, 0xA4, 0, 0}, cell{0, 0, 0, 0xB8, 0, 0}}, nullptr, tickpitch,
-         {0, 0, 0, 0, 0, 0, 0, 0, 96, 180, 236, 256}, true, true},
+         {0, 0, 0, 0, 0, 0, 0, 0, 96, 180, 232, 252}, true, true},
+        // The volume column's last swing plays on after its row, until a
+        // command sets the pitch again (a fine slide by 0 here).
+        {"volume column vibrato leaves its last swing", 4,
+         {cell{0, 0, 0, 0xA4, 0, 0}, cell{0, 0, 0, 0xB8, 0, 0}, cell{},
+          cell{0, 0, 0, 0, TRS_FX_E + TRS_EX_FINEPORTAUP, 0}},
+         nullptr, tickpitch, {0, 0, 0, 0, 0, 0, 96, 180, 180, 180, 180, 180, 0, 0, 0, 0}, true, true},
+        // The vibrato's place starts again with an instrument byte, not with
+        // a note alone.
+        {"a note alone keeps the vibrato's place", 4,
+         {cell{0, 0, 0, 0, TRS_FX_VIBRATO, 0x48}, cell{0, C4, 0, 0, TRS_FX_VIBRATO, 0x48}}, nullptr,
+         tickpitch, {0, 0, 96, 180, 232, 232, 252, 232}, true, true},
+        {"an instrument byte restarts the vibrato's place", 4,
+         {cell{0, 0, 0, 0, TRS_FX_VIBRATO, 0x48}, cell{0, C4, 1, 0, TRS_FX_VIBRATO, 0x48}}, nullptr,
+         tickpitch, {0, 0, 96, 180, 0, 0, 96, 180}, true, true},
+        // Linear periods play to a sixteenth of a semitone (16 units), a half
+        // toward the lower tone: 1 when the step is the next sixteenth's.
+        {"linear pitch plays to a sixteenth of a semitone", 1,
+         {cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21}, cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21},
+          cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21}, cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21}},
+         nullptr,
+         [](playstate &st, chanstate &ch) { return ch.step == finestep(&st, (ch.pitch & ~15) + 16) ? 1 : 0; },
+         {0, 1, 1, 0}, true, true},
         // R03 at speed 12 on a note row: the row tick counts as the first of
         // three unless the volume column holds a command, so 2, 5, 8, 11 with
         // an empty column and 3, 6, 9 beside a set volume.

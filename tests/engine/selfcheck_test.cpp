@@ -173,9 +173,13 @@ TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
         {"glissando-control.xm", PAIRS},          // E3x: the grid note plays on until the pitch moves
         {"glissando-control-amiga.xm", PAIRS},    // the same on Amiga periods
         {"pattern-delay.xm", PATTERNS},           // arpeggio and note commands over EEx repeats
+        {"tone-portamento.xm", PAIRS},            // target and direction kept across plain notes, Fv with 3xx
         {"period-wraparound.xm", PITCH},          // a period past 32767 slides on and wraps in the lookup
         {"period-wraparound-amiga.xm", PITCH},    // the same in 16 bits of Amiga period
         {"period-clamp-amiga.xm", PITCH},         // Amiga slides stop at 0 and 32000; the tracker's note table
+        {"pitch-slides-amiga.xm", PITCH},         // Amiga slides and arpeggio meet on the tracker's note table
+        {"vibrato.xm", PITCH},                    // the tracker's sine; Bv's last swing plays on; places restart with instruments
+        {"vibrato-amiga.xm", PITCH},              // the same on Amiga periods, which play unrounded
         {"retrigger-effect.xm", PATTERNS},        // E9x restarts the instrument; E90 on a row without note
         {"retrigger-effect-multi.xm", PATTERNS},  // Rxy counts the row tick unless the volume column is set
         {"retrigger-effect-sample-change.xm", PATTERNS},  // a retrigger plays the new instrument's sample
