@@ -224,11 +224,64 @@ void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
         return static_cast<uint32_t>((r + step - 1) / step);
     };
 
+    // A block's frames from its pairs (in lane order) added to d; the
+    // fractions move on to the next block.
+    auto mixblock = [&](__m256i pairs, int32_t *at) {
+        __m256i g = _mm256_srai_epi32(frac, WEIGHT_SHIFT);
+        __m256i w = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(g, 16), g), weightbase);
+        frac = _mm256_add_epi32(frac, fracstep);
+        // 8-bit values arrive times 256: the shift by 8 more floors the same.
+        __m256i v = _mm256_srai_epi32(_mm256_madd_epi16(pairs, w), WEIGHT_BITS + (IS16 ? 0 : 8));
+        // (v * gain) >> 16, floored: the product fits 32 bits for the gains that fit().
+        __m256i lo, hi;
+        if (SPLIT) {
+            __m256i l = _mm256_srai_epi32(_mm256_mullo_epi32(v, gainl), 16);
+            __m256i r = _mm256_srai_epi32(_mm256_mullo_epi32(v, gainr), 16);
+            lo = _mm256_unpacklo_epi32(l, r);  // frames 0, 1 | 2, 3
+            hi = _mm256_unpackhi_epi32(l, r);  // frames 4, 5 | 6, 7
+        } else {
+            lo = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_permutevar8x32_epi32(v, spreadlo), gain), 16);
+            hi = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_permutevar8x32_epi32(v, spreadhi), gain), 16);
+        }
+        __m256i *d0 = reinterpret_cast<__m256i *>(at), *d1 = reinterpret_cast<__m256i *>(at + 8);
+        _mm256_storeu_si256(d0, _mm256_add_epi32(_mm256_loadu_si256(d0), lo));
+        _mm256_storeu_si256(d1, _mm256_add_epi32(_mm256_loadu_si256(d1), hi));
+    };
+    // Per 32-bit word [x, x, a, b] of 8-bit data: a and b into the high bytes of two 16-bit lanes.
+    const __m256i spread = _mm256_setr_epi8(-128, 2, -128, 3, -128, 6, -128, 7, -128, 10, -128, 11,
+                                            -128, 14, -128, 15, -128, 2, -128, 3, -128, 6, -128, 7,
+                                            -128, 10, -128, 11, -128, 14, -128, 15);
+
     while (m >= BLOCK) {
         uint32_t nb = clear(q, m / BLOCK);
         if (nb == 0) {
-            runref<P>(pt, &q, inc, BLOCK, d, lg, rg, wrapat, wraplen);
-            frac = _mm256_add_epi32(frac, fracstep);
+            // Near the sample's or the loop's end: the pairs gathered, each lane
+            // wrapped on its own. A backward block that starts on the top point
+            // (after a turn onto it) is mixed frame by frame, since the point
+            // after it may lie past the guard point.
+            if (BACK && pointindex(q) >= top) {
+                runref<P>(pt, &q, inc, BLOCK, d, lg, rg, wrapat, wraplen);
+                frac = _mm256_add_epi32(frac, fracstep);
+            } else {
+                auto at = [&](int k) {
+                    int64_t x = q + FRAME[k] * inc;
+                    if (WRAP && x >= wrapat) x -= wraplen;
+                    return pointindex(x);
+                };
+                __m256i idx = _mm256_setr_epi32(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
+                __m256i pairs;
+                if (IS16) {
+                    pairs = _mm256_i32gather_epi32(reinterpret_cast<const int *>(pt), idx, 2);
+                } else {
+                    // The word ending with the pair: the two bytes before an 8-bit
+                    // sample lie inside the image (behind the header and tables).
+                    pairs = _mm256_shuffle_epi8(_mm256_i32gather_epi32(reinterpret_cast<const int *>(pt - 2), idx, 1),
+                                                spread);
+                }
+                mixblock(pairs, d);
+                q += inc8;
+                if (WRAP) q -= q >= wrapat ? wraplen : 0;
+            }
             m -= BLOCK;
             d += 2 * BLOCK;
             continue;
@@ -250,26 +303,7 @@ void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
             __m256i carry = _mm256_cmpgt_epi32(stepfrac, frac);
             __m256i ctrl = IS16 ? _mm256_add_epi32(ctrlbase, _mm256_and_si256(carry, ctrlcarry))
                                 : _mm256_sub_epi8(ctrlbase, carry);
-            __m256i pairs = _mm256_shuffle_epi8(window, ctrl);
-            __m256i g = _mm256_srai_epi32(frac, WEIGHT_SHIFT);
-            __m256i w = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(g, 16), g), weightbase);
-            frac = _mm256_add_epi32(frac, fracstep);
-            // 8-bit values arrive times 256: the shift by 8 more floors the same.
-            __m256i v = _mm256_srai_epi32(_mm256_madd_epi16(pairs, w), WEIGHT_BITS + (IS16 ? 0 : 8));
-            // (v * gain) >> 16, floored: the product fits 32 bits for the gains that fit().
-            __m256i lo, hi;
-            if (SPLIT) {
-                __m256i l = _mm256_srai_epi32(_mm256_mullo_epi32(v, gainl), 16);
-                __m256i r = _mm256_srai_epi32(_mm256_mullo_epi32(v, gainr), 16);
-                lo = _mm256_unpacklo_epi32(l, r);  // frames 0, 1 | 2, 3
-                hi = _mm256_unpackhi_epi32(l, r);  // frames 4, 5 | 6, 7
-            } else {
-                lo = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_permutevar8x32_epi32(v, spreadlo), gain), 16);
-                hi = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_permutevar8x32_epi32(v, spreadhi), gain), 16);
-            }
-            __m256i *d0 = reinterpret_cast<__m256i *>(d), *d1 = reinterpret_cast<__m256i *>(d + 8);
-            _mm256_storeu_si256(d0, _mm256_add_epi32(_mm256_loadu_si256(d0), lo));
-            _mm256_storeu_si256(d1, _mm256_add_epi32(_mm256_loadu_si256(d1), hi));
+            mixblock(_mm256_shuffle_epi8(window, ctrl), d);
         }
         if (WRAP) q -= q >= wrapat ? wraplen : 0;  // only the last block can end at or past it
     }
@@ -304,8 +338,10 @@ void runwide(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
     int32_t gl = lg >> P::GAINSHIFT, gr = rg >> P::GAINSHIFT;
     bool exact = ((lg | rg) & ((1 << P::GAINSHIFT) - 1)) == 0;
     bool onewrap = avx2::BLOCK * inc <= wraplen;  // at most one wrap per lane and block
+    // Loops of fewer than 16 blocks' steps wrap too often for the windows (a
+    // block with the wrap inside is gathered).
     bool windows = m >= 2 * avx2::BLOCK && inc != 0 && exact && fits(gl) && fits(gr) &&
-                   (wrapat == NOWRAP || onewrap);
+                   (wrapat == NOWRAP || 16 * avx2::BLOCK * inc <= wraplen);
     if (windows && windowed<IS16>(inc, 7)) {
         runwindows<P, IS16, true, true>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
     } else if (windows && windowed<IS16>(inc, 5)) {

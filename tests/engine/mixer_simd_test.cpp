@@ -13,7 +13,13 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
+
+#if defined(__unix__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "convert.h"
 #include "corpus.h"
@@ -166,6 +172,53 @@ TEST(MixerVector, RandomRunsMatchTheReference) {
         }
     }
 }
+
+#if defined(__unix__)
+// Runs that reach the sample's guard point, with the guard point the last
+// bytes before an unmapped page: a loop that reads past it (a gather, which
+// AddressSanitizer does not see, included) ends the test with a fault.
+TEST(MixerVector, RunsAtTheEndOfMappedMemory) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void *map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    uint8_t *mem = static_cast<uint8_t *>(map);
+    ASSERT_EQ(mprotect(mem + page, page, PROT_NONE), 0);
+    std::mt19937 rng(99);
+    for (size_t k = 0; k < page; k++) mem[k] = static_cast<uint8_t>(rng());
+    constexpr uint32_t LEN = 300;  // points; the guard point is at LEN
+    const struct {
+        bool is16, back;
+        int64_t step;  // 32.32
+    } cases[] = {
+        {false, false, POINT / 4 + 12345}, {false, false, POINT + 777},     {false, false, 19 * POINT / 10},
+        {true, false, POINT / 4 + 12345},  {true, false, POINT + 777},      {true, false, 19 * POINT / 10},
+        {false, true, POINT / 4 + 12345},  {false, true, 19 * POINT / 10}, {true, true, POINT / 4 + 12345},
+        {true, true, POINT + 777},         {true, true, 19 * POINT / 10},
+    };
+    for (const vectorloops &v : available()) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(v.name) + (c.is16 ? " 16-bit" : " 8-bit") +
+                         (c.back ? " backwards from the guard point" : " forward to it") + ", step " +
+                         std::to_string(c.step));
+            const uint8_t *pt = mem + page - (LEN + 1) * (c.is16 ? 2 : 1);
+            const int64_t top = int64_t{LEN} * POINT;
+            // Forward: the last frame's pair ends on the guard point. Backwards:
+            // the first frame on the guard point itself, as after a mirror.
+            const uint32_t m = static_cast<uint32_t>((top - POINT) / c.step);
+            const int64_t start = c.back ? top : top - 1 - int64_t{m - 1} * c.step;
+            const int64_t inc = c.back ? -c.step : c.step;
+            std::vector<int32_t> fast(2 * size_t{m}, 3), ref(fast);
+            int64_t pf = start, pr = start;
+            const int32_t lg = c.is16 ? 20000 : 100 * 256, rg = c.is16 ? 40000 : 200 * 256;
+            v.run(pt, c.is16, &pf, inc, m, fast.data(), lg, rg, NOWRAP, 0, static_cast<int32_t>(LEN));
+            mixrunref(pt, c.is16, &pr, inc, m, ref.data(), lg, rg);
+            EXPECT_EQ(pf, pr);
+            EXPECT_EQ(fast, ref);
+        }
+    }
+    munmap(map, 2 * page);
+}
+#endif
 
 // Samples of every loop kind and both widths; the ping-pong and forward loops
 // of some end on the sample's last point, so turns meet the guard point.
