@@ -174,16 +174,23 @@ void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
     const int64_t inc4 = ONE ? 0 : FRAME[4] * inc, inc8 = BLOCK * inc;
 
     // Per half: the whole parts of the frames' steps from the window's first
-    // frame turned into controls, and their fractions.
-    auto part = [&](int k, bool whole) {
-        int64_t v = int64_t{FRAME[k]} * inc - (k >= 4 ? inc4 : 0);
-        return whole ? static_cast<int32_t>((v >> POS_FRACBITS) * CTRLMUL + CTRLADD)
-                     : static_cast<int32_t>(static_cast<uint32_t>(v));
-    };
-    const __m256i ctrlbase = _mm256_setr_epi32(part(0, true), part(1, true), part(2, true), part(3, true),
-                                               part(4, true), part(5, true), part(6, true), part(7, true));
-    const __m256i fracparts = _mm256_setr_epi32(part(0, false), part(1, false), part(2, false), part(3, false),
-                                                part(4, false), part(5, false), part(6, false), part(7, false));
+    // frame turned into controls, and their fractions, worked out in lanes
+    // (a chain of scalar products and lane inserts cost more per run): for
+    // inc = H * 2^32 + L, k * inc has the whole part k * H plus the carry of
+    // k * L (taken exactly from its 16-bit halves) and the fraction k * L
+    // modulo 2^32.
+    constexpr int SUB = ONE ? 0 : FRAME[4];
+    const __m256i kth = _mm256_setr_epi32(FRAME[0], FRAME[1], FRAME[2], FRAME[3], FRAME[4] - SUB,
+                                          FRAME[5] - SUB, FRAME[6] - SUB, FRAME[7] - SUB);
+    const uint32_t incl = fracof(inc);
+    const __m256i carrylo = _mm256_mullo_epi32(kth, _mm256_set1_epi32(static_cast<int32_t>(incl & 0xFFFF)));
+    const __m256i carryhi = _mm256_mullo_epi32(kth, _mm256_set1_epi32(static_cast<int32_t>(incl >> 16)));
+    const __m256i carryparts = _mm256_srli_epi32(_mm256_add_epi32(carryhi, _mm256_srli_epi32(carrylo, 16)), 16);
+    const __m256i wholeparts = _mm256_add_epi32(
+        _mm256_mullo_epi32(kth, _mm256_set1_epi32(static_cast<int32_t>(inc >> POS_FRACBITS))), carryparts);
+    const __m256i ctrlbase = _mm256_add_epi32(_mm256_mullo_epi32(wholeparts, _mm256_set1_epi32(CTRLMUL)),
+                                              _mm256_set1_epi32(CTRLADD));
+    const __m256i fracparts = _mm256_mullo_epi32(kth, _mm256_set1_epi32(static_cast<int32_t>(incl)));
     // The fractions offset by 2^31: as signed values they compare as the
     // fractions do unsigned, and their arithmetic shift by 22 is the weight
     // less 512.
@@ -321,9 +328,11 @@ bool windowed(int64_t inc, int steps) {
     return inc < 0 ? whole >= -(SPAN - 2) : whole <= SPAN - 3;
 }
 
+// The dispatchers are inlined into mixrunavx2: one call per run, not three.
 template <typename P, bool IS16, bool SPLIT, bool ONE>
-void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
-                int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
+__attribute__((always_inline)) inline void runwindows(const uint8_t *pt, int64_t *p, int64_t inc,
+                                                      uint32_t m, int32_t *d, int32_t lg, int32_t rg,
+                                                      int64_t wrapat, int64_t wraplen, int32_t top) {
     if (inc < 0)
         runwindow<P, IS16, true, false, SPLIT, ONE>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
     else if (wrapat == NOWRAP)
@@ -333,8 +342,9 @@ void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t 
 }
 
 template <typename P, bool IS16>
-void runwide(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
-             int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
+__attribute__((always_inline)) inline void runwide(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m,
+                                                   int32_t *d, int32_t lg, int32_t rg, int64_t wrapat,
+                                                   int64_t wraplen, int32_t top) {
     int32_t gl = lg >> P::GAINSHIFT, gr = rg >> P::GAINSHIFT;
     bool exact = ((lg | rg) & ((1 << P::GAINSHIFT) - 1)) == 0;
     bool onewrap = avx2::BLOCK * inc <= wraplen;  // at most one wrap per lane and block

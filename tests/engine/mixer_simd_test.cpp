@@ -49,12 +49,18 @@ uint64_t rng64(std::mt19937 &rng) { return uint64_t{rng()} << 32 | rng(); }
 // multiples of 2^22.
 uint32_t randomstep(std::mt19937 &rng) {
     auto classic = [](uint32_t s) { return s << CLASSICSTEP_SHIFT; };
-    switch (rng() % 6) {
+    switch (rng() % 7) {
     case 0: return classic(rng() % 65536);
     case 1: return classic(1 + rng() % 1024);
     case 2: return classic(1024 * (rng() % 8));
     case 3: return rng() % (64u << STEP_FRACBITS);
     case 4: return 1 + rng() % (2u << STEP_FRACBITS);
+    case 5: {
+        // Just past j / k points: k steps end a hair past a whole point, the
+        // carry out of k fractions that lane set-up must get exactly.
+        const uint32_t k = 2 + rng() % 6, j = 1 + rng() % (2 * k);
+        return (j << STEP_FRACBITS) / k + 1 + rng() % 4;
+    }
     default: {
         const uint32_t fixed[] = {1, 2, 1022, 1023, 1025, 65534, 65535, 512, 3 * 1024 + 1};
         return rng() % 2 ? classic(fixed[rng() % std::size(fixed)]) : fixed[rng() % std::size(fixed)];
