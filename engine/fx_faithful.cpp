@@ -65,14 +65,19 @@ void vibdepthvol0f(playstate *st, chanstate *ch) {
     if (st->cellvol != 0) ch->vibdepth = static_cast<uint8_t>(st->cellvol * MOD_DIGITSCALE);
 }
 
-template <fxhandler take, fxhandler tick>
+// The held parameter goes to the effect's own row-tick handler (the classic
+// one for each effect that holds it), one shared body for all of them.
+void takeheld(playstate *st, chanstate *ch) {
+    if (st->newrow) return;
+    uint8_t p = st->cellparam;
+    st->cellparam = ch->heldparam;
+    fxtable[FX_TICK0 + ch->fxcmd](st, ch);
+    st->cellparam = p;
+}
+
+template <fxhandler tick>
 void takelater(playstate *st, chanstate *ch) {
-    if (!st->newrow) {
-        uint8_t p = st->cellparam;
-        st->cellparam = ch->heldparam;
-        take(st, ch);
-        st->cellparam = p;
-    }
+    takeheld(st, ch);
     tick(st, ch);
 }
 
@@ -452,26 +457,26 @@ constexpr fxtableimage faithfultable() {
     fxtableimage t{};
     t.h[FX_PERTICK + TRS_FX_ARPEGGIO] = arpeggiotickf;
     t.h[FX_TICK0 + TRS_FX_PORTAUP] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_PORTAUP] = takelater<portaup0, portauptickf>;
+    t.h[FX_PERTICK + TRS_FX_PORTAUP] = takelater<portauptickf>;
     t.h[FX_TICK0 + TRS_FX_PORTADOWN] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_PORTADOWN] = takelater<portadown0, portadowntickf>;
+    t.h[FX_PERTICK + TRS_FX_PORTADOWN] = takelater<portadowntickf>;
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_FINEPORTAUP] = fineportaup0f;
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_FINEPORTADOWN] = fineportadown0f;
     t.h[FX_TICK0 + TRS_FX_XFINEPORTA] = xfineporta0f;
     t.h[FX_TICK0 + TRS_FX_VIBRATO] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_VIBRATO] = takelater<vibrato0, vibratotickf>;
+    t.h[FX_PERTICK + TRS_FX_VIBRATO] = takelater<vibratotickf>;
     t.h[FX_TICK0 + TRS_FX_TONEPORTAVOL] = holdparam0f;
     t.h[FX_TICK0 + TRS_FX_TONEPORTA] = toneporta0f;
     t.h[FX_PERTICK + TRS_FX_TONEPORTA] = toneportatickf;
-    t.h[FX_PERTICK + TRS_FX_TONEPORTAVOL] = takelater<volslide0, toneportavoltickf>;
+    t.h[FX_PERTICK + TRS_FX_TONEPORTAVOL] = takelater<toneportavoltickf>;
     t.h[FX_VOLPERTICK + TRS_VC_TONEPORTA] = toneportatickf;
     t.h[FX_TICK0 + TRS_FX_VIBRATOVOL] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_VIBRATOVOL] = takelater<volslide0, vibratovoltickf>;
+    t.h[FX_PERTICK + TRS_FX_VIBRATOVOL] = takelater<vibratovoltickf>;
     t.h[FX_TICK0 + TRS_FX_TREMOLO] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_TREMOLO] = takelater<tremolo0, tremolotickf>;
+    t.h[FX_PERTICK + TRS_FX_TREMOLO] = takelater<tremolotickf>;
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_TREMWAVE] = tremwave0f;
     t.h[FX_TICK0 + TRS_FX_VOLSLIDE] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_VOLSLIDE] = takelater<volslide0, volslidetick>;
+    t.h[FX_PERTICK + TRS_FX_VOLSLIDE] = takelater<volslidetick>;
     t.h[FX_VOLTICK0 + TRS_VC_VIBDEPTH] = holdvol0f;
     t.h[FX_VOLPERTICK + TRS_VC_VIBDEPTH] = takevollater<vibdepthvol0f, vcvibratotickf>;
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_VIBWAVE] = vibwave0f;

@@ -172,8 +172,11 @@ void updatechannel(playstate *st, chanstate *ch);
 void triggerfaithful(playstate *st, chanstate *ch);
 void updatefaithful(playstate *st, chanstate *ch);
 bool hasvolumeenvelope(const trsinstr *r);
-// Constant-power pan gains out of 256: left panpower[256 - pan], right panpower[pan].
-extern const uint16_t panpower[257];
+// Load-time tables of the faithful mode, into the state: the constant-power
+// pan gains out of 256 (left gain[256 - pan], right gain[pan]), and the ghost
+// instrument (no sample, no envelopes).
+void buildpanpower(uint16_t *gain);
+void buildghost(trsinstr *r);
 
 // Handler table: 0..51 tick-0 of effect n, 52..103 per-tick of effect n-52,
 // 104..119 tick-0 of volume command n-104, 120..135 per-tick of n-120.
