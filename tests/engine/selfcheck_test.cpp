@@ -7,6 +7,7 @@
 // frames are compared bit for bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -83,6 +84,13 @@ std::vector<int32_t> leftside(const std::vector<int32_t> &v) {
     return l;
 }
 
+// The index of the first value where two renders part.
+size_t firstdiff(const std::vector<int32_t> &x, const std::vector<int32_t> &y) {
+    size_t n = std::min(x.size(), y.size()), i = 0;
+    while (i < n && x[i] == y[i]) i++;
+    return i;
+}
+
 // Channel pairs: every pair sounds the same (or mirrored); "" when it holds.
 // With leftonly, only the left sides must match (a pair whose second channel
 // plays hard left, set against the first one's panning).
@@ -99,9 +107,12 @@ std::string pairverdict(const std::vector<uint8_t> &img, bool leftonly = false) 
             y = leftside(y);
             if (x == y) continue;
         }
-        if (x == y || x == swapped(y)) continue;
-        size_t n = std::min(x.size(), y.size()), i = 0;
-        while (i < n && x[i] == y[i]) i++;
+        if (x == y) continue;
+        std::vector<int32_t> ys = leftonly ? y : swapped(y);
+        if (x == ys) continue;
+        // A mirrored pair is reported where it parts mirrored, not where it parts as it is.
+        size_t i = firstdiff(x, y);
+        if (!leftonly) i = std::max(i, firstdiff(x, ys));
         why += "channels " + std::to_string(a + 1) + "/" + std::to_string(a + 2) +
                " differ from frame " + std::to_string(leftonly ? i : i / 2) + "; ";
     }
@@ -139,8 +150,7 @@ std::string patternverdict(const std::vector<uint8_t> &img) {
     std::vector<int32_t> x = renderpart(r0, 0xFFFFFFFFu, 1), y = renderpart(r1, 0xFFFFFFFFu, 2);
     if (!audible(x)) return "pattern 0 is silent";
     if (x == y) return "";
-    size_t n = std::min(x.size(), y.size()), i = 0;
-    while (i < n && x[i] == y[i]) i++;
+    size_t i = firstdiff(x, y);
     return "patterns differ from frame " + std::to_string(i / 2) + " (lengths " +
            std::to_string(x.size() / 2) + ", " + std::to_string(y.size() / 2) + ")";
 }
