@@ -177,6 +177,8 @@ bool hasvolumeenvelope(const trsinstr *r);
 // instrument (no sample, no envelopes).
 void buildpanpower(uint16_t *gain);
 void buildghost(trsinstr *r);
+// The fine pitch's two tables of powers of 2, into the state.
+void buildexptables(playstate *st);
 
 // Handler table: 0..51 tick-0 of effect n, 52..103 per-tick of effect n-52,
 // 104..119 tick-0 of volume command n-104, 120..135 per-tick of n-120.
