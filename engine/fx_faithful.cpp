@@ -94,46 +94,42 @@ void takevollater(playstate *st, chanstate *ch) {
 
 // ---- 1xx, 2xx, E1x, E2x, X1y, X2y: slides under the tracker's period bounds
 
-void portauptickf(playstate *st, chanstate *ch) {
-    if (st->newrow) return;
+// Every slide moves the pitch it plays from: a glissando's note ends.
+void slidepitch(playstate *st, chanstate *ch, int32_t d) {
     ch->outheld = 0;
-    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, -ch->portaup);
+    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, d);
+}
+
+void portauptickf(playstate *st, chanstate *ch) {
+    if (!st->newrow) slidepitch(st, ch, -ch->portaup);
 }
 
 void portadowntickf(playstate *st, chanstate *ch) {
-    if (st->newrow) return;
-    ch->outheld = 0;
-    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, ch->portadown);
+    if (!st->newrow) slidepitch(st, ch, ch->portadown);
 }
 
 constexpr int32_t PORTA_UNIT = 16;  // 1xx, 2xx, E1x, E2x: 1/16 semitone
 constexpr int32_t XFINE_UNIT = 4;   // X1y, X2y: 1/64 semitone
 
 void fineportaup0f(playstate *st, chanstate *ch) {
-    ch->outheld = 0;
     if (st->cellparam != 0) ch->fineportaup = st->cellparam;
-    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, -ch->fineportaup * PORTA_UNIT);
+    slidepitch(st, ch, -ch->fineportaup * PORTA_UNIT);
 }
 
 void fineportadown0f(playstate *st, chanstate *ch) {
-    ch->outheld = 0;
     if (st->cellparam != 0) ch->fineportadown = st->cellparam;
-    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, ch->fineportadown * PORTA_UNIT);
+    slidepitch(st, ch, ch->fineportadown * PORTA_UNIT);
 }
 
 void xfineporta0f(playstate *st, chanstate *ch) {
     uint8_t x = hidigit(st->cellparam), y = lodigit(st->cellparam);
     if (x == TRS_XFINE_UP) {
         if (y != 0) ch->xfineportaup = y;
-        ch->pitch = faithfulslide(st, ch->pitch, -ch->xfineportaup * XFINE_UNIT);
+        slidepitch(st, ch, -ch->xfineportaup * XFINE_UNIT);
     } else if (x == TRS_XFINE_DOWN) {
         if (y != 0) ch->xfineportadown = y;
-        ch->pitch = faithfulslide(st, ch->pitch, ch->xfineportadown * XFINE_UNIT);
-    } else {
-        return;  // X0y, X3y..XFy do nothing
-    }
-    ch->curpitch = ch->pitch;
-    ch->outheld = 0;
+        slidepitch(st, ch, ch->xfineportadown * XFINE_UNIT);
+    }  // X0y, X3y..XFy do nothing
 }
 
 // ---- 7xy tremolo: on the ticks after the row tick only, and the volume it
@@ -420,11 +416,7 @@ void notedelaytickf(playstate *st, chanstate *ch) {
     if (ch->volcmd == TRS_VC_TONEPORTA) ch->portatarget = target;
     // The delayed start restarts the envelopes even without instrument byte;
     // of the volume column's row commands only a set volume comes with it.
-    ch->venvpos = 0;
-    ch->venvtick = 0;
-    ch->penvpos = 0;
-    ch->penvtick = 0;
-    ch->envstop = 0;
+    rewindenvelopes(ch);
     if (ch->volcmd >= TRS_VC_SETVOL && ch->volcmd <= TRS_VC_SETVOLLAST)
         fxdispatch(st, static_cast<uint32_t>(FX_VOLTICK0 + ch->volcmd), ch);
 }

@@ -154,7 +154,10 @@ void triggerflags(playstate *st);
 void startsample(const playstate *st, chanstate *ch, const trsinstr *r, const trssample *s,
                  bool insbyte);
 int32_t offsetstart(const playstate *st, chanstate *ch);
+// An instrument byte's default volume and (unless the module fixes it) panning.
+void takedefaults(const playstate *st, chanstate *ch);
 void restartenvelopes(chanstate *ch);
+void rewindenvelopes(chanstate *ch);  // both envelopes to their first point, neither stopped
 // Faithful: the channel takes instrument r for a note without restarting its
 // envelopes (their positions are held inside r's points).
 void takeinstrument(chanstate *ch, const trsinstr *r);
@@ -209,6 +212,9 @@ struct envview {
 typedef int64_t (*envstepper)(const envview &e, uint8_t keyon);
 // The per-tick update with the given envelope step (updatechannel: the classic one).
 void updatechannelwith(playstate *st, chanstate *ch, envstepper step);
+// Both modes' step inside a segment: the value between the point at the
+// position and the next, and (if move) one tick on, to the next point at its end.
+int64_t envsegment(const envview &e, bool move);
 // The faithful mode's envelope step: the tracker's loop and sustain rules.
 int64_t envtickfaithful(const envview &e, uint8_t keyon);
 

@@ -149,16 +149,14 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
     // released note fades and its envelopes run on.
     bool k00 = st->cellfx == TRS_FX_KEYOFF && st->cellparam == 0;
     if (insbyte && ch->instptr != nullptr && st->keyoff && !k00) {
-        ch->vol = ch->curvol = ch->smpvol;
-        if (!(h.flags & TRS_FLAG_FIXEDPAN)) ch->pan = ch->curpan = ch->smppan;
+        takedefaults(st, ch);
         return;
     }
     // An instrument byte restarts the instrument, with or without a note, and
     // keys it on again unless this row releases it.
     if (insbyte && ch->instptr != nullptr) {
         if (!st->keyoff) ch->keyon = 1;
-        ch->vol = ch->curvol = ch->smpvol;
-        if (!(h.flags & TRS_FLAG_FIXEDPAN)) ch->pan = ch->curpan = ch->smppan;
+        takedefaults(st, ch);
         ch->tremormute = 0;
         // The tremolo's and the vibrato's places (unless E74..E77 or E44..E47
         // keep them) and the retrigger's count start again with the
