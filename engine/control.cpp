@@ -81,6 +81,9 @@ bool loadimage(playstate *st, uint8_t *image) {
         decodedelta(image, imghdr);
     }
     buildwaves(st->waves);
+    buildpanpower(st->panpower);
+    buildghost(&st->ghost);
+    buildexptables(st);
     st->repeat = -1;
     st->paused = 0;
     st->ended = 0;

@@ -6,28 +6,28 @@
 
 namespace {
 
-// 2^31 * 2^(-64 i / 3072), rounded: the coarse part of a fraction of an octave.
-const uint32_t expcoarse[48] = {
-    2147483648u, 2116695602u, 2086348957u, 2056437387u, 2026954652u, 1997894606u, 1969251188u,
-    1941018425u, 1913190429u, 1885761398u, 1858725612u, 1832077432u, 1805811301u, 1779921743u,
-    1754403359u, 1729250827u, 1704458901u, 1680022412u, 1655936265u, 1632195435u, 1608794974u,
-    1585730000u, 1562995704u, 1540587345u, 1518500250u, 1496729814u, 1475271496u, 1454120821u,
-    1433273380u, 1412724824u, 1392470869u, 1372507291u, 1352829926u, 1333434672u, 1314317484u,
-    1295474376u, 1276901417u, 1258594735u, 1240550512u, 1222764986u, 1205234447u, 1187955240u,
-    1170923762u, 1154136461u, 1137589835u, 1121280436u, 1105204861u, 1089359758u};
+// 2^-1/48 and 2^-1/3072 as 64-bit fractions, rounded: the ratios of the
+// coarse and the fine table.
+constexpr uint64_t COARSE_RATIO = 0xfc546c6307c57f0eull;
+constexpr uint64_t FINE_RATIO = 0xfff136eb52fe508bull;
 
-// 2^31 * 2^(-i / 3072), rounded: the fine part.
-const uint32_t expfine[64] = {
-    2147483648u, 2146999158u, 2146514777u, 2146030505u, 2145546342u, 2145062289u, 2144578345u,
-    2144094510u, 2143610784u, 2143127168u, 2142643660u, 2142160262u, 2141676973u, 2141193792u,
-    2140710721u, 2140227759u, 2139744905u, 2139262161u, 2138779525u, 2138296999u, 2137814581u,
-    2137332272u, 2136850072u, 2136367981u, 2135885998u, 2135404124u, 2134922359u, 2134440703u,
-    2133959155u, 2133477716u, 2132996386u, 2132515164u, 2132034050u, 2131553046u, 2131072149u,
-    2130591362u, 2130110682u, 2129630111u, 2129149649u, 2128669295u, 2128189049u, 2127708912u,
-    2127228883u, 2126748962u, 2126269150u, 2125789446u, 2125309850u, 2124830362u, 2124350982u,
-    2123871711u, 2123392548u, 2122913493u, 2122434545u, 2121955706u, 2121476975u, 2120998352u,
-    2120519837u, 2120041430u, 2119563131u, 2119084940u, 2118606857u, 2118128881u, 2117651013u,
-    2117173254u};
+// The top 64 bits of the 128-bit product, from 32-bit halves.
+uint64_t mulhigh(uint64_t a, uint64_t b) {
+    uint64_t al = a & 0xFFFFFFFFu, ah = a >> 32, bl = b & 0xFFFFFFFFu, bh = b >> 32;
+    uint64_t lh = al * bh, hl = ah * bl;
+    uint64_t mid = ((al * bl) >> 32) + (lh & 0xFFFFFFFFu) + (hl & 0xFFFFFFFFu);
+    return ah * bh + (lh >> 32) + (hl >> 32) + (mid >> 32);
+}
+
+// 2^31 * ratio^i, rounded, for i below n: the powers are carried in 63
+// fraction bits, far below the rounding of every entry.
+void buildpowers(uint32_t *out, uint32_t n, uint64_t ratio) {
+    uint64_t a = uint64_t{1} << 63;
+    for (uint32_t i = 0; i < n; i++) {
+        out[i] = static_cast<uint32_t>((a + (uint64_t{1} << 31)) >> 32);
+        a = mulhigh(a, ratio);
+    }
+}
 
 // The step of C-4 (8363 Hz at 44100 frames per second) with 24 + 8 fraction bits.
 constexpr uint64_t C4STEP_X256 = 814485521u;
@@ -36,10 +36,10 @@ constexpr uint64_t AMIGA_STEPNUM = 21787487699ull;
 
 // round(base * 2^(-x/3072) / 2^drop) for base below 2^32; UINT64_MAX when the
 // result would not fit the shift, 0 when it is below one unit.
-uint64_t scaledexp(uint64_t base, int32_t x, int drop) {
+uint64_t scaledexp(const playstate *st, uint64_t base, int32_t x, int drop) {
     int32_t o = x >= 0 ? x / OCTAVE : -((-x + OCTAVE - 1) / OCTAVE);  // floor
     uint32_t r = static_cast<uint32_t>(x - o * OCTAVE);
-    uint64_t m = (uint64_t{expcoarse[r >> 6]} * expfine[r & 63] + (1u << 30)) >> 31;  // Q31
+    uint64_t m = (uint64_t{st->expcoarse[r >> 6]} * st->expfine[r & 63] + (1u << 30)) >> 31;  // Q31
     int shift = 31 + drop + o;
     if (shift >= 64) return 0;
     if (shift < 1) return UINT64_MAX;
@@ -80,6 +80,11 @@ uint32_t capstep(uint64_t s) { return s > FINE_MAXSTEP ? FINE_MAXSTEP : static_c
 
 extern "C" {
 
+void buildexptables(playstate *st) {
+    buildpowers(st->expcoarse, 48, COARSE_RATIO);
+    buildpowers(st->expfine, 64, FINE_RATIO);
+}
+
 int32_t finenotepitch(const playstate *st, uint32_t n, int16_t r) {
     // No 16-bit wrap here: a note pushed past the range by its sample stays out
     // of it, and the trigger ignores such notes as the tracker does.
@@ -118,7 +123,7 @@ int32_t foldlinear(int32_t x) {
 }
 
 uint32_t finestep(const playstate *st, int32_t x) {
-    if (linearmode(st)) return capstep(scaledexp(C4STEP_X256, x, 8));
+    if (linearmode(st)) return capstep(scaledexp(st, C4STEP_X256, x, 8));
     if (x <= 0) return 0;
     uint32_t p = static_cast<uint32_t>(x);
     return capstep((AMIGA_STEPNUM + p / 2) / p);

@@ -65,14 +65,19 @@ void vibdepthvol0f(playstate *st, chanstate *ch) {
     if (st->cellvol != 0) ch->vibdepth = static_cast<uint8_t>(st->cellvol * MOD_DIGITSCALE);
 }
 
-template <fxhandler take, fxhandler tick>
+// The held parameter goes to the effect's own row-tick handler (the classic
+// one for each effect that holds it), one shared body for all of them.
+void takeheld(playstate *st, chanstate *ch) {
+    if (st->newrow) return;
+    uint8_t p = st->cellparam;
+    st->cellparam = ch->heldparam;
+    fxtable[FX_TICK0 + ch->fxcmd](st, ch);
+    st->cellparam = p;
+}
+
+template <fxhandler tick>
 void takelater(playstate *st, chanstate *ch) {
-    if (!st->newrow) {
-        uint8_t p = st->cellparam;
-        st->cellparam = ch->heldparam;
-        take(st, ch);
-        st->cellparam = p;
-    }
+    takeheld(st, ch);
     tick(st, ch);
 }
 
@@ -89,46 +94,42 @@ void takevollater(playstate *st, chanstate *ch) {
 
 // ---- 1xx, 2xx, E1x, E2x, X1y, X2y: slides under the tracker's period bounds
 
-void portauptickf(playstate *st, chanstate *ch) {
-    if (st->newrow) return;
+// Every slide moves the pitch it plays from: a glissando's note ends.
+void slidepitch(playstate *st, chanstate *ch, int32_t d) {
     ch->outheld = 0;
-    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, -ch->portaup);
+    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, d);
+}
+
+void portauptickf(playstate *st, chanstate *ch) {
+    if (!st->newrow) slidepitch(st, ch, -ch->portaup);
 }
 
 void portadowntickf(playstate *st, chanstate *ch) {
-    if (st->newrow) return;
-    ch->outheld = 0;
-    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, ch->portadown);
+    if (!st->newrow) slidepitch(st, ch, ch->portadown);
 }
 
 constexpr int32_t PORTA_UNIT = 16;  // 1xx, 2xx, E1x, E2x: 1/16 semitone
 constexpr int32_t XFINE_UNIT = 4;   // X1y, X2y: 1/64 semitone
 
 void fineportaup0f(playstate *st, chanstate *ch) {
-    ch->outheld = 0;
     if (st->cellparam != 0) ch->fineportaup = st->cellparam;
-    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, -ch->fineportaup * PORTA_UNIT);
+    slidepitch(st, ch, -ch->fineportaup * PORTA_UNIT);
 }
 
 void fineportadown0f(playstate *st, chanstate *ch) {
-    ch->outheld = 0;
     if (st->cellparam != 0) ch->fineportadown = st->cellparam;
-    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, ch->fineportadown * PORTA_UNIT);
+    slidepitch(st, ch, ch->fineportadown * PORTA_UNIT);
 }
 
 void xfineporta0f(playstate *st, chanstate *ch) {
     uint8_t x = hidigit(st->cellparam), y = lodigit(st->cellparam);
     if (x == TRS_XFINE_UP) {
         if (y != 0) ch->xfineportaup = y;
-        ch->pitch = faithfulslide(st, ch->pitch, -ch->xfineportaup * XFINE_UNIT);
+        slidepitch(st, ch, -ch->xfineportaup * XFINE_UNIT);
     } else if (x == TRS_XFINE_DOWN) {
         if (y != 0) ch->xfineportadown = y;
-        ch->pitch = faithfulslide(st, ch->pitch, ch->xfineportadown * XFINE_UNIT);
-    } else {
-        return;  // X0y, X3y..XFy do nothing
-    }
-    ch->curpitch = ch->pitch;
-    ch->outheld = 0;
+        slidepitch(st, ch, ch->xfineportadown * XFINE_UNIT);
+    }  // X0y, X3y..XFy do nothing
 }
 
 // ---- 7xy tremolo: on the ticks after the row tick only, and the volume it
@@ -415,11 +416,7 @@ void notedelaytickf(playstate *st, chanstate *ch) {
     if (ch->volcmd == TRS_VC_TONEPORTA) ch->portatarget = target;
     // The delayed start restarts the envelopes even without instrument byte;
     // of the volume column's row commands only a set volume comes with it.
-    ch->venvpos = 0;
-    ch->venvtick = 0;
-    ch->penvpos = 0;
-    ch->penvtick = 0;
-    ch->envstop = 0;
+    rewindenvelopes(ch);
     if (ch->volcmd >= TRS_VC_SETVOL && ch->volcmd <= TRS_VC_SETVOLLAST)
         fxdispatch(st, static_cast<uint32_t>(FX_VOLTICK0 + ch->volcmd), ch);
 }
@@ -452,26 +449,26 @@ constexpr fxtableimage faithfultable() {
     fxtableimage t{};
     t.h[FX_PERTICK + TRS_FX_ARPEGGIO] = arpeggiotickf;
     t.h[FX_TICK0 + TRS_FX_PORTAUP] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_PORTAUP] = takelater<portaup0, portauptickf>;
+    t.h[FX_PERTICK + TRS_FX_PORTAUP] = takelater<portauptickf>;
     t.h[FX_TICK0 + TRS_FX_PORTADOWN] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_PORTADOWN] = takelater<portadown0, portadowntickf>;
+    t.h[FX_PERTICK + TRS_FX_PORTADOWN] = takelater<portadowntickf>;
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_FINEPORTAUP] = fineportaup0f;
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_FINEPORTADOWN] = fineportadown0f;
     t.h[FX_TICK0 + TRS_FX_XFINEPORTA] = xfineporta0f;
     t.h[FX_TICK0 + TRS_FX_VIBRATO] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_VIBRATO] = takelater<vibrato0, vibratotickf>;
+    t.h[FX_PERTICK + TRS_FX_VIBRATO] = takelater<vibratotickf>;
     t.h[FX_TICK0 + TRS_FX_TONEPORTAVOL] = holdparam0f;
     t.h[FX_TICK0 + TRS_FX_TONEPORTA] = toneporta0f;
     t.h[FX_PERTICK + TRS_FX_TONEPORTA] = toneportatickf;
-    t.h[FX_PERTICK + TRS_FX_TONEPORTAVOL] = takelater<volslide0, toneportavoltickf>;
+    t.h[FX_PERTICK + TRS_FX_TONEPORTAVOL] = takelater<toneportavoltickf>;
     t.h[FX_VOLPERTICK + TRS_VC_TONEPORTA] = toneportatickf;
     t.h[FX_TICK0 + TRS_FX_VIBRATOVOL] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_VIBRATOVOL] = takelater<volslide0, vibratovoltickf>;
+    t.h[FX_PERTICK + TRS_FX_VIBRATOVOL] = takelater<vibratovoltickf>;
     t.h[FX_TICK0 + TRS_FX_TREMOLO] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_TREMOLO] = takelater<tremolo0, tremolotickf>;
+    t.h[FX_PERTICK + TRS_FX_TREMOLO] = takelater<tremolotickf>;
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_TREMWAVE] = tremwave0f;
     t.h[FX_TICK0 + TRS_FX_VOLSLIDE] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_VOLSLIDE] = takelater<volslide0, volslidetick>;
+    t.h[FX_PERTICK + TRS_FX_VOLSLIDE] = takelater<volslidetick>;
     t.h[FX_VOLTICK0 + TRS_VC_VIBDEPTH] = holdvol0f;
     t.h[FX_VOLPERTICK + TRS_VC_VIBDEPTH] = takevollater<vibdepthvol0f, vcvibratotickf>;
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_VIBWAVE] = vibwave0f;

@@ -154,7 +154,10 @@ void triggerflags(playstate *st);
 void startsample(const playstate *st, chanstate *ch, const trsinstr *r, const trssample *s,
                  bool insbyte);
 int32_t offsetstart(const playstate *st, chanstate *ch);
+// An instrument byte's default volume and (unless the module fixes it) panning.
+void takedefaults(const playstate *st, chanstate *ch);
 void restartenvelopes(chanstate *ch);
+void rewindenvelopes(chanstate *ch);  // both envelopes to their first point, neither stopped
 // Faithful: the channel takes instrument r for a note without restarting its
 // envelopes (their positions are held inside r's points).
 void takeinstrument(chanstate *ch, const trsinstr *r);
@@ -172,8 +175,13 @@ void updatechannel(playstate *st, chanstate *ch);
 void triggerfaithful(playstate *st, chanstate *ch);
 void updatefaithful(playstate *st, chanstate *ch);
 bool hasvolumeenvelope(const trsinstr *r);
-// Constant-power pan gains out of 256: left panpower[256 - pan], right panpower[pan].
-extern const uint16_t panpower[257];
+// Load-time tables of the faithful mode, into the state: the constant-power
+// pan gains out of 256 (left gain[256 - pan], right gain[pan]), and the ghost
+// instrument (no sample, no envelopes).
+void buildpanpower(uint16_t *gain);
+void buildghost(trsinstr *r);
+// The fine pitch's two tables of powers of 2, into the state.
+void buildexptables(playstate *st);
 
 // Handler table: 0..51 tick-0 of effect n, 52..103 per-tick of effect n-52,
 // 104..119 tick-0 of volume command n-104, 120..135 per-tick of n-120.
@@ -204,6 +212,9 @@ struct envview {
 typedef int64_t (*envstepper)(const envview &e, uint8_t keyon);
 // The per-tick update with the given envelope step (updatechannel: the classic one).
 void updatechannelwith(playstate *st, chanstate *ch, envstepper step);
+// Both modes' step inside a segment: the value between the point at the
+// position and the next, and (if move) one tick on, to the next point at its end.
+int64_t envsegment(const envview &e, bool move);
 // The faithful mode's envelope step: the tracker's loop and sustain rules.
 int64_t envtickfaithful(const envview &e, uint8_t keyon);
 

@@ -59,8 +59,8 @@ void mixchannel(mixrunfn run, const playstate *st, chanstate *c, uint32_t n, int
     uint32_t vol = c->finalvol;
     uint32_t lw = (st->faithful ? 256u : 255u) - c->finalpan, rw = c->finalpan;
     if (st->powerpan) {
-        lw = panpower[256 - c->finalpan];
-        rw = panpower[c->finalpan];
+        lw = st->panpower[256 - c->finalpan];
+        rw = st->panpower[c->finalpan];
     }
     int32_t lg = static_cast<int32_t>(vol * lw);
     int32_t rg = static_cast<int32_t>(vol * rw);

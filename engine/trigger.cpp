@@ -44,20 +44,29 @@ extern "C" void startsample(const playstate *st, chanstate *ch, const trsinstr *
     ch->relpitch = s->relpitch;
 }
 
+extern "C" void takedefaults(const playstate *st, chanstate *ch) {
+    ch->vol = ch->curvol = ch->smpvol;
+    if (!(st->hdr.flags & TRS_FLAG_FIXEDPAN)) ch->pan = ch->curpan = ch->smppan;
+}
+
 extern "C" int32_t offsetstart(const playstate *st, chanstate *ch) {
     if (st->cellfx != TRS_FX_OFFSET) return 0;
     if (st->cellparam != 0) ch->offsetmem = st->cellparam;
     return ch->offsetmem * OFFSET_UNIT;
 }
 
-extern "C" void restartenvelopes(chanstate *ch) {
-    ch->fadevol = FADE_FULL;
-    ch->avibpos = ch->avibsweep = 0;
+extern "C" void rewindenvelopes(chanstate *ch) {
     ch->venvpos = 0;
     ch->venvtick = 0;
     ch->penvpos = 0;
     ch->penvtick = 0;
     ch->envstop = 0;
+}
+
+extern "C" void restartenvelopes(chanstate *ch) {
+    ch->fadevol = FADE_FULL;
+    ch->avibpos = ch->avibsweep = 0;
+    rewindenvelopes(ch);
 }
 
 extern "C" void triggernote(playstate *st, chanstate *ch) {
@@ -91,8 +100,7 @@ extern "C" void triggernote(playstate *st, chanstate *ch) {
 
     if (ch->keyon != 0 && st->cellins != 0) {
         if (st->retrig != 1) {
-            ch->vol = ch->curvol = ch->smpvol;
-            if (!(h.flags & TRS_FLAG_FIXEDPAN)) ch->pan = ch->curpan = ch->smppan;
+            takedefaults(st, ch);
         }
         restartenvelopes(ch);
     }

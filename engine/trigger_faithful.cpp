@@ -2,6 +2,8 @@
 // order of work, with the tracker's rules for key-offs, instrument bytes
 // without a note, held-back notes, notes outside the range and notes that
 // name no sample.
+#include <string.h>
+
 #include "internal.h"
 
 namespace {
@@ -20,19 +22,6 @@ bool playable(uint32_t n, int16_t relpitch) {
     return k + ((relpitch + 256) >> 8) >= 0 && k + ((relpitch + 1) >> 8) <= NOTE_TOP;
 }
 
-// What a note plays when the channel's instrument number names no instrument
-// (a ghost): no sample and no envelopes.
-constexpr trsinstr ghostinstr() {
-    trsinstr r{};
-    r.fadeout = 0xFFFF;
-    for (uint8_t &m : r.notemap) m = TRS_NOSAMPLE;
-    r.vsustain = r.vloopend = r.psustain = r.ploopend = TRS_NOSAMPLE;
-    r.vpoints[0] = r.vpoints[1] = envpoint{1, 64};
-    r.ppoints[0] = r.ppoints[1] = envpoint{1, 32};
-    return r;
-}
-constexpr trsinstr GHOST = ghostinstr();
-
 // A note without instrument byte takes the channel's instrument without
 // restarting its envelopes: their positions are held inside the new one's points.
 void holdenvelope(uint32_t *pos, uint16_t *tick, const envpoint *pts, uint8_t last) {
@@ -45,6 +34,18 @@ void holdenvelope(uint32_t *pos, uint16_t *tick, const envpoint *pts, uint8_t la
 }
 
 }  // namespace
+
+// What a note plays when the channel's instrument number names no instrument
+// (a ghost): no sample and no envelopes. Built into each state at load, not
+// kept as a constant: the small engine carries the code, not the record.
+extern "C" void buildghost(trsinstr *r) {
+    memset(r, 0, sizeof *r);
+    r->fadeout = 0xFFFF;
+    memset(r->notemap, TRS_NOSAMPLE, sizeof r->notemap);
+    r->vsustain = r->vloopend = r->psustain = r->ploopend = TRS_NOSAMPLE;
+    r->vpoints[0] = r->vpoints[1] = envpoint{1, 64};
+    r->ppoints[0] = r->ppoints[1] = envpoint{1, 32};
+}
 
 extern "C" void takeinstrument(chanstate *ch, const trsinstr *r) {
     if (r == ch->instptr) return;
@@ -111,7 +112,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         } else if (ch->instnum > h.insnum) {
             // Its default volume is 0; the panning stays the last sample's
             // (a later instrument byte restores that one).
-            takeinstrument(ch, &GHOST);
+            takeinstrument(ch, &st->ghost);
             ch->active = 0;
             ch->smpvol = 0;
         } else {
@@ -148,16 +149,14 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
     // released note fades and its envelopes run on.
     bool k00 = st->cellfx == TRS_FX_KEYOFF && st->cellparam == 0;
     if (insbyte && ch->instptr != nullptr && st->keyoff && !k00) {
-        ch->vol = ch->curvol = ch->smpvol;
-        if (!(h.flags & TRS_FLAG_FIXEDPAN)) ch->pan = ch->curpan = ch->smppan;
+        takedefaults(st, ch);
         return;
     }
     // An instrument byte restarts the instrument, with or without a note, and
     // keys it on again unless this row releases it.
     if (insbyte && ch->instptr != nullptr) {
         if (!st->keyoff) ch->keyon = 1;
-        ch->vol = ch->curvol = ch->smpvol;
-        if (!(h.flags & TRS_FLAG_FIXEDPAN)) ch->pan = ch->curpan = ch->smppan;
+        takedefaults(st, ch);
         ch->tremormute = 0;
         // The tremolo's and the vibrato's places (unless E74..E77 or E44..E47
         // keep them) and the retrigger's count start again with the

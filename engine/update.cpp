@@ -23,10 +23,19 @@ int64_t envtick(const envview &e, uint8_t keyon) {
         if (e.loopend == e.last && !hold) tick = static_cast<uint16_t>(tick + 1);
         return p.value;
     }
+    return envsegment(e, !hold);
+}
+
+}  // namespace
+
+int64_t envsegment(const envview &e, bool move) {
+    uint32_t &pos = *e.pos;
+    uint16_t &tick = *e.tick;
+    const envpoint &p = e.pts[pos];
     const envpoint &nx = e.pts[pos + 1];
     // Up to 17 x 16 bits: formed in 64 bits; the division truncates toward 0.
     int64_t v = p.value + (int64_t{nx.value} - p.value) * tick / p.delta;
-    if (!hold) {
+    if (move) {
         tick = static_cast<uint16_t>(tick + 1);
         if (tick >= p.delta) {
             tick = 0;
@@ -35,8 +44,6 @@ int64_t envtick(const envview &e, uint8_t keyon) {
     }
     return v;
 }
-
-}  // namespace
 
 extern "C" void updatechannel(playstate *st, chanstate *ch) { updatechannelwith(st, ch, envtick); }
 

@@ -26,15 +26,7 @@ int64_t envtickfaithful(const envview &e, uint8_t keyon) {
         tick = 0;
         return p.value;
     }
-    const envpoint &nx = e.pts[pos + 1];
-    // Up to 17 x 16 bits: formed in 64 bits; the division truncates toward 0.
-    int64_t v = p.value + (int64_t{nx.value} - p.value) * tick / p.delta;
-    tick = static_cast<uint16_t>(tick + 1);
-    if (tick >= p.delta) {
-        tick = 0;
-        pos++;
-    }
-    return v;
+    return envsegment(e, true);
 }
 
 extern "C" void updatefaithful(playstate *st, chanstate *ch) {
