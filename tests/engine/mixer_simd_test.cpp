@@ -132,7 +132,12 @@ void randomrun(std::mt19937 &rng, mixrunfn run) {
             if (rng() % 4 == 0) start = limit;  // as after a mirror onto a loop end at the sample's end
         }
     }
-    if (rng() % 3 == 0 && start != limit) start &= ~((int64_t{1} << WEIGHT_SHIFT) - 1);  // a classic fraction
+    if (rng() % 3 == 0 && start != limit) {
+        // A classic fraction, rounded toward the run's room: down would take a
+        // backward run's last frame below point 0.
+        const int64_t unit = int64_t{1} << WEIGHT_SHIFT;
+        start = back ? (start + unit - 1) & ~(unit - 1) : start & ~(unit - 1);
+    }
 
     // Points over the full range, extremes often; an odd address for 16-bit data
     // now and then. Two bytes before 8-bit data, as the module header gives
