@@ -75,10 +75,39 @@ void takeheld(playstate *st, chanstate *ch) {
     st->cellparam = p;
 }
 
-template <fxhandler tick>
+void portauptickf(playstate *st, chanstate *ch);
+void portadowntickf(playstate *st, chanstate *ch);
+void toneportavoltickf(playstate *st, chanstate *ch);
+void vibratovoltickf(playstate *st, chanstate *ch);
+void tremolotickf(playstate *st, chanstate *ch);
+
+// The faithful per-tick step of each effect that holds its parameter, by
+// effect number 1xx..Axy: one shared body below takes the parameter and
+// hands on to it, where a copy per effect cost code in the small build.
+constexpr uint8_t LATER_FIRST = TRS_FX_PORTAUP, LATER_LAST = TRS_FX_VOLSLIDE;
+struct laterimage {
+    fxhandler h[LATER_LAST - LATER_FIRST + 1];
+};
+
+constexpr laterimage latertable() {
+    laterimage t{};
+    t.h[TRS_FX_PORTAUP - LATER_FIRST] = portauptickf;
+    t.h[TRS_FX_PORTADOWN - LATER_FIRST] = portadowntickf;
+    t.h[TRS_FX_TONEPORTAVOL - LATER_FIRST] = toneportavoltickf;
+    t.h[TRS_FX_VIBRATO - LATER_FIRST] = vibratotickf;
+    t.h[TRS_FX_VIBRATOVOL - LATER_FIRST] = vibratovoltickf;
+    t.h[TRS_FX_TREMOLO - LATER_FIRST] = tremolotickf;
+    t.h[TRS_FX_VOLSLIDE - LATER_FIRST] = volslidetick;
+    return t;
+}
+
+constexpr laterimage laterticks = latertable();
+
+// Listed only under its own effect's per-tick entry, so fxcmd names it.
 void takelater(playstate *st, chanstate *ch) {
+    uint8_t fx = ch->fxcmd;
     takeheld(st, ch);
-    tick(st, ch);
+    laterticks.h[fx - LATER_FIRST](st, ch);
 }
 
 template <fxhandler take, fxhandler tick>
@@ -449,26 +478,26 @@ constexpr fxtableimage faithfultable() {
     fxtableimage t{};
     t.h[FX_PERTICK + TRS_FX_ARPEGGIO] = arpeggiotickf;
     t.h[FX_TICK0 + TRS_FX_PORTAUP] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_PORTAUP] = takelater<portauptickf>;
+    t.h[FX_PERTICK + TRS_FX_PORTAUP] = takelater;
     t.h[FX_TICK0 + TRS_FX_PORTADOWN] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_PORTADOWN] = takelater<portadowntickf>;
+    t.h[FX_PERTICK + TRS_FX_PORTADOWN] = takelater;
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_FINEPORTAUP] = fineportaup0f;
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_FINEPORTADOWN] = fineportadown0f;
     t.h[FX_TICK0 + TRS_FX_XFINEPORTA] = xfineporta0f;
     t.h[FX_TICK0 + TRS_FX_VIBRATO] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_VIBRATO] = takelater<vibratotickf>;
+    t.h[FX_PERTICK + TRS_FX_VIBRATO] = takelater;
     t.h[FX_TICK0 + TRS_FX_TONEPORTAVOL] = holdparam0f;
     t.h[FX_TICK0 + TRS_FX_TONEPORTA] = toneporta0f;
     t.h[FX_PERTICK + TRS_FX_TONEPORTA] = toneportatickf;
-    t.h[FX_PERTICK + TRS_FX_TONEPORTAVOL] = takelater<toneportavoltickf>;
+    t.h[FX_PERTICK + TRS_FX_TONEPORTAVOL] = takelater;
     t.h[FX_VOLPERTICK + TRS_VC_TONEPORTA] = toneportatickf;
     t.h[FX_TICK0 + TRS_FX_VIBRATOVOL] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_VIBRATOVOL] = takelater<vibratovoltickf>;
+    t.h[FX_PERTICK + TRS_FX_VIBRATOVOL] = takelater;
     t.h[FX_TICK0 + TRS_FX_TREMOLO] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_TREMOLO] = takelater<tremolotickf>;
+    t.h[FX_PERTICK + TRS_FX_TREMOLO] = takelater;
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_TREMWAVE] = tremwave0f;
     t.h[FX_TICK0 + TRS_FX_VOLSLIDE] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_VOLSLIDE] = takelater<volslidetick>;
+    t.h[FX_PERTICK + TRS_FX_VOLSLIDE] = takelater;
     t.h[FX_VOLTICK0 + TRS_VC_VIBDEPTH] = holdvol0f;
     t.h[FX_VOLPERTICK + TRS_VC_VIBDEPTH] = takevollater<vibdepthvol0f, vcvibratotickf>;
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_VIBWAVE] = vibwave0f;
