@@ -284,7 +284,9 @@ void vcsetpan0f(playstate *st, chanstate *ch) {
 // start. After an instrument byte without a note it starts that instrument's
 // sample for the note, as a note with the byte would.
 
-void restartnote(playstate *st, chanstate *ch) {
+}  // namespace
+
+extern "C" void restartnote(playstate *st, chanstate *ch) {
     ch->jumppos = 0;
     if (ch->instnum == 0 || ch->lastnote == 0) return;
     // A number that names no instrument, or no sample for the note: a note
@@ -310,6 +312,8 @@ void restartnote(playstate *st, chanstate *ch) {
     startsample(st, ch, r, s, true);
     ch->pitch = ch->curpitch = ch->portatarget = finenotepitch(st, n, ch->relpitch);
 }
+
+namespace {
 
 // ---- Rxy multi retrigger: every y ticks (y = 0 every tick); the count runs
 // on across rows, an instrument byte restarts it, and each digit keeps its
@@ -369,20 +373,13 @@ void tremortickf(playstate *st, chanstate *ch) {
 }
 
 // ---- E9x retrigger: on the later ticks it restarts the instrument with the
-// note (envelopes, fade, key on; the volume stays). On the row tick only E90
-// without a note restarts, and the sound alone.
+// note (envelopes, fade, key on; the volume stays: retrigtick, shared with the
+// classic mode). On the row tick only E90 without a note restarts, and the
+// sound alone.
 
 void retrig0f(playstate *st, chanstate *ch) {
     ch->fxtick = st->cellparam;
     if (st->cellparam == 0 && st->cellnote == 0 && !st->keyoff) restartnote(st, ch);
-}
-
-void retrigtickf(playstate *st, chanstate *ch) {
-    if (st->newrow || ch->fxtick == 0 || st->tick % ch->fxtick != 0) return;
-    restartnote(st, ch);
-    if (ch->instptr == nullptr) return;
-    ch->keyon = 1;
-    restartenvelopes(ch);
 }
 
 // ---- E5x set finetune: the note of this row plays with finetune (x - 8) * 16
@@ -481,7 +478,7 @@ constexpr fxtableimage faithfultable() {
     t.h[FX_PERTICK + TRS_FX_MULTIRETRIG] = multiretrigtickf;
     t.h[FX_PERTICK + TRS_FX_PANSLIDE] = panslidetick;  // one body for both modes
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_RETRIG] = retrig0f;
-    t.h[FX_PERTICK + TRS_FX_E + TRS_EX_RETRIG] = retrigtickf;
+    t.h[FX_PERTICK + TRS_FX_E + TRS_EX_RETRIG] = retrigtick;  // one body for both modes
     t.h[FX_PERTICK + TRS_FX_KEYOFF] = keyofftick;  // one body for both modes
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_FINETUNE] = finetune0f;
     t.h[FX_TICK0 + TRS_FX_TREMOR] = tremor0f;

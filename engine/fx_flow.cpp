@@ -102,7 +102,18 @@ void multiretrigtick(playstate *, chanstate *ch) {
 // ---- E9x retrigger: the position only
 
 void retrigtick(playstate *st, chanstate *ch) {
-    if (ch->fxtick != 0 && st->tick % ch->fxtick == 0) ch->jumppos = 0;
+    if (ch->fxtick == 0 || st->tick % ch->fxtick != 0) return;
+    if (!st->faithful) {
+        ch->jumppos = 0;
+        return;
+    }
+    // The faithful mode restarts the instrument with the note on the later
+    // ticks (envelopes, fade, key on; the volume stays).
+    if (st->newrow) return;
+    restartnote(st, ch);
+    if (ch->instptr == nullptr) return;
+    ch->keyon = 1;
+    restartenvelopes(ch);
 }
 
 // ---- ECx note cut: the channel stays active, silent
