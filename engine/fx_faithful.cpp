@@ -274,12 +274,6 @@ void patloop0f(playstate *st, chanstate *ch) {
     st->breakrow = ch->looprow;
 }
 
-// ---- volume column Cv: the digit is the high nibble of the panning
-
-void vcsetpan0f(playstate *st, chanstate *ch) {
-    ch->pan = ch->curpan = static_cast<uint8_t>(st->cellvol << 4);
-}
-
 // ---- Rxy, E9x: a retrigger starts the last note again from the sample's
 // start. After an instrument byte without a note it starts that instrument's
 // sample for the note, as a note with the byte would.
@@ -473,7 +467,6 @@ constexpr fxtableimage faithfultable() {
     t.h[FX_VOLPERTICK + TRS_VC_VIBDEPTH] = takevollater<vibdepthvol0f, vcvibratotickf>;
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_VIBWAVE] = vibwave0;  // one body for both modes
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_PATLOOP] = patloop0f;
-    t.h[FX_VOLTICK0 + TRS_VC_SETPAN] = vcsetpan0f;
     t.h[FX_TICK0 + TRS_FX_MULTIRETRIG] = multiretrig0f;
     t.h[FX_PERTICK + TRS_FX_MULTIRETRIG] = multiretrigtickf;
     t.h[FX_PERTICK + TRS_FX_PANSLIDE] = panslidetick;  // one body for both modes
