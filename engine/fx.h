@@ -63,6 +63,9 @@ void finevoldown0(playstate *st, chanstate *ch);     // EBx
 
 // fx_flow.cpp
 int retrigvolume(uint8_t x, int v);   // Rxy: the volume after a restart by code x
+
+// fx_faithful.cpp
+void restartnote(playstate *st, chanstate *ch);  // Rxy, E9x of the faithful mode: the last note again
 void fxtick0(playstate *st, chanstate *ch);          // Kxx, E9x, ECx, EDx: the shared tick argument
 void keyofftick(playstate *st, chanstate *ch);       // Kxx
 void envpos0(playstate *st, chanstate *ch);          // Lxx

@@ -45,9 +45,6 @@ void vcvibratotickf(playstate *st, chanstate *ch) {
     ch->outbase = ch->pitch;
 }
 
-// E4x: with 4 added (E44..E47) an instrument byte leaves the place alone.
-void vibwave0f(playstate *st, chanstate *ch) { ch->vibwave = static_cast<uint8_t>(st->cellparam & 7); }
-
 void vibratovoltickf(playstate *st, chanstate *ch) {
     vibratotickf(st, ch);
     volslidetick(st, ch);
@@ -179,9 +176,6 @@ void tremolotickf(playstate *st, chanstate *ch) {
     ch->trempos = static_cast<uint8_t>(ch->trempos + ch->tremspeed);
 }
 
-// E7x: with 4 added (E74..E77) an instrument byte leaves the place alone.
-void tremwave0f(playstate *st, chanstate *ch) { ch->tremwave = static_cast<uint8_t>(st->cellparam & 7); }
-
 // ---- 0xy arpeggio: the row tick plays the note; later ticks take their
 // step from the ticks left in the row, so the order depends on the speed.
 // The tracker's step table has 16 entries; with 16 ticks left it plays the
@@ -290,7 +284,9 @@ void vcsetpan0f(playstate *st, chanstate *ch) {
 // start. After an instrument byte without a note it starts that instrument's
 // sample for the note, as a note with the byte would.
 
-void restartnote(playstate *st, chanstate *ch) {
+}  // namespace
+
+extern "C" void restartnote(playstate *st, chanstate *ch) {
     ch->jumppos = 0;
     if (ch->instnum == 0 || ch->lastnote == 0) return;
     // A number that names no instrument, or no sample for the note: a note
@@ -316,6 +312,8 @@ void restartnote(playstate *st, chanstate *ch) {
     startsample(st, ch, r, s, true);
     ch->pitch = ch->curpitch = ch->portatarget = finenotepitch(st, n, ch->relpitch);
 }
+
+namespace {
 
 // ---- Rxy multi retrigger: every y ticks (y = 0 every tick); the count runs
 // on across rows, an instrument byte restarts it, and each digit keeps its
@@ -374,32 +372,14 @@ void tremortickf(playstate *st, chanstate *ch) {
     if (!on) ch->curvol = 0;
 }
 
-// ---- Pxy panning slide: a set high digit slides right, else the low digit left
-
-void panslidetickf(playstate *st, chanstate *ch) {
-    int p = ch->pan;
-    if (!st->newrow) {
-        uint8_t right = hidigit(ch->panslide);
-        p = right != 0 ? p + right : p - lodigit(ch->panslide);
-    }
-    ch->pan = ch->curpan = clampto(p, PAN_MAX);
-}
-
 // ---- E9x retrigger: on the later ticks it restarts the instrument with the
-// note (envelopes, fade, key on; the volume stays). On the row tick only E90
-// without a note restarts, and the sound alone.
+// note (envelopes, fade, key on; the volume stays: retrigtick, shared with the
+// classic mode). On the row tick only E90 without a note restarts, and the
+// sound alone.
 
 void retrig0f(playstate *st, chanstate *ch) {
     ch->fxtick = st->cellparam;
     if (st->cellparam == 0 && st->cellnote == 0 && !st->keyoff) restartnote(st, ch);
-}
-
-void retrigtickf(playstate *st, chanstate *ch) {
-    if (st->newrow || ch->fxtick == 0 || st->tick % ch->fxtick != 0) return;
-    restartnote(st, ch);
-    if (ch->instptr == nullptr) return;
-    ch->keyon = 1;
-    restartenvelopes(ch);
 }
 
 // ---- E5x set finetune: the note of this row plays with finetune (x - 8) * 16
@@ -416,15 +396,6 @@ void finetune0f(playstate *st, chanstate *ch) {
     ch->relpitch = static_cast<int16_t>(rel);
     int32_t p = finenotepitch(st, note - 1u, ch->relpitch);
     ch->pitch = ch->curpitch = ch->portatarget = p;
-}
-
-// ---- Kxx key off on a later tick
-
-void keyofftickf(playstate *st, chanstate *ch) {
-    if (st->newrow || st->tick != ch->fxtick) return;
-    ch->keyon = 0;
-    ch->envstop = 0;
-    if (ch->instptr != nullptr && !hasvolumeenvelope(ch->instptr)) ch->vol = ch->curvol = 0;
 }
 
 // ---- EDx note delay: the held note starts with the instrument byte of its
@@ -495,20 +466,20 @@ constexpr fxtableimage faithfultable() {
     t.h[FX_PERTICK + TRS_FX_VIBRATOVOL] = takelater;
     t.h[FX_TICK0 + TRS_FX_TREMOLO] = holdparam0f;
     t.h[FX_PERTICK + TRS_FX_TREMOLO] = takelater;
-    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_TREMWAVE] = tremwave0f;
+    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_TREMWAVE] = tremwave0;  // one body for both modes
     t.h[FX_TICK0 + TRS_FX_VOLSLIDE] = holdparam0f;
     t.h[FX_PERTICK + TRS_FX_VOLSLIDE] = takelater;
     t.h[FX_VOLTICK0 + TRS_VC_VIBDEPTH] = holdvol0f;
     t.h[FX_VOLPERTICK + TRS_VC_VIBDEPTH] = takevollater<vibdepthvol0f, vcvibratotickf>;
-    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_VIBWAVE] = vibwave0f;
+    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_VIBWAVE] = vibwave0;  // one body for both modes
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_PATLOOP] = patloop0f;
     t.h[FX_VOLTICK0 + TRS_VC_SETPAN] = vcsetpan0f;
     t.h[FX_TICK0 + TRS_FX_MULTIRETRIG] = multiretrig0f;
     t.h[FX_PERTICK + TRS_FX_MULTIRETRIG] = multiretrigtickf;
-    t.h[FX_PERTICK + TRS_FX_PANSLIDE] = panslidetickf;
+    t.h[FX_PERTICK + TRS_FX_PANSLIDE] = panslidetick;  // one body for both modes
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_RETRIG] = retrig0f;
-    t.h[FX_PERTICK + TRS_FX_E + TRS_EX_RETRIG] = retrigtickf;
-    t.h[FX_PERTICK + TRS_FX_KEYOFF] = keyofftickf;
+    t.h[FX_PERTICK + TRS_FX_E + TRS_EX_RETRIG] = retrigtick;  // one body for both modes
+    t.h[FX_PERTICK + TRS_FX_KEYOFF] = keyofftick;  // one body for both modes
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_FINETUNE] = finetune0f;
     t.h[FX_TICK0 + TRS_FX_TREMOR] = tremor0f;
     t.h[FX_PERTICK + TRS_FX_TREMOR] = tremortickf;

@@ -21,8 +21,16 @@ void fxtick0(playstate *st, chanstate *ch) { ch->fxtick = st->cellparam; }
 void keyofftick(playstate *st, chanstate *ch) {
     if (!laterattick(st, ch)) return;
     ch->keyon = 0;
-    // Without a volume envelope a released note has nothing to fade through.
-    if (ch->instptr != nullptr && ch->instptr->vlast == 0) ch->fadevol = 0;
+    const trsinstr *r = ch->instptr;
+    if (st->faithful) {
+        // The tracker's release lets a stopped envelope reach its last point
+        // again; without a volume envelope it silences through the volume.
+        ch->envstop = 0;
+        if (r != nullptr && !hasvolumeenvelope(r)) ch->vol = ch->curvol = 0;
+    } else if (r != nullptr && r->vlast == 0) {
+        // Without a volume envelope a released note has nothing to fade through.
+        ch->fadevol = 0;
+    }
 }
 
 // ---- Lxx set envelope position
@@ -94,7 +102,18 @@ void multiretrigtick(playstate *, chanstate *ch) {
 // ---- E9x retrigger: the position only
 
 void retrigtick(playstate *st, chanstate *ch) {
-    if (ch->fxtick != 0 && st->tick % ch->fxtick == 0) ch->jumppos = 0;
+    if (ch->fxtick == 0 || st->tick % ch->fxtick != 0) return;
+    if (!st->faithful) {
+        ch->jumppos = 0;
+        return;
+    }
+    // The faithful mode restarts the instrument with the note on the later
+    // ticks (envelopes, fade, key on; the volume stays).
+    if (st->newrow) return;
+    restartnote(st, ch);
+    if (ch->instptr == nullptr) return;
+    ch->keyon = 1;
+    restartenvelopes(ch);
 }
 
 // ---- ECx note cut: the channel stays active, silent

@@ -146,7 +146,10 @@ void vibratotick(playstate *st, chanstate *ch) {
     if (!st->newrow) ch->vibpos = static_cast<uint8_t>(ch->vibpos + ch->vibspeed / 2);
 }
 
-void vibwave0(playstate *st, chanstate *ch) { ch->vibwave = static_cast<uint8_t>(st->cellparam & 3); }
+// The faithful mode keeps bit 2 (E44..E47: an instrument byte leaves the place alone).
+void vibwave0(playstate *st, chanstate *ch) {
+    ch->vibwave = static_cast<uint8_t>(st->cellparam & (st->faithful ? 7 : 3));
+}
 
 // ---- 5xy, 6xy: the pitch step with its own memories, then the volume slide
 

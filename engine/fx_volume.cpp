@@ -18,7 +18,10 @@ void tremolotick(playstate *st, chanstate *ch) {
     if (!st->newrow) ch->trempos = static_cast<uint8_t>(ch->trempos + ch->tremspeed);
 }
 
-void tremwave0(playstate *st, chanstate *ch) { ch->tremwave = static_cast<uint8_t>(st->cellparam & 3); }
+// The faithful mode keeps bit 2 (E74..E77: an instrument byte leaves the place alone).
+void tremwave0(playstate *st, chanstate *ch) {
+    ch->tremwave = static_cast<uint8_t>(st->cellparam & (st->faithful ? 7 : 3));
+}
 
 // ---- Axy volume slide; 5xy and 6xy share this memory and step
 
@@ -84,10 +87,12 @@ void panslide0(playstate *st, chanstate *ch) {
 void panslidetick(playstate *st, chanstate *ch) {
     int p = ch->pan;
     if (!st->newrow) {
-        uint8_t left = hidigit(ch->panslide);
         // A zero high digit slides right by the low digit; otherwise the high
-        // digit slides left and the low digit is ignored.
-        p = left == 0 ? p + ch->panslide : p - left;
+        // digit slides left and the low digit is ignored. The faithful mode
+        // slides the other way, as the tracker does.
+        uint8_t hi = hidigit(ch->panslide);
+        int d = hi == 0 ? ch->panslide : -hi;
+        p = st->faithful ? p - d : p + d;
     }
     ch->pan = ch->curpan = clampto(p, PAN_MAX);
 }

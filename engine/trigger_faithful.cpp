@@ -61,12 +61,15 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
 
     triggerflags(st);
     // K00 releases on the row tick, and a note beside it does not start.
-    if (st->cellfx == TRS_FX_KEYOFF && st->cellparam == 0) st->cellnote = 0;
+    bool k00 = st->cellfx == TRS_FX_KEYOFF && st->cellparam == 0;
+    if (k00) st->cellnote = 0;
     // A key-off held back by EDx does not release: its start only restarts
     // the envelopes.
     bool delayed = st->cellfx == TRS_FX_E + TRS_EX_NOTEDELAY && st->cellparam != 0;
-    if (delayed) ch->delayoff = st->keyoff;
-    if (delayed && st->keyoff) st->keyoff = 0;
+    if (delayed) {
+        ch->delayoff = st->keyoff;
+        st->keyoff = 0;
+    }
     if (st->keyoff) {
         ch->keyon = 0;
         ch->envstop = 0;  // the tracker's release lets a stopped envelope reach its last point again
@@ -95,10 +98,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
 
     if (st->cellnote != 0) {
         if (!st->toneporta) ch->lastnote = st->cellnote;  // a slide's target is no new note
-        if (st->cellfx == TRS_FX_E + TRS_EX_NOTEDELAY && st->cellparam != 0) {
-            ch->delayins = st->cellins;  // started later, with this row's instrument byte
-            return;
-        }
+        if (delayed) return;  // started later, with this row's instrument byte (kept above)
         uint32_t n = st->cellnote - 1u;
         if (st->toneporta) {
             // A target the sample moves out of the ten octaves is not taken:
@@ -145,25 +145,20 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         }
     }
 
+    if (!insbyte || ch->instptr == nullptr) return;
+    takedefaults(st, ch);
     // Beside a key-off note an instrument byte only restores the defaults: the
     // released note fades and its envelopes run on.
-    bool k00 = st->cellfx == TRS_FX_KEYOFF && st->cellparam == 0;
-    if (insbyte && ch->instptr != nullptr && st->keyoff && !k00) {
-        takedefaults(st, ch);
-        return;
-    }
-    // An instrument byte restarts the instrument, with or without a note, and
-    // keys it on again unless this row releases it.
-    if (insbyte && ch->instptr != nullptr) {
-        if (!st->keyoff) ch->keyon = 1;
-        takedefaults(st, ch);
-        ch->tremormute = 0;
-        // The tremolo's and the vibrato's places (unless E74..E77 or E44..E47
-        // keep them) and the retrigger's count start again with the
-        // instrument, not with a note alone.
-        if (!(ch->tremwave & 4)) ch->trempos = 0;
-        if (!(ch->vibwave & 4)) ch->vibpos = 0;
-        ch->retrigcount = 0;
-        restartenvelopes(ch);
-    }
+    if (st->keyoff && !k00) return;
+    // Otherwise it restarts the instrument, with or without a note, and keys
+    // it on again unless this row releases it.
+    if (!st->keyoff) ch->keyon = 1;
+    ch->tremormute = 0;
+    // The tremolo's and the vibrato's places (unless E74..E77 or E44..E47
+    // keep them) and the retrigger's count start again with the
+    // instrument, not with a note alone.
+    if (!(ch->tremwave & 4)) ch->trempos = 0;
+    if (!(ch->vibwave & 4)) ch->vibpos = 0;
+    ch->retrigcount = 0;
+    restartenvelopes(ch);
 }
