@@ -43,8 +43,8 @@ int64_t wrapped(int64_t q, int64_t end, int64_t len) {
 // run by run, boundary to boundary. The fast form also carries a forward loop
 // no shorter than one step inside a single run to the end of the chunk: the
 // same positions and frames without a run, a count and a division per pass.
-template <bool LOOPS>
-void mixchannel(mixrunfn run, const playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
+template <bool LOOPS, typename RUN>
+void mixchannel(RUN run, const playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
     if (c->jumppos != -1) {
         // Direction and boundaries stay: a request inside a backwards ping-pong
         // pass is mirrored at the loop start by the boundary rule below.
@@ -146,6 +146,31 @@ int32_t *mixall(mixrunfn run, playstate *st, uint32_t n, int32_t *dest) {
     return dest + 2 * size_t{n};
 }
 
+#if defined(TRS_MIXER_AVX2)
+// The AVX2 window loops add into left and right planes on the stack, which
+// are interleaved into dest once per pass instead of once per channel.
+int32_t *mixallavx2(playstate *st, uint32_t n, int32_t *dest) {
+    int32_t side[2 * MIX_SIDE];
+    while (n != 0) {
+        uint32_t k = n < MIX_SIDE ? n : MIX_SIDE;
+        memset(dest, 0, size_t{k} * 2 * sizeof(int32_t));
+        memset(side, 0, size_t{k} * sizeof(int32_t));
+        memset(side + MIX_SIDE, 0, size_t{k} * sizeof(int32_t));
+        int32_t *base = dest, *planes = side;
+        auto run = [planes, base](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
+            mixrunavx2side(pt, is16, p, inc, m, d, lg, rg, wrapat, wraplen, top, planes + (d - base) / 2);
+        };
+        for (chanstate &c : st->chans)
+            if (c.active != 0) mixchannel<true>(run, st, &c, k, dest);
+        mixfoldavx2(dest, side, k);
+        dest += 2 * size_t{k};
+        n -= k;
+    }
+    return dest;
+}
+#endif
+
 }  // namespace
 
 #if !defined(TRS_MIXER_SSE2)
@@ -157,7 +182,7 @@ extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
 // The widest vector loops the processor has, chosen once per chunk.
 extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
 #if defined(TRS_MIXER_AVX2)
-    if (mixeravx2()) return mixall<true>(mixrunavx2, st, n, dest);
+    if (mixeravx2()) return mixallavx2(st, n, dest);
 #endif
     return mixall<true>(mixrunsse2, st, n, dest);
 }

@@ -52,6 +52,14 @@ void mixrunsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t 
 void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
                 int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top);
 inline bool mixeravx2() { return __builtin_cpu_supports("avx2"); }
+// Frames per pass of the AVX2 chunk: its left and right planes live on the stack.
+constexpr uint32_t MIX_SIDE = 1024;
+// As mixrunavx2, but the window loops add into the planes: left at sd, right
+// at sd + MIX_SIDE, sd being the plane frame of d.
+void mixrunavx2side(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                    int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
+// Adds the planes' first n frames to d, interleaved.
+void mixfoldavx2(int32_t *d, const int32_t *sd, uint32_t n);
 #endif
 #endif
 

@@ -151,9 +151,12 @@ void rungather(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
 // 0..top: the blocks are counted ahead to the first whose windows would, or
 // that holds the forward loop's wrap, and that one is mixed frame by frame
 // (a few per loop pass).
-template <typename P, bool IS16, bool BACK, bool WRAP, bool SPLIT, bool ONE>
+// PLANAR: the frames go to left and right planes at sd and sd + MIX_SIDE, in
+// order, and need no interleaving (the chunk folds the planes in once).
+template <typename P, bool IS16, bool BACK, bool WRAP, bool SPLITLANES, bool ONE, bool PLANAR>
 void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
-               int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
+               int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd) {
+    constexpr bool SPLIT = SPLITLANES && !PLANAR;
     constexpr uint32_t BLOCK = avx2::BLOCK;
     constexpr int32_t SPAN = IS16 ? 8 : 16;  // points in one 16-byte window
     constexpr int SIZE = IS16 ? 2 : 1;
@@ -233,7 +236,7 @@ void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
 
     // A block's frames from its pairs (in lane order) added to d; the
     // fractions move on to the next block.
-    auto mixblock = [&](__m256i pairs, int32_t *at) {
+    auto mixblock = [&](__m256i pairs, int32_t *at, int32_t *sat) {
         __m256i g = _mm256_srai_epi32(frac, WEIGHT_SHIFT);
         __m256i w = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(g, 16), g), weightbase);
         frac = _mm256_add_epi32(frac, fracstep);
@@ -241,7 +244,14 @@ void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
         __m256i v = _mm256_srai_epi32(_mm256_madd_epi16(pairs, w), WEIGHT_BITS + (IS16 ? 0 : 8));
         // (v * gain) >> 16, floored: the product fits 32 bits for the gains that fit().
         __m256i lo, hi;
-        if (SPLIT) {
+        if (PLANAR) {
+            __m256i *s0 = reinterpret_cast<__m256i *>(sat), *s1 = reinterpret_cast<__m256i *>(sat + MIX_SIDE);
+            _mm256_storeu_si256(s0, _mm256_add_epi32(_mm256_loadu_si256(s0),
+                                                     _mm256_srai_epi32(_mm256_mullo_epi32(v, gainl), 16)));
+            _mm256_storeu_si256(s1, _mm256_add_epi32(_mm256_loadu_si256(s1),
+                                                     _mm256_srai_epi32(_mm256_mullo_epi32(v, gainr), 16)));
+            return;
+        } else if (SPLIT) {
             __m256i l = _mm256_srai_epi32(_mm256_mullo_epi32(v, gainl), 16);
             __m256i r = _mm256_srai_epi32(_mm256_mullo_epi32(v, gainr), 16);
             lo = _mm256_unpacklo_epi32(l, r);  // frames 0, 1 | 2, 3
@@ -285,16 +295,17 @@ void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
                     pairs = _mm256_shuffle_epi8(_mm256_i32gather_epi32(reinterpret_cast<const int *>(pt - 2), idx, 1),
                                                 spread);
                 }
-                mixblock(pairs, d);
+                mixblock(pairs, d, sd);
                 q += inc8;
                 if (WRAP) q -= q >= wrapat ? wraplen : 0;
             }
             m -= BLOCK;
             d += 2 * BLOCK;
+            if (PLANAR) sd += BLOCK;
             continue;
         }
         m -= nb * BLOCK;
-        for (int32_t *end = d + 2 * BLOCK * nb; d != end; d += 2 * BLOCK) {
+        for (int32_t *end = d + 2 * BLOCK * nb; d != end; d += 2 * BLOCK, sd += PLANAR ? BLOCK : 0) {
             const uint8_t *w0 = pt + SIZE * ptrdiff_t{pointindex(q) - OFF};
             __m256i window;
             if (ONE) {
@@ -310,7 +321,7 @@ void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
             __m256i carry = _mm256_cmpgt_epi32(stepfrac, frac);
             __m256i ctrl = IS16 ? _mm256_add_epi32(ctrlbase, _mm256_and_si256(carry, ctrlcarry))
                                 : _mm256_sub_epi8(ctrlbase, carry);
-            mixblock(_mm256_shuffle_epi8(window, ctrl), d);
+            mixblock(_mm256_shuffle_epi8(window, ctrl), d, sd);
         }
         if (WRAP) q -= q >= wrapat ? wraplen : 0;  // only the last block can end at or past it
     }
@@ -329,22 +340,23 @@ bool windowed(int64_t inc, int steps) {
 }
 
 // The dispatchers are inlined into mixrunavx2: one call per run, not three.
-template <typename P, bool IS16, bool SPLIT, bool ONE>
+template <typename P, bool IS16, bool SPLIT, bool ONE, bool PLANAR>
 __attribute__((always_inline)) inline void runwindows(const uint8_t *pt, int64_t *p, int64_t inc,
                                                       uint32_t m, int32_t *d, int32_t lg, int32_t rg,
-                                                      int64_t wrapat, int64_t wraplen, int32_t top) {
+                                                      int64_t wrapat, int64_t wraplen, int32_t top,
+                                                      int32_t *sd) {
     if (inc < 0)
-        runwindow<P, IS16, true, false, SPLIT, ONE>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
+        runwindow<P, IS16, true, false, SPLIT, ONE, PLANAR>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
     else if (wrapat == NOWRAP)
-        runwindow<P, IS16, false, false, SPLIT, ONE>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
+        runwindow<P, IS16, false, false, SPLIT, ONE, PLANAR>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
     else
-        runwindow<P, IS16, false, true, SPLIT, ONE>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
+        runwindow<P, IS16, false, true, SPLIT, ONE, PLANAR>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
 }
 
-template <typename P, bool IS16>
+template <typename P, bool IS16, bool PLANAR>
 __attribute__((always_inline)) inline void runwide(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m,
                                                    int32_t *d, int32_t lg, int32_t rg, int64_t wrapat,
-                                                   int64_t wraplen, int32_t top) {
+                                                   int64_t wraplen, int32_t top, int32_t *sd) {
     int32_t gl = lg >> P::GAINSHIFT, gr = rg >> P::GAINSHIFT;
     bool exact = ((lg | rg) & ((1 << P::GAINSHIFT) - 1)) == 0;
     bool onewrap = avx2::BLOCK * inc <= wraplen;  // at most one wrap per lane and block
@@ -352,12 +364,13 @@ __attribute__((always_inline)) inline void runwide(const uint8_t *pt, int64_t *p
     // block with the wrap inside is gathered).
     bool windows = m >= 2 * avx2::BLOCK && inc != 0 && exact && fits(gl) && fits(gr) &&
                    (wrapat == NOWRAP || 16 * avx2::BLOCK * inc <= wraplen);
+    // In planes the frames stay in order: two windows of four frames each.
     if (windows && windowed<IS16>(inc, 7)) {
-        runwindows<P, IS16, true, true>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
-    } else if (windows && windowed<IS16>(inc, 5)) {
-        runwindows<P, IS16, true, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
+        runwindows<P, IS16, true, true, PLANAR>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+    } else if (!PLANAR && windows && windowed<IS16>(inc, 5)) {
+        runwindows<P, IS16, true, false, PLANAR>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
     } else if (windows && windowed<IS16>(inc, 3)) {
-        runwindows<P, IS16, false, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top);
+        runwindows<P, IS16, false, false, PLANAR>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
     } else if (wrapat == NOWRAP) {
         rungather<P, IS16, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
     } else if (onewrap) {
@@ -371,8 +384,30 @@ __attribute__((always_inline)) inline void runwide(const uint8_t *pt, int64_t *p
 
 void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
                 int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
-    (is16 ? runwide<pairs16, true> : runwide<pairs8, false>)(pt, p, inc, m, d, lg, rg, wrapat,
-                                                               wraplen, top);
+    (is16 ? runwide<pairs16, true, false> : runwide<pairs8, false, false>)(pt, p, inc, m, d, lg, rg, wrapat,
+                                                                             wraplen, top, nullptr);
+}
+
+void mixrunavx2side(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                    int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd) {
+    (is16 ? runwide<pairs16, true, true> : runwide<pairs8, false, true>)(pt, p, inc, m, d, lg, rg, wrapat,
+                                                                           wraplen, top, sd);
+}
+
+void mixfoldavx2(int32_t *d, const int32_t *sd, uint32_t n) {
+    uint32_t k = 0;
+    for (; k + 8 <= n; k += 8, d += 16) {
+        __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(sd + k));
+        __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(sd + MIX_SIDE + k));
+        __m256i a = _mm256_unpacklo_epi32(l, r), b = _mm256_unpackhi_epi32(l, r);  // frames 0, 1, 4, 5 | 2, 3, 6, 7
+        __m256i *d0 = reinterpret_cast<__m256i *>(d), *d1 = reinterpret_cast<__m256i *>(d + 8);
+        _mm256_storeu_si256(d0, _mm256_add_epi32(_mm256_loadu_si256(d0), _mm256_permute2x128_si256(a, b, 0x20)));
+        _mm256_storeu_si256(d1, _mm256_add_epi32(_mm256_loadu_si256(d1), _mm256_permute2x128_si256(a, b, 0x31)));
+    }
+    for (; k < n; k++, d += 2) {
+        d[0] += sd[k];
+        d[1] += sd[MIX_SIDE + k];
+    }
 }
 
 #endif

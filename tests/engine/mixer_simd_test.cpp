@@ -299,6 +299,8 @@ void expectsamemixer(const chanstate &a, const chanstate &b, int c) {
 TEST(MixerVector, RandomChannelsMatchTheReference) {
     std::vector<vectorloops> loops = available();
     loops.push_back({"reference loops, loops carried in one run", plainref});
+    // mixchunk itself: with AVX2 its window loops add into planes, folded in per
+    // pass of up to MIX_SIDE frames; the chunks below reach past one pass.
     loops.push_back({"mixchunk", nullptr});
     for (const vectorloops &v : loops) {
         SCOPED_TRACE(v.name);
