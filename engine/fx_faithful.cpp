@@ -415,24 +415,6 @@ void notedelaytickf(playstate *st, chanstate *ch) {
         fxdispatch(st, static_cast<uint32_t>(FX_VOLTICK0 + ch->volcmd), ch);
 }
 
-// ---- Lxx set envelope position: a position past an envelope's last point
-// stops it there, loop and all, as the tracker's tick count then runs past
-// every point it could still reach.
-
-bool pastend(const envpoint *pts, uint8_t last, uint32_t t) {
-    uint32_t end = 0;
-    for (uint32_t i = 0; i < last; i++) end += pts[i].delta;
-    return t > end;
-}
-
-void envpos0f(playstate *st, chanstate *ch) {
-    envpos0(st, ch);
-    const trsinstr *r = ch->instptr;
-    if (r == nullptr) return;
-    ch->envstop = static_cast<uint8_t>((pastend(r->vpoints, r->vlast, st->cellparam) ? 1 : 0) |
-                                       (pastend(r->ppoints, r->plast, st->cellparam) ? 2 : 0));
-}
-
 // A plain record around the table, so that it can be built at compile time
 // without the C++ library (the engine builds where there is none).
 struct fxtableimage {
@@ -477,7 +459,7 @@ constexpr fxtableimage faithfultable() {
     t.h[FX_TICK0 + TRS_FX_TREMOR] = tremor0f;
     t.h[FX_PERTICK + TRS_FX_TREMOR] = tremortickf;
     t.h[FX_PERTICK + TRS_FX_E + TRS_EX_NOTEDELAY] = notedelaytickf;
-    t.h[FX_TICK0 + TRS_FX_ENVPOS] = envpos0f;
+    t.h[FX_TICK0 + TRS_FX_ENVPOS] = envpos0;  // one body for both modes
     return t;
 }
 
