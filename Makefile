@@ -82,7 +82,7 @@ windows:
 	cmake -S . -B $(WIN_HOST) -G Ninja $(WIN_HOST_FLAGS) $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(WIN_HOST) -j $(JOBS) --target trsconv carrymodule
 	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DTRS_TESTS=OFF -DTRS_HOST_BUILD=$(abspath $(WIN_HOST)) $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
+	  -DCMAKE_BUILD_TYPE=Release -DTRS_SMALL_ENGINE=ON -DTRS_TESTS=OFF -DTRS_HOST_BUILD=$(abspath $(WIN_HOST)) $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target tarsle trsconv trsplay
 
 # The Windows programs under wine, in a fresh prefix, held to the host build's

@@ -274,12 +274,6 @@ void patloop0f(playstate *st, chanstate *ch) {
     st->breakrow = ch->looprow;
 }
 
-// ---- volume column Cv: the digit is the high nibble of the panning
-
-void vcsetpan0f(playstate *st, chanstate *ch) {
-    ch->pan = ch->curpan = static_cast<uint8_t>(st->cellvol << 4);
-}
-
 // ---- Rxy, E9x: a retrigger starts the last note again from the sample's
 // start. After an instrument byte without a note it starts that instrument's
 // sample for the note, as a note with the byte would.
@@ -421,24 +415,6 @@ void notedelaytickf(playstate *st, chanstate *ch) {
         fxdispatch(st, static_cast<uint32_t>(FX_VOLTICK0 + ch->volcmd), ch);
 }
 
-// ---- Lxx set envelope position: a position past an envelope's last point
-// stops it there, loop and all, as the tracker's tick count then runs past
-// every point it could still reach.
-
-bool pastend(const envpoint *pts, uint8_t last, uint32_t t) {
-    uint32_t end = 0;
-    for (uint32_t i = 0; i < last; i++) end += pts[i].delta;
-    return t > end;
-}
-
-void envpos0f(playstate *st, chanstate *ch) {
-    envpos0(st, ch);
-    const trsinstr *r = ch->instptr;
-    if (r == nullptr) return;
-    ch->envstop = static_cast<uint8_t>((pastend(r->vpoints, r->vlast, st->cellparam) ? 1 : 0) |
-                                       (pastend(r->ppoints, r->plast, st->cellparam) ? 2 : 0));
-}
-
 // A plain record around the table, so that it can be built at compile time
 // without the C++ library (the engine builds where there is none).
 struct fxtableimage {
@@ -473,7 +449,6 @@ constexpr fxtableimage faithfultable() {
     t.h[FX_VOLPERTICK + TRS_VC_VIBDEPTH] = takevollater<vibdepthvol0f, vcvibratotickf>;
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_VIBWAVE] = vibwave0;  // one body for both modes
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_PATLOOP] = patloop0f;
-    t.h[FX_VOLTICK0 + TRS_VC_SETPAN] = vcsetpan0f;
     t.h[FX_TICK0 + TRS_FX_MULTIRETRIG] = multiretrig0f;
     t.h[FX_PERTICK + TRS_FX_MULTIRETRIG] = multiretrigtickf;
     t.h[FX_PERTICK + TRS_FX_PANSLIDE] = panslidetick;  // one body for both modes
@@ -484,7 +459,7 @@ constexpr fxtableimage faithfultable() {
     t.h[FX_TICK0 + TRS_FX_TREMOR] = tremor0f;
     t.h[FX_PERTICK + TRS_FX_TREMOR] = tremortickf;
     t.h[FX_PERTICK + TRS_FX_E + TRS_EX_NOTEDELAY] = notedelaytickf;
-    t.h[FX_TICK0 + TRS_FX_ENVPOS] = envpos0f;
+    t.h[FX_TICK0 + TRS_FX_ENVPOS] = envpos0;  // one body for both modes
     return t;
 }
 

@@ -48,11 +48,23 @@ static void envwalk(const envpoint *pts, uint8_t last, uint32_t t, uint32_t *pos
     *tk = static_cast<uint16_t>(t);
 }
 
+// The faithful mode: a position past an envelope's last point stops it there,
+// loop and all, as the tracker's tick count then runs past every point it
+// could still reach.
+static bool pastend(const envpoint *pts, uint8_t last, uint32_t t) {
+    uint32_t end = 0;
+    for (uint32_t i = 0; i < last; i++) end += pts[i].delta;
+    return t > end;
+}
+
 void envpos0(playstate *st, chanstate *ch) {
     const trsinstr *ins = ch->instptr;
     if (ins == nullptr) return;
     envwalk(ins->vpoints, ins->vlast, st->cellparam, &ch->venvpos, &ch->venvtick);
     envwalk(ins->ppoints, ins->plast, st->cellparam, &ch->penvpos, &ch->penvtick);
+    if (st->faithful)
+        ch->envstop = static_cast<uint8_t>((pastend(ins->vpoints, ins->vlast, st->cellparam) ? 1 : 0) |
+                                           (pastend(ins->ppoints, ins->plast, st->cellparam) ? 2 : 0));
 }
 
 // ---- Rxy multi retrigger

@@ -35,8 +35,9 @@ static void vcvibdepth0(playstate *st, chanstate *ch) {
     if (st->cellvol != 0) ch->vibdepth = static_cast<uint8_t>(st->cellvol * MOD_DIGITSCALE);
 }
 
+// The faithful mode takes the digit as the high nibble, as the tracker does.
 static void vcsetpan0(playstate *st, chanstate *ch) {
-    ch->pan = ch->curpan = static_cast<uint8_t>(st->cellvol * PAN_NIBBLE);
+    ch->pan = ch->curpan = static_cast<uint8_t>(st->cellvol * (st->faithful ? 16 : PAN_NIBBLE));
 }
 
 static void vcportaspeed0(playstate *st, chanstate *ch) {

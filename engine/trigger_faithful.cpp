@@ -122,8 +122,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
                 ch->active = 0;  // no sample for this note: the old one stops
                 return;
             }
-            const trssample *s = sampleheader(r, i);
-            if (!playable(n, s->relpitch)) return;  // the tracker ignores the note
+            const trssample *s = sampleheader(r, i);  // playable: an unplayable note was cleared above
             // Every note takes its instrument and sample defaults; only an
             // instrument byte applies them.
             takeinstrument(ch, r);
