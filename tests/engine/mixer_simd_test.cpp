@@ -85,6 +85,27 @@ void plainref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m,
     }
 }
 
+#if defined(TRS_MIXER_AVX2)
+// The AVX2 loops that add into left and right planes, folded into d as the
+// chunk does, in passes of at most MIX_SIDE frames starting at an odd plane
+// frame. The plane frames past a pass may get 0 added and must stay 0.
+void planarrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+               int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
+    constexpr uint32_t AT = 3;
+    std::vector<int32_t> side(2 * MIX_PLANE);
+    while (m != 0) {
+        const uint32_t k = std::min(m, MIX_SIDE - AT);
+        std::fill(side.begin(), side.end(), 0);
+        mixrunavx2side(pt, is16, p, inc, k, d, lg, rg, wrapat, wraplen, top, side.data() + AT);
+        for (uint32_t j = AT + k; j < MIX_PLANE; j++)
+            ASSERT_TRUE(side[j] == 0 && side[MIX_PLANE + j] == 0) << "plane frame " << j - AT << " of " << k;
+        mixfoldavx2(d, side.data() + AT, k);
+        d += 2 * size_t{k};
+        m -= k;
+    }
+}
+#endif
+
 // The vector loops this build and this processor have, each held to the
 // reference on its own.
 struct vectorloops {
@@ -95,7 +116,10 @@ std::vector<vectorloops> available() {
     std::vector<vectorloops> v;
     v.push_back({"SSE2", mixrunsse2});
 #if defined(TRS_MIXER_AVX2)
-    if (mixeravx2()) v.push_back({"AVX2", mixrunavx2});
+    if (mixeravx2()) {
+        v.push_back({"AVX2", mixrunavx2});
+        v.push_back({"AVX2 into planes", planarrun});
+    }
 #endif
     return v;
 }
