@@ -47,7 +47,7 @@ static void decodedelta(uint8_t *image, const trsheader *h) {
 
 bool loadimage(playstate *st, uint8_t *image) {
     // Global fields and the header view; channels are cleared by startplay.
-    memset(st, 0, offsetof(playstate, chans));
+    memset(&st->mastervol, 0, offsetof(playstate, chans) - offsetof(playstate, mastervol));
     st->mastervol = 64;
     if (!trs_ismagic(image)) {
         st->playing = 0;
