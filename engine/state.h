@@ -16,111 +16,118 @@ extern "C" {
 #define TRS_NONE32 0xFFFFFFFFu   /* nextorder: no jump pending */
 
 typedef struct chanstate {
-    /* mixer: sample and position (written by the trigger, moved by the mixer) */
-    uint8_t active;              /* 1 while the sample sounds; mixer clears it at the end of an unlooped sample */
+    /* The fields reached most often come first, within a one-byte displacement;
+     * widest first, so that no padding pushes one past it. */
     const uint8_t *smpdata;      /* first point of the sample inside the image */
+    const trsinstr *instptr;     /* record of the last note started with an instrument byte, NULL = none */
     int32_t loopend;             /* points: the boundary ahead in the current direction */
     int32_t loopstart;           /* points: the other boundary (swapped at every ping-pong turn) */
-    uint8_t smpflags;            /* TRS_SMP_*: 0x04 16-bit, 0x08 loop, 0x10 ping-pong, 0x20 backwards (mixer only) */
     int32_t jumppos;             /* points: position request for the next mixer run, -1 = none */
     uint32_t step;               /* increment per frame in points, 24 fraction bits (classic: 10-bit values << 14) */
-    uint16_t finalvol;           /* 0..128 in normal use, never above 255 */
-    uint8_t finalpan;            /* 0 left .. 255 right */
     int32_t pos;                 /* whole points */
     uint32_t frac;               /* 1/2^32 point */
-
-    /* lasting values and their per-tick copies */
+    int32_t pitch;               /* 1/256 semitone (linear) or period (Amiga); larger = lower */
+    int32_t curpitch;            /* this tick, in pitch's unit; within minpitch..maxpitch once clamped */
+    uint32_t venvpos;            /* volume envelope point index */
+    uint32_t penvpos;            /* panning envelope point index */
+    int32_t portatarget;         /* tone portamento target pitch */
+    int32_t portaspeed;          /* 3xx: xx*16; shared with volume column Fv: v*256 */
+    int32_t outpitch;            /* faithful: that note's pitch */
+    uint16_t finalvol;           /* 0..128 in normal use, never above 255 */
+    int16_t relpitch;            /* current sample's relative note and finetune, 1/256 semitone */
+    uint16_t fadevol;            /* fade level, 32768 = full, 0 = silent */
+    uint16_t venvtick;           /* ticks spent in the segment starting at venvpos */
+    uint16_t penvtick;           /* ticks spent in the segment starting at penvpos */
+    uint8_t active;              /* 1 while the sample sounds; mixer clears it at the end of an unlooped sample */
+    uint8_t smpflags;            /* TRS_SMP_*: 0x04 16-bit, 0x08 loop, 0x10 ping-pong, 0x20 backwards (mixer only) */
+    uint8_t finalpan;            /* 0 left .. 255 right */
     uint8_t vol;                 /* 0..64 */
     uint8_t curvol;              /* this tick; 0..128 after the per-tick scaling */
     uint8_t pan;                 /* 0..255, from initpan at start */
     uint8_t curpan;              /* this tick: 0 left .. 255 right */
-    int32_t pitch;               /* 1/256 semitone (linear) or period (Amiga); larger = lower */
-    int32_t curpitch;            /* this tick, in pitch's unit; within minpitch..maxpitch once clamped */
-
-    /* instrument */
     uint8_t instnum;             /* current instrument 1..insnum, 0 = none yet */
-    const trsinstr *instptr;     /* record of the last note started with an instrument byte, NULL = none */
-    int16_t relpitch;            /* current sample's relative note and finetune, 1/256 semitone */
     uint8_t keyon;               /* 1 while the note is held */
-    uint16_t fadevol;            /* fade level, 32768 = full, 0 = silent */
     uint8_t avibpos;             /* autovibrato waveform position, wraps */
     uint8_t avibsweep;           /* ticks since the note, counting up to avsweep */
-    uint32_t venvpos;            /* volume envelope point index */
-    uint16_t venvtick;           /* ticks spent in the segment starting at venvpos */
-    uint32_t penvpos;            /* panning envelope point index */
-    uint16_t penvtick;           /* ticks spent in the segment starting at penvpos */
-    uint8_t smpvol;              /* default volume of the current sample, 0..64 */
-    uint8_t smppan;              /* default panning of the current sample */
-
-    /* commands of the current row */
     uint8_t fxcmd;               /* effect whose per-tick handler runs, 0..51; 255 = none */
     uint8_t volcmd;              /* volume-column command 0..15; 0 = none */
-
-    /* command memories, one per command unless noted */
-    int32_t portatarget;         /* tone portamento target pitch */
-    int32_t portaspeed;          /* 3xx: xx*16; shared with volume column Fv: v*256 */
-    uint8_t volslide;            /* Axy, shared with 5xy and 6xy: whole parameter */
-    uint8_t gvolslide;           /* Hxy: whole parameter (per channel; the volume is song-wide) */
     uint8_t volcolparam;         /* volume column 6,7,D,E shared slide amount, stored even when 0 */
-    uint8_t panslide;            /* Pxy: whole parameter */
-    uint8_t finevolup;           /* EAx: x */
-    uint8_t finevoldown;         /* EBx: x */
-    int32_t portaup;             /* 1xx: xx*16 pitch units per tick */
-    int32_t portadown;           /* 2xx: xx*16 */
-    uint8_t fineportaup;         /* E1x: x */
-    uint8_t fineportadown;       /* E2x: x */
-    uint8_t xfineportaup;        /* X1y: y */
-    uint8_t xfineportadown;      /* X2y: y */
     uint8_t vibspeed;            /* 4xy x*4; shared with volume column Av */
     uint8_t vibpos;              /* 0..255 waveform position */
     uint8_t vibwave;             /* 0..3 */
     uint8_t vibdepth;            /* 4xy y*4; shared with volume column Bv */
-    uint8_t tremspeed;           /* 7xy x*4 */
     uint8_t trempos;             /* 0..255 */
-    uint8_t tremwave;            /* 0..3; faithful 0..7, bit 2: the place stays at an instrument byte */
-    uint8_t tremdepth;           /* 7xy y*4 */
     uint8_t loopcount;           /* E6x jumps made by the running loop, 0..15; 0 = none running */
     uint8_t looprow;             /* E6x loop start row, 0..255 of the current pattern */
     uint8_t arpstep;             /* 0..2 */
     uint8_t arpoffs[3];          /* semitones 0, x, y */
     uint8_t fxtick;              /* tick argument shared by Kxx, E9x, ECx, EDx */
     uint8_t retrigcount;         /* Rxy tick counter */
-    uint8_t retrigint;           /* Rxy y */
     uint8_t retrigvol;           /* Rxy x */
     uint8_t lastnote;            /* last note 1..96 seen on the channel */
+    uint8_t tremorcount;         /* Txy position in the cycle */
+    uint8_t tremormute;          /* faithful: 1 while tremor's silence lasts */
+    uint8_t heldvol;             /* faithful: volume-column digit taken after the row tick */
+    uint8_t outheld;             /* faithful: 1 while a glissando's note plays on, nothing moving the pitch */
+    uint8_t envstop;             /* faithful: bit 0 volume, bit 1 panning envelope stopped past its end by Lxx */
+
+    /* reached seldom: behind the rest, where the displacements are long */
+    int32_t outbase;             /* faithful: the channel pitch it was rounded from */
+    int32_t portaup;             /* 1xx: xx*16 pitch units per tick */
+    int32_t portadown;           /* 2xx: xx*16 */
+    uint8_t volslide;            /* Axy, shared with 5xy and 6xy: whole parameter */
+    uint8_t gvolslide;           /* Hxy: whole parameter (per channel; the volume is song-wide) */
+    uint8_t panslide;            /* Pxy: whole parameter */
+    uint8_t finevolup;           /* EAx: x */
+    uint8_t finevoldown;         /* EBx: x */
+    uint8_t fineportaup;         /* E1x: x */
+    uint8_t fineportadown;       /* E2x: x */
+    uint8_t xfineportaup;        /* X1y: y */
+    uint8_t xfineportadown;      /* X2y: y */
+    uint8_t tremspeed;           /* 7xy x*4 */
+    uint8_t tremdepth;           /* 7xy y*4 */
+    uint8_t retrigint;           /* Rxy y */
     uint8_t offsetmem;           /* 9xx */
     uint8_t glissando;           /* E3x: 0 off */
-    uint8_t tremorcount;         /* Txy position in the cycle */
     uint8_t tremorlen;           /* x + y + 2 */
     uint8_t tremoron;            /* x + 1 */
     uint8_t delayins;            /* faithful: instrument byte of a cell held back by EDx */
     uint8_t delayvol;            /* faithful: volume-column digit of a cell held back by EDx */
     uint8_t delayoff;            /* faithful: 1 when the cell held back is a key-off */
     uint8_t tremorparam;         /* faithful: last non-zero Txy */
-    uint8_t tremormute;          /* faithful: 1 while tremor's silence lasts */
     uint8_t tremorvol;           /* faithful: the volume tremor silenced */
     uint8_t heldparam;           /* faithful: effect parameter taken after the row tick */
-    uint8_t heldvol;             /* faithful: volume-column digit taken after the row tick */
-    uint8_t outheld;             /* faithful: 1 while a glissando's note plays on, nothing moving the pitch */
-    int32_t outpitch;            /* faithful: that note's pitch */
-    int32_t outbase;             /* faithful: the channel pitch it was rounded from */
-    uint8_t portadir;            /* faithful: tone portamento direction, 0 none, 1 down, 2 up */
     uint8_t tremolohold;         /* faithful: 1 while the volume tremolo left lasts */
     uint8_t tremolovol;          /* faithful: that volume, 0..64 */
-    uint8_t envstop;             /* faithful: bit 0 volume, bit 1 panning envelope stopped past its end by Lxx */
+    uint8_t smppan;              /* default panning of the current sample */
+    uint8_t smpvol;              /* default volume of the current sample, 0..64 */
+    uint8_t tremwave;            /* 0..3; faithful 0..7, bit 2: the place stays at an instrument byte */
+    uint8_t portadir;            /* faithful: tone portamento direction, 0 none, 1 down, 2 up */
 } chanstate;
 
 typedef struct playstate {
-    /* global fields: zeroed by loadmodule; "start" marks what startplay sets */
-    uint8_t globalvol;           /* 0..64; start: 64 */
+    /* The fields reached most often come first, where a one-byte displacement
+     * reaches them; those reached seldom wait behind the tables. */
+
+    /* render loop: only tickrest carries from one call to the next; never reset by load or start */
+    uint32_t framesleft;         /* frames still to produce in this call */
+    uint32_t tickrest;           /* rest of the current tick, 1/256 frame */
+    /* the host interface's own fields: set up by load and start */
+    uint64_t frame;              /* song frames rendered since the start */
+    uint32_t muted;              /* bit k: channel k mixes nothing; kept by start, cleared by trs_load */
+    int32_t repeat;              /* passes still to play after this one, -1 forever */
+    uint8_t playing;             /* 0 stopped, 1 playing */
+    uint8_t paused;              /* 1: render writes silence and moves nothing */
+    uint8_t ended;               /* 1 once the last counted pass has ended */
+    uint8_t looping;             /* a pattern loop was counting before the current tick */
+    uint8_t flowonly;            /* 1: ticks move rows, orders, speed and tempo only (length count) */
+
+    /* global fields, from mastervol to chans: zeroed by loadmodule; "start" marks what startplay sets */
     uint8_t mastervol;           /* 64 = song level, keep within 0..127; load: 64, start keeps it */
-    uint8_t syncval;             /* last sync command parameter; start: 0 */
     uint8_t tick;                /* tick within the row; start: speed - 1 */
     uint8_t speed;               /* ticks per row; start: initspeed */
     uint8_t newrow;              /* 1 on a tick that read a row */
     uint32_t row;                /* start: 0 */
-    const uint8_t *patptr;       /* next row's first byte in the current pattern */
-    uint32_t patrows;            /* rows of the current pattern */
     uint32_t order;              /* start: n */
     uint32_t nextorder;          /* pending order, TRS_NONE32 = none; start: n */
     uint32_t nextrow;            /* row where the pending order begins; start: 0 */
@@ -131,12 +138,15 @@ typedef struct playstate {
     uint8_t cellfx;              /* effect number TRS_FX_*, 0..255; above TRS_MAXEFFECT runs nothing */
     uint8_t cellparam;           /* effect parameter 0..255 (Ex: the low digit only) */
     uint8_t retrig;              /* 1 while the note delay triggers */
-    uint32_t tempo;              /* BPM; start: inittempo */
     uint8_t toneporta;           /* trigger working flag */
     uint8_t keyoff;              /* trigger working flag */
     uint8_t faithful;            /* 1: tracker-faithful rules (header flag), set by load */
-    uint8_t powerpan;            /* 1: faithful with the tracker's constant-power panning, set by load */
+    uint32_t patrows;            /* rows of the current pattern */
+    uint32_t tempo;              /* BPM; start: inittempo */
     uint32_t breakrow;           /* row where the next pattern starts when this one runs out; start: 0 */
+    uint8_t globalvol;           /* 0..64; start: 64 */
+    uint8_t syncval;             /* last sync command parameter; start: 0 */
+    uint8_t powerpan;            /* 1: faithful with the tracker's constant-power panning, set by load */
 
     /* header copy: the first TRS_FIXEDSIZE bytes of the image. The tables keep
      * their offsets; their relocated form is held as native pointers below,
@@ -145,6 +155,9 @@ typedef struct playstate {
     const trsinstr *insaddr[TRS_MAXINSTR];      /* image + instab[n]; image itself for 0 */
     const uint8_t *pataddr[TRS_MAXPATTERNS];    /* image + pattab[n] */
     const uint8_t *smpaddr[TRS_MAXSAMPLES];     /* image + smptab[n] */
+
+    /* global fields reached seldom, zeroed by loadmodule like those above */
+    const uint8_t *patptr;       /* next row's first byte in the current pattern */
 
     chanstate chans[TRS_MAXCHANNELS];           /* zeroed by startplay */
 
@@ -155,20 +168,6 @@ typedef struct playstate {
     uint32_t expcoarse[48];      /* 2^31 * 2^(-64 i / 3072), rounded: the coarse part of a fraction of an octave */
     uint32_t expfine[64];        /* 2^31 * 2^(-i / 3072), rounded: the fine part */
 
-    /* render loop: only tickrest carries from one call to the next; never reset by load or start */
-    uint32_t framesleft;         /* frames still to produce in this call */
-    uint32_t tickrest;           /* rest of the current tick, 1/256 frame */
-
-    uint8_t playing;             /* 0 stopped, 1 playing */
-
-    /* the host interface's own fields: set up by load and start */
-    uint32_t muted;              /* bit k: channel k mixes nothing; kept by start, cleared by trs_load */
-    uint8_t paused;              /* 1: render writes silence and moves nothing */
-    uint8_t ended;               /* 1 once the last counted pass has ended */
-    uint8_t looping;             /* a pattern loop was counting before the current tick */
-    uint8_t flowonly;            /* 1: ticks move rows, orders, speed and tempo only (length count) */
-    int32_t repeat;              /* passes still to play after this one, -1 forever */
-    uint64_t frame;              /* song frames rendered since the start */
     uint8_t seen[(TRS_MAXORDERS + 1) * TRS_MAXROWS / 8];  /* rows read in this pass, bit order * 256 + row */
 } playstate;
 
