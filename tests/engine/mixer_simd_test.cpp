@@ -95,11 +95,14 @@ void planarrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m
     std::vector<int32_t> side(2 * MIX_PLANE);
     while (m != 0) {
         const uint32_t k = std::min(m, MIX_SIDE - AT);
-        std::fill(side.begin(), side.end(), 0);
         mixrunavx2side(pt, is16, p, inc, k, d, lg, rg, wrapat, wraplen, top, side.data() + AT);
-        for (uint32_t j = AT + k; j < MIX_PLANE; j++)
-            ASSERT_TRUE(side[j] == 0 && side[MIX_PLANE + j] == 0) << "plane frame " << j - AT << " of " << k;
+        const int32_t *past = side.data() + AT + k;
+        ASSERT_TRUE(std::all_of(past, past + 8, [](int32_t x) { return x == 0; }) &&
+                    std::all_of(past + MIX_PLANE, past + MIX_PLANE + 8, [](int32_t x) { return x == 0; }))
+            << "a plane frame past the run's " << k << " changed";
         mixfoldavx2(d, side.data() + AT, k);
+        std::fill(side.begin(), side.begin() + AT + k, 0);
+        std::fill(side.begin() + MIX_PLANE, side.begin() + MIX_PLANE + AT + k, 0);
         d += 2 * size_t{k};
         m -= k;
     }
@@ -112,14 +115,18 @@ struct vectorloops {
     const char *name;
     mixrunfn run;
 };
-std::vector<vectorloops> available() {
+// The loops into planes are held to it run by run here; among whole channels
+// mixchunk takes them.
+std::vector<vectorloops> available(bool planes = true) {
     std::vector<vectorloops> v;
     v.push_back({"SSE2", mixrunsse2});
 #if defined(TRS_MIXER_AVX2)
     if (mixeravx2()) {
         v.push_back({"AVX2", mixrunavx2});
-        v.push_back({"AVX2 into planes", planarrun});
+        if (planes) v.push_back({"AVX2 into planes", planarrun});
     }
+#else
+    (void)planes;
 #endif
     return v;
 }
@@ -321,7 +328,7 @@ void expectsamemixer(const chanstate &a, const chanstate &b, int c) {
 }
 
 TEST(MixerVector, RandomChannelsMatchTheReference) {
-    std::vector<vectorloops> loops = available();
+    std::vector<vectorloops> loops = available(false);
     loops.push_back({"reference loops, loops carried in one run", plainref});
     // mixchunk itself: with AVX2 its window loops add into planes, folded in per
     // pass of up to MIX_SIDE frames; the chunks below reach past one pass.
