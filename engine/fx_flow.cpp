@@ -80,19 +80,12 @@ void multiretrig0(playstate *st, chanstate *ch) {
 // Volume after a multi retrigger by code x, before it is held within 0..64;
 // codes 0 and 8 keep it.
 int retrigvolume(uint8_t x, int v) {
+    // Codes 1..5 take 1, 2, 4, 8, 16 away and 9..13 add them.
+    uint8_t k = x & 7;
+    if (k >= 1 && k <= 5) return x & 8 ? v + (1 << (k - 1)) : v - (1 << (k - 1));
     switch (x) {
-    case 1: return v - 1;
-    case 2: return v - 2;
-    case 3: return v - 4;
-    case 4: return v - 8;
-    case 5: return v - 16;
     case 6: return (v + v / 4) / 2;  // 5/8 of v, truncating twice
     case 7: return v / 2;
-    case 9: return v + 1;
-    case 10: return v + 2;
-    case 11: return v + 4;
-    case 12: return v + 8;
-    case 13: return v + 16;
     case 14: return v + v / 2;
     case 15: return 2 * v;
     default: return v;

@@ -2,6 +2,7 @@
 // position, retriggers, note cut and delay, jumps, breaks, loops, pattern
 // delay, speed and tempo, sync values; and a dispatch sweep over every
 // effect number and volume byte.
+#include "fx.h"
 #include "fx_harness.h"
 
 namespace {
@@ -60,6 +61,20 @@ TEST(FxFlow, PerTickValues) {
          {{0, 0, 0, 0, TRS_FX_SYNCS, 0x12}, {0, 0, 0, 0, TRS_FX_E + TRS_EX_SYNC, 5}, {0, 0, 0, 0, TRS_FX_SYNCW, 0x80}},
          nullptr, sync, {0x12, 5, 0x80}},
     });
+}
+
+// Every volume code of Rxy, from a few volumes: 1..5 take 1, 2, 4, 8, 16 away,
+// 9..13 add them, 6 and 7 take 5/8 and 1/2, 14 and 15 take 3/2 and 2, 0 and 8 keep.
+TEST(FxFlow, RetriggerVolumeCodes) {
+    const int from[] = {0, 1, 7, 40, 64};
+    const int want[16][5] = {
+        {0, 1, 7, 40, 64},   {-1, 0, 6, 39, 63},  {-2, -1, 5, 38, 62}, {-4, -3, 3, 36, 60},
+        {-8, -7, -1, 32, 56}, {-16, -15, -9, 24, 48}, {0, 0, 4, 25, 40},  {0, 0, 3, 20, 32},
+        {0, 1, 7, 40, 64},   {1, 2, 8, 41, 65},   {2, 3, 9, 42, 66},   {4, 5, 11, 44, 68},
+        {8, 9, 15, 48, 72},  {16, 17, 23, 56, 80}, {0, 1, 10, 60, 96},  {0, 2, 14, 80, 128}};
+    for (int x = 0; x < 16; x++)
+        for (int i = 0; i < 5; i++)
+            EXPECT_EQ(retrigvolume(static_cast<uint8_t>(x), from[i]), want[x][i]) << "code " << x << " from " << from[i];
 }
 
 // The note delay acts again on the same tick of every pattern-delay repeat.
