@@ -6,23 +6,23 @@
 
 extern "C" {
 
-// First quarter of the sine table: 64 * sin(pi * i / 128), rounded.
-static const int8_t sinequarter[64] = {
+// First quarter of the sine table and its peak: 64 * sin(pi * i / 128), rounded.
+static const int8_t sinequarter[65] = {
     0,  2,  3,  5,  6,  8,  9,  11, 12, 14, 16, 17, 19, 20, 22, 23,
     24, 26, 27, 29, 30, 32, 33, 34, 36, 37, 38, 39, 41, 42, 43, 44,
     45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 56, 57, 58, 59,
-    59, 60, 60, 61, 61, 62, 62, 62, 63, 63, 63, 64, 64, 64, 64, 64};
+    59, 60, 60, 61, 61, 62, 62, 62, 63, 63, 63, 64, 64, 64, 64, 64, 64};
 
+// Sine, ramp up, square and ramp down, one position of each at a time.
 static void buildwaves(int8_t *w) {
-    int8_t *sine = w, *rampup = w + 256, *square = w + 512, *rampdown = w + 768;
-    for (int i = 0; i < 64; i++) sine[i] = sinequarter[i];
-    sine[64] = 64;
-    for (int k = 1; k < 64; k++) sine[64 + k] = sinequarter[64 - k];
-    for (int i = 0; i < 128; i++) sine[128 + i] = static_cast<int8_t>(-sine[i]);
     for (int i = 0; i < 256; i++) {
-        rampup[i] = static_cast<int8_t>(i <= 128 ? (i + 1) / 2 : -((256 - i) / 2));
-        square[i] = static_cast<int8_t>(i >= 1 && i <= 128 ? 64 : -64);
-        rampdown[i] = static_cast<int8_t>(-rampup[i]);
+        int q = i & 127;  // the second half mirrors the first, negated
+        int sine = sinequarter[q <= 64 ? q : 128 - q];
+        int up = i <= 128 ? (i + 1) >> 1 : -((256 - i) >> 1);
+        w[i] = static_cast<int8_t>(i < 128 ? sine : -sine);
+        w[256 + i] = static_cast<int8_t>(up);
+        w[512 + i] = static_cast<int8_t>(static_cast<unsigned>(i - 1) < 128 ? 64 : -64);
+        w[768 + i] = static_cast<int8_t>(-up);
     }
 }
 

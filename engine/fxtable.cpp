@@ -19,12 +19,10 @@ static void vcsetvol0(playstate *st, chanstate *ch) {
 // 6v, 7v, Dv, Ev share one amount, stored even when 0: 0x60 slides by nothing.
 static void vcslide0(playstate *st, chanstate *ch) { ch->volcolparam = st->cellvol; }
 
-static void vcfinedown0(playstate *st, chanstate *ch) {
-    ch->vol = ch->curvol = clampto(ch->vol - st->cellvol, VOL_MAX);
-}
-
-static void vcfineup0(playstate *st, chanstate *ch) {
-    ch->vol = ch->curvol = clampto(ch->vol + st->cellvol, VOL_MAX);
+// 8v takes v away from the volume, 9v adds it.
+static void vcfine0(playstate *st, chanstate *ch) {
+    int v = ch->volcmd == TRS_VC_FINEUP ? st->cellvol : -st->cellvol;
+    ch->vol = ch->curvol = clampto(ch->vol + v, VOL_MAX);
 }
 
 static void vcvibspeed0(playstate *st, chanstate *ch) {
@@ -52,20 +50,14 @@ static uint8_t slidestep(const playstate *st, int v, int delta, int hi) {
     return clampto(st->newrow ? v : v + delta, hi);
 }
 
-static void vcslidedowntick(playstate *st, chanstate *ch) {
-    ch->vol = ch->curvol = slidestep(st, ch->vol, -ch->volcolparam, VOL_MAX);
-}
-
-static void vcslideuptick(playstate *st, chanstate *ch) {
-    ch->vol = ch->curvol = slidestep(st, ch->vol, ch->volcolparam, VOL_MAX);
-}
-
-static void vcpanlefttick(playstate *st, chanstate *ch) {
-    ch->pan = ch->curpan = slidestep(st, ch->pan, -ch->volcolparam, PAN_MAX);
-}
-
-static void vcpanrighttick(playstate *st, chanstate *ch) {
-    ch->pan = ch->curpan = slidestep(st, ch->pan, ch->volcolparam, PAN_MAX);
+// 6v, 7v slide the volume down and up, Dv, Ev the panning left and right.
+static void vcslidetick(playstate *st, chanstate *ch) {
+    uint8_t c = ch->volcmd;
+    int d = c == TRS_VC_SLIDEUP || c == TRS_VC_PANRIGHT ? ch->volcolparam : -ch->volcolparam;
+    if (c >= TRS_VC_PANLEFT)
+        ch->pan = ch->curpan = slidestep(st, ch->pan, d, PAN_MAX);
+    else
+        ch->vol = ch->curvol = slidestep(st, ch->vol, d, VOL_MAX);
 }
 
 // ---- the table: one entry per line, in number order
@@ -186,8 +178,8 @@ const fxhandler fxtable[] = {
     vcsetvol0,       // 109 0x50..0x5F set volume 64
     vcslide0,        // 110 0x6v volume slide down
     vcslide0,        // 111 0x7v volume slide up
-    vcfinedown0,     // 112 0x8v fine volume down
-    vcfineup0,       // 113 0x9v fine volume up
+    vcfine0,         // 112 0x8v fine volume down
+    vcfine0,         // 113 0x9v fine volume up
     vcvibspeed0,     // 114 0xAv vibrato speed
     vcvibdepth0,     // 115 0xBv vibrato depth
     vcsetpan0,       // 116 0xCv set panning
@@ -201,15 +193,15 @@ const fxhandler fxtable[] = {
     fxnone,           // 123 0x3v
     fxnone,           // 124 0x4v
     fxnone,           // 125 0x5v
-    vcslidedowntick,  // 126 0x6v volume slide down
-    vcslideuptick,    // 127 0x7v volume slide up
+    vcslidetick,      // 126 0x6v volume slide down
+    vcslidetick,      // 127 0x7v volume slide up
     fxnone,           // 128 0x8v
     fxnone,           // 129 0x9v
     fxnone,           // 130 0xAv
     vibratotick,      // 131 0xBv vibrato
     fxnone,           // 132 0xCv
-    vcpanlefttick,    // 133 0xDv panning slide left
-    vcpanrighttick,   // 134 0xEv panning slide right
+    vcslidetick,      // 133 0xDv panning slide left
+    vcslidetick,      // 134 0xEv panning slide right
     toneportatick,    // 135 0xFv tone portamento
 };
 

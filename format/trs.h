@@ -71,7 +71,13 @@ enum {
 #define TRS_MAGIC "TRS"
 #define TRS_MAGICSIZE 4
 
-static inline int trs_ismagic(const uint8_t *p) { return memcmp(p, TRS_MAGIC, TRS_MAGICSIZE) == 0; }
+// As one 32-bit comparison: the compiler folds the copy of the constant.
+static inline int trs_ismagic(const uint8_t *p) {
+    uint32_t have, want;
+    memcpy(&have, p, sizeof have);
+    memcpy(&want, TRS_MAGIC, sizeof want);
+    return have == want;
+}
 
 // Effect numbers of a cell: XM's 0..9 and A..Z keep their numbers 0..35; XM's
 // Exy is stored as effect TRS_FX_E + x with parameter y, so number 14 (E
@@ -234,6 +240,7 @@ typedef struct trssample {
 #define TRS_STATIC_ASSERT _Static_assert
 #endif
 
+TRS_STATIC_ASSERT(TRS_MAGICSIZE == 4, "the magic is read as one 32-bit word");
 TRS_STATIC_ASSERT(sizeof(envpoint) == 4, "envpoint");
 TRS_STATIC_ASSERT(sizeof(trsheader) == TRS_FIXEDSIZE, "fixed part");
 TRS_STATIC_ASSERT(offsetof(trsheader, ordnum) == 0x04, "ordnum");
