@@ -63,6 +63,9 @@ void finevoldown0(playstate *st, chanstate *ch);     // EBx
 
 // fx_flow.cpp
 int retrigvolume(uint8_t x, int v);   // Rxy: the volume after a restart by code x
+// Lxx: an envelope's point and tick t ticks from its start; true past its last point.
+// Out of line, as its two uses inlined cost more than the calls.
+bool envwalk(const envpoint *pts, uint8_t last, uint32_t t, uint32_t *pos, uint16_t *tk);
 
 // fx_faithful.cpp
 void restartnote(playstate *st, chanstate *ch);  // Rxy, E9x of the faithful mode: the last note again

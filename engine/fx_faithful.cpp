@@ -72,8 +72,6 @@ void takeheld(playstate *st, chanstate *ch) {
     st->cellparam = p;
 }
 
-void portauptickf(playstate *st, chanstate *ch);
-void portadowntickf(playstate *st, chanstate *ch);
 void toneportavoltickf(playstate *st, chanstate *ch);
 void vibratovoltickf(playstate *st, chanstate *ch);
 void tremolotickf(playstate *st, chanstate *ch);
@@ -88,8 +86,8 @@ struct laterimage {
 
 constexpr laterimage latertable() {
     laterimage t{};
-    t.h[TRS_FX_PORTAUP - LATER_FIRST] = portauptickf;
-    t.h[TRS_FX_PORTADOWN - LATER_FIRST] = portadowntickf;
+    t.h[TRS_FX_PORTAUP - LATER_FIRST] = portauptick;  // both modes' slides
+    t.h[TRS_FX_PORTADOWN - LATER_FIRST] = portadowntick;
     t.h[TRS_FX_TONEPORTAVOL - LATER_FIRST] = toneportavoltickf;
     t.h[TRS_FX_VIBRATO - LATER_FIRST] = vibratotickf;
     t.h[TRS_FX_VIBRATOVOL - LATER_FIRST] = vibratovoltickf;
@@ -116,46 +114,6 @@ void takevollater(playstate *st, chanstate *ch) {
         st->cellvol = v;
     }
     tick(st, ch);
-}
-
-// ---- 1xx, 2xx, E1x, E2x, X1y, X2y: slides under the tracker's period bounds
-
-// Every slide moves the pitch it plays from: a glissando's note ends.
-void slidepitch(playstate *st, chanstate *ch, int32_t d) {
-    ch->outheld = 0;
-    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, d);
-}
-
-void portauptickf(playstate *st, chanstate *ch) {
-    if (!st->newrow) slidepitch(st, ch, -ch->portaup);
-}
-
-void portadowntickf(playstate *st, chanstate *ch) {
-    if (!st->newrow) slidepitch(st, ch, ch->portadown);
-}
-
-constexpr int32_t PORTA_UNIT = 16;  // 1xx, 2xx, E1x, E2x: 1/16 semitone
-constexpr int32_t XFINE_UNIT = 4;   // X1y, X2y: 1/64 semitone
-
-void fineportaup0f(playstate *st, chanstate *ch) {
-    if (st->cellparam != 0) ch->fineportaup = st->cellparam;
-    slidepitch(st, ch, -ch->fineportaup * PORTA_UNIT);
-}
-
-void fineportadown0f(playstate *st, chanstate *ch) {
-    if (st->cellparam != 0) ch->fineportadown = st->cellparam;
-    slidepitch(st, ch, ch->fineportadown * PORTA_UNIT);
-}
-
-void xfineporta0f(playstate *st, chanstate *ch) {
-    uint8_t x = hidigit(st->cellparam), y = lodigit(st->cellparam);
-    if (x == TRS_XFINE_UP) {
-        if (y != 0) ch->xfineportaup = y;
-        slidepitch(st, ch, -ch->xfineportaup * XFINE_UNIT);
-    } else if (x == TRS_XFINE_DOWN) {
-        if (y != 0) ch->xfineportadown = y;
-        slidepitch(st, ch, ch->xfineportadown * XFINE_UNIT);
-    }  // X0y, X3y..XFy do nothing
 }
 
 // ---- 7xy tremolo: on the ticks after the row tick only, and the volume it
@@ -428,9 +386,6 @@ constexpr fxtableimage faithfultable() {
     t.h[FX_PERTICK + TRS_FX_PORTAUP] = takelater;
     t.h[FX_TICK0 + TRS_FX_PORTADOWN] = holdparam0f;
     t.h[FX_PERTICK + TRS_FX_PORTADOWN] = takelater;
-    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_FINEPORTAUP] = fineportaup0f;
-    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_FINEPORTADOWN] = fineportadown0f;
-    t.h[FX_TICK0 + TRS_FX_XFINEPORTA] = xfineporta0f;
     t.h[FX_TICK0 + TRS_FX_VIBRATO] = holdparam0f;
     t.h[FX_PERTICK + TRS_FX_VIBRATO] = takelater;
     t.h[FX_TICK0 + TRS_FX_TONEPORTAVOL] = holdparam0f;

@@ -36,35 +36,28 @@ void keyofftick(playstate *st, chanstate *ch) {
 // ---- Lxx set envelope position
 
 // Point index and tick within its segment that lie t ticks from the start;
-// past the last point the envelope rests on it.
-static void envwalk(const envpoint *pts, uint8_t last, uint32_t t, uint32_t *pos, uint16_t *tk) {
+// past the last point the envelope rests on it. True when t lies beyond the
+// last point: the walk reaches it with ticks to spare.
+bool envwalk(const envpoint *pts, uint8_t last, uint32_t t, uint32_t *pos, uint16_t *tk) {
     uint32_t i = 0;
     while (i < last && t >= pts[i].delta) {
         t -= pts[i].delta;
         i++;
     }
-    if (i == last) t = 0;
     *pos = i;
-    *tk = static_cast<uint16_t>(t);
-}
-
-// The faithful mode: a position past an envelope's last point stops it there,
-// loop and all, as the tracker's tick count then runs past every point it
-// could still reach.
-static bool pastend(const envpoint *pts, uint8_t last, uint32_t t) {
-    uint32_t end = 0;
-    for (uint32_t i = 0; i < last; i++) end += pts[i].delta;
-    return t > end;
+    *tk = static_cast<uint16_t>(i == last ? 0 : t);
+    return i == last && t != 0;
 }
 
 void envpos0(playstate *st, chanstate *ch) {
     const trsinstr *ins = ch->instptr;
     if (ins == nullptr) return;
-    envwalk(ins->vpoints, ins->vlast, st->cellparam, &ch->venvpos, &ch->venvtick);
-    envwalk(ins->ppoints, ins->plast, st->cellparam, &ch->penvpos, &ch->penvtick);
-    if (st->faithful)
-        ch->envstop = static_cast<uint8_t>((pastend(ins->vpoints, ins->vlast, st->cellparam) ? 1 : 0) |
-                                           (pastend(ins->ppoints, ins->plast, st->cellparam) ? 2 : 0));
+    bool vpast = envwalk(ins->vpoints, ins->vlast, st->cellparam, &ch->venvpos, &ch->venvtick);
+    bool ppast = envwalk(ins->ppoints, ins->plast, st->cellparam, &ch->penvpos, &ch->penvtick);
+    // A position past an envelope's last point stops it there, loop and all,
+    // as the tracker's tick count then runs past every point it could still
+    // reach; only the faithful mode's envelope step reads the mark.
+    ch->envstop = static_cast<uint8_t>((vpast ? 1 : 0) | (ppast ? 2 : 0));
 }
 
 // ---- Rxy multi retrigger

@@ -35,6 +35,13 @@ void arpeggiotick(playstate *st, chanstate *ch) {
     ch->arpstep = static_cast<uint8_t>(ch->arpstep + 1 == 3 ? 0 : ch->arpstep + 1);
 }
 
+// Every slide moves the pitch it plays from, and a glissando's note the
+// faithful mode held ends; that mode keeps to the tracker's period bounds.
+static void slidepitch(playstate *st, chanstate *ch, int32_t d) {
+    ch->outheld = 0;
+    ch->pitch = ch->curpitch = st->faithful ? faithfulslide(st, ch->pitch, d) : clamppitch(st, ch->pitch + d);
+}
+
 // ---- 1xx, 2xx portamento up and down: separate memories
 
 void portaup0(playstate *st, chanstate *ch) {
@@ -42,9 +49,7 @@ void portaup0(playstate *st, chanstate *ch) {
 }
 
 void portauptick(playstate *st, chanstate *ch) {
-    if (st->newrow) return;
-    ch->pitch = clamppitch(st, ch->pitch - ch->portaup);
-    ch->curpitch = ch->pitch;
+    if (!st->newrow) slidepitch(st, ch, -ch->portaup);
 }
 
 void portadown0(playstate *st, chanstate *ch) {
@@ -52,37 +57,30 @@ void portadown0(playstate *st, chanstate *ch) {
 }
 
 void portadowntick(playstate *st, chanstate *ch) {
-    if (st->newrow) return;
-    ch->pitch = clamppitch(st, ch->pitch + ch->portadown);
-    ch->curpitch = ch->pitch;
+    if (!st->newrow) slidepitch(st, ch, ch->portadown);
 }
 
 // ---- E1x, E2x fine portamento; X1y, X2y extra fine portamento (row tick only)
 
 void fineportaup0(playstate *st, chanstate *ch) {
     if (st->cellparam != 0) ch->fineportaup = st->cellparam;
-    ch->pitch = clamppitch(st, ch->pitch - ch->fineportaup * PORTA_UNIT);
-    ch->curpitch = ch->pitch;
+    slidepitch(st, ch, -ch->fineportaup * PORTA_UNIT);
 }
 
 void fineportadown0(playstate *st, chanstate *ch) {
     if (st->cellparam != 0) ch->fineportadown = st->cellparam;
-    ch->pitch = clamppitch(st, ch->pitch + ch->fineportadown * PORTA_UNIT);
-    ch->curpitch = ch->pitch;
+    slidepitch(st, ch, ch->fineportadown * PORTA_UNIT);
 }
 
 void xfineporta0(playstate *st, chanstate *ch) {
     uint8_t x = hidigit(st->cellparam), y = lodigit(st->cellparam);
     if (x == TRS_XFINE_UP) {
         if (y != 0) ch->xfineportaup = y;
-        ch->pitch = clamppitch(st, ch->pitch - ch->xfineportaup * XFINE_UNIT);
+        slidepitch(st, ch, -ch->xfineportaup * XFINE_UNIT);
     } else if (x == TRS_XFINE_DOWN) {
         if (y != 0) ch->xfineportadown = y;
-        ch->pitch = clamppitch(st, ch->pitch + ch->xfineportadown * XFINE_UNIT);
-    } else {
-        return;  // X0y, X3y..XFy do nothing
-    }
-    ch->curpitch = ch->pitch;
+        slidepitch(st, ch, ch->xfineportadown * XFINE_UNIT);
+    }  // X0y, X3y..XFy do nothing
 }
 
 // ---- 3xx tone portamento (speed shared with volume column Fv), E3x glissando

@@ -209,13 +209,13 @@ struct envview {
     bool stopped;
 };
 // Takes an envelope's value for this tick and moves it on by one tick.
-typedef int64_t (*envstepper)(const envview &e, uint8_t keyon);
+typedef int32_t (*envstepper)(const envview &e, uint8_t keyon);
 // The per-tick update with the given envelope step (updatechannel: the classic one).
 void updatechannelwith(playstate *st, chanstate *ch, envstepper step);
 // Both modes' step inside a segment: the value between the point at the
 // position and the next, and (if move) one tick on, to the next point at its end.
-int64_t envsegment(const envview &e, bool move);
+int32_t envsegment(const envview &e, bool move);
 // The faithful mode's envelope step: the tracker's loop and sustain rules.
-int64_t envtickfaithful(const envview &e, uint8_t keyon);
+int32_t envtickfaithful(const envview &e, uint8_t keyon);
 
 #endif

@@ -18,8 +18,6 @@ extern "C" {
 typedef struct chanstate {
     /* The fields reached most often come first, within a one-byte displacement;
      * widest first, so that no padding pushes one past it. */
-    const uint8_t *smpdata;      /* first point of the sample inside the image */
-    const trsinstr *instptr;     /* record of the last note started with an instrument byte, NULL = none */
     int32_t loopend;             /* points: the boundary ahead in the current direction */
     int32_t loopstart;           /* points: the other boundary (swapped at every ping-pong turn) */
     int32_t jumppos;             /* points: position request for the next mixer run, -1 = none */
@@ -28,8 +26,6 @@ typedef struct chanstate {
     uint32_t frac;               /* 1/2^32 point */
     int32_t pitch;               /* 1/256 semitone (linear) or period (Amiga); larger = lower */
     int32_t curpitch;            /* this tick, in pitch's unit; within minpitch..maxpitch once clamped */
-    uint32_t venvpos;            /* volume envelope point index */
-    uint32_t penvpos;            /* panning envelope point index */
     int32_t portatarget;         /* tone portamento target pitch */
     int32_t portaspeed;          /* 3xx: xx*16; shared with volume column Fv: v*256 */
     int32_t outpitch;            /* faithful: that note's pitch */
@@ -103,6 +99,11 @@ typedef struct chanstate {
     uint8_t smpvol;              /* default volume of the current sample, 0..64 */
     uint8_t tremwave;            /* 0..3; faithful 0..7, bit 2: the place stays at an instrument byte */
     uint8_t portadir;            /* faithful: tone portamento direction, 0 none, 1 down, 2 up */
+    /* reached through a pointer taken once per call, or seldom */
+    const uint8_t *smpdata;      /* first point of the sample inside the image */
+    const trsinstr *instptr;     /* record of the last note started with an instrument byte, NULL = none */
+    uint32_t venvpos;            /* volume envelope point index */
+    uint32_t penvpos;            /* panning envelope point index */
 } chanstate;
 
 typedef struct playstate {

@@ -63,12 +63,18 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
     // K00 releases on the row tick, and a note beside it does not start.
     bool k00 = st->cellfx == TRS_FX_KEYOFF && st->cellparam == 0;
     if (k00) st->cellnote = 0;
-    // A key-off held back by EDx does not release: its start only restarts
-    // the envelopes.
-    bool delayed = st->cellfx == TRS_FX_E + TRS_EX_NOTEDELAY && st->cellparam != 0;
-    if (delayed) {
-        ch->delayoff = st->keyoff;
-        st->keyoff = 0;
+    // EDx starts its note later with this row's instrument byte; a row
+    // without note restarts the last one, with its own byte (or none). A
+    // key-off held back by it does not release: its start only restarts the
+    // envelopes.
+    bool delayed = false;
+    if (st->cellfx == TRS_FX_E + TRS_EX_NOTEDELAY) {
+        ch->delayins = st->cellins;
+        delayed = st->cellparam != 0;
+        if (delayed) {
+            ch->delayoff = st->keyoff;
+            st->keyoff = 0;
+        }
     }
     if (st->keyoff) {
         ch->keyon = 0;
@@ -78,9 +84,6 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         if (ch->instptr != nullptr && !hasvolenv(ch->instptr)) ch->vol = ch->curvol = 0;
     }
 
-    // EDx starts its note later with this row's instrument byte; a row
-    // without note restarts the last one, with its own byte (or none).
-    if (st->cellfx == TRS_FX_E + TRS_EX_NOTEDELAY) ch->delayins = st->cellins;
     if (delayed && st->cellnote == 0) return;  // an instrument byte waits for it too
 
     bool insbyte = st->cellins != 0;
@@ -88,41 +91,41 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
     // number: it restarts the old one's envelopes, and notes then play nothing.
     if (insbyte) ch->instnum = st->cellins;
     if (ch->instnum == 0) return;
-    // A note its sample moves out of the ten octaves is ignored; an instrument
-    // byte beside it acts as one without a note.
-    if (st->cellnote != 0 && !st->toneporta && !delayed && ch->instnum <= h.insnum) {
-        const trsinstr *r = st->insaddr[ch->instnum - 1];
-        uint32_t i = r->notemap[st->cellnote - 1u];
-        if (i < r->smpnum && !playable(st->cellnote - 1u, sampleheader(r, i)->relpitch)) st->cellnote = 0;
+    // The note's instrument (none for a ghost) and sample (none: it names none).
+    uint32_t n = st->cellnote - 1u;
+    const trsinstr *r = nullptr;
+    const trssample *s = nullptr;
+    if (st->cellnote != 0 && ch->instnum <= h.insnum) {
+        r = st->insaddr[ch->instnum - 1];
+        uint32_t i = r->notemap[n];
+        if (i < r->smpnum) s = sampleheader(r, i);
     }
+    // A note its sample moves out of the ten octaves is ignored; an instrument
+    // byte beside it acts as one without a note. A tone portamento's target is
+    // on the sample that plays: one out of range is not taken, and the slide
+    // goes on to the one before.
+    if (!delayed && (st->toneporta || s != nullptr) &&
+        !playable(n, st->toneporta ? ch->relpitch : s->relpitch))
+        st->cellnote = 0;
 
     if (st->cellnote != 0) {
         if (!st->toneporta) ch->lastnote = st->cellnote;  // a slide's target is no new note
         if (delayed) return;  // started later, with this row's instrument byte (kept above)
-        uint32_t n = st->cellnote - 1u;
         if (st->toneporta) {
-            // A target the sample moves out of the ten octaves is not taken:
-            // the slide goes on to the one before. The slide keeps the
-            // direction it is set with (larger = lower).
-            if (playable(n, ch->relpitch)) {
-                int32_t target = finenotepitch(st, n, ch->relpitch);
-                ch->portadir = target > ch->pitch ? PORTA_DOWN : target < ch->pitch ? PORTA_UP : PORTA_NONE;
-                ch->portatarget = target;
-            }
-        } else if (ch->instnum > h.insnum) {
+            // The slide keeps the direction it is set with (larger = lower).
+            int32_t target = finenotepitch(st, n, ch->relpitch);
+            ch->portadir = target > ch->pitch ? PORTA_DOWN : target < ch->pitch ? PORTA_UP : PORTA_NONE;
+            ch->portatarget = target;
+        } else if (r == nullptr) {
             // Its default volume is 0; the panning stays the last sample's
             // (a later instrument byte restores that one).
             takeinstrument(ch, &st->ghost);
             ch->active = 0;
             ch->smpvol = 0;
+        } else if (s == nullptr) {
+            ch->active = 0;  // no sample for this note: the old one stops
+            return;
         } else {
-            const trsinstr *r = st->insaddr[ch->instnum - 1];
-            uint32_t i = r->notemap[n];
-            if (i >= r->smpnum) {
-                ch->active = 0;  // no sample for this note: the old one stops
-                return;
-            }
-            const trssample *s = sampleheader(r, i);  // playable: an unplayable note was cleared above
             // Every note takes its instrument and sample defaults; only an
             // instrument byte applies them.
             takeinstrument(ch, r);
@@ -132,10 +135,12 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
             ch->pitch = ch->curpitch = p;
             int32_t start = offsetstart(st, ch);
             // An offset at or past the end of the sample (or of its loop) is silent;
-            // an unfolded ping-pong loop ends where its reversed half begins.
-            int64_t end = ch->loopend;
+            // an unfolded ping-pong loop ends where its reversed half begins. A
+            // loop kept by startsample lies within 0..2^30 with its start below its
+            // end, so the halving is a shift.
+            int32_t end = ch->loopend;
             if ((ch->smpflags & (TRS_SMP_LOOP | TRS_SMP_UNFOLDED)) == (TRS_SMP_LOOP | TRS_SMP_UNFOLDED))
-                end = ch->loopstart + (end - ch->loopstart) / 2;
+                end = ch->loopstart + ((end - ch->loopstart) >> 1);
             if (start >= end) ch->active = 0;
             ch->jumppos = start;
             ch->arpstep = ch->tremorcount = 0;

@@ -7,7 +7,7 @@ namespace {
 // Takes the envelope's value for this tick and moves it on by one tick.
 // The result may leave 0..64 only when a carried tick count overshoots a short
 // loop-start segment; callers take what they store modulo 256.
-int64_t envtick(const envview &e, uint8_t keyon) {
+int32_t envtick(const envview &e, uint8_t keyon) {
     uint32_t &pos = *e.pos;
     uint16_t &tick = *e.tick;
     // Loop step: leaving the loop-end point goes to the loop start, keeping the
@@ -28,13 +28,14 @@ int64_t envtick(const envview &e, uint8_t keyon) {
 
 }  // namespace
 
-int64_t envsegment(const envview &e, bool move) {
+int32_t envsegment(const envview &e, bool move) {
     uint32_t &pos = *e.pos;
     uint16_t &tick = *e.tick;
     const envpoint &p = e.pts[pos];
     const envpoint &nx = e.pts[pos + 1];
-    // Up to 17 x 16 bits: formed in 64 bits; the division truncates toward 0.
-    int64_t v = p.value + (int64_t{nx.value} - p.value) * tick / p.delta;
+    // Values 0..64 (the module check) times a 16-bit tick: 23 bits with the
+    // sign, so 32 bits hold it; the division truncates toward 0.
+    int32_t v = p.value + (int32_t{nx.value} - p.value) * tick / p.delta;
     if (move) {
         tick = static_cast<uint16_t>(tick + 1);
         if (tick >= p.delta) {
@@ -63,14 +64,15 @@ void updatechannelwith(playstate *st, chanstate *ch, envstepper step) {
 
         envview venv{r->vpoints,     r->vlast,      r->vsustain,         r->vloopstart,
                      r->vloopend,    &ch->venvpos,  &ch->venvtick,       (ch->envstop & 1) != 0};
-        int64_t vv = step(venv, ch->keyon);
+        // The products below stay within 31 bits: 23-bit values times 8 bits.
+        int32_t vv = step(venv, ch->keyon);
         ch->curvol = static_cast<uint8_t>((vv * ch->curvol) >> ENVVOL_FRACBITS);
 
         envview penv{r->ppoints,     r->plast,      r->psustain,         r->ploopstart,
                      r->ploopend,    &ch->penvpos,  &ch->penvtick,       (ch->envstop & 2) != 0};
-        int64_t pv = step(penv, ch->keyon);
-        int64_t e = pv - ENVPAN_CENTRE;
-        int64_t d = ch->curpan < 128 ? ch->curpan : 255 - ch->curpan;  // distance to the nearer edge
+        int32_t pv = step(penv, ch->keyon);
+        int32_t e = pv - ENVPAN_CENTRE;
+        int32_t d = ch->curpan < 128 ? ch->curpan : 255 - ch->curpan;  // distance to the nearer edge
         ch->curpan = static_cast<uint8_t>(ch->curpan + ((e * d) >> ENVPAN_FRACBITS));  // floor: rounds down
 
         // Autovibrato: waveform x depth / 16, wrapped to a signed byte, scaled by the sweep.
@@ -84,7 +86,9 @@ void updatechannelwith(playstate *st, chanstate *ch, envstepper step) {
         ch->avibpos = static_cast<uint8_t>(ch->avibpos + r->avrate);
     }
     // A muted channel moves on as ever but mixes nothing.
-    bool muted = (st->muted >> (ch - st->chans)) & 1u;
+    uint32_t k = static_cast<uint32_t>(reinterpret_cast<const uint8_t *>(ch) -
+                                       reinterpret_cast<const uint8_t *>(st->chans)) / sizeof *ch;
+    bool muted = (st->muted >> k) & 1u;
     ch->finalvol = muted ? 0 : ch->curvol;
     ch->finalpan = ch->curpan;
     ch->step = uint32_t{pitchtostep(st, ch->curpitch)} << CLASSICSTEP_SHIFT;

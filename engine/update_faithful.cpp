@@ -11,7 +11,7 @@
 // note is released and the sustain point is the loop end (the note then leaves
 // the loop); a held note rests on the sustain point, but one that is also the
 // loop end loops. An envelope stopped past its end rests on its last point.
-int64_t envtickfaithful(const envview &e, uint8_t keyon) {
+int32_t envtickfaithful(const envview &e, uint8_t keyon) {
     uint32_t &pos = *e.pos;
     uint16_t &tick = *e.tick;
     if (pos > e.last) pos = e.last;
