@@ -46,32 +46,33 @@ uint64_t scaledexp(const playstate *st, uint64_t base, int32_t x, int drop) {
     return (base * m + (uint64_t{1} << (shift - 1))) >> shift;
 }
 
-// The tracker's Amiga note periods at finetune 0, in the units of the old
-// four-octave period table (its C-4 is 428 there, 6848 here): the tracker's
-// octaves 2..6 are these rows, times 16 here.
-const uint16_t amigaoctaves[5][12] = {
-    {1712, 1616, 1525, 1440, 1357, 1281, 1209, 1141, 1077, 1017, 961, 907},
-    {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453},
-    {428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226},
-    {214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113},
-    {107, 101, 95, 90, 85, 80, 76, 71, 67, 64, 60, 57}};
-constexpr int32_t AMIGA_TABLEOCT = 2;  // the tracker's octave of the first row
+// The tracker's Amiga note periods at finetune 0 in its octave 2, in the units
+// of the old four-octave period table (its C-4 is 428 there, 6848 here). Its
+// octaves 3..6 halve them, truncating, but for the semitones (bit k) where its
+// octave 5 (bits 0..11) and 6 (bits 16..27) round up instead.
+const uint16_t amigaoctave2[12] = {1712, 1616, 1525, 1440, 1357, 1281, 1209, 1141, 1077, 1017, 961, 907};
+constexpr uint32_t AMIGA_ROUNDUP = 0x0A400190u;
+constexpr int32_t AMIGA_TABLEOCT = 2;  // the tracker's octave of amigaoctave2
 constexpr int32_t AMIGA_LOWESTOCT = -12;
 
-// The period of semitone n (C-0 = 0) at finetune 0: octaves below the table
-// double its first row; above it the tracker halves its last row in its own
+// The period of semitone n (C-0 = 0) at finetune 0, times 16 here: octaves
+// below the table double it; above octave 6 the tracker halves on in its own
 // units (a quarter of ours), truncating.
 int32_t amigaperiod(int32_t n) {
-    int32_t o = n >= 0 ? n / 12 : -((-n + 11) / 12);  // floor
+    int32_t o = (n < 0 ? n - 11 : n) / 12;  // floor
     int32_t k = n - o * 12;
     int32_t t = o - AMIGA_TABLEOCT;
+    int32_t v = amigaoctave2[k];
     if (t < 0) {
         if (o < AMIGA_LOWESTOCT) o = AMIGA_LOWESTOCT;  // far below any note a sample reaches
-        return (int32_t{amigaoctaves[0][k]} * 16) << (AMIGA_TABLEOCT - o);
+        return (v * 16) << (AMIGA_TABLEOCT - o);
     }
-    if (t < 5) return int32_t{amigaoctaves[t][k]} * 16;
     if (t > 20) return 0;
-    return 4 * ((int32_t{amigaoctaves[4][k]} * 4) >> (t - 4));
+    v >>= t < 3 ? t : 3;
+    if (t >= 3) v += (AMIGA_ROUNDUP >> k) & 1;
+    if (t < 4) return v * 16;
+    v = (v >> 1) + ((AMIGA_ROUNDUP >> (16 + k)) & 1);
+    return 4 * ((v * 4) >> (t - 4));
 }
 
 uint32_t capstep(uint64_t s) { return s > FINE_MAXSTEP ? FINE_MAXSTEP : static_cast<uint32_t>(s); }
