@@ -35,8 +35,9 @@ void portadown0(playstate *st, chanstate *ch);       // 2xx
 void portadowntick(playstate *st, chanstate *ch);
 void toneporta0(playstate *st, chanstate *ch);       // 3xx
 void vibrato0(playstate *st, chanstate *ch);         // 4xy
-void toneportavoltick(playstate *st, chanstate *ch); // 5xy
-void vibratovoltick(playstate *st, chanstate *ch);   // 6xy
+void pitchvoltick(playstate *st, chanstate *ch);     // 5xy, 6xy: one body, the entry of each
+constexpr fxhandler toneportavoltick = pitchvoltick; // 5xy
+constexpr fxhandler vibratovoltick = pitchvoltick;   // 6xy
 void xfineporta0(playstate *st, chanstate *ch);      // X1y, X2y
 void fineportaup0(playstate *st, chanstate *ch);     // E1x
 void fineportadown0(playstate *st, chanstate *ch);   // E2x

@@ -45,11 +45,6 @@ void vcvibratotickf(playstate *st, chanstate *ch) {
     ch->outbase = ch->pitch;
 }
 
-void vibratovoltickf(playstate *st, chanstate *ch) {
-    vibratotickf(st, ch);
-    volslidetick(st, ch);
-}
-
 // ---- 1xx, 2xx, 4xy, 5xy, 6xy, 7xy, Axy and the volume column's Bv: the
 // tracker takes their parameters on the ticks after the row tick, so at speed 1
 // they leave their memories as they were. The row tick holds the parameter.
@@ -72,8 +67,8 @@ void takeheld(playstate *st, chanstate *ch) {
     st->cellparam = p;
 }
 
-void toneportavoltickf(playstate *st, chanstate *ch);
-void vibratovoltickf(playstate *st, chanstate *ch);
+void toneportatickf(playstate *st, chanstate *ch);
+void pitchvoltickf(playstate *st, chanstate *ch);
 void tremolotickf(playstate *st, chanstate *ch);
 
 // The faithful per-tick step of each effect that holds its parameter, by
@@ -88,9 +83,10 @@ constexpr laterimage latertable() {
     laterimage t{};
     t.h[TRS_FX_PORTAUP - LATER_FIRST] = portauptick;  // both modes' slides
     t.h[TRS_FX_PORTADOWN - LATER_FIRST] = portadowntick;
-    t.h[TRS_FX_TONEPORTAVOL - LATER_FIRST] = toneportavoltickf;
+    t.h[TRS_FX_TONEPORTA - LATER_FIRST] = toneportatickf;  // for 5xy; 3xx takes its own at once
+    t.h[TRS_FX_TONEPORTAVOL - LATER_FIRST] = pitchvoltickf;
     t.h[TRS_FX_VIBRATO - LATER_FIRST] = vibratotickf;
-    t.h[TRS_FX_VIBRATOVOL - LATER_FIRST] = vibratovoltickf;
+    t.h[TRS_FX_VIBRATOVOL - LATER_FIRST] = pitchvoltickf;
     t.h[TRS_FX_TREMOLO - LATER_FIRST] = tremolotickf;
     t.h[TRS_FX_VOLSLIDE - LATER_FIRST] = volslidetick;
     return t;
@@ -103,6 +99,12 @@ void takelater(playstate *st, chanstate *ch) {
     uint8_t fx = ch->fxcmd;
     takeheld(st, ch);
     laterticks.h[fx - LATER_FIRST](st, ch);
+}
+
+// 5xy, 6xy: the step of 3xx or 4xy (two effect numbers below), then the volume slide.
+void pitchvoltickf(playstate *st, chanstate *ch) {
+    laterticks.h[ch->fxcmd - 2 - LATER_FIRST](st, ch);
+    volslidetick(st, ch);
 }
 
 template <fxhandler take, fxhandler tick>
@@ -205,11 +207,6 @@ void toneportatickf(playstate *st, chanstate *ch) {
 // column alone: 3xx's parameter is not taken.
 void toneporta0f(playstate *st, chanstate *ch) {
     if (ch->volcmd != TRS_VC_TONEPORTA) toneporta0(st, ch);
-}
-
-void toneportavoltickf(playstate *st, chanstate *ch) {
-    toneportatickf(st, ch);
-    volslidetick(st, ch);
 }
 
 // ---- E6x pattern loop: a jump back also leaves its row as the start of the

@@ -70,19 +70,14 @@ void multiretrig0(playstate *st, chanstate *ch) {
     ch->retrigcount = 0;
 }
 
-// Volume after a multi retrigger by code x, before it is held within 0..64;
-// codes 0 and 8 keep it.
+// Volume after a multi retrigger by code x, before it is held within 0..64:
+// v times a sixteenth-step factor, floored, plus a step. Codes 0 and 8 keep it,
+// 1..5 take 1, 2, 4, 8, 16 away and 9..13 add them; 6 is 5/8 (the same as
+// (v + v / 4) / 2 for every v >= 0), 7 one half, 14 three halves, 15 double.
 int retrigvolume(uint8_t x, int v) {
-    // Codes 1..5 take 1, 2, 4, 8, 16 away and 9..13 add them.
-    uint8_t k = x & 7;
-    if (k >= 1 && k <= 5) return x & 8 ? v + (1 << (k - 1)) : v - (1 << (k - 1));
-    switch (x) {
-    case 6: return (v + v / 4) / 2;  // 5/8 of v, truncating twice
-    case 7: return v / 2;
-    case 14: return v + v / 2;
-    case 15: return 2 * v;
-    default: return v;
-    }
+    static const uint8_t times16[16] = {16, 16, 16, 16, 16, 16, 10, 8, 16, 16, 16, 16, 16, 16, 24, 32};
+    static const int8_t plus[16] = {0, -1, -2, -4, -8, -16, 0, 0, 0, 1, 2, 4, 8, 16, 0, 0};
+    return ((v * times16[x & 15]) >> 4) + plus[x & 15];
 }
 
 void multiretrigtick(playstate *, chanstate *ch) {

@@ -151,13 +151,9 @@ void vibwave0(playstate *st, chanstate *ch) {
 
 // ---- 5xy, 6xy: the pitch step with its own memories, then the volume slide
 
-void toneportavoltick(playstate *st, chanstate *ch) {
-    toneportatick(st, ch);
-    volslidetick(st, ch);
-}
-
-void vibratovoltick(playstate *st, chanstate *ch) {
-    vibratotick(st, ch);
+// The pitch step is the per-tick entry two effect numbers below: 3xx for 5xy, 4xy for 6xy.
+void pitchvoltick(playstate *st, chanstate *ch) {
+    fxtable[FX_PERTICK + ch->fxcmd - 2](st, ch);
     volslidetick(st, ch);
 }
 
