@@ -33,11 +33,13 @@ void vibratotickf(playstate *st, chanstate *ch) {
     if (!st->newrow) ch->outheld = 0;  // it plays from the pitch, a glissando's note or not
 }
 
-// Volume column Bv: on the ticks after the row tick only, and its last swing
-// plays on after it (the tracker leaves its output period there) until a
-// command sets the pitch again: a note, a slide (by 0 too), 4xy, an arpeggio.
+// Volume column Bv: on the ticks after the row tick only, with the depth the
+// row tick held, and its last swing plays on after it (the tracker leaves its
+// output period there) until a command sets the pitch again: a note, a slide
+// (by 0 too), 4xy, an arpeggio.
 void vcvibratotickf(playstate *st, chanstate *ch) {
     if (st->newrow) return;
+    if (ch->heldvol != 0) ch->vibdepth = static_cast<uint8_t>(ch->heldvol * MOD_DIGITSCALE);
     ch->curpitch = clamppitch(st, ch->pitch + vibswing(st, ch));
     ch->vibpos = static_cast<uint8_t>(ch->vibpos + ch->vibspeed);
     ch->outheld = 1;
@@ -53,18 +55,15 @@ void holdparam0f(playstate *st, chanstate *ch) { ch->heldparam = st->cellparam; 
 
 void holdvol0f(playstate *st, chanstate *ch) { ch->heldvol = st->cellvol; }
 
-void vibdepthvol0f(playstate *st, chanstate *ch) {
-    if (st->cellvol != 0) ch->vibdepth = static_cast<uint8_t>(st->cellvol * MOD_DIGITSCALE);
-}
-
 // The held parameter goes to the effect's own row-tick handler (the classic
-// one for each effect that holds it), one shared body for all of them.
+// one for each effect that holds it), one shared body for all of them. The
+// cell's parameter is not put back: after the row tick only these calls read
+// it (a delayed note's start tests the effect number, 255, first), and the
+// next row's decode sets it again.
 void takeheld(playstate *st, chanstate *ch) {
     if (st->newrow) return;
-    uint8_t p = st->cellparam;
     st->cellparam = ch->heldparam;
     fxtable[FX_TICK0 + ch->fxcmd](st, ch);
-    st->cellparam = p;
 }
 
 void toneportatickf(playstate *st, chanstate *ch);
@@ -96,26 +95,14 @@ constexpr laterimage laterticks = latertable();
 
 // Listed only under its own effect's per-tick entry, so fxcmd names it.
 void takelater(playstate *st, chanstate *ch) {
-    uint8_t fx = ch->fxcmd;
-    takeheld(st, ch);
-    laterticks.h[fx - LATER_FIRST](st, ch);
+    takeheld(st, ch);  // the row-tick handlers of these effects leave fxcmd alone
+    laterticks.h[ch->fxcmd - uint32_t{LATER_FIRST}](st, ch);
 }
 
 // 5xy, 6xy: the step of 3xx or 4xy (two effect numbers below), then the volume slide.
 void pitchvoltickf(playstate *st, chanstate *ch) {
-    laterticks.h[ch->fxcmd - 2 - LATER_FIRST](st, ch);
+    laterticks.h[ch->fxcmd - (2u + LATER_FIRST)](st, ch);
     volslidetick(st, ch);
-}
-
-template <fxhandler take, fxhandler tick>
-void takevollater(playstate *st, chanstate *ch) {
-    if (!st->newrow) {
-        uint8_t v = st->cellvol;
-        st->cellvol = ch->heldvol;
-        take(st, ch);
-        st->cellvol = v;
-    }
-    tick(st, ch);
 }
 
 // ---- 7xy tremolo: on the ticks after the row tick only, and the volume it
@@ -259,7 +246,8 @@ extern "C" void restartnote(playstate *st, chanstate *ch) {
     }
     takeinstrument(ch, r);
     startsample(st, ch, r, s, true);
-    ch->pitch = ch->curpitch = ch->portatarget = finenotepitch(st, n, ch->relpitch);
+    // The note is read again rather than held over the calls.
+    ch->pitch = ch->curpitch = ch->portatarget = finenotepitch(st, ch->lastnote - 1u, ch->relpitch);
 }
 
 namespace {
@@ -398,7 +386,7 @@ constexpr fxtableimage faithfultable() {
     t.h[FX_TICK0 + TRS_FX_VOLSLIDE] = holdparam0f;
     t.h[FX_PERTICK + TRS_FX_VOLSLIDE] = takelater;
     t.h[FX_VOLTICK0 + TRS_VC_VIBDEPTH] = holdvol0f;
-    t.h[FX_VOLPERTICK + TRS_VC_VIBDEPTH] = takevollater<vibdepthvol0f, vcvibratotickf>;
+    t.h[FX_VOLPERTICK + TRS_VC_VIBDEPTH] = vcvibratotickf;
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_VIBWAVE] = vibwave0;  // one body for both modes
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_PATLOOP] = patloop0f;
     t.h[FX_TICK0 + TRS_FX_MULTIRETRIG] = multiretrig0f;

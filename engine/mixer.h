@@ -53,9 +53,13 @@ void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t 
                 int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top);
 inline bool mixeravx2() { return __builtin_cpu_supports("avx2"); }
 // Frames per pass of the AVX2 chunk: its left and right planes live on the stack.
+// Each plane holds a block of eight frames more than a pass, so that a run's
+// last frames can be mixed as a whole block whose surplus lanes add 0.
 constexpr uint32_t MIX_SIDE = 1024;
+constexpr uint32_t MIX_PLANE = MIX_SIDE + 8;
 // As mixrunavx2, but the window loops add into the planes: left at sd, right
-// at sd + MIX_SIDE, sd being the plane frame of d.
+// at sd + MIX_PLANE, sd being the plane frame of d. Up to seven plane frames
+// past sd + m must be readable and writable: they may get 0 added.
 void mixrunavx2side(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
                     int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
 // Adds the planes' first n frames to d, interleaved.

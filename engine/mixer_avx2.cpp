@@ -151,9 +151,11 @@ void rungather(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
 // 0..top: the blocks are counted ahead to the first whose windows would, or
 // that holds the forward loop's wrap, and that one is mixed frame by frame
 // (a few per loop pass).
-// PLANAR: the frames go to left and right planes at sd and sd + MIX_SIDE, in
+// PLANAR: the frames go to left and right planes at sd and sd + MIX_PLANE, in
 // order, and need no interleaving (the chunk folds the planes in once).
-template <typename P, bool IS16, bool BACK, bool WRAP, bool SPLITLANES, bool ONE, bool PLANAR>
+// HALFGAIN (planes only): both gains are below 2^15 (for 8-bit data, once the
+// factor 256 is taken out), the common case, which takes the products in 16 bits.
+template <typename P, bool IS16, bool BACK, bool WRAP, bool SPLITLANES, bool ONE, bool PLANAR, bool HALFGAIN>
 void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
                int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd) {
     constexpr bool SPLIT = SPLITLANES && !PLANAR;
@@ -205,7 +207,8 @@ void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
         sign);
     const __m256i ctrlcarry = _mm256_set1_epi32(CTRLMUL);
     const __m256i gain = _mm256_setr_epi32(lg, rg, lg, rg, lg, rg, lg, rg);
-    const __m256i gainl = _mm256_set1_epi32(lg), gainr = _mm256_set1_epi32(rg);
+    __m256i gainl = HALFGAIN ? _mm256_set1_epi16(static_cast<int16_t>(lg >> P::GAINSHIFT)) : _mm256_set1_epi32(lg);
+    __m256i gainr = HALFGAIN ? _mm256_set1_epi16(static_cast<int16_t>(rg >> P::GAINSHIFT)) : _mm256_set1_epi32(rg);
     const __m256i spreadlo = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
     const __m256i spreadhi = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
     const __m256i fracstep = _mm256_set1_epi32(static_cast<int32_t>(fracof(inc8)));
@@ -240,12 +243,24 @@ void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
         __m256i g = _mm256_srai_epi32(frac, WEIGHT_SHIFT);
         __m256i w = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(g, 16), g), weightbase);
         frac = _mm256_add_epi32(frac, fracstep);
+        __m256i lo, hi;
+        if (HALFGAIN) {
+            // v within 16 bits, sign-extended to 32 (8-bit values floored, then
+            // times 256). The high half of the 16-bit product with the gain in
+            // both halves of a lane is (v * gain) >> 16 floored, and the sign
+            // bits times a gain below 2^15 extend it to 32 bits.
+            __m256i x = _mm256_srai_epi32(_mm256_madd_epi16(pairs, w), WEIGHT_BITS);
+            __m256i v = IS16 ? x : _mm256_and_si256(x, _mm256_set1_epi32(~0xFF));
+            __m256i *s0 = reinterpret_cast<__m256i *>(sat), *s1 = reinterpret_cast<__m256i *>(sat + MIX_PLANE);
+            _mm256_storeu_si256(s0, _mm256_add_epi32(_mm256_loadu_si256(s0), _mm256_mulhi_epi16(v, gainl)));
+            _mm256_storeu_si256(s1, _mm256_add_epi32(_mm256_loadu_si256(s1), _mm256_mulhi_epi16(v, gainr)));
+            return;
+        }
         // 8-bit values arrive times 256: the shift by 8 more floors the same.
         __m256i v = _mm256_srai_epi32(_mm256_madd_epi16(pairs, w), WEIGHT_BITS + (IS16 ? 0 : 8));
         // (v * gain) >> 16, floored: the product fits 32 bits for the gains that fit().
-        __m256i lo, hi;
         if (PLANAR) {
-            __m256i *s0 = reinterpret_cast<__m256i *>(sat), *s1 = reinterpret_cast<__m256i *>(sat + MIX_SIDE);
+            __m256i *s0 = reinterpret_cast<__m256i *>(sat), *s1 = reinterpret_cast<__m256i *>(sat + MIX_PLANE);
             _mm256_storeu_si256(s0, _mm256_add_epi32(_mm256_loadu_si256(s0),
                                                      _mm256_srai_epi32(_mm256_mullo_epi32(v, gainl), 16)));
             _mm256_storeu_si256(s1, _mm256_add_epi32(_mm256_loadu_si256(s1),
@@ -263,6 +278,24 @@ void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
         __m256i *d0 = reinterpret_cast<__m256i *>(at), *d1 = reinterpret_cast<__m256i *>(at + 8);
         _mm256_storeu_si256(d0, _mm256_add_epi32(_mm256_loadu_si256(d0), lo));
         _mm256_storeu_si256(d1, _mm256_add_epi32(_mm256_loadu_si256(d1), hi));
+    };
+    // A clear block at q from its windows.
+    auto windowblock = [&](int32_t *at, int32_t *sat) {
+        const uint8_t *w0 = pt + SIZE * ptrdiff_t{pointindex(q) - OFF};
+        __m256i window;
+        if (ONE) {
+            window = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w0)));
+        } else {
+            const uint8_t *w4 = pt + SIZE * ptrdiff_t{pointindex(q + inc4) - OFF};
+            window = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w0))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(w4)), 1);
+        }
+        // The carry out of a frame's fraction: below the steps' fraction.
+        __m256i carry = _mm256_cmpgt_epi32(stepfrac, frac);
+        __m256i ctrl = IS16 ? _mm256_add_epi32(ctrlbase, _mm256_and_si256(carry, ctrlcarry))
+                            : _mm256_sub_epi8(ctrlbase, carry);
+        mixblock(_mm256_shuffle_epi8(window, ctrl), at, sat);
     };
     // Per 32-bit word [x, x, a, b] of 8-bit data: a and b into the high bytes of two 16-bit lanes.
     const __m256i spread = _mm256_setr_epi8(-128, 2, -128, 3, -128, 6, -128, 7, -128, 10, -128, 11,
@@ -306,24 +339,22 @@ void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
         }
         m -= nb * BLOCK;
         for (int32_t *end = d + 2 * BLOCK * nb; d != end; d += 2 * BLOCK, sd += PLANAR ? BLOCK : 0) {
-            const uint8_t *w0 = pt + SIZE * ptrdiff_t{pointindex(q) - OFF};
-            __m256i window;
-            if (ONE) {
-                window = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w0)));
-            } else {
-                const uint8_t *w4 = pt + SIZE * ptrdiff_t{pointindex(q + inc4) - OFF};
-                window = _mm256_inserti128_si256(
-                    _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w0))),
-                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(w4)), 1);
-            }
+            windowblock(d, sd);
             q += inc8;
-            // The carry out of a frame's fraction: below the steps' fraction.
-            __m256i carry = _mm256_cmpgt_epi32(stepfrac, frac);
-            __m256i ctrl = IS16 ? _mm256_add_epi32(ctrlbase, _mm256_and_si256(carry, ctrlcarry))
-                                : _mm256_sub_epi8(ctrlbase, carry);
-            mixblock(_mm256_shuffle_epi8(window, ctrl), d, sd);
         }
         if (WRAP) q -= q >= wrapat ? wraplen : 0;  // only the last block can end at or past it
+    }
+    if (PLANAR && m != 0 && clear(q, 1) != 0) {
+        // The last frames as a whole block whose lanes past them add 0 (the
+        // planes have room for it): no frame-by-frame tail per run. The block
+        // is clear, so no frame of it wraps.
+        const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(m)),
+                                                _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        gainl = _mm256_and_si256(gainl, keep);
+        gainr = _mm256_and_si256(gainr, keep);
+        windowblock(d, sd);
+        *p = q + m * inc;
+        return;
     }
     runref<P>(pt, &q, inc, m, d, lg, rg, wrapat, wraplen);  // the last frames, fewer than a block
     *p = q;
@@ -340,17 +371,17 @@ bool windowed(int64_t inc, int steps) {
 }
 
 // The dispatchers are inlined into mixrunavx2: one call per run, not three.
-template <typename P, bool IS16, bool SPLIT, bool ONE, bool PLANAR>
+template <typename P, bool IS16, bool SPLIT, bool ONE, bool PLANAR, bool HALFGAIN>
 __attribute__((always_inline)) inline void runwindows(const uint8_t *pt, int64_t *p, int64_t inc,
                                                       uint32_t m, int32_t *d, int32_t lg, int32_t rg,
                                                       int64_t wrapat, int64_t wraplen, int32_t top,
                                                       int32_t *sd) {
     if (inc < 0)
-        runwindow<P, IS16, true, false, SPLIT, ONE, PLANAR>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+        runwindow<P, IS16, true, false, SPLIT, ONE, PLANAR, HALFGAIN>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
     else if (wrapat == NOWRAP)
-        runwindow<P, IS16, false, false, SPLIT, ONE, PLANAR>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+        runwindow<P, IS16, false, false, SPLIT, ONE, PLANAR, HALFGAIN>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
     else
-        runwindow<P, IS16, false, true, SPLIT, ONE, PLANAR>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+        runwindow<P, IS16, false, true, SPLIT, ONE, PLANAR, HALFGAIN>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
 }
 
 template <typename P, bool IS16, bool PLANAR>
@@ -364,13 +395,20 @@ __attribute__((always_inline)) inline void runwide(const uint8_t *pt, int64_t *p
     // block with the wrap inside is gathered).
     bool windows = m >= 2 * avx2::BLOCK && inc != 0 && exact && fits(gl) && fits(gr) &&
                    (wrapat == NOWRAP || 16 * avx2::BLOCK * inc <= wraplen);
+    bool half = PLANAR && gl < 0x8000 && gr < 0x8000;
     // In planes the frames stay in order: two windows of four frames each.
     if (windows && windowed<IS16>(inc, 7)) {
-        runwindows<P, IS16, true, true, PLANAR>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+        if (half)
+            runwindows<P, IS16, true, true, PLANAR, PLANAR>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+        else
+            runwindows<P, IS16, true, true, PLANAR, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
     } else if (!PLANAR && windows && windowed<IS16>(inc, 5)) {
-        runwindows<P, IS16, true, false, PLANAR>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+        runwindows<P, IS16, true, false, PLANAR, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
     } else if (windows && windowed<IS16>(inc, 3)) {
-        runwindows<P, IS16, false, false, PLANAR>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+        if (half)
+            runwindows<P, IS16, false, false, PLANAR, PLANAR>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+        else
+            runwindows<P, IS16, false, false, PLANAR, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
     } else if (wrapat == NOWRAP) {
         rungather<P, IS16, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
     } else if (onewrap) {
@@ -398,7 +436,7 @@ void mixfoldavx2(int32_t *d, const int32_t *sd, uint32_t n) {
     uint32_t k = 0;
     for (; k + 8 <= n; k += 8, d += 16) {
         __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(sd + k));
-        __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(sd + MIX_SIDE + k));
+        __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(sd + MIX_PLANE + k));
         __m256i a = _mm256_unpacklo_epi32(l, r), b = _mm256_unpackhi_epi32(l, r);  // frames 0, 1, 4, 5 | 2, 3, 6, 7
         __m256i *d0 = reinterpret_cast<__m256i *>(d), *d1 = reinterpret_cast<__m256i *>(d + 8);
         _mm256_storeu_si256(d0, _mm256_add_epi32(_mm256_loadu_si256(d0), _mm256_permute2x128_si256(a, b, 0x20)));
@@ -406,7 +444,7 @@ void mixfoldavx2(int32_t *d, const int32_t *sd, uint32_t n) {
     }
     for (; k < n; k++, d += 2) {
         d[0] += sd[k];
-        d[1] += sd[MIX_SIDE + k];
+        d[1] += sd[MIX_PLANE + k];
     }
 }
 
