@@ -40,8 +40,7 @@ void vibratotickf(playstate *st, chanstate *ch) {
 void vcvibratotickf(playstate *st, chanstate *ch) {
     if (st->newrow) return;
     if (ch->heldvol != 0) ch->vibdepth = static_cast<uint8_t>(ch->heldvol * MOD_DIGITSCALE);
-    ch->curpitch = clamppitch(st, ch->pitch + vibswing(st, ch));
-    ch->vibpos = static_cast<uint8_t>(ch->vibpos + ch->vibspeed);
+    vibratotickf(st, ch);
     ch->outheld = 1;
     ch->outpitch = ch->curpitch;
     ch->outbase = ch->pitch;

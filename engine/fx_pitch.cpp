@@ -96,9 +96,9 @@ static int32_t nearestperiod(const playstate *st, int32_t p, int16_t relpitch) {
     uint32_t bestdist = UINT32_MAX;
     for (uint32_t n = 0; n < TRS_NOTES; n++) {
         int32_t q = notepitch(st, n, relpitch);
-        // The distance is the absolute difference |q - p|.
-        int64_t d = static_cast<int64_t>(q) - p;
-        uint32_t dist = static_cast<uint32_t>(d < 0 ? -d : d);
+        // |q - p|: the larger less the smaller is exact in 32 unsigned bits.
+        uint32_t dist = q > p ? static_cast<uint32_t>(q) - static_cast<uint32_t>(p)
+                              : static_cast<uint32_t>(p) - static_cast<uint32_t>(q);
         if (dist < bestdist) {
             bestdist = dist;
             best = q;
