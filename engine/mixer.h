@@ -62,6 +62,9 @@ constexpr uint32_t MIX_PLANE = MIX_SIDE + 8;
 // past sd + m must be readable and writable: they may get 0 added.
 void mixrunavx2side(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
                     int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
+// Sets n values at d to 0 (without the start-up of a string store, which
+// costs more than the clearing at these sizes).
+void mixclearavx2(int32_t *d, uint32_t n);
 // Adds the planes' first n frames to d, interleaved.
 void mixfoldavx2(int32_t *d, const int32_t *sd, uint32_t n);
 #endif

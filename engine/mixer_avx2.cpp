@@ -422,14 +422,24 @@ __attribute__((always_inline)) inline void runwide(const uint8_t *pt, int64_t *p
 
 void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
                 int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
-    (is16 ? runwide<pairs16, true, false> : runwide<pairs8, false, false>)(pt, p, inc, m, d, lg, rg, wrapat,
-                                                                             wraplen, top, nullptr);
+    if (is16)
+        runwide<pairs16, true, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, nullptr);
+    else
+        runwide<pairs8, false, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, nullptr);
 }
 
 void mixrunavx2side(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
                     int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd) {
-    (is16 ? runwide<pairs16, true, true> : runwide<pairs8, false, true>)(pt, p, inc, m, d, lg, rg, wrapat,
-                                                                           wraplen, top, sd);
+    if (is16)
+        runwide<pairs16, true, true>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+    else
+        runwide<pairs8, false, true>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+}
+
+void mixclearavx2(int32_t *d, uint32_t n) {
+    uint32_t k = 0;
+    for (; k + 8 <= n; k += 8) _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + k), _mm256_setzero_si256());
+    for (; k < n; k++) d[k] = 0;
 }
 
 void mixfoldavx2(int32_t *d, const int32_t *sd, uint32_t n) {
