@@ -7,6 +7,9 @@
 
 extern "C" {
 
+// The tracker's sine for vibrato and tremolo: 32 steps a half cycle of floor(255 sin).
+extern const uint8_t trackersine[32];
+
 // Shared per-tick steps: vibratotick also serves 6xy and volume column Bv,
 // toneportatick 5xy and volume column Fv, volslidetick 5xy, 6xy and Axy.
 void vibratotick(playstate *st, chanstate *ch);
