@@ -11,16 +11,17 @@ namespace {
 constexpr uint64_t COARSE_RATIO = 0xfc546c6307c57f0eull;
 constexpr uint64_t FINE_RATIO = 0xfff136eb52fe508bull;
 
-// The top 64 bits of the 128-bit product, from 32-bit halves.
+// The top 64 bits of the 128-bit product from 32-bit halves, less by at most
+// 3: the low halves' product and the carries out of the middle are left out.
 uint64_t mulhigh(uint64_t a, uint64_t b) {
-    uint64_t al = a & 0xFFFFFFFFu, ah = a >> 32, bl = b & 0xFFFFFFFFu, bh = b >> 32;
-    uint64_t lh = al * bh, hl = ah * bl;
-    uint64_t mid = ((al * bl) >> 32) + (lh & 0xFFFFFFFFu) + (hl & 0xFFFFFFFFu);
-    return ah * bh + (lh >> 32) + (hl >> 32) + (mid >> 32);
+    uint64_t ah = a >> 32, al = a & 0xFFFFFFFFu, bh = b >> 32, bl = b & 0xFFFFFFFFu;
+    return ah * bh + (ah * bl >> 32) + (al * bh >> 32);
 }
 
 // 2^31 * ratio^i, rounded, for i below n: the powers are carried in 63
-// fraction bits, far below the rounding of every entry.
+// fraction bits. The products' shortfall, at most 3 units in 2^63 a step,
+// stays far below the rounding of every entry: the closest to a tie is
+// 0.0026 of an entry's unit (2^32 of the carried ones) away from it.
 void buildpowers(uint32_t *out, uint32_t n, uint64_t ratio) {
     uint64_t a = uint64_t{1} << 63;
     for (uint32_t i = 0; i < n; i++) {

@@ -36,15 +36,16 @@ void holdenvelope(uint32_t *pos, uint16_t *tick, const envpoint *pts, uint8_t la
 }  // namespace
 
 // What a note plays when the channel's instrument number names no instrument
-// (a ghost): no sample and no envelopes. Built into each state at load, not
-// kept as a constant: the small engine carries the code, not the record.
+// (a ghost): no sample (smpnum 0, so no note map entry names one) and no
+// envelopes: a single point each, full volume and centre, the volume one
+// marked as no envelope. Built into each state at load, not kept as a
+// constant: the small engine carries the code, not the record.
 extern "C" void buildghost(trsinstr *r) {
     memset(r, 0, sizeof *r);
     r->fadeout = 0xFFFF;
-    memset(r->notemap, TRS_NOSAMPLE, sizeof r->notemap);
     r->vsustain = r->vloopend = r->psustain = r->ploopend = TRS_NOSAMPLE;
-    r->vpoints[0] = r->vpoints[1] = envpoint{1, 64};
-    r->ppoints[0] = r->ppoints[1] = envpoint{1, 32};
+    r->vpoints[0] = envpoint{1, 64};
+    r->ppoints[0].value = 32;
 }
 
 extern "C" void takeinstrument(chanstate *ch, const trsinstr *r) {
