@@ -47,7 +47,6 @@ void takeheld(playstate *st, chanstate *ch) {
 
 void toneportatickf(playstate *st, chanstate *ch);
 void pitchvoltickf(playstate *st, chanstate *ch);
-void tremolotickf(playstate *st, chanstate *ch);
 
 // The faithful per-tick step of each effect that holds its parameter, by
 // effect number 1xx..Axy: one shared body below takes the parameter and
@@ -65,7 +64,7 @@ constexpr laterimage latertable() {
     t.h[TRS_FX_TONEPORTAVOL - LATER_FIRST] = pitchvoltickf;
     t.h[TRS_FX_VIBRATO - LATER_FIRST] = vibratotick;  // one body for both modes
     t.h[TRS_FX_VIBRATOVOL - LATER_FIRST] = pitchvoltickf;
-    t.h[TRS_FX_TREMOLO - LATER_FIRST] = tremolotickf;
+    t.h[TRS_FX_TREMOLO - LATER_FIRST] = tremolotick;  // one body for both modes
     t.h[TRS_FX_VOLSLIDE - LATER_FIRST] = volslidetick;
     return t;
 }
@@ -82,24 +81,6 @@ void takelater(playstate *st, chanstate *ch) {
 void pitchvoltickf(playstate *st, chanstate *ch) {
     laterticks.h[ch->fxcmd - (2u + LATER_FIRST)](st, ch);
     volslidetick(st, ch);
-}
-
-// ---- 7xy tremolo: on the ticks after the row tick only, and the volume it
-// leaves lasts (over the row tick and later rows) until a volume command. The
-// waveforms are the tracker's: 32 steps a half cycle of floor(255 sin), of a
-// ramp 8 per step, or 255 (square, and E73 too), times the depth digit / 64,
-// added in the first half of the cycle and taken away in the second.
-
-void tremolotickf(playstate *st, chanstate *ch) {
-    if (st->newrow) return;
-    uint32_t step = (ch->trempos >> 2) & 31u;
-    uint32_t wave = ch->tremwave & 3u;
-    uint32_t amp = wave == 0 ? trackersine[step] : wave == 1 ? step * 8u : 255u;
-    int d = static_cast<int>((amp * ch->tremdepth) >> 8);  // tremdepth holds the digit times 4
-    if (ch->trempos & 0x80) d = -d;
-    ch->curvol = ch->tremolovol = clampto(ch->vol + d, VOL_MAX);
-    ch->tremolohold = 1;
-    ch->trempos = static_cast<uint8_t>(ch->trempos + ch->tremspeed);
 }
 
 // ---- 0xy arpeggio: the row tick plays the note; later ticks take their
