@@ -45,9 +45,6 @@ void takeheld(playstate *st, chanstate *ch) {
     fxtable[FX_TICK0 + ch->fxcmd](st, ch);
 }
 
-void toneportatickf(playstate *st, chanstate *ch);
-void pitchvoltickf(playstate *st, chanstate *ch);
-
 // The faithful per-tick step of each effect that holds its parameter, by
 // effect number 1xx..Axy: one shared body below takes the parameter and
 // hands on to it, where a copy per effect cost code in the small build.
@@ -60,10 +57,9 @@ constexpr laterimage latertable() {
     laterimage t{};
     t.h[TRS_FX_PORTAUP - LATER_FIRST] = portauptick;  // both modes' slides
     t.h[TRS_FX_PORTADOWN - LATER_FIRST] = portadowntick;
-    t.h[TRS_FX_TONEPORTA - LATER_FIRST] = toneportatickf;  // for 5xy; 3xx takes its own at once
-    t.h[TRS_FX_TONEPORTAVOL - LATER_FIRST] = pitchvoltickf;
+    t.h[TRS_FX_TONEPORTAVOL - LATER_FIRST] = pitchvoltick;  // one body for both modes
     t.h[TRS_FX_VIBRATO - LATER_FIRST] = vibratotick;  // one body for both modes
-    t.h[TRS_FX_VIBRATOVOL - LATER_FIRST] = pitchvoltickf;
+    t.h[TRS_FX_VIBRATOVOL - LATER_FIRST] = pitchvoltick;
     t.h[TRS_FX_TREMOLO - LATER_FIRST] = tremolotick;  // one body for both modes
     t.h[TRS_FX_VOLSLIDE - LATER_FIRST] = volslidetick;
     return t;
@@ -75,12 +71,6 @@ constexpr laterimage laterticks = latertable();
 void takelater(playstate *st, chanstate *ch) {
     takeheld(st, ch);  // the row-tick handlers of these effects leave fxcmd alone
     laterticks.h[ch->fxcmd - uint32_t{LATER_FIRST}](st, ch);
-}
-
-// 5xy, 6xy: the step of 3xx or 4xy (two effect numbers below), then the volume slide.
-void pitchvoltickf(playstate *st, chanstate *ch) {
-    laterticks.h[ch->fxcmd - (2u + LATER_FIRST)](st, ch);
-    volslidetick(st, ch);
 }
 
 // ---- 0xy arpeggio: the row tick plays the note; later ticks take their
@@ -137,7 +127,9 @@ void slidetotarget(chanstate *ch) {
     ch->pitch = ch->curpitch = p;
 }
 
-void toneportatickf(playstate *st, chanstate *ch) {
+}  // namespace
+
+extern "C" void toneportatickf(playstate *st, chanstate *ch) {
     if (st->newrow) return;  // the row tick plays on what sounded before
     slidetotarget(ch);
     if (ch->glissando == 0) {
@@ -149,6 +141,8 @@ void toneportatickf(playstate *st, chanstate *ch) {
     ch->outpitch = ch->curpitch;
     ch->outbase = ch->pitch;
 }
+
+namespace {
 
 // Beside a volume-column Fv the tracker reads the slide's speed from the
 // column alone: 3xx's parameter is not taken.
@@ -287,8 +281,7 @@ void finetune0f(playstate *st, chanstate *ch) {
     uint32_t note = st->cellnote;
     if (note == 0 || note >= TRS_NOTE_KEYOFF || !ch->active || st->toneporta) return;
     int32_t r = ch->relpitch;
-    int32_t fine2 = r & 255;  // finetune * 2 taken as 0..254
-    if (fine2 >= 128) fine2 -= 256;
+    int32_t fine2 = static_cast<int8_t>(r & 255);  // finetune * 2: the low byte, signed
     int32_t rel = r - fine2 + (static_cast<int32_t>(lodigit(st->cellparam)) - 8) * 32;
     ch->relpitch = static_cast<int16_t>(rel);
     int32_t p = finenotepitch(st, note - 1u, ch->relpitch);

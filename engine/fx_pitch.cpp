@@ -91,7 +91,7 @@ void toneporta0(playstate *st, chanstate *ch) {
 
 // The period of the note nearest to p among the 96 notes of the current
 // sample; ties go to the lowest note index.
-static int32_t nearestperiod(const playstate *st, int32_t p, int16_t relpitch) {
+int32_t nearestperiod(const playstate *st, int32_t p, int16_t relpitch) {
     int32_t best = 0;
     uint32_t bestdist = UINT32_MAX;
     for (uint32_t n = 0; n < TRS_NOTES; n++) {
@@ -108,6 +108,10 @@ static int32_t nearestperiod(const playstate *st, int32_t p, int16_t relpitch) {
 }
 
 void toneportatick(playstate *st, chanstate *ch) {
+    if (st->faithful) {  // its own step: 5xy comes here through pitchvoltick
+        toneportatickf(st, ch);
+        return;
+    }
     int32_t p = ch->pitch;
     int32_t target = ch->portatarget;
     if (!st->newrow && p != target) {
