@@ -11,16 +11,17 @@ namespace {
 constexpr uint64_t COARSE_RATIO = 0xfc546c6307c57f0eull;
 constexpr uint64_t FINE_RATIO = 0xfff136eb52fe508bull;
 
-// The top 64 bits of the 128-bit product, from 32-bit halves.
+// The top 64 bits of the 128-bit product from 32-bit halves, less by at most
+// 3: the low halves' product and the carries out of the middle are left out.
 uint64_t mulhigh(uint64_t a, uint64_t b) {
-    uint64_t al = a & 0xFFFFFFFFu, ah = a >> 32, bl = b & 0xFFFFFFFFu, bh = b >> 32;
-    uint64_t lh = al * bh, hl = ah * bl;
-    uint64_t mid = ((al * bl) >> 32) + (lh & 0xFFFFFFFFu) + (hl & 0xFFFFFFFFu);
-    return ah * bh + (lh >> 32) + (hl >> 32) + (mid >> 32);
+    uint64_t ah = a >> 32, al = a & 0xFFFFFFFFu, bh = b >> 32, bl = b & 0xFFFFFFFFu;
+    return ah * bh + (ah * bl >> 32) + (al * bh >> 32);
 }
 
 // 2^31 * ratio^i, rounded, for i below n: the powers are carried in 63
-// fraction bits, far below the rounding of every entry.
+// fraction bits. The products' shortfall, at most 3 units in 2^63 a step,
+// stays far below the rounding of every entry: the closest to a tie is
+// 0.0026 of an entry's unit (2^32 of the carried ones) away from it.
 void buildpowers(uint32_t *out, uint32_t n, uint64_t ratio) {
     uint64_t a = uint64_t{1} << 63;
     for (uint32_t i = 0; i < n; i++) {
@@ -37,8 +38,11 @@ constexpr uint64_t AMIGA_STEPNUM = 21787487699ull;
 // round(base * 2^(-x/3072) / 2^drop) for base below 2^32; UINT64_MAX when the
 // result would not fit the shift, 0 when it is below one unit.
 uint64_t scaledexp(const playstate *st, uint64_t base, int32_t x, int drop) {
-    int32_t o = x >= 0 ? x / OCTAVE : -((-x + OCTAVE - 1) / OCTAVE);  // floor
-    uint32_t r = static_cast<uint32_t>(x - o * OCTAVE);
+    // Pitches reach it above -49152 (the lowest a fold gives is -27647): counted
+    // from sixteen octaves lower, they divide unsigned.
+    uint32_t u = static_cast<uint32_t>(x) + 16 * OCTAVE;
+    int32_t o = static_cast<int32_t>(u / OCTAVE) - 16;
+    uint32_t r = u % OCTAVE;
     uint64_t m = (uint64_t{st->expcoarse[r >> 6]} * st->expfine[r & 63] + (1u << 30)) >> 31;  // Q31
     int shift = 31 + drop + o;
     if (shift >= 64) return 0;
@@ -53,20 +57,19 @@ uint64_t scaledexp(const playstate *st, uint64_t base, int32_t x, int drop) {
 const uint16_t amigaoctave2[12] = {1712, 1616, 1525, 1440, 1357, 1281, 1209, 1141, 1077, 1017, 961, 907};
 constexpr uint32_t AMIGA_ROUNDUP = 0x0A400190u;
 constexpr int32_t AMIGA_TABLEOCT = 2;  // the tracker's octave of amigaoctave2
-constexpr int32_t AMIGA_LOWESTOCT = -12;
+// Semitones reach amigaperiod within -128..223 (a note index 0..95 moved by a
+// 16-bit relpitch): counted from eleven octaves lower, they divide unsigned.
+constexpr uint32_t AMIGA_FROMOCT = 11;
 
 // The period of semitone n (C-0 = 0) at finetune 0, times 16 here: octaves
 // below the table double it; above octave 6 the tracker halves on in its own
 // units (a quarter of ours), truncating.
 int32_t amigaperiod(int32_t n) {
-    int32_t o = (n < 0 ? n - 11 : n) / 12;  // floor
-    int32_t k = n - o * 12;
-    int32_t t = o - AMIGA_TABLEOCT;
+    uint32_t u = static_cast<uint32_t>(n) + 12 * AMIGA_FROMOCT;
+    int32_t t = static_cast<int32_t>(u / 12 - AMIGA_FROMOCT) - AMIGA_TABLEOCT;
+    uint32_t k = u % 12;
     int32_t v = amigaoctave2[k];
-    if (t < 0) {
-        if (o < AMIGA_LOWESTOCT) o = AMIGA_LOWESTOCT;  // far below any note a sample reaches
-        return (v * 16) << (AMIGA_TABLEOCT - o);
-    }
+    if (t < 0) return (v * 16) << -t;
     if (t > 20) return 0;
     v >>= t < 3 ? t : 3;
     if (t >= 3) v += (AMIGA_ROUNDUP >> k) & 1;

@@ -7,6 +7,9 @@
 
 extern "C" {
 
+// The tracker's sine for vibrato and tremolo: 32 steps a half cycle of floor(255 sin).
+extern const uint8_t trackersine[32];
+
 // Shared per-tick steps: vibratotick also serves 6xy and volume column Bv,
 // toneportatick 5xy and volume column Fv, volslidetick 5xy, 6xy and Axy.
 void vibratotick(playstate *st, chanstate *ch);
@@ -34,6 +37,9 @@ void portauptick(playstate *st, chanstate *ch);
 void portadown0(playstate *st, chanstate *ch);       // 2xx
 void portadowntick(playstate *st, chanstate *ch);
 void toneporta0(playstate *st, chanstate *ch);       // 3xx
+// Glissando: the period nearest to p among the 96 notes of the sample; out of
+// line, so that toneportatick needs few registers.
+int32_t nearestperiod(const playstate *st, int32_t p, int16_t relpitch);
 void vibrato0(playstate *st, chanstate *ch);         // 4xy
 void pitchvoltick(playstate *st, chanstate *ch);     // 5xy, 6xy: one body, the entry of each
 constexpr fxhandler toneportavoltick = pitchvoltick; // 5xy
@@ -69,6 +75,7 @@ int retrigvolume(uint8_t x, int v);   // Rxy: the volume after a restart by code
 bool envwalk(const envpoint *pts, uint8_t last, uint32_t t, uint32_t *pos, uint16_t *tk);
 
 // fx_faithful.cpp
+void toneportatickf(playstate *st, chanstate *ch);   // 3xx, 5xy, Fv of the faithful mode
 void restartnote(playstate *st, chanstate *ch);  // Rxy, E9x of the faithful mode: the last note again
 void fxtick0(playstate *st, chanstate *ch);          // Kxx, E9x, ECx, EDx: the shared tick argument
 void keyofftick(playstate *st, chanstate *ch);       // Kxx

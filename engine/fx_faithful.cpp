@@ -4,34 +4,14 @@
 
 #include "fx.h"
 
+// The tracker's sine for vibrato and tremolo: 32 steps a half cycle of floor(255 sin).
+extern "C" const uint8_t trackersine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
+                                            224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
+                                            212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
+
 namespace {
 
-// ---- 4xy, 6xy, volume column Bv: the tracker's sine, the position moving by
-// the whole speed per tick
-
-// The tracker's sine for vibrato and tremolo: 32 steps a half cycle of floor(255 sin).
-constexpr uint8_t TRACKER_SINE[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
-                                      224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
-                                      212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
-
-// The swing at the channel's place: the sine times the depth digit / 32
-// periods (4 units here in either mode), down in the first half of the cycle;
-// the other waveforms keep their classic shape.
-int32_t vibswing(const playstate *st, const chanstate *ch) {
-    uint32_t wave = ch->vibwave & 3u;
-    if (wave != 0) return (st->waves[wave * WAVE_POINTS + ch->vibpos] * ch->vibdepth) >> VIBRATO_SHIFT;
-    // vibdepth holds the digit times 4
-    int32_t d = static_cast<int32_t>((uint32_t{TRACKER_SINE[(ch->vibpos >> 2) & 31]} * ch->vibdepth) >> 7) * 4;
-    return (ch->vibpos & 0x80) ? -d : d;
-}
-
-// The swing is taken from the channel's pitch: what a volume-column command
-// played before it on this tick does not add to it.
-void vibratotickf(playstate *st, chanstate *ch) {
-    ch->curpitch = clamppitch(st, ch->pitch + vibswing(st, ch));
-    if (!st->newrow) ch->vibpos = static_cast<uint8_t>(ch->vibpos + ch->vibspeed);
-    if (!st->newrow) ch->outheld = 0;  // it plays from the pitch, a glissando's note or not
-}
+// ---- 4xy, 6xy: vibratotick plays both modes
 
 // Volume column Bv: on the ticks after the row tick only, with the depth the
 // row tick held, and its last swing plays on after it (the tracker leaves its
@@ -40,7 +20,7 @@ void vibratotickf(playstate *st, chanstate *ch) {
 void vcvibratotickf(playstate *st, chanstate *ch) {
     if (st->newrow) return;
     if (ch->heldvol != 0) ch->vibdepth = static_cast<uint8_t>(ch->heldvol * MOD_DIGITSCALE);
-    vibratotickf(st, ch);
+    vibratotick(st, ch);
     ch->outheld = 1;
     ch->outpitch = ch->curpitch;
     ch->outbase = ch->pitch;
@@ -65,10 +45,6 @@ void takeheld(playstate *st, chanstate *ch) {
     fxtable[FX_TICK0 + ch->fxcmd](st, ch);
 }
 
-void toneportatickf(playstate *st, chanstate *ch);
-void pitchvoltickf(playstate *st, chanstate *ch);
-void tremolotickf(playstate *st, chanstate *ch);
-
 // The faithful per-tick step of each effect that holds its parameter, by
 // effect number 1xx..Axy: one shared body below takes the parameter and
 // hands on to it, where a copy per effect cost code in the small build.
@@ -81,11 +57,10 @@ constexpr laterimage latertable() {
     laterimage t{};
     t.h[TRS_FX_PORTAUP - LATER_FIRST] = portauptick;  // both modes' slides
     t.h[TRS_FX_PORTADOWN - LATER_FIRST] = portadowntick;
-    t.h[TRS_FX_TONEPORTA - LATER_FIRST] = toneportatickf;  // for 5xy; 3xx takes its own at once
-    t.h[TRS_FX_TONEPORTAVOL - LATER_FIRST] = pitchvoltickf;
-    t.h[TRS_FX_VIBRATO - LATER_FIRST] = vibratotickf;
-    t.h[TRS_FX_VIBRATOVOL - LATER_FIRST] = pitchvoltickf;
-    t.h[TRS_FX_TREMOLO - LATER_FIRST] = tremolotickf;
+    t.h[TRS_FX_TONEPORTAVOL - LATER_FIRST] = pitchvoltick;  // one body for both modes
+    t.h[TRS_FX_VIBRATO - LATER_FIRST] = vibratotick;  // one body for both modes
+    t.h[TRS_FX_VIBRATOVOL - LATER_FIRST] = pitchvoltick;
+    t.h[TRS_FX_TREMOLO - LATER_FIRST] = tremolotick;  // one body for both modes
     t.h[TRS_FX_VOLSLIDE - LATER_FIRST] = volslidetick;
     return t;
 }
@@ -96,30 +71,6 @@ constexpr laterimage laterticks = latertable();
 void takelater(playstate *st, chanstate *ch) {
     takeheld(st, ch);  // the row-tick handlers of these effects leave fxcmd alone
     laterticks.h[ch->fxcmd - uint32_t{LATER_FIRST}](st, ch);
-}
-
-// 5xy, 6xy: the step of 3xx or 4xy (two effect numbers below), then the volume slide.
-void pitchvoltickf(playstate *st, chanstate *ch) {
-    laterticks.h[ch->fxcmd - (2u + LATER_FIRST)](st, ch);
-    volslidetick(st, ch);
-}
-
-// ---- 7xy tremolo: on the ticks after the row tick only, and the volume it
-// leaves lasts (over the row tick and later rows) until a volume command. The
-// waveforms are the tracker's: 32 steps a half cycle of floor(255 sin), of a
-// ramp 8 per step, or 255 (square, and E73 too), times the depth digit / 64,
-// added in the first half of the cycle and taken away in the second.
-
-void tremolotickf(playstate *st, chanstate *ch) {
-    if (st->newrow) return;
-    uint32_t step = (ch->trempos >> 2) & 31u;
-    uint32_t wave = ch->tremwave & 3u;
-    uint32_t amp = wave == 0 ? TRACKER_SINE[step] : wave == 1 ? step * 8u : 255u;
-    int d = static_cast<int>((amp * ch->tremdepth) >> 8);  // tremdepth holds the digit times 4
-    if (ch->trempos & 0x80) d = -d;
-    ch->curvol = ch->tremolovol = clampto(ch->vol + d, VOL_MAX);
-    ch->tremolohold = 1;
-    ch->trempos = static_cast<uint8_t>(ch->trempos + ch->tremspeed);
 }
 
 // ---- 0xy arpeggio: the row tick plays the note; later ticks take their
@@ -176,7 +127,9 @@ void slidetotarget(chanstate *ch) {
     ch->pitch = ch->curpitch = p;
 }
 
-void toneportatickf(playstate *st, chanstate *ch) {
+}  // namespace
+
+extern "C" void toneportatickf(playstate *st, chanstate *ch) {
     if (st->newrow) return;  // the row tick plays on what sounded before
     slidetotarget(ch);
     if (ch->glissando == 0) {
@@ -188,6 +141,8 @@ void toneportatickf(playstate *st, chanstate *ch) {
     ch->outpitch = ch->curpitch;
     ch->outbase = ch->pitch;
 }
+
+namespace {
 
 // Beside a volume-column Fv the tracker reads the slide's speed from the
 // column alone: 3xx's parameter is not taken.
@@ -326,8 +281,7 @@ void finetune0f(playstate *st, chanstate *ch) {
     uint32_t note = st->cellnote;
     if (note == 0 || note >= TRS_NOTE_KEYOFF || !ch->active || st->toneporta) return;
     int32_t r = ch->relpitch;
-    int32_t fine2 = r & 255;  // finetune * 2 taken as 0..254
-    if (fine2 >= 128) fine2 -= 256;
+    int32_t fine2 = static_cast<int8_t>(r & 255);  // finetune * 2: the low byte, signed
     int32_t rel = r - fine2 + (static_cast<int32_t>(lodigit(st->cellparam)) - 8) * 32;
     ch->relpitch = static_cast<int16_t>(rel);
     int32_t p = finenotepitch(st, note - 1u, ch->relpitch);

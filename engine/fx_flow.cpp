@@ -21,13 +21,15 @@ void fxtick0(playstate *st, chanstate *ch) { ch->fxtick = st->cellparam; }
 void keyofftick(playstate *st, chanstate *ch) {
     if (!laterattick(st, ch)) return;
     ch->keyon = 0;
+    // The tracker's release lets a stopped envelope reach its last point
+    // again (only the faithful envelope step reads the mark).
+    ch->envstop = 0;
     const trsinstr *r = ch->instptr;
+    if (r == nullptr) return;
     if (st->faithful) {
-        // The tracker's release lets a stopped envelope reach its last point
-        // again; without a volume envelope it silences through the volume.
-        ch->envstop = 0;
-        if (r != nullptr && !hasvolumeenvelope(r)) ch->vol = ch->curvol = 0;
-    } else if (r != nullptr && r->vlast == 0) {
+        // Without a volume envelope the tracker silences through the volume.
+        if (!hasvolumeenvelope(r)) ch->vol = ch->curvol = 0;
+    } else if (r->vlast == 0) {
         // Without a volume envelope a released note has nothing to fade through.
         ch->fadevol = 0;
     }

@@ -91,7 +91,7 @@ void toneporta0(playstate *st, chanstate *ch) {
 
 // The period of the note nearest to p among the 96 notes of the current
 // sample; ties go to the lowest note index.
-static int32_t nearestperiod(const playstate *st, int32_t p, int16_t relpitch) {
+int32_t nearestperiod(const playstate *st, int32_t p, int16_t relpitch) {
     int32_t best = 0;
     uint32_t bestdist = UINT32_MAX;
     for (uint32_t n = 0; n < TRS_NOTES; n++) {
@@ -108,6 +108,10 @@ static int32_t nearestperiod(const playstate *st, int32_t p, int16_t relpitch) {
 }
 
 void toneportatick(playstate *st, chanstate *ch) {
+    if (st->faithful) {  // its own step: 5xy comes here through pitchvoltick
+        toneportatickf(st, ch);
+        return;
+    }
     int32_t p = ch->pitch;
     int32_t target = ch->portatarget;
     if (!st->newrow && p != target) {
@@ -137,11 +141,27 @@ void glissando0(playstate *st, chanstate *ch) { ch->glissando = st->cellparam; }
 void vibrato0(playstate *st, chanstate *ch) { speeddepth0(st->cellparam, &ch->vibspeed, &ch->vibdepth); }
 
 void vibratotick(playstate *st, chanstate *ch) {
-    int32_t w = st->waves[ch->vibwave * WAVE_POINTS + ch->vibpos];
-    // Floors: a negative swing rounds away from zero. Depth 15 peaks at +-480.
-    ch->curpitch = clamppitch(st, ch->curpitch + ((w * ch->vibdepth) >> VIBRATO_SHIFT));
-    // Twice the speed digit per tick; the position wraps at 256.
-    if (!st->newrow) ch->vibpos = static_cast<uint8_t>(ch->vibpos + ch->vibspeed / 2);
+    uint32_t wave = ch->vibwave & 3u;  // the faithful mode's bit 2 is no shape
+    uint32_t pos = ch->vibpos;
+    int32_t swing;
+    if (wave == 0 && st->faithful) {
+        // The tracker's sine times the depth digit / 32 periods (4 units here;
+        // vibdepth holds the digit times 4), down in the first half of the cycle.
+        int32_t d = static_cast<int32_t>((uint32_t{trackersine[(pos >> 2) & 31]} * ch->vibdepth) >> 7) * 4;
+        swing = (pos & 0x80) ? -d : d;
+    } else {
+        // Floors: a negative swing rounds away from zero. Depth 15 peaks at +-480.
+        swing = (st->waves[wave * WAVE_POINTS + pos] * ch->vibdepth) >> VIBRATO_SHIFT;
+    }
+    // The faithful mode swings from the channel's pitch: what a volume-column
+    // command played before it on this tick does not add to it.
+    ch->curpitch = clamppitch(st, (st->faithful ? ch->pitch : ch->curpitch) + swing);
+    if (!st->newrow) {
+        // Twice the speed digit per tick, the faithful mode four times; the
+        // position wraps at 256.
+        ch->vibpos = static_cast<uint8_t>(ch->vibpos + (st->faithful ? ch->vibspeed : ch->vibspeed / 2));
+        ch->outheld = 0;  // it plays from the pitch, a glissando's note or not
+    }
 }
 
 // The faithful mode keeps bit 2 (E44..E47: an instrument byte leaves the place alone).

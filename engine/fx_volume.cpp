@@ -10,12 +10,32 @@ extern "C" {
 
 void tremolo0(playstate *st, chanstate *ch) { speeddepth0(st->cellparam, &ch->tremspeed, &ch->tremdepth); }
 
+// The faithful mode plays on the ticks after the row tick only, and the
+// volume it leaves lasts (over the row tick and later rows) until a volume
+// command: the faithful update reads tremolovol and tremolohold, which the
+// classic mode sets unread. Its waveforms are the tracker's: 32 steps a half
+// cycle of floor(255 sin), a ramp 8 per step, or 255 (square, and E73 too),
+// times the depth digit / 64, added in the first half of the cycle and taken
+// away in the second.
 void tremolotick(playstate *st, chanstate *ch) {
-    int w = st->waves[ch->tremwave * WAVE_POINTS + ch->trempos];
-    // Floors; depth 15 swings by up to 60 steps, held within 0..64.
-    ch->curvol = clampto(ch->curvol + ((w * ch->tremdepth) >> TREMOLO_SHIFT), VOL_MAX);
-    // Four times the speed digit per tick, twice the vibrato's rate.
-    if (!st->newrow) ch->trempos = static_cast<uint8_t>(ch->trempos + ch->tremspeed);
+    uint32_t pos = ch->trempos;
+    int v;
+    if (!st->faithful) {
+        int w = st->waves[ch->tremwave * WAVE_POINTS + pos];
+        // Floors; depth 15 swings by up to 60 steps.
+        v = ch->curvol + ((w * ch->tremdepth) >> TREMOLO_SHIFT);
+    } else {
+        if (st->newrow) return;
+        uint32_t step = (pos >> 2) & 31u;
+        uint32_t wave = ch->tremwave & 3u;
+        uint32_t amp = wave == 0 ? trackersine[step] : wave == 1 ? step * 8u : 255u;
+        int d = static_cast<int>((amp * ch->tremdepth) >> 8);  // tremdepth holds the digit times 4
+        v = ch->vol + ((pos & 0x80) ? -d : d);
+    }
+    ch->curvol = ch->tremolovol = clampto(v, VOL_MAX);  // held within 0..64
+    ch->tremolohold = 1;
+    // Four times the speed digit per tick, twice the vibrato's classic rate.
+    if (!st->newrow) ch->trempos = static_cast<uint8_t>(pos + ch->tremspeed);
 }
 
 // The faithful mode keeps bit 2 (E74..E77: an instrument byte leaves the place alone).

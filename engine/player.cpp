@@ -139,14 +139,14 @@ uint32_t trs_render16(trs_player *p, uint32_t frames, int16_t *dest) {
     constexpr uint32_t SLICE = 256;  // frames mixed at a time on the stack
     int32_t mix[2 * SLICE];
     uint32_t song = 0;
-    for (uint32_t done = 0; done < frames;) {
-        uint32_t n = frames - done < SLICE ? frames - done : SLICE;
+    while (frames != 0) {
+        uint32_t n = frames < SLICE ? frames : SLICE;
         song += trs_render(p, n, mix);
         for (uint32_t i = 0; i < 2 * n; i++) {
             int32_t v = mix[i];
-            dest[2 * size_t{done} + i] = static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+            *dest++ = static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
         }
-        done += n;
+        frames -= n;
     }
     return song;
 }
@@ -169,7 +169,7 @@ void trs_get_status(const trs_player *p, trs_status *out) {
     out->playing = st->playing != 0;
     out->paused = st->paused;
     out->ended = st->ended;
-    out->faithful = (st->hdr.flags & TRS_FLAG_FAITHFUL) != 0;
+    out->faithful = st->faithful;
     out->volume = st->mastervol;
 }
 
@@ -219,9 +219,8 @@ int trs_duration(const trs_player *p, uint32_t order, trs_player *scratch, trs_l
     memset(out, 0, sizeof *out);
     playstate *st = state(scratch);
     memcpy(st, state(p), sizeof *st);
-    if (!loaded(st)) return TRS_ESTATE;
     st->tickrest = 0;
-    if (!startsong(st, order)) return TRS_ESTATE;
+    if (!startsong(st, order)) return TRS_ESTATE;  // not loaded, or not playable
     st->repeat = 0;
     // The song's flow depends on the commands that move it alone, not on what
     // the channels sound: such ticks without the mixer give the render's length.

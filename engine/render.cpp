@@ -32,8 +32,7 @@ bool rowrepeats(playstate *st) {
 
 void newpass(playstate *st) {
     memset(st->seen, 0, sizeof st->seen);
-    uint32_t key = st->order * TRS_MAXROWS + st->row;  // the row that began it
-    st->seen[key >> 3] = static_cast<uint8_t>(1u << (key & 7));
+    rowrepeats(st);  // marks the row that began it
 }
 
 bool steptick(playstate *st) {

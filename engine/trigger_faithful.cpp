@@ -33,18 +33,22 @@ void holdenvelope(uint32_t *pos, uint16_t *tick, const envpoint *pts, uint8_t la
     }
 }
 
+// K00: a key-off on the row tick.
+bool k00(const playstate *st) { return st->cellfx == TRS_FX_KEYOFF && st->cellparam == 0; }
+
 }  // namespace
 
 // What a note plays when the channel's instrument number names no instrument
-// (a ghost): no sample and no envelopes. Built into each state at load, not
-// kept as a constant: the small engine carries the code, not the record.
+// (a ghost): no sample (smpnum 0, so no note map entry names one) and no
+// envelopes: a single point each, full volume and centre, the volume one
+// marked as no envelope. Built into each state at load, not kept as a
+// constant: the small engine carries the code, not the record.
 extern "C" void buildghost(trsinstr *r) {
     memset(r, 0, sizeof *r);
     r->fadeout = 0xFFFF;
-    memset(r->notemap, TRS_NOSAMPLE, sizeof r->notemap);
     r->vsustain = r->vloopend = r->psustain = r->ploopend = TRS_NOSAMPLE;
-    r->vpoints[0] = r->vpoints[1] = envpoint{1, 64};
-    r->ppoints[0] = r->ppoints[1] = envpoint{1, 32};
+    r->vpoints[0] = envpoint{1, 64};
+    r->ppoints[0].value = 32;
 }
 
 extern "C" void takeinstrument(chanstate *ch, const trsinstr *r) {
@@ -61,8 +65,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
 
     triggerflags(st);
     // K00 releases on the row tick, and a note beside it does not start.
-    bool k00 = st->cellfx == TRS_FX_KEYOFF && st->cellparam == 0;
-    if (k00) st->cellnote = 0;
+    if (k00(st)) st->cellnote = 0;
     // EDx starts its note later with this row's instrument byte; a row
     // without note restarts the last one, with its own byte (or none). A
     // key-off held back by it does not release: its start only restarts the
@@ -86,10 +89,9 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
 
     if (delayed && st->cellnote == 0) return;  // an instrument byte waits for it too
 
-    bool insbyte = st->cellins != 0;
     // A byte naming no instrument (a ghost) is kept as the channel's instrument
     // number: it restarts the old one's envelopes, and notes then play nothing.
-    if (insbyte) ch->instnum = st->cellins;
+    if (st->cellins != 0) ch->instnum = st->cellins;
     if (ch->instnum == 0) return;
     // The note's instrument (none for a ghost) and sample (none: it names none).
     uint32_t n = st->cellnote - 1u;
@@ -149,11 +151,11 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         }
     }
 
-    if (!insbyte || ch->instptr == nullptr) return;
+    if (st->cellins == 0 || ch->instptr == nullptr) return;
     takedefaults(st, ch);
     // Beside a key-off note an instrument byte only restores the defaults: the
     // released note fades and its envelopes run on.
-    if (st->keyoff && !k00) return;
+    if (st->keyoff && !k00(st)) return;
     // Otherwise it restarts the instrument, with or without a note, and keys
     // it on again unless this row releases it.
     if (!st->keyoff) ch->keyon = 1;

@@ -117,6 +117,18 @@ TEST(FinePitch, StepFollowsEveryPitchWithinACent) {
     }
 }
 
+// The two tables of powers of 2 that load builds hold the rounded powers,
+// entry for entry (the closest to a tie is 0.0026 of a unit away).
+TEST(FinePitch, PowerTablesBuiltAtLoadAreTheRoundedPowers) {
+    module m = trstest::simplemodule(1);
+    m.flags = TRS_FLAG_LINEAR | TRS_FLAG_FAITHFUL;
+    songrun r(m, false);
+    for (uint32_t i = 0; i < 48; i++)
+        EXPECT_EQ(r.st->expcoarse[i], std::llround(std::pow(2.0L, 31 - i / 48.0L))) << "coarse " << i;
+    for (uint32_t i = 0; i < 64; i++)
+        EXPECT_EQ(r.st->expfine[i], std::llround(std::pow(2.0L, 31 - i / 3072.0L))) << "fine " << i;
+}
+
 }  // namespace
 
 namespace {
@@ -159,6 +171,10 @@ TEST(FinePitch, AmigaNotesTakeTheTrackersTable) {
         {64, 0, 170 * 16},        // E-5
         {35, 0, 907 * 16},        // B-2
         {12, 0, 1712 * 16 * 2},   // C-1: twice the table's lowest octave
+        {62, 0, 190 * 16},        // D-5: half of 381, truncated
+        {67, 0, 143 * 16},        // G-5: half of 285, rounded up as the tracker's table has it
+        {78, 0, 76 * 16},         // F#6 and A-6: rounded up too
+        {81, 0, 64 * 16},
         {95, 0, 4 * 57 * 2},      // B-7: the top octave halved
         {48, 8 * 16, (6848 + 404 * 16) / 2},  // C-4 and a half: halfway to C#4
         {48, -16, 6848 + (453 * 16 - 6848) / 16},  // a sixteenth below: toward B-3
