@@ -38,8 +38,11 @@ constexpr uint64_t AMIGA_STEPNUM = 21787487699ull;
 // round(base * 2^(-x/3072) / 2^drop) for base below 2^32; UINT64_MAX when the
 // result would not fit the shift, 0 when it is below one unit.
 uint64_t scaledexp(const playstate *st, uint64_t base, int32_t x, int drop) {
-    int32_t o = x >= 0 ? x / OCTAVE : -((-x + OCTAVE - 1) / OCTAVE);  // floor
-    uint32_t r = static_cast<uint32_t>(x - o * OCTAVE);
+    // Pitches reach it above -49152 (the lowest a fold gives is -27647): counted
+    // from sixteen octaves lower, they divide unsigned.
+    uint32_t u = static_cast<uint32_t>(x) + 16 * OCTAVE;
+    int32_t o = static_cast<int32_t>(u / OCTAVE) - 16;
+    uint32_t r = u % OCTAVE;
     uint64_t m = (uint64_t{st->expcoarse[r >> 6]} * st->expfine[r & 63] + (1u << 30)) >> 31;  // Q31
     int shift = 31 + drop + o;
     if (shift >= 64) return 0;
@@ -54,20 +57,19 @@ uint64_t scaledexp(const playstate *st, uint64_t base, int32_t x, int drop) {
 const uint16_t amigaoctave2[12] = {1712, 1616, 1525, 1440, 1357, 1281, 1209, 1141, 1077, 1017, 961, 907};
 constexpr uint32_t AMIGA_ROUNDUP = 0x0A400190u;
 constexpr int32_t AMIGA_TABLEOCT = 2;  // the tracker's octave of amigaoctave2
-constexpr int32_t AMIGA_LOWESTOCT = -12;
+// Semitones reach amigaperiod within -128..223 (a note index 0..95 moved by a
+// 16-bit relpitch): counted from eleven octaves lower, they divide unsigned.
+constexpr uint32_t AMIGA_FROMOCT = 11;
 
 // The period of semitone n (C-0 = 0) at finetune 0, times 16 here: octaves
 // below the table double it; above octave 6 the tracker halves on in its own
 // units (a quarter of ours), truncating.
 int32_t amigaperiod(int32_t n) {
-    int32_t o = (n < 0 ? n - 11 : n) / 12;  // floor
-    int32_t k = n - o * 12;
-    int32_t t = o - AMIGA_TABLEOCT;
+    uint32_t u = static_cast<uint32_t>(n) + 12 * AMIGA_FROMOCT;
+    int32_t t = static_cast<int32_t>(u / 12 - AMIGA_FROMOCT) - AMIGA_TABLEOCT;
+    uint32_t k = u % 12;
     int32_t v = amigaoctave2[k];
-    if (t < 0) {
-        if (o < AMIGA_LOWESTOCT) o = AMIGA_LOWESTOCT;  // far below any note a sample reaches
-        return (v * 16) << (AMIGA_TABLEOCT - o);
-    }
+    if (t < 0) return (v * 16) << -t;
     if (t > 20) return 0;
     v >>= t < 3 ? t : 3;
     if (t >= 3) v += (AMIGA_ROUNDUP >> k) & 1;
