@@ -21,9 +21,9 @@ uint32_t gridnote(const playstate *st, int32_t x, int16_t r) {
     int16_t half = static_cast<int16_t>((r & GRIDMASK) - SEMITONE / 2);
     // The highest note whose point half a semitone lower is still below x:
     // x rounds to the nearest note, a tie to the lower one. Larger = lower in
-    // both modes, so the pitches fall as the note rises.
+    // both modes, so the pitches fall as the note rises, and the search halves
+    // the notes from 0 (also the answer for an x at or below that point).
     uint32_t lo = 0, hi = TRS_NOTES;
-    if (finenotepitch(st, 0, half) <= x) return 0;
     while (hi - lo > 1) {
         uint32_t mid = (lo + hi) / 2;
         if (finenotepitch(st, mid, half) > x)

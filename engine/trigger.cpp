@@ -84,15 +84,16 @@ extern "C" void triggernote(playstate *st, chanstate *ch) {
         ch->lastnote = st->cellnote;
         if (st->cellfx == TRS_FX_E + TRS_EX_NOTEDELAY && st->cellparam != 0) return;  // started later
         uint32_t n = st->cellnote - 1u;
-        if (st->toneporta) {
-            ch->portatarget = notepitch(st, n, ch->relpitch);
-        } else {
+        if (!st->toneporta) {
             const trsinstr *r = st->insaddr[ch->instnum - 1];
             uint32_t i = r->notemap[n];
             if (i >= r->smpnum) return;  // no sample: the old one sounds on untouched
             startsample(st, ch, r, sampleheader(r, i), st->cellins != 0);
-            int32_t p = notepitch(st, n, ch->relpitch);
-            ch->pitch = ch->curpitch = ch->portatarget = p;
+        }
+        // The pitch on the sample that plays: a tone portamento's target, or the new note's.
+        int32_t p = ch->portatarget = notepitch(st, n, ch->relpitch);
+        if (!st->toneporta) {
+            ch->pitch = ch->curpitch = p;
             ch->jumppos = offsetstart(st, ch);
             ch->vibpos = ch->trempos = ch->arpstep = ch->retrigcount = ch->tremorcount = 0;
         }
