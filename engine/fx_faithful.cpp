@@ -34,43 +34,19 @@ void holdparam0f(playstate *st, chanstate *ch) { ch->heldparam = st->cellparam; 
 
 void holdvol0f(playstate *st, chanstate *ch) { ch->heldvol = st->cellvol; }
 
-// The held parameter goes to the effect's own row-tick handler (the classic
-// one for each effect that holds it), one shared body for all of them. The
-// cell's parameter is not put back: after the row tick only these calls read
-// it (a delayed note's start tests the effect number, 255, first), and the
-// next row's decode sets it again.
-void takeheld(playstate *st, chanstate *ch) {
-    if (st->newrow) return;
-    st->cellparam = ch->heldparam;
-    fxtable[FX_TICK0 + ch->fxcmd](st, ch);
-}
-
-// The faithful per-tick step of each effect that holds its parameter, by
-// effect number 1xx..Axy: one shared body below takes the parameter and
-// hands on to it, where a copy per effect cost code in the small build.
-constexpr uint8_t LATER_FIRST = TRS_FX_PORTAUP, LATER_LAST = TRS_FX_VOLSLIDE;
-struct laterimage {
-    fxhandler h[LATER_LAST - LATER_FIRST + 1];
-};
-
-constexpr laterimage latertable() {
-    laterimage t{};
-    t.h[TRS_FX_PORTAUP - LATER_FIRST] = portauptick;  // both modes' slides
-    t.h[TRS_FX_PORTADOWN - LATER_FIRST] = portadowntick;
-    t.h[TRS_FX_TONEPORTAVOL - LATER_FIRST] = pitchvoltick;  // one body for both modes
-    t.h[TRS_FX_VIBRATO - LATER_FIRST] = vibratotick;  // one body for both modes
-    t.h[TRS_FX_VIBRATOVOL - LATER_FIRST] = pitchvoltick;
-    t.h[TRS_FX_TREMOLO - LATER_FIRST] = tremolotick;  // one body for both modes
-    t.h[TRS_FX_VOLSLIDE - LATER_FIRST] = volslidetick;
-    return t;
-}
-
-constexpr laterimage laterticks = latertable();
-
-// Listed only under its own effect's per-tick entry, so fxcmd names it.
+// The held parameter goes to the effect's own row-tick handler, then the tick
+// goes on with its per-tick one: the classic entries, each of which plays
+// both modes, so one body serves all of these effects. The cell's parameter
+// is not put back: after the row tick only these calls read it (a delayed
+// note's start tests the effect number, 255, first), and the next row's
+// decode sets it again. Listed only under its own effect's per-tick entry, so
+// fxcmd names it; the row-tick handlers of these effects leave fxcmd alone.
 void takelater(playstate *st, chanstate *ch) {
-    takeheld(st, ch);  // the row-tick handlers of these effects leave fxcmd alone
-    laterticks.h[ch->fxcmd - uint32_t{LATER_FIRST}](st, ch);
+    if (!st->newrow) {
+        st->cellparam = ch->heldparam;
+        fxtable[FX_TICK0 + ch->fxcmd](st, ch);
+    }
+    fxtable[FX_PERTICK + ch->fxcmd](st, ch);
 }
 
 // ---- 0xy arpeggio: the row tick plays the note; later ticks take their
@@ -148,26 +124,6 @@ namespace {
 // column alone: 3xx's parameter is not taken.
 void toneporta0f(playstate *st, chanstate *ch) {
     if (ch->volcmd != TRS_VC_TONEPORTA) toneporta0(st, ch);
-}
-
-// ---- E6x pattern loop: a jump back also leaves its row as the start of the
-// next pattern, should this one run out before another break names a row.
-
-void patloop0f(playstate *st, chanstate *ch) {
-    uint8_t x = st->cellparam;
-    if (x == 0) {
-        ch->looprow = static_cast<uint8_t>(st->row);
-        return;
-    }
-    if (ch->loopcount == 0) {
-        ch->loopcount = x;
-    } else {
-        ch->loopcount--;
-        if (ch->loopcount == 0) return;  // done; the start row stays for a later E6x
-    }
-    st->nextrow = ch->looprow;
-    st->nextorder = st->order;
-    st->breakrow = ch->looprow;
 }
 
 // ---- Rxy, E9x: a retrigger starts the last note again from the sample's
@@ -341,7 +297,6 @@ constexpr fxtableimage faithfultable() {
     t.h[FX_VOLTICK0 + TRS_VC_VIBDEPTH] = holdvol0f;
     t.h[FX_VOLPERTICK + TRS_VC_VIBDEPTH] = vcvibratotickf;
     t.h[FX_TICK0 + TRS_FX_E + TRS_EX_VIBWAVE] = vibwave0;  // one body for both modes
-    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_PATLOOP] = patloop0f;
     t.h[FX_TICK0 + TRS_FX_MULTIRETRIG] = multiretrig0f;
     t.h[FX_PERTICK + TRS_FX_MULTIRETRIG] = multiretrigtickf;
     t.h[FX_PERTICK + TRS_FX_PANSLIDE] = panslidetick;  // one body for both modes

@@ -154,15 +154,25 @@ void patloop0(playstate *st, chanstate *ch) {
         ch->looprow = static_cast<uint8_t>(st->row);
         return;
     }
-    ch->loopcount = static_cast<uint8_t>(ch->loopcount + 1);
-    if (ch->loopcount <= x) {
-        st->nextrow = ch->looprow;
-        st->nextorder = st->order;
+    if (!st->faithful) {
+        ch->loopcount = static_cast<uint8_t>(ch->loopcount + 1);
+        if (ch->loopcount > x) {
+            // Done: a later E6x without a new E60 loops back to the next row.
+            ch->loopcount = 0;
+            ch->looprow = static_cast<uint8_t>(st->row + 1);
+            return;
+        }
+    } else if (ch->loopcount == 0) {
+        ch->loopcount = x;  // the faithful mode counts the jumps left down
     } else {
-        // Done: a later E6x without a new E60 loops back to the next row.
-        ch->loopcount = 0;
-        ch->looprow = static_cast<uint8_t>(st->row + 1);
+        ch->loopcount--;
+        if (ch->loopcount == 0) return;  // done; the start row stays for a later E6x
     }
+    st->nextrow = ch->looprow;
+    st->nextorder = st->order;
+    // The faithful mode's jump back also leaves its row as the start of the
+    // next pattern, should this one run out before another break names a row.
+    if (st->faithful) st->breakrow = ch->looprow;
 }
 
 // ---- EEx pattern delay: the row lasts (x + 1) * speed ticks
