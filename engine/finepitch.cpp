@@ -97,10 +97,11 @@ int32_t finenotepitch(const playstate *st, uint32_t n, int16_t r) {
     int32_t v = static_cast<int32_t>(NOTE_C4) * SEMITONE - static_cast<int32_t>(n) * SEMITONE - (r & ~15);
     if (linearmode(st)) return v;
     // Amiga: the tracker's table, its sixteenths of a semitone taken on the
-    // straight line from the note's period to the next one's.
+    // straight line from the note's period to the next one's. From semitone
+    // -128 on, two neighbours lie at most 1536 << 13 apart: 15 times that fits.
     int32_t s16 = (static_cast<int32_t>(n) * SEMITONE + (r & ~15)) >> 4;
     int32_t p0 = amigaperiod(s16 >> 4), p1 = amigaperiod((s16 >> 4) + 1);
-    return static_cast<int32_t>(p0 - ((int64_t{p0 - p1} * (s16 & 15)) >> 4));
+    return p0 - (((p0 - p1) * (s16 & 15)) >> 4);
 }
 
 int32_t faithfulslide(const playstate *st, int32_t x, int32_t d) {

@@ -8,10 +8,6 @@
 
 namespace {
 
-// The converter marks an instrument without volume envelope by a single
-// point whose delta is not 0; an envelope of one point ends with delta 0.
-bool hasvolenv(const trsinstr *r) { return r->vlast != 0 || r->vpoints[0].delta == 0; }
-
 // Notes the tracker plays: the note moved by the sample's relative note must
 // stay within its ten octaves. relpitch holds relative note * 256 + finetune
 // * 2, which leaves the relative note one unsure by one: each end takes the
@@ -58,7 +54,9 @@ extern "C" void takeinstrument(chanstate *ch, const trsinstr *r) {
     holdenvelope(&ch->penvpos, &ch->penvtick, r->ppoints, r->plast);
 }
 
-extern "C" bool hasvolumeenvelope(const trsinstr *r) { return hasvolenv(r); }
+// The converter marks an instrument without volume envelope by a single
+// point whose delta is not 0; an envelope of one point ends with delta 0.
+extern "C" bool hasvolumeenvelope(const trsinstr *r) { return r->vlast != 0 || r->vpoints[0].delta == 0; }
 
 extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
     const trsheader &h = st->hdr;
@@ -84,7 +82,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         ch->envstop = 0;  // the tracker's release lets a stopped envelope reach its last point again
         // Without a volume envelope a release silences the note through its
         // volume: a later volume command is heard again.
-        if (ch->instptr != nullptr && !hasvolenv(ch->instptr)) ch->vol = ch->curvol = 0;
+        if (ch->instptr != nullptr && !hasvolumeenvelope(ch->instptr)) ch->vol = ch->curvol = 0;
     }
 
     if (delayed && st->cellnote == 0) return;  // an instrument byte waits for it too
