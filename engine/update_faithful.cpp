@@ -19,7 +19,7 @@ int32_t envtickfaithful(const envview &e, uint8_t keyon) {
     if (e.stopped) return e.pts[pos].value;
     if (tick == 0) {
         bool looped = e.loopend != TRS_NOSAMPLE && pos == e.loopend && !(keyon == 0 && pos == e.sustain);
-        if (looped) pos = e.loopstart <= e.last ? e.loopstart : e.last;
+        if (looped) pos = e.loopstart;  // within the points: the module check holds it there
         if (keyon == 1 && pos == e.sustain) return e.pts[pos].value;
     }
     const envpoint &p = e.pts[pos];
