@@ -6,9 +6,8 @@
 
 namespace {
 
-// 2^-1/48 and 2^-1/3072 as 64-bit fractions, rounded: the ratios of the
-// coarse and the fine table.
-constexpr uint64_t COARSE_RATIO = 0xfc546c6307c57f0eull;
+// 2^-1/3072 as a 64-bit fraction, rounded: the ratio of one fine-table entry
+// to the next, and 64 of them of one coarse-table entry to the next.
 constexpr uint64_t FINE_RATIO = 0xfff136eb52fe508bull;
 
 // The top 64 bits of the 128-bit product from 32-bit halves, less by at most
@@ -16,18 +15,6 @@ constexpr uint64_t FINE_RATIO = 0xfff136eb52fe508bull;
 uint64_t mulhigh(uint64_t a, uint64_t b) {
     uint64_t ah = a >> 32, al = a & 0xFFFFFFFFu, bh = b >> 32, bl = b & 0xFFFFFFFFu;
     return ah * bh + (ah * bl >> 32) + (al * bh >> 32);
-}
-
-// 2^31 * ratio^i, rounded, for i below n: the powers are carried in 63
-// fraction bits. The products' shortfall, at most 3 units in 2^63 a step,
-// stays far below the rounding of every entry: the closest to a tie is
-// 0.0026 of an entry's unit (2^32 of the carried ones) away from it.
-void buildpowers(uint32_t *out, uint32_t n, uint64_t ratio) {
-    uint64_t a = uint64_t{1} << 63;
-    for (uint32_t i = 0; i < n; i++) {
-        out[i] = static_cast<uint32_t>((a + (uint64_t{1} << 31)) >> 32);
-        a = mulhigh(a, ratio);
-    }
 }
 
 // The step of C-4 (8363 Hz at 44100 frames per second) with 24 + 8 fraction bits.
@@ -85,8 +72,18 @@ uint32_t capstep(uint64_t s) { return s > FINE_MAXSTEP ? FINE_MAXSTEP : static_c
 extern "C" {
 
 void buildexptables(playstate *st) {
-    buildpowers(st->expcoarse, 48, COARSE_RATIO);
-    buildpowers(st->expfine, 64, FINE_RATIO);
+    // 2^31 * 2^(-i/3072), rounded, for i below 48 * 64: the fine table holds
+    // the first 64, the coarse one every 64th. The power is carried in 63
+    // fraction bits; the products' shortfall, at most 3 units of those a step,
+    // comes to under 2^12 of them, far below the rounding of every entry: the
+    // closest to a tie is 0.0026 of an entry's unit (2^32 carried ones) away.
+    uint64_t a = uint64_t{1} << 63;
+    for (uint32_t i = 0; i < 48 * 64; i++) {
+        uint32_t v = static_cast<uint32_t>((a + (uint64_t{1} << 31)) >> 32);
+        if (i < 64) st->expfine[i] = v;
+        if (i % 64 == 0) st->expcoarse[i / 64] = v;
+        a = mulhigh(a, FINE_RATIO);
+    }
 }
 
 int32_t finenotepitch(const playstate *st, uint32_t n, int16_t r) {

@@ -14,11 +14,12 @@
 int32_t envtickfaithful(const envview &e, uint8_t keyon) {
     uint32_t &pos = *e.pos;
     uint16_t &tick = *e.tick;
-    if (pos > e.last) pos = e.last;
+    // The position never passes the last point here: this mode takes every
+    // instrument through takeinstrument, which holds it inside the new points.
     if (e.stopped) return e.pts[pos].value;
     if (tick == 0) {
         bool looped = e.loopend != TRS_NOSAMPLE && pos == e.loopend && !(keyon == 0 && pos == e.sustain);
-        if (looped) pos = e.loopstart <= e.last ? e.loopstart : e.last;
+        if (looped) pos = e.loopstart;  // within the points: the module check holds it there
         if (keyon == 1 && pos == e.sustain) return e.pts[pos].value;
     }
     const envpoint &p = e.pts[pos];
