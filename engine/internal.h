@@ -199,23 +199,22 @@ void fxdispatch(playstate *st, uint32_t n, chanstate *ch);
 
 }  // extern "C"
 
-// One envelope's fields of an instrument record and of a channel, for the
-// per-tick update; stopped marks an envelope that Lxx left past its end.
+// One envelope's fields of an instrument record, for the per-tick update;
+// stopped marks an envelope that Lxx left past its end. The channel's place
+// in it (point index and ticks in its segment) is passed beside it.
 struct envview {
     const envpoint *pts;
     uint8_t last, sustain, loopstart, loopend;
-    uint32_t *pos;
-    uint16_t *tick;
     bool stopped;
 };
-// Takes an envelope's value for this tick and moves it on by one tick.
-typedef int32_t (*envstepper)(const envview &e, uint8_t keyon);
+// Takes an envelope's value for this tick and moves the place on by one tick.
+typedef int32_t (*envstepper)(const envview &e, uint32_t &pos, uint16_t &tick, uint8_t keyon);
 // The per-tick update with the given envelope step (updatechannel: the classic one).
 void updatechannelwith(playstate *st, chanstate *ch, envstepper step);
 // Both modes' step inside a segment: the value between the point at the
 // position and the next, and (if move) one tick on, to the next point at its end.
-int32_t envsegment(const envview &e, bool move);
+int32_t envsegment(const envview &e, uint32_t &pos, uint16_t &tick, bool move);
 // The faithful mode's envelope step: the tracker's loop and sustain rules.
-int32_t envtickfaithful(const envview &e, uint8_t keyon);
+int32_t envtickfaithful(const envview &e, uint32_t &pos, uint16_t &tick, uint8_t keyon);
 
 #endif

@@ -28,14 +28,16 @@ extern "C" void startsample(const playstate *st, chanstate *ch, const trsinstr *
                             const trssample *s, bool insbyte) {
     ch->active = 1;
     ch->smpdata = st->smpaddr[s->dataindex];
-    ch->loopstart = static_cast<int32_t>(s->loopstart);
-    ch->loopend = static_cast<int32_t>(s->loopend);
-    ch->smpflags = s->smpflags;
+    // Read once: the channel's stores could otherwise make them be read again.
+    uint32_t start = s->loopstart, end = s->loopend;
+    uint8_t flags = s->smpflags;
+    ch->loopstart = static_cast<int32_t>(start);
+    ch->loopend = static_cast<int32_t>(end);
     // A loop that ends at or before its start has nothing to wrap into:
     // play it as an unlooped sample that ends at loopend. Compared as
     // stored (unsigned): a loopstart above 2^31 is negative as a position.
-    if (s->loopend <= s->loopstart)
-        ch->smpflags = static_cast<uint8_t>(ch->smpflags & ~(TRS_SMP_LOOP | TRS_SMP_PINGPONG));
+    if (end <= start) flags = static_cast<uint8_t>(flags & ~(TRS_SMP_LOOP | TRS_SMP_PINGPONG));
+    ch->smpflags = flags;
     if (insbyte) {
         ch->instptr = r;
         ch->smpvol = s->defvol;

@@ -7,9 +7,7 @@ namespace {
 // Takes the envelope's value for this tick and moves it on by one tick.
 // The result may leave 0..64 only when a carried tick count overshoots a short
 // loop-start segment; callers take what they store modulo 256.
-int32_t envtick(const envview &e, uint8_t keyon) {
-    uint32_t &pos = *e.pos;
-    uint16_t &tick = *e.tick;
+int32_t envtick(const envview &e, uint32_t &pos, uint16_t &tick, uint8_t keyon) {
     // Loop step: leaving the loop-end point goes to the loop start, keeping the
     // tick count, which then counts within the loop-start segment. A loop start
     // past the last point is held at the last point so the position stays
@@ -23,14 +21,12 @@ int32_t envtick(const envview &e, uint8_t keyon) {
         if (e.loopend == e.last && !hold) tick = static_cast<uint16_t>(tick + 1);
         return p.value;
     }
-    return envsegment(e, !hold);
+    return envsegment(e, pos, tick, !hold);
 }
 
 }  // namespace
 
-int32_t envsegment(const envview &e, bool move) {
-    uint32_t &pos = *e.pos;
-    uint16_t &tick = *e.tick;
+int32_t envsegment(const envview &e, uint32_t &pos, uint16_t &tick, bool move) {
     const envpoint &p = e.pts[pos];
     const envpoint &nx = e.pts[pos + 1];
     // Values 0..64 (the module check) times a 16-bit tick: 23 bits with the
@@ -62,15 +58,13 @@ void updatechannelwith(playstate *st, chanstate *ch, envstepper step) {
             ch->fadevol = ch->fadevol > r->fadeout ? static_cast<uint16_t>(ch->fadevol - r->fadeout)
                                                    : 0;
 
-        envview venv{r->vpoints,     r->vlast,      r->vsustain,         r->vloopstart,
-                     r->vloopend,    &ch->venvpos,  &ch->venvtick,       (ch->envstop & 1) != 0};
+        envview venv{r->vpoints, r->vlast, r->vsustain, r->vloopstart, r->vloopend, (ch->envstop & 1) != 0};
         // The products below stay within 31 bits: 23-bit values times 8 bits.
-        int32_t vv = step(venv, ch->keyon);
+        int32_t vv = step(venv, ch->venvpos, ch->venvtick, ch->keyon);
         ch->curvol = static_cast<uint8_t>((vv * ch->curvol) >> ENVVOL_FRACBITS);
 
-        envview penv{r->ppoints,     r->plast,      r->psustain,         r->ploopstart,
-                     r->ploopend,    &ch->penvpos,  &ch->penvtick,       (ch->envstop & 2) != 0};
-        int32_t pv = step(penv, ch->keyon);
+        envview penv{r->ppoints, r->plast, r->psustain, r->ploopstart, r->ploopend, (ch->envstop & 2) != 0};
+        int32_t pv = step(penv, ch->penvpos, ch->penvtick, ch->keyon);
         int32_t e = pv - ENVPAN_CENTRE;
         int32_t d = ch->curpan < 128 ? ch->curpan : 255 - ch->curpan;  // distance to the nearer edge
         ch->curpan = static_cast<uint8_t>(ch->curpan + ((e * d) >> ENVPAN_FRACBITS));  // floor: rounds down

@@ -11,9 +11,7 @@
 // note is released and the sustain point is the loop end (the note then leaves
 // the loop); a held note rests on the sustain point, but one that is also the
 // loop end loops. An envelope stopped past its end rests on its last point.
-int32_t envtickfaithful(const envview &e, uint8_t keyon) {
-    uint32_t &pos = *e.pos;
-    uint16_t &tick = *e.tick;
+int32_t envtickfaithful(const envview &e, uint32_t &pos, uint16_t &tick, uint8_t keyon) {
     // The position never passes the last point here: this mode takes every
     // instrument through takeinstrument, which holds it inside the new points.
     if (e.stopped) return e.pts[pos].value;
@@ -27,7 +25,7 @@ int32_t envtickfaithful(const envview &e, uint8_t keyon) {
         tick = 0;
         return p.value;
     }
-    return envsegment(e, true);
+    return envsegment(e, pos, tick, true);
 }
 
 extern "C" void updatefaithful(playstate *st, chanstate *ch) {
