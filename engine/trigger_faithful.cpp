@@ -104,7 +104,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
     // byte beside it acts as one without a note. A tone portamento's target is
     // on the sample that plays: one out of range is not taken, and the slide
     // goes on to the one before.
-    if (!delayed && (st->toneporta || s != nullptr) &&
+    if (st->cellnote != 0 && !delayed && (st->toneporta || s != nullptr) &&
         !playable(n, st->toneporta ? ch->relpitch : s->relpitch))
         st->cellnote = 0;
 
@@ -135,9 +135,9 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
             ch->pitch = ch->curpitch = p;
             int32_t start = offsetstart(st, ch);
             // An offset at or past the end of the sample (or of its loop) is silent;
-            // an unfolded ping-pong loop ends where its reversed half begins. A
-            // loop kept by startsample lies within 0..2^30 with its start below its
-            // end, so the halving is a shift.
+            // an unfolded ping-pong loop ends where its reversed half begins. The
+            // module check keeps loop ends below 2^30, and startsample keeps a loop
+            // only when its start lies below its end: the halving is a shift.
             int32_t end = ch->loopend;
             if ((ch->smpflags & (TRS_SMP_LOOP | TRS_SMP_UNFOLDED)) == (TRS_SMP_LOOP | TRS_SMP_UNFOLDED))
                 end = ch->loopstart + ((end - ch->loopstart) >> 1);
