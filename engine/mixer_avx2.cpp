@@ -83,9 +83,12 @@ struct avx2 {
 // pair at pos as one 32-bit word; for 8-bit data the word ending with the pair,
 // so two bytes before it: every 8-bit sample lies behind the module header and
 // tables, inside the image.
-template <typename P, bool IS16, bool WRAP>
+// HALFPLANAR: both gains are below 2^15 (see runwindow), and the blocks add
+// into the planes at sd and sd + MIX_PLANE; the frames mixed one by one still
+// go to d.
+template <typename P, bool IS16, bool WRAP, bool HALFPLANAR = false>
 void rungather(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
-               int32_t rg, int64_t wrapat, int64_t wraplen) {
+               int32_t rg, int64_t wrapat, int64_t wraplen, int32_t *sd = nullptr) {
     constexpr uint32_t BLOCK = avx2::BLOCK;
     int32_t gl = lg >> P::GAINSHIFT, gr = rg >> P::GAINSHIFT;
     bool exact = ((lg | rg) & ((1 << P::GAINSHIFT) - 1)) == 0;
@@ -97,9 +100,12 @@ void rungather(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
     if (fracof(q) == 0) {  // fraction 0: the reference reads only the point at pos
         runref<P>(pt, &q, inc, 1, d, lg, rg, wrapat, wraplen);
         d += 2;
+        if (HALFPLANAR) sd++;
         m--;
     }
     avx2::lanes l = avx2::setup(q, inc, gl, gr);
+    const __m256i halfl = _mm256_set1_epi16(static_cast<int16_t>(gl));
+    const __m256i halfr = _mm256_set1_epi16(static_cast<int16_t>(gr));
     int32_t at[BLOCK];  // the first block's whole positions, wrapped as the run goes
     for (int64_t k = 0, qk = q; k < BLOCK; k++) {
         at[k] = pointindex(qk);
@@ -129,7 +135,15 @@ void rungather(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
         __m256i frac = l.frac;
         __m256i v = avx2::interpolate(pairs, avx2::weights(l));
         if (!IS16) v = _mm256_slli_epi32(v, GAIN8_SHIFT);
-        avx2::addframes(d, v, l);
+        if (HALFPLANAR) {
+            // As in runwindow: the high halves of 16-bit products, already extended to 32 bits.
+            __m256i *s0 = reinterpret_cast<__m256i *>(sd), *s1 = reinterpret_cast<__m256i *>(sd + MIX_PLANE);
+            _mm256_storeu_si256(s0, _mm256_add_epi32(_mm256_loadu_si256(s0), _mm256_mulhi_epi16(v, halfl)));
+            _mm256_storeu_si256(s1, _mm256_add_epi32(_mm256_loadu_si256(s1), _mm256_mulhi_epi16(v, halfr)));
+            sd += BLOCK;
+        } else {
+            avx2::addframes(d, v, l);
+        }
         // The carry out of the fraction: the new fraction below the old one, unsigned.
         __m256i carry = _mm256_cmpgt_epi32(_mm256_xor_si256(frac, sign), _mm256_xor_si256(l.frac, sign));
         idx = _mm256_sub_epi32(_mm256_add_epi32(idx, wholestep), carry);
@@ -410,9 +424,15 @@ __attribute__((always_inline)) inline void runwide(const uint8_t *pt, int64_t *p
         else
             runwindows<P, IS16, false, false, PLANAR, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
     } else if (wrapat == NOWRAP) {
-        rungather<P, IS16, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
+        if (half)
+            rungather<P, IS16, false, PLANAR>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, sd);
+        else
+            rungather<P, IS16, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
     } else if (onewrap) {
-        rungather<P, IS16, true>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
+        if (half)
+            rungather<P, IS16, true, PLANAR>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, sd);
+        else
+            rungather<P, IS16, true>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
     } else {  // loops shorter than a block's steps: the positions one after another
         runvec<avx2, P>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
     }
