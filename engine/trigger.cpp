@@ -11,17 +11,10 @@ constexpr int32_t OFFSET_UNIT = 256;
 }  // namespace
 
 extern "C" void triggerflags(playstate *st) {
-    st->toneporta = 0;
-    st->keyoff = 0;
-    if (st->cellfx == TRS_FX_TONEPORTA || st->cellfx == TRS_FX_TONEPORTAVOL ||
-        (st->cellvol >> 4) == TRS_VC_TONEPORTA)
-        st->toneporta = 1;
-
-    if (st->cellnote == TRS_NOTE_KEYOFF) {
-        st->cellnote = 0;
-        st->keyoff = 1;
-    }
-    if (st->cellfx == TRS_FX_KEYOFF && st->cellparam == 0) st->keyoff = 1;
+    st->toneporta = st->cellfx == TRS_FX_TONEPORTA || st->cellfx == TRS_FX_TONEPORTAVOL ||
+                    (st->cellvol >> 4) == TRS_VC_TONEPORTA;
+    st->keyoff = st->cellnote == TRS_NOTE_KEYOFF || (st->cellfx == TRS_FX_KEYOFF && st->cellparam == 0);
+    if (st->cellnote == TRS_NOTE_KEYOFF) st->cellnote = 0;
 }
 
 extern "C" void startsample(const playstate *st, chanstate *ch, const trsinstr *r,

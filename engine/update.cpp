@@ -79,7 +79,8 @@ void updatechannelwith(playstate *st, chanstate *ch, envstepper step) {
         ch->curpitch = clamppitch(st, ch->curpitch - av);
         ch->avibpos = static_cast<uint8_t>(ch->avibpos + r->avrate);
     }
-    // A muted channel moves on as ever but mixes nothing.
+    // A muted channel moves on as ever but mixes nothing. The channel's number
+    // from its byte offset in 32 bits: fewer bytes than a pointer difference.
     uint32_t k = static_cast<uint32_t>(reinterpret_cast<const uint8_t *>(ch) -
                                        reinterpret_cast<const uint8_t *>(st->chans)) / sizeof *ch;
     bool muted = (st->muted >> k) & 1u;
