@@ -59,9 +59,9 @@ int32_t amigaperiod(int32_t n) {
     if (t < 0) return (v * 16) << -t;
     if (t > 20) return 0;
     v >>= t < 3 ? t : 3;
-    if (t >= 3) v += (AMIGA_ROUNDUP >> k) & 1;
+    if (t >= 3) v += static_cast<int32_t>((AMIGA_ROUNDUP >> k) & 1);
     if (t < 4) return v * 16;
-    v = (v >> 1) + ((AMIGA_ROUNDUP >> (16 + k)) & 1);
+    v = (v >> 1) + static_cast<int32_t>((AMIGA_ROUNDUP >> (16 + k)) & 1);
     return 4 * ((v * 4) >> (t - 4));
 }
 
