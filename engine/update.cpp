@@ -82,7 +82,8 @@ void updatechannelwith(playstate *st, chanstate *ch, envstepper step) {
     // A muted channel moves on as ever but mixes nothing. The channel's number
     // from its byte offset in 32 bits: fewer bytes than a pointer difference.
     uint32_t k = static_cast<uint32_t>(reinterpret_cast<const uint8_t *>(ch) -
-                                       reinterpret_cast<const uint8_t *>(st->chans)) / sizeof *ch;
+                                       reinterpret_cast<const uint8_t *>(st->chans)) /
+                 static_cast<uint32_t>(sizeof *ch);
     bool muted = (st->muted >> k) & 1u;
     ch->finalvol = muted ? 0 : ch->curvol;
     ch->finalpan = ch->curpan;
