@@ -155,8 +155,8 @@ int32_t *mixallavx2(playstate *st, uint32_t n, int32_t *dest) {
         uint32_t k = n < MIX_SIDE ? n : MIX_SIDE;
         mixclearavx2(dest, 2 * k);
         // A run's last block may reach eight frames past the pass: cleared too.
-        mixclearavx2(side, k + 8);
-        mixclearavx2(side + MIX_PLANE, k + 8);
+        mixclearavx2(side, k + MIX_BLOCKROOM);
+        mixclearavx2(side + MIX_PLANE, k + MIX_BLOCKROOM);
         int32_t *base = dest, *planes = side;
         auto run = [planes, base](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
                                 int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {

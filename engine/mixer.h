@@ -56,7 +56,8 @@ inline bool mixeravx2() { return __builtin_cpu_supports("avx2"); }
 // Each plane holds a block of eight frames more than a pass, so that a run's
 // last frames can be mixed as a whole block whose surplus lanes add 0.
 constexpr uint32_t MIX_SIDE = 1024;
-constexpr uint32_t MIX_PLANE = MIX_SIDE + 8;
+constexpr uint32_t MIX_BLOCKROOM = 8;  // one block of eight frames
+constexpr uint32_t MIX_PLANE = MIX_SIDE + MIX_BLOCKROOM;
 // As mixrunavx2, but the window loops add into the planes: left at sd, right
 // at sd + MIX_PLANE, sd being the plane frame of d. Up to seven plane frames
 // past sd + m must be readable and writable: they may get 0 added.

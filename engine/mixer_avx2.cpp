@@ -76,6 +76,9 @@ struct avx2 {
     }
 };
 
+// A run's last frames are mixed as one whole block: the planes have room for it.
+static_assert(MIX_BLOCKROOM >= avx2::BLOCK, "a plane holds one block past its pass");
+
 // The AVX2 run proper: the positions live in lanes too, a whole part and a
 // fraction per frame, each lane moving on by eight steps per block (with the
 // carry out of the fraction, and the forward loop's wrap when there is one),
