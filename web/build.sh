@@ -6,6 +6,10 @@
 #   converter.wasm  the XM converter core and the module check (C++ with its
 #                   standard library, so built with emscripten as a standalone module)
 set -euo pipefail
+# Byte limits of the two modules (make web-test holds the built ones to them):
+# room for the rule sets and formats still to come, not for waste.
+ENGINE_LIMIT=32768
+CONVERTER_LIMIT=131072
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$top/build-web}
 mkdir -p "$out/engine-obj"
@@ -42,7 +46,13 @@ em++ -std=c++17 -O2 -fwasm-exceptions -sSTANDALONE_WASM --no-entry \
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=8388608 -sTOTAL_STACK=1048576 -sERROR_ON_UNDEFINED_SYMBOLS=1 \
   -I"$top" -I"$top/converter" -I"$top/format" "${srcs[@]}" -o "$out/converter.wasm"
 
-cp "$top"/web/*.js "$top"/web/index.html "$top"/web/*.css "$out/" 2>/dev/null || true
+cp "$top"/web/*.js "$top"/web/index.html "$top"/web/*.css "$out/"
+# Sizes as served and gzip-compressed, against the limits; sizes.json for the test.
+json="{"
 for m in engine converter; do
-  printf '%-15s %8d bytes\n' "$m.wasm" "$(stat -c %s "$out/$m.wasm")"
+  size=$(stat -c %s "$out/$m.wasm") gz=$(gzip -9c "$out/$m.wasm" | wc -c)
+  limit=ENGINE_LIMIT; [ $m = converter ] && limit=CONVERTER_LIMIT
+  printf '%-15s %8d bytes (gzip -9 %d), limit %d\n' "$m.wasm" "$size" "$gz" "${!limit}"
+  json+="\"$m.wasm\":{\"bytes\":$size,\"gzip\":$gz,\"limit\":${!limit}},"
 done
+echo "${json%,}}" > "$out/sizes.json"
