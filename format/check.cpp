@@ -11,7 +11,9 @@
 namespace {
 
 constexpr uint32_t KNOWNFLAGS = TRS_FLAG_LINEAR | TRS_FLAG_FIXEDPAN | TRS_FLAG_DELTA | TRS_FLAG_FAITHFUL |
-                                 TRS_FLAG_POWERPAN;
+                                 TRS_FLAG_POWERPAN | TRS_FLAG_TRACKERMASK | TRS_FLAG_MODVBLANK;
+// Flags that only one tracker's rules read.
+constexpr uint32_t MODFLAGS = TRS_FLAG_MODVBLANK;
 constexpr uint64_t MAXAREAPOINTS = uint64_t{1} << 30;
 
 std::string num(uint64_t v) { return std::to_string(v); }
@@ -64,7 +66,16 @@ private:
         if (h_.insnum < 1 || h_.insnum > TRS_MAXINSTR) return range("insnum", h_.insnum, 1, 128);
         if (h_.inittempo == 0) return "inittempo is 0";
         if (h_.flags & ~KNOWNFLAGS)
-            return "flags " + num(h_.flags) + " has bits other than 1, 2, 4, 8 and 16";
+            return "flags " + num(h_.flags) + " has bits other than 1, 2, 4, 8, 16, 256, 512 and 1024";
+        const uint32_t tracker = h_.flags & TRS_FLAG_TRACKERMASK;
+        if (tracker == TRS_FLAG_TRACKERMASK)
+            return "flags " + num(h_.flags) + ": tracker bits " + num(tracker) + " name no tracker";
+        if ((h_.flags & MODFLAGS) && tracker != TRS_TRACKER_MOD)
+            return "flags " + num(h_.flags) + ": MOD flag " + num(h_.flags & MODFLAGS) +
+                   " without the MOD tracker (256)";
+        // ProTracker's period table and clamp are Amiga periods.
+        if (tracker == TRS_TRACKER_MOD && (h_.flags & TRS_FLAG_LINEAR))
+            return "flags " + num(h_.flags) + ": linear frequencies with the MOD tracker";
         if (h_.minpitch > h_.maxpitch)
             return "minpitch " + std::to_string(h_.minpitch) + " above maxpitch " +
                    std::to_string(h_.maxpitch);

@@ -50,6 +50,19 @@ enum {
     TRS_FLAG_POWERPAN = 0x10     // with FAITHFUL: constant-power panning (the song was saved by the tracker)
 };
 
+// header flags 0x0300: the tracker whose rules play the image
+enum {
+    TRS_FLAG_TRACKERMASK = 0x0300,
+    TRS_TRACKER_XM = 0x0000,     // FT2; FAITHFUL picks its rules or the classic playback
+    TRS_TRACKER_MOD = 0x0100,    // ProTracker and the other MOD trackers; Amiga periods only
+    TRS_TRACKER_S3M = 0x0200     // Scream Tracker 3
+};
+
+// header flags of MOD images (with TRS_TRACKER_MOD only)
+enum {
+    TRS_FLAG_MODVBLANK = 0x0400  // vblank timing: Fxx always sets the speed, never the tempo
+};
+
 // smpflags
 enum {
     TRS_SMP_16BIT = 0x04,

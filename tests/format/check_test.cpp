@@ -147,7 +147,13 @@ const fault faults[] = {
     {"linear bounds, amiga mode", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags &= ~TRS_FLAG_LINEAR; }); },
      "minpitch -18432 outside 107..438272 (Amiga periods)"},
     {"unknown flag", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= 0x20; }); },
-     "flags 37 has bits other than 1, 2, 4, 8 and 16"},
+     "flags 37 has bits other than 1, 2, 4, 8, 16, 256, 512 and 1024"},
+    {"no such tracker", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_FLAG_TRACKERMASK; }); },
+     "flags 773: tracker bits 768 name no tracker"},
+    {"MOD flag, XM tracker", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_FLAG_MODVBLANK; }); },
+     "flags 1029: MOD flag 1024 without the MOD tracker (256)"},
+    {"MOD tracker, linear", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_TRACKER_MOD; }); },
+     "flags 261: linear frequencies with the MOD tracker"},
     {"smpofs", [](bytes &v) { hdr(v, [](trsheader &h) { h.smpofs = TRS_FIXEDSIZE - 1; }); }, "smpofs 10063 inside"},
     {"smp8len", [](bytes &v) { hdr(v, [](trsheader &h) { h.smp8len -= 8; }); }, "not a multiple of 16"},
     {"smp16len", [](bytes &v) { hdr(v, [](trsheader &h) { h.smp16len -= 4; }); }, "not a multiple of 8"},
@@ -249,6 +255,13 @@ TEST(Check, AcceptsValidImagesBeforeAndAfterLoading) {
         [](bytes &v) { ins(v, 0, [](trsinstr &r) { r.vloopstart = 2; r.vsustain = 200; r.vloopend = 11; }); },
         [](bytes &v) { appendpattern(v, 1, {0xE0, 0, 255, 0, 255, 255, 0xE3, 97, 200, 0xFF, 51, 0, 0}); },
         [](bytes &v) { hdr(v, [](trsheader &h) { h.flags = 0x0F; }); },  // every known flag, faithful included
+        [](bytes &v) {
+            hdr(v, [](trsheader &h) {
+                h.flags = TRS_TRACKER_MOD | TRS_FLAG_MODVBLANK | TRS_FLAG_FAITHFUL | TRS_FLAG_DELTA;
+                h.minpitch = TRS_AMIGA_MINPITCH;
+                h.maxpitch = TRS_AMIGA_MAXPITCH;
+            });
+        },
         [](bytes &v) { hdr(v, [](trsheader &h) { h.minpitch = h.maxpitch = TRS_LINEAR_MINPITCH; }); },
         [](bytes &v) { hdr(v, [](trsheader &h) { h.minpitch = -100; h.maxpitch = 100; }); },
         [](bytes &v) {
