@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "detect.h"
+#include "moduleinfo.h"
 
 struct convoptions {
     int panmode = 0;     // 0..5: initial channel panning table (-p0..-p5)
@@ -25,6 +26,7 @@ struct convresult {
     std::vector<uint8_t> trs;            // the complete file; empty on failure
     std::string error;                   // empty on success, else why the source was refused
     std::vector<std::string> warnings;   // things converted with a change the user should know
+    moduleinfo info;                       // the source's title and names, as far as it was read
     bool ok() const { return error.empty(); }
 };
 

@@ -147,13 +147,29 @@ const fault faults[] = {
     {"linear bounds, amiga mode", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags &= ~TRS_FLAG_LINEAR; }); },
      "minpitch -18432 outside 107..438272 (Amiga periods)"},
     {"unknown flag", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= 0x20; }); },
-     "flags 37 has bits other than 1, 2, 4, 8, 16, 256, 512 and 1024"},
-    {"no such tracker", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_FLAG_TRACKERMASK; }); },
-     "flags 773: tracker bits 768 name no tracker"},
-    {"MOD flag, XM tracker", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_FLAG_MODVBLANK; }); },
-     "flags 1029: MOD flag 1024 without the MOD tracker (256)"},
-    {"MOD tracker, linear", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_TRACKER_MOD; }); },
-     "flags 261: linear frequencies with the MOD tracker"},
+     "flags 37 has unknown bits 32"},
+    {"tracker 3", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_FLAG_TRACKERMASK; }); },
+     "name tracker 3, which does not exist"},
+    {"S3M flag in an XM image", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_FLAG_S3MVOL0OPT; }); },
+     "Scream Tracker 3 bits in an image of another tracker"},
+    // The C-4 rate divides: 0 in an image of that tracker would divide by 0.
+    {"c2spd 0", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_TRACKER_S3M; }); },
+     "instrument 1: c2spd 0 outside 1..65535"},
+    {"c2spd 65536",
+     [](bytes &v) {
+         hdr(v, [](trsheader &h) { h.flags |= TRS_TRACKER_S3M; });
+         trsheader h;
+         memcpy(&h, v.data(), sizeof h);
+         for (uint32_t i = 0; i < h.insnum; i++) {
+             uint32_t c = i ? 8363 : 65536;
+             memcpy(&v[h.instab[i] + offsetof(trsinstr, c2spd)], &c, 4);
+         }
+     },
+     "instrument 1: c2spd 65536 outside 1..65535"},
+    {"MOD flag in an XM image", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_FLAG_MODVBLANK; }); },
+     "flags 1029 has MOD bits in an image of another tracker"},
+    {"MOD image, linear", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_TRACKER_MOD; }); },
+     "flags 261 ask for linear frequencies in a MOD image"},
     {"smpofs", [](bytes &v) { hdr(v, [](trsheader &h) { h.smpofs = TRS_FIXEDSIZE - 1; }); }, "smpofs 10063 inside"},
     {"smp8len", [](bytes &v) { hdr(v, [](trsheader &h) { h.smp8len -= 8; }); }, "not a multiple of 16"},
     {"smp16len", [](bytes &v) { hdr(v, [](trsheader &h) { h.smp16len -= 4; }); }, "not a multiple of 8"},
