@@ -178,7 +178,7 @@ try {
   const m1 = await messages();
   const shown = await page.evaluate(() => !document.getElementById('player').hidden && document.body.dataset.state === 'playing');
   check('a refused file while playing: its reason, and the song plays on with its controls',
-    goes && shown && m1.length === 1 && m1[0].kind === 'error' && /^notasong\.xm: .*not an XM file/.test(m1[0].text)
+    goes && shown && m1.length === 1 && m1[0].kind === 'error' && /^notasong\.xm: .*not a module/.test(m1[0].text)
     && m1[0].text.includes(`${path.basename(songs[0].file)} plays on`) && (await page.$eval('#title', (t) => t.textContent)) === title,
     JSON.stringify(m1));
   await page.screenshot({ path: path.join(site, 'refused.png') });
