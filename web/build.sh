@@ -37,10 +37,13 @@ wasm-ld --no-entry $exports --export=__heap_base --gc-sections --strip-all \
   -L/usr/lib/wasm32-wasi -lc "${objs[@]}" -o "$out/engine.wasm"
 wasm-opt -O2 "$out/engine.wasm" -o "$out/engine.wasm"
 
-# Converter: the conversion core, the module check and the page's entry points.
-conv=(convert detect header instruments modformat moduleinfo patterns samples xmread xmrecords)
+# Converter: the conversion core (its sources as the CMake library lists them,
+# so every reader added there plays in the page), the module check and the
+# page's entry points.
+conv=$(sed -n '/^add_library(trsconvcore/,/)/p' "$top/converter/CMakeLists.txt" | grep -oE '[A-Za-z0-9_]+\.cpp')
+[ -n "$conv" ] || { echo "web/build.sh: no trsconvcore sources in converter/CMakeLists.txt" >&2; exit 1; }
 srcs=("$top/web/convertglue.cpp" "$top/format/check.cpp")
-for c in "${conv[@]}"; do srcs+=("$top/converter/$c.cpp"); done
+for c in $conv; do srcs+=("$top/converter/$c"); done
 em++ -std=c++17 -O2 -fwasm-exceptions -sSTANDALONE_WASM --no-entry \
   -sEXPORTED_FUNCTIONS=_web_alloc,_web_free,_web_prepare,_web_image,_web_imagelen,_web_message,_web_title \
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=8388608 -sTOTAL_STACK=1048576 -sERROR_ON_UNDEFINED_SYMBOLS=1 \
