@@ -121,7 +121,7 @@ int run(const uint8_t *src, size_t len, const trs_convopts *opts, const trs_allo
     {
         convmemscope scope(m);
         try {
-            convresult r = convertxm(src, len, o);
+            convresult r = convertmodule(src, len, o);
             if (r.ok()) {
                 std::string why = checkmodule(r.trs.data(), r.trs.size());
                 if (!why.empty()) {

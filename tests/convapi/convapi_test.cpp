@@ -102,7 +102,10 @@ struct inbuffer {
 };
 
 TEST(ConvertApi, CorpusInExactBuffer) {
-    std::vector<std::string> files = trstest::findfiles(TRS_CORPUS, ".xm");
+    // Every module of the corpus, whichever format: converted or refused alike.
+    std::vector<std::string> files;
+    for (const char *ext : {".xm", ".mod", ".s3m", ".it"})
+        for (std::string &f : trstest::findfiles(TRS_CORPUS, ext)) files.push_back(std::move(f));
     TRS_NEED_CORPUS(!files.empty());
     size_t n = 0;
     for (const std::string &f : files) {
@@ -111,7 +114,7 @@ TEST(ConvertApi, CorpusInExactBuffer) {
         if (b.status == TRS_CONV_OK) {
             EXPECT_EQ(b.calls, 0u) << f;
         }
-        expectsame(b.c, b.status, convertxm(src.data(), src.size(), convoptions{}), f);
+        expectsame(b.c, b.status, convertmodule(src.data(), src.size(), convoptions{}), f);
     }
 }
 
@@ -122,7 +125,7 @@ TEST(ConvertApi, OptionsAsTrsconv) {
     for (const trs_convopts &o : table) {
         inbuffer b(src, &o, 3);
         EXPECT_EQ(b.calls, 0u);
-        expectsame(b.c, b.status, convertxm(src.data(), src.size(), coreoptions(o)),
+        expectsame(b.c, b.status, convertmodule(src.data(), src.size(), coreoptions(o)),
                    "options " + std::to_string(o.panmode) + std::to_string(o.plain) + std::to_string(o.classic));
     }
 }
@@ -172,7 +175,7 @@ TEST(ConvertApi, CallersAllocator) {
         EXPECT_GT(a.calls, 0u);
         EXPECT_TRUE(a.live.empty());
         EXPECT_FALSE(a.wrongsize);
-        expectsame(c, status, convertxm(src.data(), src.size(), convoptions{}), "with an allocator");
+        expectsame(c, status, convertmodule(src.data(), src.size(), convoptions{}), "with an allocator");
         EXPECT_EQ(c.warningcount, &src == &sources[1] ? 1u : 0u);
 
         a.failafter = a.calls + 1;  // the next conversion runs out after one block
@@ -206,7 +209,7 @@ TEST(ConvertApi, ShortBufferAndBadArguments) {
     ASSERT_EQ(trs_convert_size(nullptr, 0, nullptr, nullptr, &need), TRS_CONV_EREFUSED);
     buf.resize(need);
     EXPECT_EQ(trs_convert(nullptr, 0, nullptr, nullptr, buf.data(), need, &c), TRS_CONV_EREFUSED);
-    EXPECT_STREQ(c.refusal, "not an XM file (no \"Extended Module: \" signature)");
+    EXPECT_EQ(c.refusal, line(convertmodule(nullptr, 0, convoptions{}).error));
 }
 
 }  // namespace
