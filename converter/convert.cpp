@@ -35,6 +35,7 @@ convresult convertxm(const uint8_t *xm, size_t len, const convoptions &opt) {
         r.error = "out of memory\r\n";
     }
     r.warnings = std::move(cs->warnings);
+    r.info = std::move(cs->info);
     return r;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "moduleinfo.h"
+
 struct convoptions {
     int panmode = 0;     // 0..5: initial channel panning table (-p0..-p5)
     bool delta = true;   // store the sample areas delta-coded
@@ -23,6 +25,7 @@ struct convresult {
     std::vector<uint8_t> trs;            // the complete file; empty on failure
     std::string error;                   // empty on success, else why the source was refused
     std::vector<std::string> warnings;   // things converted with a change the user should know
+    moduleinfo info;                       // the source's title and names, as far as it was read
     bool ok() const { return error.empty(); }
 };
 
