@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "moduleinfo.h"
 #include "s3mrecords.h"
 #include "trs.h"
 #include "xmread.h"
@@ -42,8 +43,8 @@ struct s3mstate {
     uint32_t filepatterns = 0;
     std::vector<s3msmp> smps;
     std::vector<std::string> warnings;
-    std::string title, tracker;
-    std::vector<std::string> names;    // per instrument: its name, else its file name
+    moduleinfo info;
+    uint32_t adlibchannels = 0;
 };
 
 constexpr uint8_t NOCHANNEL = 255;
@@ -56,18 +57,15 @@ uint32_t append(s3mstate &cs, const void *bytes, size_t n) {
     return static_cast<uint32_t>(at);
 }
 
-std::string printable(const char *s) {
-    std::string r(s);
-    while (!r.empty() && (r.back() == ' ' || r.back() == 0)) r.pop_back();
-    return r;
-}
-
 void readheader(s3mstate &cs) {
     xmreader &in = cs.in;
     if (!iss3m(in.at(0), in.size())) refuse("not an S3M file (no \"SCRM\" signature)\r\n");
-    parses3mheader(in.take(S3M_HEADERSIZE, "the S3M header"), cs.h);
+    const uint8_t *hp = in.take(S3M_HEADERSIZE, "the S3M header");
+    parses3mheader(hp, cs.h);
+    cs.info.format = "S3M";
+    cs.info.title = namefield(hp, S3M_TITLELEN);
+    cs.info.tracker = s3mtrackername(cs.h.cwt);
     const s3mheader &h = cs.h;
-    if (h.ordnum > 256 + 255) refuse("too many orders: " + std::to_string(h.ordnum) + "\r\n");
     if (h.insnum > TRS_MAXINSTR)
         refuse("too many instruments: " + std::to_string(h.insnum) + " (at most 128)\r\n");
     if (h.patnum > TRS_MAXPATTERNS)
@@ -87,8 +85,8 @@ void readheader(s3mstate &cs) {
     // the file's index; it lands on the next kept order at or after it.
     uint32_t kept = 0;
     bool ended = false;
-    for (uint32_t k = 0; k < 256; k++) {
-        cs.ordermap[k] = static_cast<uint8_t>(kept > 255 ? 255 : kept);
+    for (uint32_t k = 0; k < 256 || k < h.ordnum; k++) {
+        if (k < 256) cs.ordermap[k] = static_cast<uint8_t>(kept > 255 ? 255 : kept);
         if (ended || k >= h.ordnum) continue;
         const uint8_t o = ords[k];
         if (o == S3M_ORDER_END) {
@@ -96,7 +94,7 @@ void readheader(s3mstate &cs) {
             continue;
         }
         if (o == S3M_ORDER_SKIP) continue;
-        if (kept == TRS_MAXORDERS) refuse("too many orders: more than 256 played\r\n");
+        if (kept == TRS_MAXORDERS) refuse("too many orders: more than 256 to play\r\n");
         t.orders[kept++] = o;
     }
     if (kept == 0) refuse("no orders to play\r\n");
@@ -120,9 +118,7 @@ void readheader(s3mstate &cs) {
         t.initpan[played] = pan;
         cs.chanmap[c] = static_cast<uint8_t>(played++);
     }
-    if (adlib)
-        cs.warnings.push_back("warning: " + std::to_string(adlib) + " AdLib channel" +
-                              (adlib > 1 ? "s" : "") + " not played\r\n");
+    cs.adlibchannels = adlib;
     // A song of AdLib channels alone still plays: one silent channel.
     t.channels = played ? played : 1;
     if (!played) t.initpan[0] = 128;
@@ -149,8 +145,6 @@ void readheader(s3mstate &cs) {
     t.minpitch = TRS_AMIGA_MINPITCH;
     t.maxpitch = TRS_AMIGA_MAXPITCH;
 
-    cs.title = printable(h.title);
-    cs.tracker = s3mtrackername(h.cwt);
     append(cs, &t, sizeof t);
 }
 
@@ -268,6 +262,11 @@ bool convertpattern(s3mstate &cs, uint32_t i, bool setgv, std::vector<uint8_t> &
         if (row == 0 && setgv) {
             uint32_t ch = 0;
             while (ch < cs.hdr.channels && (cells[ch].fx || cells[ch].param)) ch++;
+            // Every channel busy: a silent one added for it, while there is room.
+            if (ch == cs.hdr.channels && ch < TRS_MAXCHANNELS) {
+                cs.hdr.channels++;
+                cs.hdr.initpan[ch] = 128;
+            }
             if (ch < cs.hdr.channels) {
                 cells[ch].used = true;
                 cells[ch].fx = TRS_FX_GLOBALVOL;
@@ -365,7 +364,11 @@ void convertinstruments(s3mstate &cs) {
             cs.warnings.push_back("warning: instrument " + std::to_string(i + 1) +
                                   " lies past the source's end: silent\r\n");
         const s3msample &r = sm.rec;
-        cs.names.push_back(printable(r.name[0] ? r.name : r.filename));
+        if (i < cs.h.insnum)
+            cs.info.instruments.push_back(moduleinstrument{at && in.hasat(at, S3M_SAMPLEHEADER)
+                                                               ? namefield(in.at(at) + 0x30, S3M_NAMELEN)
+                                                               : std::string(),
+                                                           {}});
         if (r.type >= 2 && r.type <= 7) adlib++;
         uint32_t len = 0;
         uint32_t ls = 0, le = 0;
@@ -432,9 +435,11 @@ void convertinstruments(s3mstate &cs) {
         append(cs, &sh, sizeof sh);
         cs.smps.push_back(sm);
     }
-    if (adlib)
-        cs.warnings.push_back("warning: " + std::to_string(adlib) + " AdLib instrument" + (adlib > 1 ? "s" : "") +
-                              " not played\r\n");
+    const uint32_t ac = cs.adlibchannels;
+    if (adlib || ac)
+        cs.warnings.push_back("warning: AdLib voices are not played (" + std::to_string(ac) + " channel" +
+                              (ac == 1 ? "" : "s") + ", " + std::to_string(adlib) + " instrument" +
+                              (adlib == 1 ? "" : "s") + ")\r\n");
     if (dp30)
         cs.warnings.push_back("warning: " + std::to_string(dp30) + " sample" + (dp30 > 1 ? "s" : "") +
                               " in an unknown packing not played\r\n");
@@ -547,5 +552,6 @@ convresult converts3m(const uint8_t *src, size_t len, const convoptions &opt) {
         r.error = "out of memory\r\n";
     }
     r.warnings = std::move(cs->warnings);
+    r.info = std::move(cs->info);
     return r;
 }

@@ -6,21 +6,11 @@
 
 #include "xmread.h"
 
-namespace {
-
-void name(char *to, const uint8_t *from, size_t n) {
-    memcpy(to, from, n);
-    to[n] = 0;
-}
-
-}  // namespace
-
 bool iss3m(const uint8_t *p, size_t len) {
     return len >= S3M_HEADERSIZE && memcmp(p + S3M_SIGNATUREAT, "SCRM", 4) == 0;
 }
 
 void parses3mheader(const uint8_t *p, s3mheader &h) {
-    name(h.title, p, S3M_TITLELEN);
     h.ordnum = le16(p + 0x20);
     h.insnum = le16(p + 0x22);
     h.patnum = le16(p + 0x24);
@@ -37,7 +27,6 @@ void parses3mheader(const uint8_t *p, s3mheader &h) {
 
 void parses3msample(const uint8_t *p, s3msample &s) {
     s.type = p[0];
-    name(s.filename, p + 1, S3M_FILENAMELEN);
     // The data's paragraph: a high byte, then the low word.
     s.datapos = (static_cast<uint32_t>(p[0x0D]) << 16 | le16(p + 0x0E)) * 16u;
     s.length = le32(p + 0x10);
@@ -47,7 +36,6 @@ void parses3msample(const uint8_t *p, s3msample &s) {
     s.pack = p[0x1E];
     s.flags = p[0x1F];
     s.c2spd = le32(p + 0x20);
-    name(s.name, p + 0x30, S3M_NAMELEN);
 }
 
 std::string s3mtrackername(uint16_t cwt) {

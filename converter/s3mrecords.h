@@ -16,7 +16,6 @@ enum {
     S3M_CHANNELS = 32,          // channel settings in the header
     S3M_SAMPLEHEADER = 0x50,    // the instrument record a pointer leads to
     S3M_NAMELEN = 28,
-    S3M_FILENAMELEN = 12,
     S3M_ROWS = 64,
     S3M_PANTABLE = 252,         // header byte: a default panning table follows the pointers
     S3M_ORDER_SKIP = 254,       // "+++": an order the song passes over
@@ -44,7 +43,6 @@ enum { S3M_TYPE_EMPTY = 0, S3M_TYPE_PCM = 1 };
 enum { S3M_SMP_LOOP = 1, S3M_SMP_STEREO = 2, S3M_SMP_16BIT = 4 };
 
 struct s3mheader {
-    char title[S3M_TITLELEN + 1];
     uint16_t ordnum, insnum, patnum;
     uint16_t flags;
     uint16_t cwt;              // the tracker that saved it, 0x1300 = Scream Tracker 3.00
@@ -58,8 +56,6 @@ struct s3mheader {
 
 struct s3msample {
     uint8_t type;
-    char filename[S3M_FILENAMELEN + 1];
-    char name[S3M_NAMELEN + 1];
     uint32_t datapos;          // byte offset of the data
     uint32_t length, loopstart, loopend;  // points
     uint8_t volume;
