@@ -149,7 +149,7 @@ void readheader(s3mstate &cs) {
 }
 
 // Effects: see the S3M part of trs.h. Returns false for a command dropped.
-bool translate(s3mstate &cs, uint8_t cmd, uint8_t &fx, uint8_t &param) {
+bool translatecmd(s3mstate &cs, uint8_t cmd, uint8_t &fx, uint8_t &param) {
     const uint8_t p = param;
     switch (cmd) {
     case 1:  // A speed
@@ -198,6 +198,16 @@ bool translate(s3mstate &cs, uint8_t cmd, uint8_t &fx, uint8_t &param) {
         return true;
     default: return false;  // M, N, P, W, Y, Z and the rest: not Scream Tracker 3's
     }
+}
+
+// Every command, played or not, leaves a non-zero parameter in the memory.
+bool translate(s3mstate &cs, uint8_t cmd, uint8_t &fx, uint8_t &param) {
+    const uint8_t p = param;
+    if (translatecmd(cs, cmd, fx, param)) return true;
+    if (p == 0) return false;
+    fx = TRS_S3M_MEMORY;
+    param = p;
+    return true;
 }
 
 const uint8_t emptypattern[4 + 64] = {64};  // 64 rows, each the closing 0 byte

@@ -132,8 +132,10 @@ enum {
 // reads the whole byte); Sxy is stored as effect TRS_FX_E + sub-command with
 // parameter y. Bxx names the image's order, Xxx holds a 0..255 panning and
 // Axx/Txx are split by range into speed and tempo. Its commands without an
-// XM counterpart take numbers no XM effect uses:
+// XM counterpart take numbers no XM effect uses; a cell whose command the
+// tracker does not play keeps its parameter, which the memory still takes:
 enum {
+    TRS_S3M_MEMORY = 18,                 // any other command: the parameter for the memory alone
     TRS_S3M_SPEED = TRS_FX_SPEEDTEMPO,   // Axx, xx 1..31 (Txx 32..255 is the tempo)
     TRS_S3M_SPEEDHIGH = 24,              // Axx, xx 32..255
     TRS_S3M_ARPEGGIOMEM = 19,            // J00: the arpeggio from the memory

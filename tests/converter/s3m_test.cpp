@@ -98,6 +98,7 @@ TEST(S3m, CommandsInTheVocabulary) {
     } cases[] = {
         {1, 0x05, TRS_S3M_SPEED, 0x05},          {1, 0x7F, TRS_S3M_SPEEDHIGH, 0x7F},
         {1, 0x00, 255, 0},                       {3, 0x12, TRS_FX_PATBREAK, 0x12},
+        {0, 0x37, TRS_S3M_MEMORY, 0x37},         {0, 0x00, 255, 0},
         {4, 0xF3, TRS_FX_VOLSLIDE, 0xF3},        {4, 0x00, TRS_FX_VOLSLIDE, 0x00},
         {5, 0xE2, TRS_FX_PORTADOWN, 0xE2},       {6, 0xF1, TRS_FX_PORTAUP, 0xF1},
         {7, 0x10, TRS_FX_TONEPORTA, 0x10},       {8, 0x44, TRS_FX_VIBRATO, 0x44},
@@ -110,11 +111,11 @@ TEST(S3m, CommandsInTheVocabulary) {
         {19, 0x42, TRS_S3M_STREMWAVE, 2},        {19, 0x8C, TRS_S3M_SPAN, 0xC},
         {19, 0xA1, TRS_S3M_STEREOCTRL, 1},       {19, 0xB2, TRS_S3M_SLOOP, 2},
         {19, 0xC3, TRS_S3M_SCUT, 3},             {19, 0xD1, TRS_S3M_SDELAY, 1},
-        {19, 0xE4, TRS_S3M_SPATDELAY, 4},        {19, 0x91, 255, 0},
-        {20, 0x20, 255, 0},                      {20, 0x96, TRS_FX_SPEEDTEMPO, 0x96},
+        {19, 0xE4, TRS_S3M_SPATDELAY, 4},        {19, 0x91, TRS_S3M_MEMORY, 0x91},
+        {20, 0x20, TRS_S3M_MEMORY, 0x20},                      {20, 0x96, TRS_FX_SPEEDTEMPO, 0x96},
         {21, 0x34, TRS_S3M_FINEVIBRATO, 0x34},   {22, 0x30, TRS_FX_GLOBALVOL, 0x30},
         {24, 0x40, TRS_FX_SETPAN, 0x80},         {24, 0x80, TRS_FX_SETPAN, 0xFF},
-        {24, 0xA4, 255, 0},                      {26, 0x10, 255, 0},
+        {24, 0xA4, TRS_S3M_MEMORY, 0xA4},        {26, 0x10, TRS_S3M_MEMORY, 0x10},
     };
     std::vector<s3mcell> cells;
     for (size_t k = 0; k < sizeof cases / sizeof cases[0]; k++)

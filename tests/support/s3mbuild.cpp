@@ -85,6 +85,7 @@ std::vector<uint8_t> builds3m(const s3mmod &m) {
                 if (c.note != 255 || c.ins) what |= 0x20;
                 if (c.vol != 255) what |= 0x40;
                 if (c.cmd || c.info) what |= 0x80;
+                if (!(what & 0xE0)) continue;  // nothing to store
                 v.push_back(what);
                 if (what & 0x20) {
                     v.push_back(c.note);
