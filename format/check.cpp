@@ -12,8 +12,9 @@ namespace {
 
 constexpr uint32_t KNOWNFLAGS = TRS_FLAG_LINEAR | TRS_FLAG_FIXEDPAN | TRS_FLAG_DELTA | TRS_FLAG_FAITHFUL |
                                  TRS_FLAG_POWERPAN | TRS_FLAG_TRACKERMASK | TRS_FLAG_S3MFASTSLIDES |
-                                 TRS_FLAG_S3MAMIGALIMITS | TRS_FLAG_S3MVOL0OPT;
+                                 TRS_FLAG_S3MAMIGALIMITS | TRS_FLAG_S3MVOL0OPT | TRS_FLAG_MODVBLANK;
 constexpr uint32_t S3MFLAGS = TRS_FLAG_S3MFASTSLIDES | TRS_FLAG_S3MAMIGALIMITS | TRS_FLAG_S3MVOL0OPT;
+constexpr uint32_t MODFLAGS = TRS_FLAG_MODVBLANK;
 // Scream Tracker 3 divides by the C-4 rate, which its files hold in 16 bits.
 constexpr uint32_t MAXC2SPD = 65535;
 constexpr uint64_t MAXAREAPOINTS = uint64_t{1} << 30;
@@ -75,6 +76,12 @@ private:
             return "flags " + num(h_.flags) + " name tracker 3, which does not exist";
         if ((h_.flags & S3MFLAGS) && !s3m())
             return "flags " + num(h_.flags) + " has Scream Tracker 3 bits in an image of another tracker";
+        const bool mod = (h_.flags & TRS_FLAG_TRACKERMASK) == TRS_TRACKER_MOD;
+        if ((h_.flags & MODFLAGS) && !mod)
+            return "flags " + num(h_.flags) + " has MOD bits in an image of another tracker";
+        // ProTracker's period table and clamp are Amiga periods.
+        if (mod && (h_.flags & TRS_FLAG_LINEAR))
+            return "flags " + num(h_.flags) + " ask for linear frequencies in a MOD image";
         if (h_.minpitch > h_.maxpitch)
             return "minpitch " + std::to_string(h_.minpitch) + " above maxpitch " +
                    std::to_string(h_.maxpitch);

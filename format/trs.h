@@ -65,6 +65,11 @@ enum {
     TRS_FLAG_S3MVOL0OPT = 0x4000       // a voice whose volume stays 0 is stopped
 };
 
+// header flags of MOD images (with TRS_TRACKER_MOD only)
+enum {
+    TRS_FLAG_MODVBLANK = 0x0400        // vblank timing: Fxx always sets the speed, never the tempo
+};
+
 // smpflags
 enum {
     TRS_SMP_16BIT = 0x04,
