@@ -50,6 +50,26 @@ enum {
     TRS_FLAG_POWERPAN = 0x10     // with FAITHFUL: constant-power panning (the song was saved by the tracker)
 };
 
+// header flags: the tracker whose rules play the image (one field of two bits)
+enum {
+    TRS_FLAG_TRACKERMASK = 0x0300,
+    TRS_TRACKER_XM = 0x0000,     // FAITHFUL picks the tracker's rules or the classic ones
+    TRS_TRACKER_MOD = 0x0100,
+    TRS_TRACKER_S3M = 0x0200
+};
+
+// header flags of Scream Tracker 3 images (with TRS_TRACKER_S3M only)
+enum {
+    TRS_FLAG_S3MFASTSLIDES = 0x1000,   // volume slides run on tick 0 too (the song's flag, or saved by 3.00)
+    TRS_FLAG_S3MAMIGALIMITS = 0x2000,  // periods held within the Amiga's three octaves
+    TRS_FLAG_S3MVOL0OPT = 0x4000       // a voice whose volume stays 0 is stopped
+};
+
+// header flags of MOD images (with TRS_TRACKER_MOD only)
+enum {
+    TRS_FLAG_MODVBLANK = 0x0400        // vblank timing: Fxx always sets the speed, never the tempo
+};
+
 // smpflags
 enum {
     TRS_SMP_16BIT = 0x04,
@@ -214,7 +234,8 @@ typedef struct trsinstr {
     uint8_t ploopstart;          // 0xA0
     uint8_t ploopend;            // 0xA1
     envpoint ppoints[12];        // 0xA2 values 0..64, 32 = centre
-    uint8_t reserved[46];        // 0xD2
+    uint8_t reserved[42];        // 0xD2
+    uint32_t c2spd;              // 0xFC Scream Tracker 3 images: the sample's C-4 rate in Hz, 1..65535
 } trsinstr;                      // 0x100
 
 typedef struct trssample {
@@ -279,6 +300,7 @@ TRS_STATIC_ASSERT(offsetof(trsinstr, ploopstart) == 0xA0, "ploopstart");
 TRS_STATIC_ASSERT(offsetof(trsinstr, ploopend) == 0xA1, "ploopend");
 TRS_STATIC_ASSERT(offsetof(trsinstr, ppoints) == 0xA2, "ppoints");
 TRS_STATIC_ASSERT(offsetof(trsinstr, reserved) == 0xD2, "reserved");
+TRS_STATIC_ASSERT(offsetof(trsinstr, c2spd) == 0xFC, "c2spd");
 TRS_STATIC_ASSERT(sizeof(trssample) == TRS_SAMPLESIZE, "sample header");
 TRS_STATIC_ASSERT(offsetof(trssample, loopend) == 0x4, "loopend");
 TRS_STATIC_ASSERT(offsetof(trssample, smpflags) == 0x8, "smpflags");
