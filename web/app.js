@@ -135,6 +135,7 @@ async function tryEntry(e) {
 
 function showSong() {
   $('title').textContent = info.title || info.name;
+  document.title = `${info.title || info.name} · tarsle`;
   $('mode').textContent = info.faithful ? 'tracker-faithful' : 'classic';
   $('player').hidden = false;
   starts = [];
@@ -205,6 +206,7 @@ function showStatus(s) {
     $('order').textContent = `${s.order}/${s.orders}`;
     $('row').textContent = `${s.row}/${s.rows}`;
     $('seek').value = (starts[s.order] ?? 0) + s.row;
+    $('seek').setAttribute('aria-valuetext', `order ${s.order} row ${s.row}`);
   }
   $('pattern').textContent = s.pattern;
   $('speed').textContent = s.speed;
