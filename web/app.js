@@ -143,6 +143,7 @@ function showSong() {
   for (const r of info.rows) { starts.push(n); n += r; }
   $('seek').max = Math.max(0, n - 1);
   $('seek').value = 0;
+  Object.assign(document.body.dataset, { frames: 0, peak: 0, order: 0, row: 0, pos: 0 });
   meters.build(info.channels);
   player.setLoop($('loop').checked);
 }
