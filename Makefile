@@ -41,14 +41,20 @@ asan-test:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# Speed, in an optimised build of its own (not part of the tests): the render
-# benchmark, then the comparison with libxmp and libopenmpt.
+# Speed, in optimised builds of their own (not part of the tests): the render
+# benchmark, the comparison with libxmp and libopenmpt through the calls a host
+# makes (both tables), then the same comparison (defaults table) for the
+# scalar-only small engine.
+BENCH_SMALL_BUILD ?= build-bench-small
 bench:
 	scripts/deps.sh build bench
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DTRS_TESTS=OFF -DCMAKE_BUILD_TYPE=Release $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target render_bench peerbench duration_bench
+	cmake -S . -B $(BENCH_SMALL_BUILD) -G Ninja -DTRS_TESTS=OFF -DTRS_SMALL_ENGINE=ON -DCMAKE_BUILD_TYPE=Release $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BENCH_SMALL_BUILD) -j $(JOBS) --target peerbench
 	$(BENCH_BUILD)/bench/render_bench
 	$(BENCH_BUILD)/bench/peers/peerbench
+	$(BENCH_SMALL_BUILD)/bench/peers/peerbench -t 0
 	$(BENCH_BUILD)/bench/duration_bench
 
 # The small engine (scalar mixing loops only, TRS_SMALL_ENGINE=ON) at -Os: its
