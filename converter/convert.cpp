@@ -7,26 +7,19 @@
 #include <new>
 
 #include "convstate.h"
+#include "modformat.h"
 
-convresult convertxm(const uint8_t *xm, size_t len, const convoptions &opt) {
+namespace {
+
+// Runs one reader's steps on a fresh state and turns a refusal into the
+// result's message.
+template <class steps>
+convresult runreader(const uint8_t *bytes, size_t len, const convoptions &opt, steps run) {
     convresult r;
     // The state holds the 10 KB fixed part: keep it off the stack.
-    auto cs = std::make_unique<convstate>(xm, len, opt);
+    auto cs = std::make_unique<convstate>(bytes, len, opt);
     try {
-        checksignature(*cs);
-        buildheader(*cs);
-        if (cs->oldlayout()) {
-            cs->in.seek(cs->firstpattern);  // the instruments come first here
-            convertinstruments(*cs);        // data positions still relative to the data area
-            cs->firstpattern = cs->in.pos();
-            skippatterns(*cs);              // leaves the cursor at the data area
-            for (smpinfo &s : cs->samples) s.pos += cs->in.pos();
-        } else {
-            skippatterns(*cs);        // the instruments follow the patterns
-            convertinstruments(*cs);  // before the patterns, which need the instrument map
-        }
-        convertpatterns(*cs);
-        convertsamples(*cs);
+        run(*cs);
         r.trs = std::move(cs->out);
     } catch (const convfail &f) {
         r.error = f.msg;
@@ -37,6 +30,29 @@ convresult convertxm(const uint8_t *xm, size_t len, const convoptions &opt) {
     r.warnings = std::move(cs->warnings);
     r.info = std::move(cs->info);
     return r;
+}
+
+void xmsteps(convstate &cs) {
+    checksignature(cs);
+    buildheader(cs);
+    if (cs.oldlayout()) {
+        cs.in.seek(cs.firstpattern);  // the instruments come first here
+        convertinstruments(cs);       // data positions still relative to the data area
+        cs.firstpattern = cs.in.pos();
+        skippatterns(cs);             // leaves the cursor at the data area
+        for (smpinfo &s : cs.samples) s.pos += cs.in.pos();
+    } else {
+        skippatterns(cs);        // the instruments follow the patterns
+        convertinstruments(cs);  // before the patterns, which need the instrument map
+    }
+    convertpatterns(cs);
+    convertsamples(cs);
+}
+
+}  // namespace
+
+convresult convertxm(const uint8_t *xm, size_t len, const convoptions &opt) {
+    return runreader(xm, len, opt, xmsteps);
 }
 
 std::string checkxmsignature(const uint8_t *xm, size_t len, const convoptions &opt) {
@@ -59,6 +75,8 @@ std::string unreadable(sourceformat f, const convoptions &opt) {
     case sourceformat::it:
         return "Impulse Tracker modules are not supported\r\n";
     case sourceformat::mod:
+        if (opt.classic) return "classic playback is for XM only\r\n";
+        return {};
     case sourceformat::s3m:
         if (opt.classic) return "classic playback is for XM only\r\n";
         return std::string(formatname(f)) + " modules are not supported yet\r\n";
@@ -74,12 +92,16 @@ convresult convertmodule(const uint8_t *bytes, size_t len, const convoptions &op
     convresult r;
     r.error = unreadable(f, opt);
     if (!r.ok()) return r;
+    if (f == sourceformat::mod) {
+        const modvariant v = modidentify(bytes, len);
+        return runreader(bytes, len, opt, [&v](convstate &cs) { convertmod(cs, v); });
+    }
     return convertxm(bytes, len, opt);
 }
 
 std::string checkmodulesignature(const uint8_t *bytes, size_t len, const convoptions &opt) {
     const sourceformat f = identifysource(bytes, len);
     std::string why = unreadable(f, opt);
-    if (!why.empty()) return why;
+    if (!why.empty() || f != sourceformat::xm) return why;
     return checkxmsignature(bytes, len, opt);
 }
