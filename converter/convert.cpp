@@ -8,6 +8,7 @@
 
 #include "convstate.h"
 #include "modformat.h"
+#include "s3m.h"
 
 namespace {
 
@@ -74,12 +75,9 @@ std::string unreadable(sourceformat f, const convoptions &opt) {
         return {};
     case sourceformat::it:
         return "Impulse Tracker modules are not supported\r\n";
-    case sourceformat::mod:
-        if (opt.classic) return "classic playback is for XM only\r\n";
-        return {};
     case sourceformat::s3m:
-        if (opt.classic) return "classic playback is for XM only\r\n";
-        return std::string(formatname(f)) + " modules are not supported yet\r\n";
+    case sourceformat::mod:
+        return opt.classic ? "classic playback is for XM only\r\n" : std::string();
     default:
         return "not a module (no XM, MOD or S3M signature)\r\n";
     }
@@ -92,6 +90,7 @@ convresult convertmodule(const uint8_t *bytes, size_t len, const convoptions &op
     convresult r;
     r.error = unreadable(f, opt);
     if (!r.ok()) return r;
+    if (f == sourceformat::s3m) return converts3m(bytes, len, opt);
     if (f == sourceformat::mod) {
         const modvariant v = modidentify(bytes, len);
         return runreader(bytes, len, opt, [&v](convstate &cs) { convertmod(cs, v); });
@@ -102,6 +101,8 @@ convresult convertmodule(const uint8_t *bytes, size_t len, const convoptions &op
 std::string checkmodulesignature(const uint8_t *bytes, size_t len, const convoptions &opt) {
     const sourceformat f = identifysource(bytes, len);
     std::string why = unreadable(f, opt);
-    if (!why.empty() || f != sourceformat::xm) return why;
+    if (!why.empty()) return why;
+    // S3M and MOD files are told by their signatures alone; the rest is read as it comes.
+    if (f == sourceformat::s3m || f == sourceformat::mod) return {};
     return checkxmsignature(bytes, len, opt);
 }

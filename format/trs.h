@@ -132,6 +132,34 @@ enum {
     TRS_FX_E = 36                // Ex: effect TRS_FX_E + TRS_EX_*
 };
 
+// Scream Tracker 3 images keep each command under the number of the nearest
+// XM effect, its parameter byte as the file holds it (that tracker's memory
+// reads the whole byte); Sxy is stored as effect TRS_FX_E + sub-command with
+// parameter y. Bxx names the image's order, Xxx holds a 0..255 panning and
+// Axx/Txx are split by range into speed and tempo. Its commands without an
+// XM counterpart take numbers no XM effect uses; a cell whose command the
+// tracker does not play keeps its parameter, which the memory still takes:
+enum {
+    TRS_S3M_MEMORY = 18,                 // any other command: the parameter for the memory alone
+    TRS_S3M_SPEED = TRS_FX_SPEEDTEMPO,   // Axx, xx 1..31 (Txx 32..255 is the tempo)
+    TRS_S3M_SPEEDHIGH = 24,              // Axx, xx 32..255
+    TRS_S3M_ARPEGGIOMEM = 19,            // J00: the arpeggio from the memory
+    TRS_S3M_SMEMORY = 26,                // S00: the S command the memory names
+    TRS_S3M_FINEVIBRATO = 30,            // Uxy
+    TRS_S3M_STEREOCTRL = 31,             // SAy
+    // Sxy sub-commands by the effect that carries them
+    TRS_S3M_SFILTER = TRS_FX_E + 0x0,       // S0y
+    TRS_S3M_SGLISSANDO = TRS_FX_E + 0x3,    // S1y
+    TRS_S3M_SFINETUNE = TRS_FX_E + 0x5,     // S2y
+    TRS_S3M_SVIBWAVE = TRS_FX_E + 0x4,      // S3y
+    TRS_S3M_STREMWAVE = TRS_FX_E + 0x7,     // S4y
+    TRS_S3M_SPAN = TRS_FX_E + 0x8,          // S8y
+    TRS_S3M_SLOOP = TRS_FX_E + 0x6,         // SBy
+    TRS_S3M_SCUT = TRS_FX_E + 0xC,          // SCy
+    TRS_S3M_SDELAY = TRS_FX_E + 0xD,        // SDy
+    TRS_S3M_SPATDELAY = TRS_FX_E + 0xE      // SEy
+};
+
 // Ex sub-commands (the x of Exy)
 enum {
     TRS_EX_FINEPORTAUP = 0x1,

@@ -17,19 +17,17 @@ namespace {
 
 std::vector<uint8_t> image;   // the last prepared image
 std::string message;          // why the last input was refused, or its warnings
-std::string title;            // the song's name: the XM title, empty for TRS
+std::string title;            // the song's name as the converter read it, empty for TRS
 
 bool istrs(const uint8_t *b, uint32_t n) {
     return n >= TRS_MAGICSIZE && trs_ismagic(b);
 }
 
-// The XM title: 20 bytes after the 17-byte signature, padded with spaces or zeros.
-std::string xmtitle(const uint8_t *b, uint32_t n) {
+// The title as plain printable text.
+std::string plaintitle(const std::string &s) {
     std::string t;
-    for (uint32_t i = 17; i < 37 && i < n && b[i] != 0; ++i)
-        t += (b[i] >= 32 && b[i] < 127) ? static_cast<char>(b[i]) : '?';
-    while (!t.empty() && t.back() == ' ')
-        t.pop_back();
+    for (char c : s)
+        t += (c >= 32 && c < 127) ? c : '?';
     return t;
 }
 
@@ -74,7 +72,7 @@ int web_prepare(const uint8_t *bytes, uint32_t len, uint32_t options) {
             for (const std::string &w : r.warnings)
                 message += oneline(w) + "\n";
             image = std::move(r.trs);
-            title = xmtitle(bytes, len);
+            title = plaintitle(r.info.title);
         }
         std::string why = checkmodule(image.data(), image.size());
         if (!why.empty()) {
