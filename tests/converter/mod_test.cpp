@@ -153,11 +153,11 @@ TEST(Mod, SamplesInWordsWithProTrackersLoops) {
         auto c = convmod(modtest::buildmod(m));
         ASSERT_EQ(c.r.error, "");
         trssample s = c.smp(1, 0);
-        EXPECT_EQ(s.smpflags, t.flags);
-        EXPECT_EQ(s.loopstart, t.loopstartpts);
-        EXPECT_EQ(s.loopend, t.loopend);
-        EXPECT_EQ(s.defvol, 64);
-        EXPECT_EQ(s.relpitch, -32);
+        EXPECT_EQ(+s.smpflags, t.flags);
+        EXPECT_EQ(+s.loopstart, t.loopstartpts);
+        EXPECT_EQ(+s.loopend, t.loopend);
+        EXPECT_EQ(+s.defvol, 64);
+        EXPECT_EQ(+s.relpitch, -32);
         EXPECT_EQ(c.r.warnings, t.warning ? std::vector<std::string>{t.warning} : std::vector<std::string>{});
         // The points as stored, not as differences.
         EXPECT_EQ(static_cast<int8_t>(convmod(modtest::buildmod(m), convoptions{0, false}).area8()[8]), -64);
