@@ -1,6 +1,6 @@
-// Seeds for the fuzzers, made at run time: each XM and MOD file of the shared
-// corpus as it is for the converter target; its conversions (faithful and
-// delta-coded, classic and plain) and hand-made edge images for the
+// Seeds for the fuzzers, made at run time: each XM, MOD and S3M file of the
+// shared corpus as it is for the converter target; its conversions (faithful
+// and delta-coded, classic and plain) and hand-made edge images for the
 // check-and-play target;
 // a few inputs of varied sizes for the scripted target.
 #include <stdio.h>
@@ -45,7 +45,8 @@ int main(int argc, char **argv) {
     }
     std::string corpus = argv[1], xmdir = argv[2], trsdir = argv[3], scriptdir = argv[4];
     std::vector<std::string> files;
-    for (const char *ext : {".xm", ".mod", ".wow"})  // compared without regard to case
+    // The converter target reads any format; names are compared without regard to case.
+    for (const char *ext : {".xm", ".mod", ".wow", ".s3m"})
         for (std::string &f : fileio::findfiles(corpus, ext)) files.push_back(std::move(f));
     int nxm = 0, ntrs = 0, nscript = 0;
     for (size_t i = 0; i < files.size(); i++) {

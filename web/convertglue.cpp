@@ -1,5 +1,6 @@
-// The converter module's entry points for pages: XM or TRS bytes in, a TRS
-// image that has passed the module check (or the reason it was refused) out.
+// The converter module's entry points for pages: module or TRS bytes in, a TRS
+// image that has passed the module check (or the reason it was refused) out,
+// with what the source says about itself (title, names, message) as JSON.
 // The page copies its bytes in through web_alloc and reads the results through
 // the pointers below; the module keeps one result at a time.
 #include <stdint.h>
@@ -17,18 +18,56 @@ namespace {
 
 std::vector<uint8_t> image;   // the last prepared image
 std::string message;          // why the last input was refused, or its warnings
-std::string title;            // the song's name as the converter read it, empty for TRS
+std::string title;            // the song's name, empty for TRS
+std::string info;             // format, tracker, title, instruments, message as JSON
 
 bool istrs(const uint8_t *b, uint32_t n) {
     return n >= TRS_MAGICSIZE && trs_ismagic(b);
 }
 
-// The title as plain printable text.
-std::string plaintitle(const std::string &s) {
-    std::string t;
-    for (char c : s)
-        t += (c >= 32 && c < 127) ? c : '?';
-    return t;
+// A JSON string of the module's own bytes: every byte above 0x7f and every
+// control byte as \u00XX (the byte's value), so the page decodes them in the
+// code page the trackers used and shows control bytes visibly.
+void jsonstring(std::string &out, const std::string &s) {
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 32 || c >= 127) {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+}
+
+std::string infojson(const moduleinfo &m) {
+    std::string j = "{\"format\":";
+    jsonstring(j, m.format);
+    j += ",\"tracker\":";
+    jsonstring(j, m.tracker);
+    j += ",\"title\":";
+    jsonstring(j, m.title);
+    j += ",\"message\":";
+    jsonstring(j, m.message);
+    j += ",\"instruments\":[";
+    for (size_t i = 0; i < m.instruments.size(); ++i) {
+        if (i) j += ',';
+        j += "{\"name\":";
+        jsonstring(j, m.instruments[i].name);
+        j += ",\"samples\":[";
+        for (size_t k = 0; k < m.instruments[i].samples.size(); ++k) {
+            if (k) j += ',';
+            jsonstring(j, m.instruments[i].samples[k]);
+        }
+        j += "]}";
+    }
+    return j + "]}";
 }
 
 std::string oneline(std::string s) {
@@ -55,9 +94,11 @@ int web_prepare(const uint8_t *bytes, uint32_t len, uint32_t options) {
     image.clear();
     message.clear();
     title.clear();
+    info = "{}";
     try {
         if (istrs(bytes, len)) {
             image.assign(bytes, bytes + len);
+            info = "{\"format\":\"TRS\"}";   // an image carries no names
         } else {
             convoptions opt;
             opt.classic = (options & 1) != 0;
@@ -72,7 +113,8 @@ int web_prepare(const uint8_t *bytes, uint32_t len, uint32_t options) {
             for (const std::string &w : r.warnings)
                 message += oneline(w) + "\n";
             image = std::move(r.trs);
-            title = plaintitle(r.info.title);
+            title = r.info.title;
+            info = infojson(r.info);
         }
         std::string why = checkmodule(image.data(), image.size());
         if (!why.empty()) {
@@ -92,5 +134,6 @@ const uint8_t *web_image(void) { return image.data(); }
 uint32_t web_imagelen(void) { return static_cast<uint32_t>(image.size()); }
 const char *web_message(void) { return message.c_str(); }
 const char *web_title(void) { return title.c_str(); }
+const char *web_info(void) { return info.c_str(); }
 
 }

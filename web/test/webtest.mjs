@@ -21,6 +21,31 @@ function check(name, ok, detail = '') {
   console.log(`${ok ? 'PASS' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
 }
 
+// Title and instrument and sample names straight from an XM file's records:
+// name fields cut at a zero byte, without the spaces that pad them.
+function xmnames(buf) {
+  const name = (o, n) => {
+    let e = o;
+    while (e < o + n && buf[e] !== 0) e++;
+    while (e > o && buf[e - 1] === 32) e--;
+    return buf.subarray(o, e).toString('latin1');
+  };
+  const u16 = (o) => buf.readUInt16LE(o), u32 = (o) => buf.readUInt32LE(o);
+  let at = 60 + u32(60);
+  for (let p = u16(70); p > 0; p--) at += u32(at) + u16(at + 7);
+  const instruments = [];
+  for (let i = u16(72); i > 0 && at < buf.length; i--) {
+    const size = u32(at), count = u16(at + 27), samples = [];
+    const ins = { name: name(at + 4, 22), samples };
+    at += size;
+    let data = 0;
+    for (let k = 0; k < count; k++, at += 40) { samples.push(name(at + 18, 22)); data += u32(at); }
+    at += data;
+    instruments.push(ins);
+  }
+  return { title: name(17, 20), instruments };
+}
+
 function chromium() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
   for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
@@ -122,6 +147,24 @@ try {
   await page.click('#next');
   const seeked = await until((o) => Number(document.body.dataset.order) === o + 1, before);
   check('next order seeks', seeked, `from ${before} to ${(await data()).order}`);
+
+  // The information panel: the names the file holds, as it holds them.
+  const want = xmnames(readFileSync(path.join(site, songs[0].file)));
+  const panel = await page.evaluate(() => ({
+    title: document.querySelector('[data-fact=title]').textContent,
+    format: document.querySelector('[data-fact=format]').textContent,
+    channels: document.querySelector('[data-fact=channels]').textContent,
+    instruments: [...document.querySelectorAll('#instruments > li')].map((li) => ({
+      name: li.querySelector('.iname').textContent.replace(/\u00a0/g, ''),
+      samples: [...li.querySelectorAll('.snames li')].map((s) => s.textContent.replace(/\u00a0/g, '')),
+    })),
+  }));
+  const same = panel.title === want.title && panel.format === 'XM' && panel.channels === '8'
+    && panel.instruments.length === want.instruments.length && want.instruments.every((w, i) => w.name === panel.instruments[i].name
+      && (w.samples.every((n) => !n) ? panel.instruments[i].samples.length === 0 : w.samples.join('|') === panel.instruments[i].samples.join('|')));
+  check('the information panel names the title, format, channels, instruments and samples as the file does', same,
+    `${panel.title}, ${panel.format}, ${panel.channels} channels, ${panel.instruments.length} instruments`
+    + ` (file: ${want.title}, ${want.instruments.length}; first ${JSON.stringify(panel.instruments[0])} / ${JSON.stringify(want.instruments[0])})`);
 
   // 4. The keys of trsplay.
   await page.focus('#play');   // space on a focused button must not press it as well
@@ -261,7 +304,7 @@ try {
     await sleep(400);
     const r = await page.evaluate(() => {
       const sel = 'h1, .lead, .drop span, .message, h2, .status > span, #seek, .controls > button, .controls > label,'
-        + '.scale span, .strip .bar, .strip .label, .keys, #queue button, #queue .why';
+        + '.scale span, .strip .bar, .strip .label, .keys, #queue button, #queue .why, .side h3, .facts dt, .facts dd, .names';
       const boxes = [...document.querySelectorAll(sel)].filter((e) => e.offsetParent !== null)
         .map((e) => ({ e, b: e.getBoundingClientRect() }));
       const name = (e) => `${e.tagName.toLowerCase()}${e.id ? '#' + e.id : ''}.${e.className}"${e.textContent.slice(0, 12)}"`;
