@@ -254,7 +254,10 @@ static int convert(int argc, char **argv, runoptions &o) {
             continue;
         }
         job j;
-        j.source = completesource(name);
+        j.source = completesource(name, [](const std::string &p) {
+            struct stat sb;
+            return stat(p.c_str(), &sb) == 0;
+        });
         if (j.source != name) j.given = name;
         j.dest = completedest(outdir, j.source);
         jobs.push_back(j);

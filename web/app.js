@@ -34,11 +34,60 @@ function addMessage(kind, text) {
 }
 
 function showQueue() {
-  const many = queue.length > 1;
-  $('queuebox').hidden = !many;
-  $('side').hidden = !many;
-  $('page').classList.toggle('with-side', many);
+  $('queuebox').hidden = queue.length < 2;
   queue.render($('queue'), (i) => run(() => playEntry(i)));
+}
+
+// The information panel: what the file says about itself and what the engine found.
+function showInfo() {
+  const m = info.module;
+  const facts = [
+    ['title', m.title || '(none)'],
+    ['file', info.name],
+    ['format', m.format === 'TRS' ? 'TRS image' : m.format],
+    ['tracker', m.tracker],
+    ['channels', String(info.channels)],
+    ['orders', String(info.orders)],
+    ['length', `${clock(info.seconds)}${info.loops ? ', then it repeats' : ''}`],
+    ['playback', info.faithful ? 'tracker-faithful' : 'classic'],
+  ];
+  const dl = $('facts');
+  dl.textContent = '';
+  for (const [k, v] of facts) {
+    if (!v) continue;
+    const dt = document.createElement('dt');
+    dt.textContent = k;
+    const dd = document.createElement('dd');
+    dd.textContent = v;
+    dd.dataset.fact = k;
+    dl.append(dt, dd);
+  }
+  const list = $('instruments');
+  list.textContent = '';
+  for (const ins of m.instruments) {
+    const li = document.createElement('li');
+    const name = document.createElement('span');
+    name.className = 'iname';
+    name.textContent = ins.name || '\u00a0';
+    li.appendChild(name);
+    if (ins.samples.some((n) => n)) {
+      const ul = document.createElement('ul');
+      ul.className = 'snames';
+      for (const n of ins.samples) {
+        const s = document.createElement('li');
+        s.textContent = n || '\u00a0';
+        ul.appendChild(s);
+      }
+      li.appendChild(ul);
+    }
+    list.appendChild(li);
+  }
+  $('instbox').hidden = m.instruments.length === 0;
+  $('instcount').textContent = m.instruments.length ? `(${m.instruments.length})` : '';
+  $('songmessage').textContent = m.message;
+  $('msgbox').hidden = !m.message;
+  $('side').hidden = false;
+  $('page').classList.add('with-side');
 }
 
 async function ensurePlayer() {
@@ -76,6 +125,7 @@ async function tryEntry(e) {
   clearMessages('warning');
   for (const w of info.warnings) addMessage('warning', `${e.name}: ${w}`);
   showSong();
+  showInfo();
   await player.play(0);
   paused = ended = false;
   $('play').textContent = 'Pause';
@@ -85,6 +135,7 @@ async function tryEntry(e) {
 
 function showSong() {
   $('title').textContent = info.title || info.name;
+  document.title = `${info.title || info.name} · tarsle`;
   $('mode').textContent = info.faithful ? 'tracker-faithful' : 'classic';
   $('player').hidden = false;
   starts = [];
@@ -92,6 +143,7 @@ function showSong() {
   for (const r of info.rows) { starts.push(n); n += r; }
   $('seek').max = Math.max(0, n - 1);
   $('seek').value = 0;
+  Object.assign(document.body.dataset, { frames: 0, peak: 0, order: 0, row: 0, pos: 0 });
   meters.build(info.channels);
   player.setLoop($('loop').checked);
 }
@@ -155,6 +207,7 @@ function showStatus(s) {
     $('order').textContent = `${s.order}/${s.orders}`;
     $('row').textContent = `${s.row}/${s.rows}`;
     $('seek').value = (starts[s.order] ?? 0) + s.row;
+    $('seek').setAttribute('aria-valuetext', `order ${s.order} row ${s.row}`);
   }
   $('pattern').textContent = s.pattern;
   $('speed').textContent = s.speed;

@@ -45,7 +45,7 @@ conv=$(sed -n '/^add_library(trsconvcore/,/)/p' "$top/converter/CMakeLists.txt" 
 srcs=("$top/web/convertglue.cpp" "$top/format/check.cpp")
 for c in $conv; do srcs+=("$top/converter/$c"); done
 em++ -std=c++17 -O2 -fwasm-exceptions -sSTANDALONE_WASM --no-entry \
-  -sEXPORTED_FUNCTIONS=_web_alloc,_web_free,_web_prepare,_web_image,_web_imagelen,_web_message,_web_title \
+  -sEXPORTED_FUNCTIONS=_web_alloc,_web_free,_web_prepare,_web_image,_web_imagelen,_web_message,_web_title,_web_info \
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=8388608 -sTOTAL_STACK=1048576 -sERROR_ON_UNDEFINED_SYMBOLS=1 \
   -I"$top" -I"$top/converter" -I"$top/format" "${srcs[@]}" -o "$out/converter.wasm"
 

@@ -12,6 +12,7 @@
 // playing), 'sync' (the song's sync value changed), 'ended'.
 // A song ended or stopped plays again from play(), restart(), or a seek.
 import { TrsEngine, RATE } from './trsengine.js';
+import { modtext } from './modtext.js';
 
 export { RATE };
 
@@ -80,11 +81,18 @@ export class TrsPlayer extends EventTarget {
     if (refused) throw new TrsError(message);
     const ptr = c.web_image();
     const image = new Uint8Array(c.memory.buffer, ptr, c.web_imagelen()).slice();
-    return { image, title: text(c.web_title()), warnings: message ? message.split('\n') : [] };
+    const m = JSON.parse(text(c.web_info()));
+    const module = {
+      format: m.format ?? '', tracker: modtext(m.tracker), title: modtext(m.title),
+      message: modtext(m.message, true).replace(/\s+$/, ''),
+      instruments: (m.instruments ?? []).map((i) => ({ name: modtext(i.name), samples: i.samples.map((n) => modtext(n)) })),
+    };
+    return { image, title: module.title, module, warnings: message ? message.split('\n') : [] };
   }
 
   // Prepares a song for play (stopping the one playing) and returns what is
-  // known of it: title, once-through length, order and channel counts, mode.
+  // known of it: title, once-through length, order and channel counts, mode,
+  // and what the source says about itself (module: format, names, message).
   // A refused song leaves the one playing as it was.
   async load(bytes, options = {}) {
     if (bytes.length > MAX_INPUT || bytes.byteLength > MAX_INPUT) throw new TrsError(`larger than ${MAX_INPUT_TEXT}`);
@@ -106,6 +114,7 @@ export class TrsPlayer extends EventTarget {
     this.image = prepared.image;
     this.info = {
       title: prepared.title || options.name || '',
+      module: prepared.module,   // format, tracker, title, instruments [{ name, samples }], message
       warnings: prepared.warnings,
       frames: len ? len.frames : 0,
       seconds: len ? len.frames / RATE : 0,
