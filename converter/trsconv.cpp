@@ -115,7 +115,10 @@ static int convert(int argc, char **argv) {
         return 1;
     }
     const std::string given = source;
-    source = completesource(source);
+    source = completesource(source, [](const std::string &p) {
+        struct stat sb;
+        return stat(p.c_str(), &sb) == 0;
+    });
     // An existing folder named as the destination receives the file.
     if (!dest.empty() && !endsinsep(dest) && isfolder(dest)) dest += '/';
     dest = completedest(dest, source);

@@ -15,10 +15,10 @@ std::string oneline(std::string m) {
     return m;
 }
 
-// The module's title as printable ASCII, each other byte a '?'.
-std::string plaintitle(const std::string &title) {
+// The song's name as the converter read it, printable as it stands.
+std::string plaintitle(const std::string &s) {
     std::string t;
-    for (char c : title) t += c >= 32 && c < 127 ? c : '?';
+    for (char c : s) t += c >= 32 && c < 127 ? c : '?';
     return t;
 }
 
@@ -32,6 +32,7 @@ loadedinput loadinput(std::vector<uint8_t> bytes, const convoptions &opt) {
         in.fromxm = true;
         convresult c = convertmodule(bytes.data(), bytes.size(), opt);
         in.title = plaintitle(c.info.title);
+        in.format = c.info.format;
         in.info = std::move(c.info);
         for (std::string &w : c.warnings) in.warnings.push_back(oneline(std::move(w)));
         if (!c.ok()) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "showname.h"
+#include "trs.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ std::string num(uint32_t v) { return std::to_string(v); }
 std::string titleline(const songinfo &s, bool faithful, size_t cols) {
     std::string head = "[" + std::to_string(s.index) + "/" + std::to_string(s.count) + "] ";
     if (!s.title.empty()) head += "\"" + s.title + "\"  ";
-    head += faithful ? "faithful  " : "classic  ";
+    head += !s.rules.empty() ? s.rules + "  " : faithful ? "faithful  " : "classic  ";
     size_t used = textcolumns(head);
     if (used + 8 > cols) return cutcolumns(head + s.name, cols);
     return head + cutcolumnsleft(s.name, cols - used);
@@ -162,6 +163,15 @@ std::vector<std::string> instrumentpage(const std::vector<std::string> &all, siz
 std::string startline(const songinfo &s, bool faithful, uint32_t channels) {
     char b[128];
     snprintf(b, sizeof b, " (%s%s, %u channels, %s)", clocktext(s.length).c_str(), s.loops ? " before it repeats" : "",
-             static_cast<unsigned>(channels), faithful ? "tracker-faithful" : "classic");
+             static_cast<unsigned>(channels),
+             !s.rules.empty() ? s.rules.c_str() : faithful ? "tracker-faithful" : "classic");
     return "playing " + songname(s) + b;
+}
+
+std::string rulesname(uint16_t flags) {
+    switch (flags & TRS_FLAG_TRACKERMASK) {
+    case TRS_TRACKER_MOD: return "MOD";
+    case TRS_TRACKER_S3M: return "S3M";
+    default: return {};
+    }
 }

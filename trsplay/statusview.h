@@ -20,7 +20,11 @@ struct songinfo {
     size_t count = 0;         // .. of count
     uint64_t length = 0;      // once-through length in frames
     bool loops = false;       // the song repeats after that
+    std::string rules;        // whose rules play it: "MOD", "S3M"; "" for XM (faithful or classic)
 };
+
+// The rules an image names in its header, for songinfo::rules.
+std::string rulesname(uint16_t flags);
 
 struct playsnapshot {
     trs_status st{};

@@ -202,6 +202,7 @@ int main(int argc, char **argv) {
         songinfo info;
         info.name = shown;
         info.title = in.title;
+        info.rules = rulesname(hdr.flags);
         info.index = i + 1;
         info.count = o.files.size();
         trs_length len{};

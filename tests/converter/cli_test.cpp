@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "convhelp.h"
+#include "modbuild.h"
 #include "platformname.h"
 
 namespace {
@@ -202,6 +203,25 @@ TEST_F(Cli, ClassicSwitch) {
         EXPECT_EQ((header(t.dest).flags & TRS_FLAG_FAITHFUL) != 0, !t.classic);
         fs::remove(dir / t.dest);
     }
+}
+
+// A name without extension finds the MOD beside it; classic playback stays XM's.
+TEST_F(Cli, ModSources) {
+    modtest::modsong m;
+    m.samples.push_back(modtest::square("lead", 32));
+    const std::vector<uint8_t> mod = modtest::buildmod(m);
+    spit(dir / "tune.mod", mod);
+    run r = trsconv("tune");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, banner + "tune.trs written\r\n");
+    EXPECT_EQ(r.err, "");
+    convresult core = convertmodule(mod.data(), mod.size(), {});
+    EXPECT_EQ(slurp(dir / "tune.trs"), std::string(core.trs.begin(), core.trs.end()));
+    fs::remove(dir / "tune.trs");
+    r = trsconv("-c tune");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "classic playback is for XM only\r\n");
+    EXPECT_EQ(files(), std::vector<std::string>({"tune.mod"}));
 }
 
 TEST_F(Cli, NamingRules) {

@@ -9,6 +9,7 @@
 #include "playargs.h"
 #include "showname.h"
 #include "statusview.h"
+#include "trs.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ playsnapshot someplay() {
 }
 
 TEST(TrsplayDisplay, ShowsTheStateAndFitsTheTerminal) {
-    songinfo s{"song.xm", "A Title", 2, 3, 44100 * 173, true};
+    songinfo s{"song.xm", "A Title", 2, 3, 44100 * 173, true, ""};
     playsnapshot p = someplay();
     std::vector<std::string> lines = statuslines(s, p, 200, 24);
     ASSERT_EQ(lines.size(), 4u);
@@ -110,8 +111,12 @@ TEST(TrsplayDisplay, ShowsTheStateAndFitsTheTerminal) {
     EXPECT_EQ(lines[3], "space pause  left/right order  n/p file  +/- volume  1-9,0 mute  l loop  q quit");
     EXPECT_EQ(statuslines(s, p, 10, 3), (std::vector<std::string>{"[2/3] \"th", "PAUSED", "q quit"}));
     EXPECT_EQ(statuslines(s, p, 40, 1), (std::vector<std::string>{"PAUSED  loop  1:15 / 2:53  vol 127"}));
-    EXPECT_EQ(startline({"song.xm", "A Title", 2, 3, 44100 * 173, true}, true, 8),
+    EXPECT_EQ(startline({"song.xm", "A Title", 2, 3, 44100 * 173, true, ""}, true, 8),
               "playing song.xm \"A Title\" (2:53 before it repeats, 8 channels, tracker-faithful)");
+    // Another tracker's rules are named instead.
+    EXPECT_EQ(startline({"song.mod", "", 1, 1, 44100 * 3, false, rulesname(TRS_TRACKER_MOD | TRS_FLAG_FAITHFUL)}, true, 4),
+              "playing song.mod (0:03, 4 channels, MOD)");
+    EXPECT_EQ(rulesname(TRS_FLAG_FAITHFUL), "");
 }
 
 }  // namespace
