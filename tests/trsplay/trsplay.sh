@@ -67,6 +67,12 @@ terminal)
   [ "$(field order)" -gt "$order" ] || { pane; fail "right did not move to the next order"; }
   t send-keys -t play 1
   waitfor 'channels \[m' "1 mutes channel 1"
+  t send-keys -t play i
+  waitfor '^      open hat' "i lists the instruments and their samples"
+  pane | grep -q '^  8 lead' || { pane; fail "the instrument list lacks instrument 8"; }
+  t send-keys -t play i
+  for _ in $(seq 50); do pane | grep -q '^instruments' || break; sleep 0.1; done
+  ! pane | grep -q '^instruments' || { pane; fail "a second i did not end the list"; }
   t send-keys -t play q
   waitfor 'EXIT=0' "q quits"
   waitfor '^END$' "the session's last line"
