@@ -158,6 +158,18 @@ void convertmod(convstate &cs, const modvariant &v) {
     cs.insmap[0] = 0;
     cs.samples.clear();
     uint64_t datapos = hdrlen + patbytes(stored, channels);
+    if (datapos + smpbytes > size + smpbytes / 4 && datapos + smpbytes / 2 <= size) {
+        // Some writers stored the lengths in bytes where words belong: then
+        // far more is missing than a cut file loses, and the data the file
+        // holds is what the halved lengths take.
+        cs.warnings.push_back("warning: the sample lengths are twice what the file holds: taken as bytes\r\n");
+        for (modsample &m : smp) {
+            m.length /= 2;
+            m.loopstart /= 2;
+            m.looplen /= 2;
+        }
+        smpbytes /= 2;
+    }
     const uint64_t dataend = datapos + smpbytes;
     if (dataend > size) {
         cs.warnings.push_back("warning: source ends " + std::to_string(dataend - size) +

@@ -215,6 +215,8 @@ TEST(Mod, DamagedFiles) {
          {"warning: source ends 10 bytes early, in the sample data: the missing points play as silence\r\n"}},
         {"sample lengths past the file", with([](modsong &m) { m.samples[0].lengthwords = 40000; }), "",
          {"warning: source ends 79936 bytes early, in the sample data: the missing points play as silence\r\n"}},
+        {"lengths in bytes", with([](modsong &m) { m.samples[0].lengthwords = 64; }), "",
+         {"warning: the sample lengths are twice what the file holds: taken as bytes\r\n"}},
         {"trailing bytes", [&] { auto b = good; b.resize(b.size() + 5, 0); return b; }(), "",
          {"warning: 5 bytes after the last sample ignored\r\n"}},
         {"song length 0", with([](modsong &m) { m.songlen = 0; }), "no orders (the song length is 0)\r\n", {}},
