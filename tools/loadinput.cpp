@@ -33,6 +33,7 @@ loadedinput loadinput(std::vector<uint8_t> bytes, const convoptions &opt) {
         convresult c = convertmodule(bytes.data(), bytes.size(), opt);
         in.title = plaintitle(c.info.title);
         in.format = c.info.format;
+        in.info = std::move(c.info);
         for (std::string &w : c.warnings) in.warnings.push_back(oneline(std::move(w)));
         if (!c.ok()) {
             in.error = oneline(c.error);

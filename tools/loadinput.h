@@ -18,6 +18,7 @@ struct loadedinput {
     bool fromxm = false;
     std::string title;                   // the module's song name, "" for a TRS input
     std::string format;                  // "XM", "MOD", "S3M" as converted, "" for a TRS input
+    moduleinfo info;                     // what the module says of itself (nothing for a TRS input)
     fileio::fileid id;                   // the file read by loadinputfile, so that no output replaces it
 };
 

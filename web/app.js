@@ -135,6 +135,7 @@ async function tryEntry(e) {
 
 function showSong() {
   $('title').textContent = info.title || info.name;
+  document.title = `${info.title || info.name} · tarsle`;
   $('mode').textContent = info.faithful ? 'tracker-faithful' : 'classic';
   $('player').hidden = false;
   starts = [];
@@ -142,6 +143,7 @@ function showSong() {
   for (const r of info.rows) { starts.push(n); n += r; }
   $('seek').max = Math.max(0, n - 1);
   $('seek').value = 0;
+  Object.assign(document.body.dataset, { frames: 0, peak: 0, order: 0, row: 0, pos: 0 });
   meters.build(info.channels);
   player.setLoop($('loop').checked);
 }
@@ -205,6 +207,7 @@ function showStatus(s) {
     $('order').textContent = `${s.order}/${s.orders}`;
     $('row').textContent = `${s.row}/${s.rows}`;
     $('seek').value = (starts[s.order] ?? 0) + s.row;
+    $('seek').setAttribute('aria-valuetext', `order ${s.order} row ${s.row}`);
   }
   $('pattern').textContent = s.pattern;
   $('speed').textContent = s.speed;

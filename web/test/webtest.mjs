@@ -46,6 +46,22 @@ function xmnames(buf) {
   return { title: name(17, 20), instruments };
 }
 
+// The same from an S3M file: its title and each instrument's sample name.
+function s3mnames(buf) {
+  const name = (o, n) => {
+    let e = o;
+    while (e < o + n && buf[e] !== 0) e++;
+    while (e > o && buf[e - 1] === 32) e--;
+    return buf.subarray(o, e).toString('latin1');
+  };
+  const orders = buf.readUInt16LE(0x20), count = buf.readUInt16LE(0x22), instruments = [];
+  for (let i = 0; i < count; i++) {
+    const at = buf.readUInt16LE(0x60 + orders + 2 * i) * 16;
+    instruments.push({ name: at && at + 0x50 <= buf.length ? name(at + 0x30, 28) : '', samples: [] });
+  }
+  return { title: name(0, 28), instruments };
+}
+
 function chromium() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
   for (const name of ['chromium', 'chromium-browser', 'google-chrome']) {
@@ -149,22 +165,25 @@ try {
   check('next order seeks', seeked, `from ${before} to ${(await data()).order}`);
 
   // The information panel: the names the file holds, as it holds them.
-  const want = xmnames(readFileSync(path.join(site, songs[0].file)));
-  const panel = await page.evaluate(() => ({
-    title: document.querySelector('[data-fact=title]').textContent,
-    format: document.querySelector('[data-fact=format]').textContent,
-    channels: document.querySelector('[data-fact=channels]').textContent,
-    instruments: [...document.querySelectorAll('#instruments > li')].map((li) => ({
-      name: li.querySelector('.iname').textContent.replace(/\u00a0/g, ''),
-      samples: [...li.querySelectorAll('.snames li')].map((s) => s.textContent.replace(/\u00a0/g, '')),
-    })),
-  }));
-  const same = panel.title === want.title && panel.format === 'XM' && panel.channels === '8'
-    && panel.instruments.length === want.instruments.length && want.instruments.every((w, i) => w.name === panel.instruments[i].name
-      && (w.samples.every((n) => !n) ? panel.instruments[i].samples.length === 0 : w.samples.join('|') === panel.instruments[i].samples.join('|')));
-  check('the information panel names the title, format, channels, instruments and samples as the file does', same,
-    `${panel.title}, ${panel.format}, ${panel.channels} channels, ${panel.instruments.length} instruments`
-    + ` (file: ${want.title}, ${want.instruments.length}; first ${JSON.stringify(panel.instruments[0])} / ${JSON.stringify(want.instruments[0])})`);
+  const panelMatches = async (want, format, channels) => {
+    const panel = await page.evaluate(() => ({
+      title: document.querySelector('[data-fact=title]').textContent,
+      format: document.querySelector('[data-fact=format]').textContent,
+      channels: document.querySelector('[data-fact=channels]').textContent,
+      instruments: [...document.querySelectorAll('#instruments > li')].map((li) => ({
+        name: li.querySelector('.iname').textContent.replace(/\u00a0/g, ''),
+        samples: [...li.querySelectorAll('.snames li')].map((s) => s.textContent.replace(/\u00a0/g, '')),
+      })),
+    }));
+    const same = panel.title === (want.title || '(none)') && panel.format === format && panel.channels === String(channels)
+      && panel.instruments.length === want.instruments.length && want.instruments.every((w, i) => w.name === panel.instruments[i].name
+        && (w.samples.every((n) => !n) ? panel.instruments[i].samples.length === 0
+          : w.samples.join('|') === panel.instruments[i].samples.join('|')));
+    return [same, `${panel.title}, ${panel.format}, ${panel.channels} channels, ${panel.instruments.length} instruments`
+      + ` (file: ${want.title}, ${want.instruments.length}; first ${JSON.stringify(panel.instruments[0])} / ${JSON.stringify(want.instruments[0])})`];
+  };
+  check('the information panel names the title, format, channels, instruments and samples as the file does',
+    ...await panelMatches(xmnames(readFileSync(path.join(site, songs[0].file))), 'XM', 8));
 
   // 4. The keys of trsplay.
   await page.focus('#play');   // space on a focused button must not press it as well
@@ -322,6 +341,17 @@ try {
       `${r.n} boxes, meter rows ${r.rows}; ${[...r.hits, ...r.off.map((o) => 'off the page: ' + o)].slice(0, 6).join('; ')}`);
     if (width !== 360) await page.screenshot({ path: path.join(site, `page-${width}.png`), fullPage: true });
   }
+
+  // 13. An S3M module plays in the page, its names in the panel.
+  const s3m = songs.find((x) => x.name.endsWith('.s3m'));
+  await page.setViewport({ width: 1280, height: 900 });
+  await (await page.$('#file')).uploadFile(path.join(site, s3m.file));
+  const s3mplays = await until((n) => document.querySelector('[data-fact=file]')?.textContent === n && document.body.dataset.state === 'playing'
+    && Number(document.body.dataset.frames) > 22050 && Number(document.body.dataset.peak) > 0, s3m.name, 10000);
+  check(`an S3M module (${s3m.name}) plays in the page`, s3mplays, JSON.stringify(await data()));
+  check('the panel names an S3M module\'s title and samples as the file does',
+    ...await panelMatches(s3mnames(readFileSync(path.join(site, s3m.file))), 'S3M',
+      await page.$eval('[data-fact=channels]', (c) => c.textContent)));
 
   check('no errors in the page', errors.length === 0, errors.join(' | '));
 } catch (err) {
