@@ -68,14 +68,14 @@ function showInfo() {
     const li = document.createElement('li');
     const name = document.createElement('span');
     name.className = 'iname';
-    name.textContent = ins.name || '\u00a0';
+    name.textContent = ins.name;
     li.appendChild(name);
     if (ins.samples.some((n) => n)) {
       const ul = document.createElement('ul');
       ul.className = 'snames';
       for (const n of ins.samples) {
         const s = document.createElement('li');
-        s.textContent = n || '\u00a0';
+        s.textContent = n;
         ul.appendChild(s);
       }
       li.appendChild(ul);
