@@ -16,14 +16,17 @@ struct loadedinput {
     std::string error;                   // why the input was refused
     std::vector<std::string> warnings;   // the converter's notes on an XM input
     bool fromxm = false;
-    std::string title;                   // the XM's song name, "" for a TRS input
+    std::string title;                   // the module's song name, "" for a TRS input
+    std::string format;                  // "XM", "MOD", "S3M" as converted, "" for a TRS input
+    moduleinfo info;                     // what the module says of itself (nothing for a TRS input)
     fileio::fileid id;                   // the file read by loadinputfile, so that no output replaces it
 };
 
 loadedinput loadinput(std::vector<uint8_t> bytes, const convoptions &opt);
 
-// The first bytes of an input: "" for a TRS image or an XM file, else why neither.
-std::string recogniseinput(const std::vector<uint8_t> &head);
+// The first bytes of an input: "" for a TRS image or a module the converter
+// reads with these options, else why not.
+std::string recogniseinput(const std::vector<uint8_t> &head, const convoptions &opt);
 
 // Reads the file at path (told by its first bytes before the rest is read,
 // at most the file library's input limit) and loads it as above. An error

@@ -1,9 +1,9 @@
 // trsworklet.js: the AudioWorklet processor that plays a song. It owns its own
-// instance of the engine module and renders the mix, clipped as the desktop
-// players clip it, straight into the output, so the page's main thread never
-// waits on audio. Commands arrive on
-// the port; every twentieth of a second it posts the position and the meters.
-import { TrsEngine, RATE, clip } from './trsengine.js';
+// instance of the engine module and renders the song's 16-bit frames (clipped
+// by the engine as the desktop players clip) straight into the output, so the
+// page's main thread never waits on audio. Commands arrive on the port; every
+// twentieth of a second it posts the position and the meters.
+import { TrsEngine, RATE } from './trsengine.js';
 
 const STATUS_FRAMES = RATE / 20;
 
@@ -22,8 +22,11 @@ class TrsProcessor extends AudioWorkletProcessor {
     this.channels = this.failed === 0 ? this.engine.status().channels : 0;
     this.rendered = 0;        // frames handed to the output, song or silence
     this.peak = 0;            // largest sample since the last status
+    this.peakl = 0;           // and on each side, for the output meters
+    this.peakr = 0;
     this.sincestatus = 0;
     this.endsent = false;
+    this.postsoon = false;    // post the status after the next quantum
     this.port.onmessage = (ev) => this.command(ev.data);
     this.post();
   }
@@ -34,7 +37,12 @@ class TrsProcessor extends AudioWorkletProcessor {
     switch (m.type) {
       case 'pause': e.pause(); break;
       case 'resume': e.resume(); break;
-      case 'seek': e.seek(m.order, m.row ?? 0); break;
+      case 'seek':
+        // After the end (or a stop) the song plays again from where the seek lands.
+        if (!e.status().playing) { e.start(m.order ?? 0); this.endsent = false; }
+        e.seek(m.order, m.row ?? 0);
+        this.postsoon = true;   // the landing row, as soon as it has been read
+        break;
       case 'stop': e.stop(); break;
       case 'volume': e.setVolume(m.volume); break;
       case 'mute': e.mute(m.channel, m.on); break;
@@ -52,9 +60,11 @@ class TrsProcessor extends AudioWorkletProcessor {
     const s = this.engine.status();
     s.rendered = this.rendered;
     s.peak = this.peak;
+    s.peakl = this.peakl;
+    s.peakr = this.peakr;
     s.levels = this.engine.levels(this.channels);
     this.port.postMessage({ type: 'status', status: s });
-    this.peak = 0;
+    this.peak = this.peakl = this.peakr = 0;
     if (s.ended && !this.endsent) {
       this.endsent = true;
       this.port.postMessage({ type: 'ended' });
@@ -70,16 +80,25 @@ class TrsProcessor extends AudioWorkletProcessor {
     const right = out.length > 1 ? out[1] : null;
     let peak = this.peak;
     for (let i = 0; i < n; i++) {
-      const l = clip(data[2 * i]), r = clip(data[2 * i + 1]);
+      const l = data[2 * i], r = data[2 * i + 1];
       left[i] = l / 32768;
       if (right) right[i] = r / 32768;
       const a = Math.max(Math.abs(l), Math.abs(r));
       if (a > peak) peak = a;
     }
     this.peak = peak;
+    let pl = this.peakl, pr = this.peakr;
+    for (let i = 0; i < n; i++) {
+      const l = Math.abs(left[i]), r = right ? Math.abs(right[i]) : l;
+      if (l > pl) pl = l;
+      if (r > pr) pr = r;
+    }
+    this.peakl = pl;
+    this.peakr = pr;
     this.rendered += n;
     this.sincestatus += n;
-    if (this.sincestatus >= STATUS_FRAMES) {
+    if (this.sincestatus >= STATUS_FRAMES || this.postsoon) {
+      this.postsoon = false;
       this.sincestatus = 0;
       this.post();
     }
