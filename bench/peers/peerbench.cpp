@@ -226,7 +226,7 @@ int main(int argc, char **argv) {
     for (int round = 0; round < cfg.rounds; round++) {
         for (size_t i = 0; i < songs.size(); i++)
             for (int k = 0; k < 3; k++) {
-                int p = (k + round + static_cast<int>(i)) % 3;  // each player takes each turn
+                size_t p = (static_cast<size_t>(k + round) + i) % 3;  // each player takes each turn
                 double t = players[p](songs[i], sum);
                 if (t < 0) loaded[i] = false;
                 best[i][p] = std::min(best[i][p], t);
@@ -256,8 +256,8 @@ int main(int argc, char **argv) {
         if (i == nsongs) printf("\n");
         line(s.name.c_str(), secs, best[i].data(), extra);
         if (i >= nsongs) continue;
-        for (int p = 0; p < 3; p++) total[p] += best[i][p];
-        for (int p = 0; p < 2; p++)
+        for (size_t p = 0; p < 3; p++) total[p] += best[i][p];
+        for (size_t p = 0; p < 2; p++)
             if (best[i][p + 1] / best[i][0] < worst[p]) {
                 worst[p] = best[i][p + 1] / best[i][0];
                 worstname[p] = s.name;
