@@ -367,7 +367,7 @@ void renderref(playstate *st, uint32_t n, int32_t *dest) {
     while (n != 0) {
         if (st->tickrest < (1u << TICK_FRACBITS)) {
             playtick(st);
-            st->tickrest += TICK_NUMERATOR / (st->tempo * 50u);
+            st->tickrest += ticklength(st);
         }
         uint32_t k = std::min(st->tickrest >> TICK_FRACBITS, n);
         st->tickrest -= k << TICK_FRACBITS;
