@@ -7,6 +7,7 @@
 #include <new>
 
 #include "convstate.h"
+#include "s3m.h"
 
 convresult convertxm(const uint8_t *xm, size_t len, const convoptions &opt) {
     convresult r;
@@ -58,8 +59,9 @@ std::string unreadable(sourceformat f, const convoptions &opt) {
         return {};
     case sourceformat::it:
         return "Impulse Tracker modules are not supported\r\n";
-    case sourceformat::mod:
     case sourceformat::s3m:
+        return opt.classic ? "classic playback is for XM only\r\n" : std::string();
+    case sourceformat::mod:
         if (opt.classic) return "classic playback is for XM only\r\n";
         return std::string(formatname(f)) + " modules are not supported yet\r\n";
     default:
@@ -74,6 +76,7 @@ convresult convertmodule(const uint8_t *bytes, size_t len, const convoptions &op
     convresult r;
     r.error = unreadable(f, opt);
     if (!r.ok()) return r;
+    if (f == sourceformat::s3m) return converts3m(bytes, len, opt);
     return convertxm(bytes, len, opt);
 }
 
@@ -81,5 +84,7 @@ std::string checkmodulesignature(const uint8_t *bytes, size_t len, const convopt
     const sourceformat f = identifysource(bytes, len);
     std::string why = unreadable(f, opt);
     if (!why.empty()) return why;
+    // An S3M file is told by its signature alone; the rest is read as it comes.
+    if (f == sourceformat::s3m) return {};
     return checkxmsignature(bytes, len, opt);
 }

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "check.h"
+#include "showname.h"
 #include "trs.h"
 
 namespace {
@@ -63,17 +64,17 @@ loadedinput loadinputfile(const std::string &path, const convoptions &opt) {
     if (err.empty()) {
         err = recogniseinput(file.bytes(), opt);
         if (!err.empty()) {
-            in.error = path + ": " + err;
+            in.error = showname(path) + ": " + err;
             return in;
         }
         err = file.rest();
     }
     if (!err.empty()) {
-        in.error = "cannot read " + path + ": " + err;
+        in.error = "cannot read " + showname(path) + ": " + err;
         return in;
     }
     in = loadinput(file.take(), opt);
     in.id = file.id();
-    if (!in.error.empty()) in.error = path + ": " + in.error;
+    if (!in.error.empty()) in.error = showname(path) + ": " + in.error;
     return in;
 }

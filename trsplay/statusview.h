@@ -1,5 +1,6 @@
 // What trsplay shows: the status display redrawn in place on a terminal, and
-// the one line per file otherwise. Plain text, no line wider than asked.
+// the one line per file otherwise. Plain text, no line wider than asked
+// (in terminal columns).
 #ifndef TRS_TRSPLAY_STATUSVIEW_H
 #define TRS_TRSPLAY_STATUSVIEW_H
 
@@ -12,7 +13,7 @@
 #include "trsengine.h"
 
 struct songinfo {
-    std::string name;         // the file name as given
+    std::string name;         // the file name as given, in its visible form (showname)
     std::string title;        // the XM's song name, "" for TRS
     size_t index = 0;         // file index + 1 ..
     size_t count = 0;         // .. of count
@@ -29,9 +30,13 @@ struct playsnapshot {
 // "m:ss" of a frame count.
 std::string clocktext(uint64_t frames);
 
-// The display's lines, each at most width - 1 characters (so that no terminal
-// wraps it), without line ends.
-std::vector<std::string> statuslines(const songinfo &s, const playsnapshot &p, int width);
+// The display's lines, each at most width - 1 columns (so that no terminal
+// wraps it), without line ends, and no more of them than height: a low
+// terminal keeps the state, then the keys, then the title, then the meter.
+std::vector<std::string> statuslines(const songinfo &s, const playsnapshot &p, int width, int height);
+
+// The keys line in cols columns: the less used keys go first, q quit never.
+std::string keysline(size_t cols);
 
 // The line printed when a file starts playing without a display.
 std::string startline(const songinfo &s, bool faithful, uint32_t channels);

@@ -10,7 +10,7 @@ site="$out/site"
 rm -rf "$site"
 mkdir -p "$site/songs"
 "$top/web/build.sh" "$out"
-cp "$out"/*.wasm "$top"/web/*.js "$top"/web/index.html "$top"/web/style.css "$site/"
+cp "$out"/*.wasm "$out/sizes.json" "$top"/web/*.js "$top"/web/index.html "$top"/web/style.css "$site/"
 
 # Songs: real ones with 8- and 16-bit samples, both frequency modes, many
 # channels; one also in the classic mode (trsrender -c), one at the highest
@@ -34,6 +34,9 @@ for entry in "${songs[@]}"; do
   json+="{\"name\":\"$name\",\"mode\":\"$mode\",\"file\":\"songs/$name\",\"ref\":\"songs/$name.$mode.wav\",\"frames\":$((seconds * 44100)),\"volume\":$vol},"
 done
 echo "${json%,}]" > "$site/songs.json"
+# Played in the page only: the most channels a song can have, and a song of
+# two and a half seconds that ends.
+cp "$corpus/songs/raylib/2t2m_spa.xm" "$corpus/tests/libxm/sample-ping-pong.xm" "$site/songs/"
 
 (cd "$top/web/test" && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund --loglevel=error; })
 
@@ -46,4 +49,4 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 node "$top/web/test/webtest.mjs" "http://127.0.0.1:$port/index.html" "$site"
-echo "web-test: screenshots in $site/playing.png and $site/refused.png"
+echo "web-test: screenshots in $site/: playing.png, refused.png, page-390.png, page-1280.png"
