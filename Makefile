@@ -51,14 +51,16 @@ bench:
 	$(BENCH_BUILD)/bench/peers/peerbench
 	$(BENCH_BUILD)/bench/duration_bench
 
-# The small engine (scalar mixing loops only, TRS_SMALL_ENGINE=ON) at -Os; the
-# last line is its code size in bytes (the text column of size).
+# The small engine (scalar mixing loops only, TRS_SMALL_ENGINE=ON) at -Os: its
+# code, constants and handler tables per group of files, then the whole, which
+# must stay within FOOTPRINT_LIMIT bytes.
 FOOTPRINT_BUILD ?= build-footprint
+FOOTPRINT_LIMIT ?= 14336
 footprint:
 	scripts/deps.sh build
 	cmake -S . -B $(FOOTPRINT_BUILD) -G Ninja -DTRS_TESTS=OFF -DTRS_SMALL_ENGINE=ON -DCMAKE_BUILD_TYPE=MinSizeRel $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(FOOTPRINT_BUILD) -j $(JOBS) --target trsengine
-	size -t $(FOOTPRINT_BUILD)/engine/libtrsengine.a | awk 'END { print $$1 }'
+	scripts/footprint.sh $(FOOTPRINT_BUILD) $(FOOTPRINT_LIMIT)
 
 # How close the corpus songs play to libxmp and libopenmpt, in the classic and
 # the tracker-faithful mode (not part of the tests; figures in bench/FIDELITY.md).

@@ -1,6 +1,6 @@
-// The conversion core's driver: runs the steps in the order that lays out the
-// TRS file (fixed part, instruments, patterns, sample areas) and turns a
-// refusal into the result's message.
+// The conversion core's driver: recognises the format, runs the XM steps in
+// the order that lays out the TRS file (fixed part, instruments, patterns,
+// sample areas) and turns a refusal into the result's message.
 #include "convert.h"
 
 #include <memory>
@@ -35,6 +35,7 @@ convresult convertxm(const uint8_t *xm, size_t len, const convoptions &opt) {
         r.error = "out of memory\r\n";
     }
     r.warnings = std::move(cs->warnings);
+    r.info = std::move(cs->info);
     return r;
 }
 
@@ -46,4 +47,39 @@ std::string checkxmsignature(const uint8_t *xm, size_t len, const convoptions &o
         return f.msg;
     }
     return {};
+}
+
+namespace {
+
+// Not a module this converter reads: "" when it is one.
+std::string unreadable(sourceformat f, const convoptions &opt) {
+    switch (f) {
+    case sourceformat::xm:
+        return {};
+    case sourceformat::it:
+        return "Impulse Tracker modules are not supported\r\n";
+    case sourceformat::mod:
+    case sourceformat::s3m:
+        if (opt.classic) return "classic playback is for XM only\r\n";
+        return std::string(formatname(f)) + " modules are not supported yet\r\n";
+    default:
+        return "not a module (no XM, MOD or S3M signature)\r\n";
+    }
+}
+
+}  // namespace
+
+convresult convertmodule(const uint8_t *bytes, size_t len, const convoptions &opt) {
+    const sourceformat f = identifysource(bytes, len);
+    convresult r;
+    r.error = unreadable(f, opt);
+    if (!r.ok()) return r;
+    return convertxm(bytes, len, opt);
+}
+
+std::string checkmodulesignature(const uint8_t *bytes, size_t len, const convoptions &opt) {
+    const sourceformat f = identifysource(bytes, len);
+    std::string why = unreadable(f, opt);
+    if (!why.empty()) return why;
+    return checkxmsignature(bytes, len, opt);
 }

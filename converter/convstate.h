@@ -41,6 +41,7 @@ struct convstate {
     uint8_t insmap[256];             // XM instrument -> TRS instrument, 255 = dropped
     std::vector<smpinfo> samples;    // kept samples in global order (dataindex)
     std::vector<std::string> warnings;
+    moduleinfo info;                   // title and names, filled as the records are read
 
     // Before 1.04 the instruments (headers only) follow the header, the
     // patterns follow them and every sample's data comes after the last pattern.

@@ -56,6 +56,9 @@ void checksignature(convstate &cs) {
                  version, oldest);
         refuse(msg);
     }
+    cs.info.format = "XM";
+    cs.info.title = namefield(prefix + 17, 20);
+    cs.info.tracker = namefield(prefix + 38, 20);
     parseheader(prefix, in.take(XM_HEADERSIZE, "the XM header"), cs.xm);
 }
 

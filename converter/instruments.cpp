@@ -13,6 +13,7 @@ namespace {
 
 // One XM instrument with all of its headers, as read before it is judged.
 struct xminstrument {
+    moduleinstrument names;
     xminstr h{};
     xmins2 i2{};
     std::vector<xmsample> smps;
@@ -26,6 +27,7 @@ bool readinstrument(xmreader &in, xminstrument &ri) {
     const uint8_t *p = in.trytake(XM_INSTR1);
     if (!p) return false;
     parseinstr(p, ri.h);
+    ri.names.name = namefield(p + 4, 22);
     if (ri.h.smpnum == 0) {
         in.seek(start + ri.h.size);
         ri.datastart = in.pos();
@@ -39,6 +41,7 @@ bool readinstrument(xmreader &in, xminstrument &ri) {
         if (!(p = in.trytake(XM_SAMPLEHEADER))) return false;
         ri.smps.emplace_back();
         parsesample(p, ri.smps.back());
+        ri.names.samples.push_back(namefield(p + 18, 22));
         in.seek(hs + ri.i2.smphdrsize);
     }
     ri.datastart = in.pos();
@@ -120,6 +123,7 @@ void convertinstruments(convstate &cs) {
                                   std::to_string(x) + " on dropped\r\n");
             break;
         }
+        cs.info.instruments.push_back(std::move(ri.names));
         uint64_t datapos = old ? olddata : ri.datastart;
         trssample pending[TRS_MAXSMPPERINS];
         uint8_t smpmap[TRS_MAXSMPPERINS];

@@ -125,9 +125,10 @@ static int convert(int argc, char **argv) {
     // The source is judged by its first bytes before the rest is read.
     fileio::inputfile in;
     std::string why = in.open(source);
-    if (why.empty()) why = in.head(XMSIGNATUREBYTES);
+    if (why.empty()) why = in.head(FIRSTSIGNATUREBYTES);
+    if (why.empty()) why = in.head(signaturebytes(in.bytes().data(), in.bytes().size()));
     if (!why.empty()) return fail("cannot read " + readname + ": " + why + "\r\n");
-    why = checkxmsignature(in.bytes().data(), in.bytes().size(), opt);
+    why = checkmodulesignature(in.bytes().data(), in.bytes().size(), opt);
     if (!why.empty()) return fail(why);
 
     // Everything goes to a temporary file beside the destination, which takes
@@ -137,8 +138,8 @@ static int convert(int argc, char **argv) {
     if (!why.empty()) return fail("cannot write " + dest + ": " + why + "\r\n");
     why = in.rest();
     if (!why.empty()) return fail("cannot read " + readname + ": " + why + "\r\n");
-    std::vector<uint8_t> xm = in.take();
-    convresult r = convertxm(xm.data(), xm.size(), opt);
+    std::vector<uint8_t> src = in.take();
+    convresult r = convertmodule(src.data(), src.size(), opt);
     for (const std::string &w : r.warnings) fail(w);
     if (!r.ok()) return fail(r.error);
     why = dst.write(r.trs.data(), r.trs.size());

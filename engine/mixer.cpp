@@ -160,7 +160,7 @@ int32_t *mixallavx2(playstate *st, uint32_t n, int32_t *dest) {
         int32_t *base = dest, *planes = side;
         auto run = [planes, base](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
                                 int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
-            mixrunavx2side(pt, is16, p, inc, m, d, lg, rg, wrapat, wraplen, top, planes + (d - base) / 2);
+            mixrunavx2(pt, is16, p, inc, m, d, lg, rg, wrapat, wraplen, top, planes + (d - base) / 2);
         };
         for (chanstate &c : st->chans)
             if (c.active != 0) mixchannel<true>(run, st, &c, k, dest);

@@ -42,15 +42,14 @@ typedef void (*mixrunfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, 
 
 // The vector loops mixchunk chooses from: SSE2 wherever the build has it, AVX2
 // on 64-bit x86 builds outside Windows (whose 32-bit stack does not keep the
-// alignment AVX spills need), taken when the processor has it.
+// alignment AVX spills need), taken when the processor has it. This is the one
+// place that decides: mixer_avx2.cpp builds its functions for AVX2 itself.
 #if defined(__SSE2__) && !TRS_SMALL_ENGINE
 #define TRS_MIXER_SSE2 1
 void mixrunsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
                 int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top);
 #if defined(__x86_64__) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
 #define TRS_MIXER_AVX2 1
-void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top);
 inline bool mixeravx2() { return __builtin_cpu_supports("avx2"); }
 // Frames per pass of the AVX2 chunk: its left and right planes live on the stack.
 // Each plane holds a block of eight frames more than a pass, so that a run's
@@ -58,11 +57,12 @@ inline bool mixeravx2() { return __builtin_cpu_supports("avx2"); }
 constexpr uint32_t MIX_SIDE = 1024;
 constexpr uint32_t MIX_BLOCKROOM = 8;  // one block of eight frames
 constexpr uint32_t MIX_PLANE = MIX_SIDE + MIX_BLOCKROOM;
-// As mixrunavx2, but the window loops add into the planes: left at sd, right
-// at sd + MIX_PLANE, sd being the plane frame of d. Up to seven plane frames
-// past sd + m must be readable and writable: they may get 0 added.
-void mixrunavx2side(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                    int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
+// As mixrunsse2, but the blocks of eight frames add into the planes: left at
+// sd, right at sd + MIX_PLANE, sd being the plane frame of d; the frames mixed
+// one by one still go to d. Up to seven plane frames past sd + m must be
+// readable and writable: they may get 0 added.
+void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
 // Sets n values at d to 0 (without the start-up of a string store, which
 // costs more than the clearing at these sizes).
 void mixclearavx2(int32_t *d, uint32_t n);

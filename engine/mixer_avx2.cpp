@@ -1,16 +1,25 @@
-// The mixer's vector run loop in AVX2 lanes, eight frames at a time. This file
-// alone is built for AVX2; mixchunk calls it only when the processor and the
-// system say they have it.
+// The mixer's vector run loops in AVX2 lanes, eight frames at a time, adding
+// into left and right planes. Every function here is built for AVX2 by the
+// target pragma below, whatever the build's own flags, and mixchunk calls them
+// only when the processor has it (mixer.h says on which systems).
 #include "mixer.h"
 
 #if defined(TRS_MIXER_AVX2)
 #include <immintrin.h>
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
 
 #include "mixer_vec.h"
 
 namespace {
 
+// The lane operations of the shared vector loop (mixer_vec.h), which mixes
+// the runs whose forward loop is shorter than a block's steps.
 struct avx2 {
     static constexpr uint32_t BLOCK = 8;
     typedef __m256i reg;
@@ -76,124 +85,249 @@ struct avx2 {
     }
 };
 
+constexpr uint32_t BLOCK = avx2::BLOCK;
+constexpr int64_t POINT = int64_t{1} << POS_FRACBITS;  // one point in 32.32
 // A run's last frames are mixed as one whole block: the planes have room for it.
-static_assert(MIX_BLOCKROOM >= avx2::BLOCK, "a plane holds one block past its pass");
+static_assert(MIX_BLOCKROOM >= BLOCK, "a plane holds one block past its pass");
 
-// The AVX2 run proper: the positions live in lanes too, a whole part and a
-// fraction per frame, each lane moving on by eight steps per block (with the
-// carry out of the fraction, and the forward loop's wrap when there is one),
-// and the point pairs come in with one gather. The gathers read the 16-bit
-// pair at pos as one 32-bit word; for 8-bit data the word ending with the pair,
-// so two bytes before it: every 8-bit sample lies behind the module header and
-// tables, inside the image.
-// HALFPLANAR: both gains are below 2^15 (see runwindow), and the blocks add
-// into the planes at sd and sd + MIX_PLANE; the frames mixed one by one still
-// go to d.
-template <typename P, bool IS16, bool WRAP, bool HALFPLANAR = false>
-void rungather(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
-               int32_t rg, int64_t wrapat, int64_t wraplen, int32_t *sd = nullptr) {
-    constexpr uint32_t BLOCK = avx2::BLOCK;
-    int32_t gl = lg >> P::GAINSHIFT, gr = rg >> P::GAINSHIFT;
-    bool exact = ((lg | rg) & ((1 << P::GAINSHIFT) - 1)) == 0;
-    if (m < BLOCK || inc == 0 || !exact || !fits(gl) || !fits(gr)) {
-        runref<P>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
-        return;
+// Points in one 16-byte window.
+template <typename P>
+constexpr int32_t SPAN = 16 / P::BYTES;
+
+// Block arithmetic shared by the loops below. Position fractions live in
+// lanes offset by 2^31: as signed values they compare as the fractions do
+// unsigned, and their arithmetic shift by 22 is the weight less 512.
+inline __m256i offsetfracs(__m256i f) { return _mm256_xor_si256(f, _mm256_set1_epi32(INT32_MIN)); }
+
+// The sums a * (1024 - f) + b * f of a block's point pairs: with (1024 - f, f)
+// = (512 - g, 512 + g) for g = f - 512, the weights are g * 65535 + 512 * 65537.
+// 8-bit pairs lie in the high bytes of their 16-bit lanes, so their sums are
+// 256 times as large.
+inline __m256i pairsums(__m256i pairs, __m256i frac) {
+    __m256i g = _mm256_srai_epi32(frac, WEIGHT_SHIFT);
+    __m256i w = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(g, 16), g), _mm256_set1_epi32(512 * 65537));
+    return _mm256_madd_epi16(pairs, w);
+}
+
+inline void planeadd(int32_t *at, __m256i v) {
+    __m256i *s = reinterpret_cast<__m256i *>(at);
+    _mm256_storeu_si256(s, _mm256_add_epi32(_mm256_loadu_si256(s), v));
+}
+
+// The pairs at the lanes' points, gathered: the 16-bit pair at a point is one
+// 32-bit word; for 8-bit data the word ending with the pair, so two bytes
+// before it (every 8-bit sample lies behind the module header and tables,
+// inside the image), its two bytes moved into the high bytes of two 16-bit lanes.
+template <typename P>
+inline __m256i gatherpairs(const uint8_t *pt, __m256i idx) {
+    if constexpr (P::BYTES == 2) {
+        return _mm256_i32gather_epi32(reinterpret_cast<const int *>(pt), idx, 2);
+    } else {
+        // Per 32-bit word [x, x, a, b]: a and b into the high bytes of two 16-bit lanes.
+        const __m256i spread = _mm256_setr_epi8(-128, 2, -128, 3, -128, 6, -128, 7, -128, 10, -128, 11,
+                                                -128, 14, -128, 15, -128, 2, -128, 3, -128, 6, -128, 7,
+                                                -128, 10, -128, 11, -128, 14, -128, 15);
+        return _mm256_shuffle_epi8(_mm256_i32gather_epi32(reinterpret_cast<const int *>(pt - 2), idx, 1),
+                                   spread);
     }
+}
+
+// How a block's frames reach the planes, left at sat, right at sat +
+// MIX_PLANE, from its pair sums: (v * gain) >> 16, floored, for v = a +
+// floor((b - a) * f / 1024), as the reference. The lanes past a run's last
+// frame can be given gain 0 (keep).
+//
+// Both gains below 2^15 (for 8-bit data, once the factor 256 is taken out),
+// the common case: v within 16 bits (8-bit values floored, then times 256),
+// sign-extended to 32; the high half of its 16-bit product with the gain in
+// both halves of a lane is the floored product, and the sign bits times a gain
+// below 2^15 extend it to 32 bits.
+template <typename P>
+struct halfgains {
+    __m256i l, r;
+    halfgains(int32_t lg, int32_t rg)
+        : l(_mm256_set1_epi16(static_cast<int16_t>(lg >> P::GAINSHIFT))),
+          r(_mm256_set1_epi16(static_cast<int16_t>(rg >> P::GAINSHIFT))) {}
+    void add(__m256i sums, int32_t *sat) const {
+        __m256i x = _mm256_srai_epi32(sums, WEIGHT_BITS);
+        __m256i v = P::BYTES == 2 ? x : _mm256_and_si256(x, _mm256_set1_epi32(~0xFF));
+        planeadd(sat, _mm256_mulhi_epi16(v, l));
+        planeadd(sat + MIX_PLANE, _mm256_mulhi_epi16(v, r));
+    }
+    void keep(__m256i lanes) {
+        l = _mm256_and_si256(l, lanes);
+        r = _mm256_and_si256(r, lanes);
+    }
+};
+
+// Any gains that fit: v itself (8-bit values shifted down by 8 more, which
+// floors the same) times the whole gain, a product that fits 32 bits.
+template <typename P>
+struct fullgains {
+    __m256i l, r;
+    fullgains(int32_t lg, int32_t rg) : l(_mm256_set1_epi32(lg)), r(_mm256_set1_epi32(rg)) {}
+    void add(__m256i sums, int32_t *sat) const {
+        __m256i v = _mm256_srai_epi32(sums, WEIGHT_BITS + P::GAINSHIFT);
+        planeadd(sat, _mm256_srai_epi32(_mm256_mullo_epi32(v, l), 16));
+        planeadd(sat + MIX_PLANE, _mm256_srai_epi32(_mm256_mullo_epi32(v, r), 16));
+    }
+    void keep(__m256i lanes) {
+        l = _mm256_and_si256(l, lanes);
+        r = _mm256_and_si256(r, lanes);
+    }
+};
+
+// Where a position wraps: in a run without a loop inside (either way), or in
+// one with a forward loop, when a block's steps span at most the loop (each
+// lane then wraps at most once per block).
+struct nowrap {
+    static constexpr int64_t end = NOWRAP, len = 0;
+    nowrap(int64_t, int64_t) {}
+    static int64_t at(int64_t x) { return x; }
+    static __m256i lanes(__m256i idx) { return idx; }
+};
+struct loopwrap {
+    int64_t end, len;
+    __m256i last, looplen;  // the loop's last point and its length in points, every lane
+    loopwrap(int64_t wrapat, int64_t wraplen)
+        : end(wrapat), len(wraplen), last(_mm256_set1_epi32(pointindex(wrapat) - 1)),
+          looplen(_mm256_set1_epi32(pointindex(wraplen))) {}
+    int64_t at(int64_t x) const { return x >= end ? x - len : x; }
+    __m256i lanes(__m256i idx) const {
+        return _mm256_sub_epi32(idx, _mm256_and_si256(_mm256_cmpgt_epi32(idx, last), looplen));
+    }
+};
+
+// High steps: the positions live in lanes, a whole part and a fraction per
+// frame, each lane moving on by eight steps per block (with the carry out of
+// the fraction, and the forward loop's wrap when there is one), and the pairs
+// come in with one gather.
+template <typename P, typename WRAP, typename GAINS>
+void rungather(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+               int32_t rg, int64_t wrapat, int64_t wraplen, int32_t *sd) {
+    const WRAP wrap(wrapat, wraplen);
+    const GAINS gains(lg, rg);
     int64_t q = *p;
     if (fracof(q) == 0) {  // fraction 0: the reference reads only the point at pos
-        runref<P>(pt, &q, inc, 1, d, lg, rg, wrapat, wraplen);
+        runref<P>(pt, &q, inc, 1, d, lg, rg, wrap.end, wrap.len);
         d += 2;
-        if (HALFPLANAR) sd++;
+        sd++;
         m--;
     }
-    avx2::lanes l = avx2::setup(q, inc, gl, gr);
-    const __m256i halfl = _mm256_set1_epi16(static_cast<int16_t>(gl));
-    const __m256i halfr = _mm256_set1_epi16(static_cast<int16_t>(gr));
     int32_t at[BLOCK];  // the first block's whole positions, wrapped as the run goes
     for (int64_t k = 0, qk = q; k < BLOCK; k++) {
         at[k] = pointindex(qk);
-        qk += inc;
-        if (WRAP) qk -= qk >= wrapat ? wraplen : 0;
+        qk = wrap.at(qk + inc);
     }
     __m256i idx = _mm256_setr_epi32(at[0], at[1], at[2], at[3], at[4], at[5], at[6], at[7]);
+    auto f = [&](int64_t k) { return static_cast<int32_t>(fracof(q + k * inc)); };
+    __m256i frac = offsetfracs(_mm256_setr_epi32(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7)));
     const int64_t block = BLOCK * inc;  // a lane's move per block, as a whole part and a fraction
+    const __m256i fracstep = _mm256_set1_epi32(static_cast<int32_t>(fracof(block)));
     const __m256i wholestep = _mm256_set1_epi32(static_cast<int32_t>(block >> POS_FRACBITS));
-    const __m256i sign = _mm256_set1_epi32(INT32_MIN);
-    const __m256i last = _mm256_set1_epi32(pointindex(WRAP ? wrapat : 0) - 1);
-    const __m256i looplen = _mm256_set1_epi32(pointindex(wraplen));
-    // Per 32-bit word [x, x, a, b]: a and b into the high bytes of two 16-bit lanes.
-    const __m256i spread = _mm256_setr_epi8(-128, 2, -128, 3, -128, 6, -128, 7, -128, 10, -128, 11,
-                                            -128, 14, -128, 15, -128, 2, -128, 3, -128, 6, -128, 7,
-                                            -128, 10, -128, 11, -128, 14, -128, 15);
-    const int *base = reinterpret_cast<const int *>(IS16 ? pt : pt - 2);
-    uint32_t blocks = m / BLOCK;
-    for (uint32_t j = 0; j < blocks; j++, d += 2 * BLOCK) {
-        __m256i pairs;
-        if (IS16) {
-            pairs = _mm256_i32gather_epi32(base, idx, 2);
-        } else {
-            __m256i words = _mm256_i32gather_epi32(base, idx, 1);
-            pairs = _mm256_srai_epi16(_mm256_shuffle_epi8(words, spread), 8);
-        }
-        __m256i frac = l.frac;
-        __m256i v = avx2::interpolate(pairs, avx2::weights(l));
-        if (!IS16) v = _mm256_slli_epi32(v, GAIN8_SHIFT);
-        if (HALFPLANAR) {
-            // As in runwindow: the high halves of 16-bit products, already extended to 32 bits.
-            __m256i *s0 = reinterpret_cast<__m256i *>(sd), *s1 = reinterpret_cast<__m256i *>(sd + MIX_PLANE);
-            _mm256_storeu_si256(s0, _mm256_add_epi32(_mm256_loadu_si256(s0), _mm256_mulhi_epi16(v, halfl)));
-            _mm256_storeu_si256(s1, _mm256_add_epi32(_mm256_loadu_si256(s1), _mm256_mulhi_epi16(v, halfr)));
-            sd += BLOCK;
-        } else {
-            avx2::addframes(d, v, l);
-        }
-        // The carry out of the fraction: the new fraction below the old one, unsigned.
-        __m256i carry = _mm256_cmpgt_epi32(_mm256_xor_si256(frac, sign), _mm256_xor_si256(l.frac, sign));
-        idx = _mm256_sub_epi32(_mm256_add_epi32(idx, wholestep), carry);
-        if (WRAP) idx = _mm256_sub_epi32(idx, _mm256_and_si256(_mm256_cmpgt_epi32(idx, last), looplen));
+    const uint32_t blocks = m / BLOCK;
+    for (uint32_t j = 0; j < blocks; j++, sd += BLOCK) {
+        gains.add(pairsums(gatherpairs<P>(pt, idx), frac), sd);
+        // The carry out of the fraction: the new fraction below the old one.
+        __m256i next = _mm256_add_epi32(frac, fracstep);
+        __m256i carry = _mm256_cmpgt_epi32(frac, next);
+        frac = next;
+        idx = wrap.lanes(_mm256_sub_epi32(_mm256_add_epi32(idx, wholestep), carry));
     }
     m -= blocks * BLOCK;
+    d += 2 * BLOCK * blocks;
     if (blocks != 0)  // the next frame is lane 0's
-        q = int64_t{_mm256_cvtsi256_si32(idx)} * (int64_t{1} << POS_FRACBITS) +
-            static_cast<uint32_t>(_mm256_cvtsi256_si32(l.frac));
-    runref<P>(pt, &q, inc, m, d, lg, rg, wrapat, wraplen);  // the last frames, fewer than a block
+        q = int64_t{_mm256_cvtsi256_si32(idx)} * POINT +
+            static_cast<uint32_t>(_mm256_cvtsi256_si32(offsetfracs(frac)));
+    runref<P>(pt, &q, inc, m, d, lg, rg, wrap.end, wrap.len);  // the last frames, fewer than a block
     *p = q;
 }
 
-// Low steps: eight frames span so few points that two 16-byte loads (one per
-// half of the block, four frames each) hold every pair, and a byte shuffle
-// takes the place of the gather. The lanes carry only the fractions; each
-// frame's point, relative to the first of its half, is a per-run constant
-// plus the carry out of the fraction. A window never reaches outside points
-// 0..top: the blocks are counted ahead to the first whose windows would, or
-// that holds the forward loop's wrap, and that one is mixed frame by frame
-// (a few per loop pass).
-// PLANAR: the frames go to left and right planes at sd and sd + MIX_PLANE, in
-// order, and need no interleaving (the chunk folds the planes in once).
-// HALFGAIN (planes only): both gains are below 2^15 (for 8-bit data, once the
-// factor 256 is taken out), the common case, which takes the products in 16 bits.
-template <typename P, bool IS16, bool BACK, bool WRAP, bool SPLITLANES, bool ONE, bool PLANAR, bool HALFGAIN>
-void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
-               int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd) {
-    constexpr bool SPLIT = SPLITLANES && !PLANAR;
-    constexpr uint32_t BLOCK = avx2::BLOCK;
-    constexpr int32_t SPAN = IS16 ? 8 : 16;  // points in one 16-byte window
-    constexpr int SIZE = IS16 ? 2 : 1;
-    // A backward half's window ends with the half's first pair.
-    constexpr int32_t OFF = BACK ? SPAN - 2 : 0;
+// Low steps read their points through 16-byte windows, in one of two shapes:
+// one window holds the whole block (loaded into both halves), or one window
+// holds each half of four frames. HALF is the frame the upper half counts
+// from; STEPS the steps after a window's first frame whose points (with the
+// one after the last) must fit it.
+struct onewindow {
+    static constexpr int HALF = 0;
+    static constexpr int64_t STEPS = 7;
+    static __m256i load(const uint8_t *w0, const uint8_t *) {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w0)));
+    }
+};
+struct twowindows {
+    static constexpr int HALF = 4;
+    static constexpr int64_t STEPS = 3;
+    static __m256i load(const uint8_t *w0, const uint8_t *w4) {
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w0))),
+                                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(w4)), 1);
+    }
+};
+
+// Whether a step is low enough for the windows of shape WIN.
+template <typename P, typename WIN>
+bool windowed(int64_t inc) {
+    int64_t whole = (WIN::STEPS * inc) >> POS_FRACBITS;
+    return inc < 0 ? whole >= -(SPAN<P> - 2) : whole <= SPAN<P> - 3;
+}
+
+// The directions of a window run. A window never reaches outside points
+// 0..top: each direction gives the room, in 32.32, from a block's first
+// position x to the first position whose windows would reach past it (or
+// whose block holds the forward loop's wrap); no room at all is 0 or less.
+// OFF: where a half's window starts, in points before the half's first pair.
+// inc4 is the step from a block's first frame to its upper half's.
+template <typename P, typename WRAP>
+struct forward {
+    static constexpr int32_t OFF = 0;
+    WRAP wrap;
+    int64_t limit;
+    int32_t top;
+    forward(int32_t t, int64_t inc, int64_t inc4, int64_t wrapat, int64_t wraplen)
+        : wrap(wrapat, wraplen), limit((int64_t{t} - (SPAN<P> - 1) + 1) * POINT - inc4), top(t) {
+        // The block's last frame lies before the wrap.
+        if (wrap.end - 7 * inc < limit) limit = wrap.end - 7 * inc;
+    }
+    int64_t room(int64_t x) const { return limit - x; }
+    // Whether a block at x must be mixed frame by frame rather than gathered.
+    static bool alone(int64_t) { return false; }
+};
+// Backwards: a half's window ends with the half's first pair.
+template <typename P>
+struct backward {
+    static constexpr int32_t OFF = SPAN<P> - 2;
+    nowrap wrap;
+    int64_t limit, topx;
+    int32_t top;
+    backward(int32_t t, int64_t, int64_t inc4, int64_t wrapat, int64_t wraplen)
+        : wrap(wrapat, wraplen), limit(int64_t{OFF} * POINT - inc4 - 1), topx(int64_t{t} * POINT), top(t) {}
+    // The upper half's window starts at or above 0; the first pair lies below top.
+    int64_t room(int64_t x) const { return x < topx ? x - limit : 0; }
+    // A block that starts on the top point (after a turn onto it): the point
+    // after it may lie past the guard point.
+    bool alone(int64_t x) const { return pointindex(x) >= top; }
+};
+
+// The window run proper. The lanes carry only the fractions; each frame's
+// point, relative to the first of its window, is a per-run constant plus the
+// carry out of the fraction, turned into a byte shuffle of the window. The
+// blocks are counted ahead to the first whose windows would reach outside
+// 0..top or that holds the forward loop's wrap; that one is gathered, each
+// lane wrapped on its own (a few per loop pass).
+template <typename P, typename DIR, typename WIN, typename GAINS>
+void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+                int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd) {
+    constexpr int32_t OFF = DIR::OFF;
     // Shuffle controls from a point offset r: 16-bit, the four bytes of points
     // r and r + 1; 8-bit, the two bytes into the high halves of two 16-bit
     // lanes (the values times 256), the others zeroed by their top bit (which
     // a carry added to every byte keeps).
-    constexpr int32_t CTRLMUL = IS16 ? 0x02020202 : 0x01000100;
-    constexpr int32_t CTRLADD = IS16 ? OFF * 0x02020202 + 0x03020100 : OFF * 0x01000100 + 0x01800080;
-
+    constexpr int32_t CTRLMUL = P::BYTES == 2 ? 0x02020202 : 0x01000100;
+    constexpr int32_t CTRLADD = P::BYTES == 2 ? OFF * 0x02020202 + 0x03020100 : OFF * 0x01000100 + 0x01800080;
+    const int64_t inc4 = WIN::HALF * inc, inc8 = BLOCK * inc;
+    const DIR dir(top, inc, inc4, wrapat, wraplen);
+    GAINS gains(lg, rg);
     int64_t q = *p;
-    // SPLIT: the lanes hold frames 0, 1, 4, 5 | 2, 3, 6, 7, so that the left
-    // and right values interleave within each 128-bit half; otherwise 0..3 | 4..7.
-    constexpr int FRAME[8] = {0, 1, SPLIT ? 4 : 2, SPLIT ? 5 : 3, SPLIT ? 2 : 4, SPLIT ? 3 : 5, 6, 7};
-    // ONE: a single window, loaded into both halves, holds the whole block.
-    const int64_t inc4 = ONE ? 0 : FRAME[4] * inc, inc8 = BLOCK * inc;
 
     // Per half: the whole parts of the frames' steps from the window's first
     // frame turned into controls, and their fractions, worked out in lanes
@@ -201,9 +335,8 @@ void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
     // inc = H * 2^32 + L, k * inc has the whole part k * H plus the carry of
     // k * L (taken exactly from its 16-bit halves) and the fraction k * L
     // modulo 2^32.
-    constexpr int SUB = ONE ? 0 : FRAME[4];
-    const __m256i kth = _mm256_setr_epi32(FRAME[0], FRAME[1], FRAME[2], FRAME[3], FRAME[4] - SUB,
-                                          FRAME[5] - SUB, FRAME[6] - SUB, FRAME[7] - SUB);
+    constexpr int H = WIN::HALF;
+    const __m256i kth = _mm256_setr_epi32(0, 1, 2, 3, 4 - H, 5 - H, 6 - H, 7 - H);
     const uint32_t incl = fracof(inc);
     const __m256i carrylo = _mm256_mullo_epi32(kth, _mm256_set1_epi32(static_cast<int32_t>(incl & 0xFFFF)));
     const __m256i carryhi = _mm256_mullo_epi32(kth, _mm256_set1_epi32(static_cast<int32_t>(incl >> 16)));
@@ -213,163 +346,74 @@ void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
     const __m256i ctrlbase = _mm256_add_epi32(_mm256_mullo_epi32(wholeparts, _mm256_set1_epi32(CTRLMUL)),
                                               _mm256_set1_epi32(CTRLADD));
     const __m256i fracparts = _mm256_mullo_epi32(kth, _mm256_set1_epi32(static_cast<int32_t>(incl)));
-    // The fractions offset by 2^31: as signed values they compare as the
-    // fractions do unsigned, and their arithmetic shift by 22 is the weight
-    // less 512.
-    const __m256i sign = _mm256_set1_epi32(INT32_MIN);
-    const __m256i stepfrac = _mm256_xor_si256(fracparts, sign);
-    __m256i frac = _mm256_xor_si256(
+    const __m256i stepfrac = offsetfracs(fracparts);
+    __m256i frac = offsetfracs(
         _mm256_add_epi32(fracparts, _mm256_setr_m128i(_mm_set1_epi32(static_cast<int32_t>(fracof(q))),
-                                                       _mm_set1_epi32(static_cast<int32_t>(fracof(q + inc4))))),
-        sign);
+                                                       _mm_set1_epi32(static_cast<int32_t>(fracof(q + inc4))))));
     const __m256i ctrlcarry = _mm256_set1_epi32(CTRLMUL);
-    const __m256i gain = _mm256_setr_epi32(lg, rg, lg, rg, lg, rg, lg, rg);
-    __m256i gainl = HALFGAIN ? _mm256_set1_epi16(static_cast<int16_t>(lg >> P::GAINSHIFT)) : _mm256_set1_epi32(lg);
-    __m256i gainr = HALFGAIN ? _mm256_set1_epi16(static_cast<int16_t>(rg >> P::GAINSHIFT)) : _mm256_set1_epi32(rg);
-    const __m256i spreadlo = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
-    const __m256i spreadhi = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
     const __m256i fracstep = _mm256_set1_epi32(static_cast<int32_t>(fracof(inc8)));
-    // (1024 - f, f) = (512 - g, 512 + g) for g = f - 512: g * 65535 + 512 * 65537.
-    const __m256i weightbase = _mm256_set1_epi32(512 * 65537);
 
-    // Of the next `want` blocks from position x, how many in a row have their
-    // windows within 0..top and no wrap inside (a division only when the end
-    // lies among them).
+    // Of the next `want` blocks from position x, how many in a row are clear
+    // (a division only when the end lies among them).
+    const uint64_t step = static_cast<uint64_t>(inc8 < 0 ? -inc8 : inc8);
     auto clear = [&](int64_t x, uint32_t want) -> uint32_t {
-        int64_t room;
-        if (BACK) {
-            // The upper half's window starts at or above 0; the first pair lies below top.
-            room = x + inc4 - int64_t{OFF} * (int64_t{1} << POS_FRACBITS);
-            if (room < 0 || x >= int64_t{top} * (int64_t{1} << POS_FRACBITS)) return 0;
-            room++;  // block j is clear while j * -inc8 < room
-        } else {
-            // The upper half's window ends at or below top.
-            room = (int64_t{top} - (SPAN - 1) + 1) * (int64_t{1} << POS_FRACBITS) - inc4 - x;
-            int64_t tillwrap = wrapat - 7 * inc - x;  // the block's last frame before the wrap
-            if (WRAP && tillwrap < room) room = tillwrap;
-            if (room <= 0) return 0;
-        }
-        uint64_t r = static_cast<uint64_t>(room), step = static_cast<uint64_t>(BACK ? -inc8 : inc8);
+        int64_t room = dir.room(x);
+        if (room <= 0) return 0;
+        uint64_t r = static_cast<uint64_t>(room);  // block j is clear while j * step < r
         if (want - 1 < (1u << 25) && uint64_t{want - 1} * step < r) return want;  // fits: step < 2^38
         return static_cast<uint32_t>((r + step - 1) / step);
     };
-
-    // A block's frames from its pairs (in lane order) added to d; the
+    // A block's frames from its pairs (in lane order) into the planes; the
     // fractions move on to the next block.
-    auto mixblock = [&](__m256i pairs, int32_t *at, int32_t *sat) {
-        __m256i g = _mm256_srai_epi32(frac, WEIGHT_SHIFT);
-        __m256i w = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(g, 16), g), weightbase);
+    auto mixblock = [&](__m256i pairs, int32_t *sat) {
+        gains.add(pairsums(pairs, frac), sat);
         frac = _mm256_add_epi32(frac, fracstep);
-        __m256i lo, hi;
-        if (HALFGAIN) {
-            // v within 16 bits, sign-extended to 32 (8-bit values floored, then
-            // times 256). The high half of the 16-bit product with the gain in
-            // both halves of a lane is (v * gain) >> 16 floored, and the sign
-            // bits times a gain below 2^15 extend it to 32 bits.
-            __m256i x = _mm256_srai_epi32(_mm256_madd_epi16(pairs, w), WEIGHT_BITS);
-            __m256i v = IS16 ? x : _mm256_and_si256(x, _mm256_set1_epi32(~0xFF));
-            __m256i *s0 = reinterpret_cast<__m256i *>(sat), *s1 = reinterpret_cast<__m256i *>(sat + MIX_PLANE);
-            _mm256_storeu_si256(s0, _mm256_add_epi32(_mm256_loadu_si256(s0), _mm256_mulhi_epi16(v, gainl)));
-            _mm256_storeu_si256(s1, _mm256_add_epi32(_mm256_loadu_si256(s1), _mm256_mulhi_epi16(v, gainr)));
-            return;
-        }
-        // 8-bit values arrive times 256: the shift by 8 more floors the same.
-        __m256i v = _mm256_srai_epi32(_mm256_madd_epi16(pairs, w), WEIGHT_BITS + (IS16 ? 0 : 8));
-        // (v * gain) >> 16, floored: the product fits 32 bits for the gains that fit().
-        if (PLANAR) {
-            __m256i *s0 = reinterpret_cast<__m256i *>(sat), *s1 = reinterpret_cast<__m256i *>(sat + MIX_PLANE);
-            _mm256_storeu_si256(s0, _mm256_add_epi32(_mm256_loadu_si256(s0),
-                                                     _mm256_srai_epi32(_mm256_mullo_epi32(v, gainl), 16)));
-            _mm256_storeu_si256(s1, _mm256_add_epi32(_mm256_loadu_si256(s1),
-                                                     _mm256_srai_epi32(_mm256_mullo_epi32(v, gainr), 16)));
-            return;
-        } else if (SPLIT) {
-            __m256i l = _mm256_srai_epi32(_mm256_mullo_epi32(v, gainl), 16);
-            __m256i r = _mm256_srai_epi32(_mm256_mullo_epi32(v, gainr), 16);
-            lo = _mm256_unpacklo_epi32(l, r);  // frames 0, 1 | 2, 3
-            hi = _mm256_unpackhi_epi32(l, r);  // frames 4, 5 | 6, 7
-        } else {
-            lo = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_permutevar8x32_epi32(v, spreadlo), gain), 16);
-            hi = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_permutevar8x32_epi32(v, spreadhi), gain), 16);
-        }
-        __m256i *d0 = reinterpret_cast<__m256i *>(at), *d1 = reinterpret_cast<__m256i *>(at + 8);
-        _mm256_storeu_si256(d0, _mm256_add_epi32(_mm256_loadu_si256(d0), lo));
-        _mm256_storeu_si256(d1, _mm256_add_epi32(_mm256_loadu_si256(d1), hi));
     };
     // A clear block at q from its windows.
-    auto windowblock = [&](int32_t *at, int32_t *sat) {
-        const uint8_t *w0 = pt + SIZE * ptrdiff_t{pointindex(q) - OFF};
-        __m256i window;
-        if (ONE) {
-            window = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w0)));
-        } else {
-            const uint8_t *w4 = pt + SIZE * ptrdiff_t{pointindex(q + inc4) - OFF};
-            window = _mm256_inserti128_si256(
-                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w0))),
-                _mm_loadu_si128(reinterpret_cast<const __m128i *>(w4)), 1);
-        }
+    auto windowblock = [&](int32_t *sat) {
+        const uint8_t *w0 = pt + P::BYTES * ptrdiff_t{pointindex(q) - OFF};
+        const uint8_t *w4 = pt + P::BYTES * ptrdiff_t{pointindex(q + inc4) - OFF};
+        __m256i window = WIN::load(w0, w4);
         // The carry out of a frame's fraction: below the steps' fraction.
         __m256i carry = _mm256_cmpgt_epi32(stepfrac, frac);
-        __m256i ctrl = IS16 ? _mm256_add_epi32(ctrlbase, _mm256_and_si256(carry, ctrlcarry))
-                            : _mm256_sub_epi8(ctrlbase, carry);
-        mixblock(_mm256_shuffle_epi8(window, ctrl), at, sat);
+        __m256i ctrl = P::BYTES == 2 ? _mm256_add_epi32(ctrlbase, _mm256_and_si256(carry, ctrlcarry))
+                                     : _mm256_sub_epi8(ctrlbase, carry);
+        mixblock(_mm256_shuffle_epi8(window, ctrl), sat);
     };
-    // Per 32-bit word [x, x, a, b] of 8-bit data: a and b into the high bytes of two 16-bit lanes.
-    const __m256i spread = _mm256_setr_epi8(-128, 2, -128, 3, -128, 6, -128, 7, -128, 10, -128, 11,
-                                            -128, 14, -128, 15, -128, 2, -128, 3, -128, 6, -128, 7,
-                                            -128, 10, -128, 11, -128, 14, -128, 15);
 
     while (m >= BLOCK) {
         uint32_t nb = clear(q, m / BLOCK);
         if (nb == 0) {
-            // Near the sample's or the loop's end: the pairs gathered, each lane
-            // wrapped on its own. A backward block that starts on the top point
-            // (after a turn onto it) is mixed frame by frame, since the point
-            // after it may lie past the guard point.
-            if (BACK && pointindex(q) >= top) {
+            // Near the sample's or the loop's end.
+            if (dir.alone(q)) {
                 runref<P>(pt, &q, inc, BLOCK, d, lg, rg, wrapat, wraplen);
                 frac = _mm256_add_epi32(frac, fracstep);
             } else {
-                auto at = [&](int k) {
-                    int64_t x = q + FRAME[k] * inc;
-                    if (WRAP && x >= wrapat) x -= wraplen;
-                    return pointindex(x);
-                };
+                auto at = [&](int k) { return pointindex(dir.wrap.at(q + k * inc)); };
                 __m256i idx = _mm256_setr_epi32(at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7));
-                __m256i pairs;
-                if (IS16) {
-                    pairs = _mm256_i32gather_epi32(reinterpret_cast<const int *>(pt), idx, 2);
-                } else {
-                    // The word ending with the pair: the two bytes before an 8-bit
-                    // sample lie inside the image (behind the header and tables).
-                    pairs = _mm256_shuffle_epi8(_mm256_i32gather_epi32(reinterpret_cast<const int *>(pt - 2), idx, 1),
-                                                spread);
-                }
-                mixblock(pairs, d, sd);
-                q += inc8;
-                if (WRAP) q -= q >= wrapat ? wraplen : 0;
+                mixblock(gatherpairs<P>(pt, idx), sd);
+                q = dir.wrap.at(q + inc8);
             }
             m -= BLOCK;
             d += 2 * BLOCK;
-            if (PLANAR) sd += BLOCK;
+            sd += BLOCK;
             continue;
         }
         m -= nb * BLOCK;
-        for (int32_t *end = d + 2 * BLOCK * nb; d != end; d += 2 * BLOCK, sd += PLANAR ? BLOCK : 0) {
-            windowblock(d, sd);
+        for (int32_t *end = sd + BLOCK * nb; sd != end; sd += BLOCK) {
+            windowblock(sd);
             q += inc8;
         }
-        if (WRAP) q -= q >= wrapat ? wraplen : 0;  // only the last block can end at or past it
+        d += 2 * BLOCK * nb;
+        q = dir.wrap.at(q);  // only the last block can end at or past it
     }
-    if (PLANAR && m != 0 && clear(q, 1) != 0) {
+    if (m != 0 && clear(q, 1) != 0) {
         // The last frames as a whole block whose lanes past them add 0 (the
         // planes have room for it): no frame-by-frame tail per run. The block
         // is clear, so no frame of it wraps.
-        const __m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(m)),
-                                                _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        gainl = _mm256_and_si256(gainl, keep);
-        gainr = _mm256_and_si256(gainr, keep);
-        windowblock(d, sd);
+        gains.keep(_mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(m)),
+                                      _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+        windowblock(sd);
         *p = q + m * inc;
         return;
     }
@@ -377,86 +421,64 @@ void runwindow(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
     *p = q;
 }
 
-// Whether a step is low enough for the windows: the frames of a half, the
-// last `steps` steps after the first, with the point after the last, fit one
-// window.
-template <bool IS16>
-bool windowed(int64_t inc, int steps) {
-    constexpr int64_t SPAN = IS16 ? 8 : 16;
-    int64_t whole = (steps * inc) >> POS_FRACBITS;
-    return inc < 0 ? whole >= -(SPAN - 2) : whole <= SPAN - 3;
-}
-
-// The dispatchers are inlined into mixrunavx2: one call per run, not three.
-template <typename P, bool IS16, bool SPLIT, bool ONE, bool PLANAR, bool HALFGAIN>
-__attribute__((always_inline)) inline void runwindows(const uint8_t *pt, int64_t *p, int64_t inc,
-                                                      uint32_t m, int32_t *d, int32_t lg, int32_t rg,
-                                                      int64_t wrapat, int64_t wraplen, int32_t top,
-                                                      int32_t *sd) {
+// The window run for the run's direction.
+template <typename P, typename WIN, typename GAINS>
+__attribute__((always_inline)) inline void runwindowsway(const uint8_t *pt, int64_t *p, int64_t inc,
+                                                         uint32_t m, int32_t *d, int32_t lg, int32_t rg,
+                                                         int64_t wrapat, int64_t wraplen, int32_t top,
+                                                         int32_t *sd) {
     if (inc < 0)
-        runwindow<P, IS16, true, false, SPLIT, ONE, PLANAR, HALFGAIN>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+        runwindows<P, backward<P>, WIN, GAINS>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
     else if (wrapat == NOWRAP)
-        runwindow<P, IS16, false, false, SPLIT, ONE, PLANAR, HALFGAIN>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+        runwindows<P, forward<P, nowrap>, WIN, GAINS>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
     else
-        runwindow<P, IS16, false, true, SPLIT, ONE, PLANAR, HALFGAIN>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+        runwindows<P, forward<P, loopwrap>, WIN, GAINS>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
 }
 
-template <typename P, bool IS16, bool PLANAR>
-__attribute__((always_inline)) inline void runwide(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m,
+// The loop for the run's step and loop, with the gains' form.
+template <typename P, typename GAINS>
+__attribute__((always_inline)) inline void runwith(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m,
                                                    int32_t *d, int32_t lg, int32_t rg, int64_t wrapat,
                                                    int64_t wraplen, int32_t top, int32_t *sd) {
-    int32_t gl = lg >> P::GAINSHIFT, gr = rg >> P::GAINSHIFT;
-    bool exact = ((lg | rg) & ((1 << P::GAINSHIFT) - 1)) == 0;
-    bool onewrap = avx2::BLOCK * inc <= wraplen;  // at most one wrap per lane and block
     // Loops of fewer than 16 blocks' steps wrap too often for the windows (a
     // block with the wrap inside is gathered).
-    bool windows = m >= 2 * avx2::BLOCK && inc != 0 && exact && fits(gl) && fits(gr) &&
-                   (wrapat == NOWRAP || 16 * avx2::BLOCK * inc <= wraplen);
-    bool half = PLANAR && gl < 0x8000 && gr < 0x8000;
-    // In planes the frames stay in order: two windows of four frames each.
-    if (windows && windowed<IS16>(inc, 7)) {
-        if (half)
-            runwindows<P, IS16, true, true, PLANAR, PLANAR>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
-        else
-            runwindows<P, IS16, true, true, PLANAR, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
-    } else if (!PLANAR && windows && windowed<IS16>(inc, 5)) {
-        runwindows<P, IS16, true, false, PLANAR, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
-    } else if (windows && windowed<IS16>(inc, 3)) {
-        if (half)
-            runwindows<P, IS16, false, false, PLANAR, PLANAR>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
-        else
-            runwindows<P, IS16, false, false, PLANAR, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
-    } else if (wrapat == NOWRAP) {
-        if (half)
-            rungather<P, IS16, false, PLANAR>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, sd);
-        else
-            rungather<P, IS16, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
-    } else if (onewrap) {
-        if (half)
-            rungather<P, IS16, true, PLANAR>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, sd);
-        else
-            rungather<P, IS16, true>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
-    } else {  // loops shorter than a block's steps: the positions one after another
+    bool windows = m >= 2 * BLOCK && (wrapat == NOWRAP || 16 * BLOCK * inc <= wraplen);
+    if (windows && windowed<P, onewindow>(inc))
+        runwindowsway<P, onewindow, GAINS>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+    else if (windows && windowed<P, twowindows>(inc))
+        runwindowsway<P, twowindows, GAINS>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+    else if (wrapat == NOWRAP)
+        rungather<P, nowrap, GAINS>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, sd);
+    else if (BLOCK * inc <= wraplen)
+        rungather<P, loopwrap, GAINS>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, sd);
+    else  // loops shorter than a block's steps: the positions one after another, into d
         runvec<avx2, P>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
-    }
+}
+
+// Runs too short for a block, standing still, or with gains that do not fit
+// 16 bits go to the reference whole.
+template <typename P>
+__attribute__((always_inline)) inline void runavx2(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m,
+                                                   int32_t *d, int32_t lg, int32_t rg, int64_t wrapat,
+                                                   int64_t wraplen, int32_t top, int32_t *sd) {
+    const int32_t gl = lg >> P::GAINSHIFT, gr = rg >> P::GAINSHIFT;
+    const bool exact = ((lg | rg) & ((1 << P::GAINSHIFT) - 1)) == 0;
+    if (m < BLOCK || inc == 0 || !exact || !fits(gl) || !fits(gr))
+        runref<P>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
+    else if (gl < 0x8000 && gr < 0x8000)
+        runwith<P, halfgains<P>>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+    else
+        runwith<P, fullgains<P>>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
 }
 
 }  // namespace
 
 void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
+                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd) {
     if (is16)
-        runwide<pairs16, true, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, nullptr);
+        runavx2<pairs16>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
     else
-        runwide<pairs8, false, false>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, nullptr);
-}
-
-void mixrunavx2side(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                    int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd) {
-    if (is16)
-        runwide<pairs16, true, true>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
-    else
-        runwide<pairs8, false, true>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+        runavx2<pairs8>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
 }
 
 void mixclearavx2(int32_t *d, uint32_t n) {
@@ -480,5 +502,11 @@ void mixfoldavx2(int32_t *d, const int32_t *sd, uint32_t n) {
         d[1] += sd[MIX_PLANE + k];
     }
 }
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
 
 #endif

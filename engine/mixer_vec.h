@@ -25,6 +25,7 @@ struct pairs8 : width8 {
     // The two bytes, zero-extended: a narrower scalar would pass through the
     // stack on its way into a vector register.
     typedef uint32_t pair;
+    static constexpr int BYTES = 1;  // per point
     static constexpr int GAINSHIFT = GAIN8_SHIFT;
     static pair at(const uint8_t *pt, int32_t i) {
         uint16_t v;
@@ -40,6 +41,7 @@ struct pairs8 : width8 {
 };
 struct pairs16 : width16 {
     typedef int32_t pair;
+    static constexpr int BYTES = 2;
     static constexpr int GAINSHIFT = 0;
     static pair at(const uint8_t *pt, int32_t i) {
         int32_t v;

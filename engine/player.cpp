@@ -144,7 +144,7 @@ uint32_t trs_render16(trs_player *p, uint32_t frames, int16_t *dest) {
         song += trs_render(p, n, mix);
         for (uint32_t i = 0; i < 2 * n; i++) {
             int32_t v = mix[i];
-            *dest++ = static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+            *dest++ = static_cast<int16_t>(v > TRS_CLIP16 ? TRS_CLIP16 : v < -TRS_CLIP16 ? -TRS_CLIP16 : v);
         }
         frames -= n;
     }

@@ -4,7 +4,8 @@
  *
  * Output: 44100 frames per second, stereo, left then right. trs_render writes
  * 32-bit frames (the mix, not clipped: a loud song exceeds 16 bits);
- * trs_render16 writes them clipped to -32768..32767.
+ * trs_render16 writes them held within -TRS_CLIP16..TRS_CLIP16, as the
+ * project's own players clip.
  * The engine allocates nothing, uses no floating point and gives the same
  * frames however a host slices its render calls.
  *
@@ -22,6 +23,9 @@ extern "C" {
 
 #define TRS_RATE 44100            /* frames per second */
 #define TRS_CHANNELS 32           /* most channels a module has */
+/* The bound of every 16-bit output, a little inside the 16-bit range: the
+ * players, the WAV renderer, the web page and trs_render16 all clip to it. */
+#define TRS_CLIP16 32500
 
 /* Bytes of a player. The layout is private; hold it as plain memory
  * (static, on the stack of a long-lived thread, or from your allocator). */
@@ -75,6 +79,7 @@ void trs_set_repeat(trs_player *p, int32_t count);
  * song's. Fewer once the song has ended (the rest are silence), 0 after and
  * while stopped. While paused: silence, and `frames` (the song goes on later). */
 uint32_t trs_render(trs_player *p, uint32_t frames, int32_t *dest);
+/* The same frames, each sample held within -TRS_CLIP16..TRS_CLIP16. */
 uint32_t trs_render16(trs_player *p, uint32_t frames, int16_t *dest);
 
 typedef struct trs_status {

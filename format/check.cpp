@@ -11,7 +11,12 @@
 namespace {
 
 constexpr uint32_t KNOWNFLAGS = TRS_FLAG_LINEAR | TRS_FLAG_FIXEDPAN | TRS_FLAG_DELTA | TRS_FLAG_FAITHFUL |
-                                 TRS_FLAG_POWERPAN;
+                                 TRS_FLAG_POWERPAN | TRS_FLAG_TRACKERMASK | TRS_FLAG_S3MFASTSLIDES |
+                                 TRS_FLAG_S3MAMIGALIMITS | TRS_FLAG_S3MVOL0OPT | TRS_FLAG_MODVBLANK;
+constexpr uint32_t S3MFLAGS = TRS_FLAG_S3MFASTSLIDES | TRS_FLAG_S3MAMIGALIMITS | TRS_FLAG_S3MVOL0OPT;
+constexpr uint32_t MODFLAGS = TRS_FLAG_MODVBLANK;
+// Scream Tracker 3 divides by the C-4 rate, which its files hold in 16 bits.
+constexpr uint32_t MAXC2SPD = 65535;
 constexpr uint64_t MAXAREAPOINTS = uint64_t{1} << 30;
 
 std::string num(uint64_t v) { return std::to_string(v); }
@@ -42,6 +47,8 @@ private:
     uint64_t area16_ = 0;   // 16-bit area start, directly after the 8-bit area
     uint64_t areaend_ = 0;  // end of both areas
 
+    bool s3m() const { return (h_.flags & TRS_FLAG_TRACKERMASK) == TRS_TRACKER_S3M; }
+
     bool inside(uint64_t ofs, uint64_t n) const { return ofs <= len_ && n <= len_ - ofs; }
 
     // The loader rewrites the sample areas in place after the check has run,
@@ -64,7 +71,17 @@ private:
         if (h_.insnum < 1 || h_.insnum > TRS_MAXINSTR) return range("insnum", h_.insnum, 1, 128);
         if (h_.inittempo == 0) return "inittempo is 0";
         if (h_.flags & ~KNOWNFLAGS)
-            return "flags " + num(h_.flags) + " has bits other than 1, 2, 4, 8 and 16";
+            return "flags " + num(h_.flags) + " has unknown bits " + num(h_.flags & ~KNOWNFLAGS);
+        if ((h_.flags & TRS_FLAG_TRACKERMASK) == TRS_FLAG_TRACKERMASK)
+            return "flags " + num(h_.flags) + " name tracker 3, which does not exist";
+        if ((h_.flags & S3MFLAGS) && !s3m())
+            return "flags " + num(h_.flags) + " has Scream Tracker 3 bits in an image of another tracker";
+        const bool mod = (h_.flags & TRS_FLAG_TRACKERMASK) == TRS_TRACKER_MOD;
+        if ((h_.flags & MODFLAGS) && !mod)
+            return "flags " + num(h_.flags) + " has MOD bits in an image of another tracker";
+        // ProTracker's period table and clamp are Amiga periods.
+        if (mod && (h_.flags & TRS_FLAG_LINEAR))
+            return "flags " + num(h_.flags) + " ask for linear frequencies in a MOD image";
         if (h_.minpitch > h_.maxpitch)
             return "minpitch " + std::to_string(h_.minpitch) + " above maxpitch " +
                    std::to_string(h_.maxpitch);
@@ -187,6 +204,8 @@ private:
         if (end > len_) return where + ": sample headers run past the image end";
         if (overlapsareas(ofs, end)) return where + ": overlaps the sample data";
         if (rec.avtype > 3) return where + ": " + range("avtype", rec.avtype, 0, 3);
+        if (s3m() && (rec.c2spd < 1 || rec.c2spd > MAXC2SPD))
+            return where + ": " + range("c2spd", rec.c2spd, 1, MAXC2SPD);
         std::string e = envelope(where, "volume", rec.vlast, rec.vloopstart, rec.vpoints);
         if (e.empty()) e = envelope(where, "panning", rec.plast, rec.ploopstart, rec.ppoints);
         for (uint32_t k = 0; e.empty() && k < rec.smpnum; k++)

@@ -58,6 +58,26 @@ enum {
     TRS_TRACKER_S3M = 0x0200     // S3M, by its tracker's rules
 };
 
+// header flags: the tracker whose rules play the image (one field of two bits)
+enum {
+    TRS_FLAG_TRACKERMASK = 0x0300,
+    TRS_TRACKER_XM = 0x0000,     // FAITHFUL picks the tracker's rules or the classic ones
+    TRS_TRACKER_MOD = 0x0100,
+    TRS_TRACKER_S3M = 0x0200
+};
+
+// header flags of Scream Tracker 3 images (with TRS_TRACKER_S3M only)
+enum {
+    TRS_FLAG_S3MFASTSLIDES = 0x1000,   // volume slides run on tick 0 too (the song's flag, or saved by 3.00)
+    TRS_FLAG_S3MAMIGALIMITS = 0x2000,  // periods held within the Amiga's three octaves
+    TRS_FLAG_S3MVOL0OPT = 0x4000       // a voice whose volume stays 0 is stopped
+};
+
+// header flags of MOD images (with TRS_TRACKER_MOD only)
+enum {
+    TRS_FLAG_MODVBLANK = 0x0400        // vblank timing: Fxx always sets the speed, never the tempo
+};
+
 // smpflags
 enum {
     TRS_SMP_16BIT = 0x04,
@@ -118,6 +138,34 @@ enum {
     TRS_FX_SYNCW = 32,           // Wxx
     TRS_FX_XFINEPORTA = 33,      // Xxy: X1y up, X2y down
     TRS_FX_E = 36                // Ex: effect TRS_FX_E + TRS_EX_*
+};
+
+// Scream Tracker 3 images keep each command under the number of the nearest
+// XM effect, its parameter byte as the file holds it (that tracker's memory
+// reads the whole byte); Sxy is stored as effect TRS_FX_E + sub-command with
+// parameter y. Bxx names the image's order, Xxx holds a 0..255 panning and
+// Axx/Txx are split by range into speed and tempo. Its commands without an
+// XM counterpart take numbers no XM effect uses; a cell whose command the
+// tracker does not play keeps its parameter, which the memory still takes:
+enum {
+    TRS_S3M_MEMORY = 18,                 // any other command: the parameter for the memory alone
+    TRS_S3M_SPEED = TRS_FX_SPEEDTEMPO,   // Axx, xx 1..31 (Txx 32..255 is the tempo)
+    TRS_S3M_SPEEDHIGH = 24,              // Axx, xx 32..255
+    TRS_S3M_ARPEGGIOMEM = 19,            // J00: the arpeggio from the memory
+    TRS_S3M_SMEMORY = 26,                // S00: the S command the memory names
+    TRS_S3M_FINEVIBRATO = 30,            // Uxy
+    TRS_S3M_STEREOCTRL = 31,             // SAy
+    // Sxy sub-commands by the effect that carries them
+    TRS_S3M_SFILTER = TRS_FX_E + 0x0,       // S0y
+    TRS_S3M_SGLISSANDO = TRS_FX_E + 0x3,    // S1y
+    TRS_S3M_SFINETUNE = TRS_FX_E + 0x5,     // S2y
+    TRS_S3M_SVIBWAVE = TRS_FX_E + 0x4,      // S3y
+    TRS_S3M_STREMWAVE = TRS_FX_E + 0x7,     // S4y
+    TRS_S3M_SPAN = TRS_FX_E + 0x8,          // S8y
+    TRS_S3M_SLOOP = TRS_FX_E + 0x6,         // SBy
+    TRS_S3M_SCUT = TRS_FX_E + 0xC,          // SCy
+    TRS_S3M_SDELAY = TRS_FX_E + 0xD,        // SDy
+    TRS_S3M_SPATDELAY = TRS_FX_E + 0xE      // SEy
 };
 
 // Ex sub-commands (the x of Exy)
@@ -222,7 +270,8 @@ typedef struct trsinstr {
     uint8_t ploopstart;          // 0xA0
     uint8_t ploopend;            // 0xA1
     envpoint ppoints[12];        // 0xA2 values 0..64, 32 = centre
-    uint8_t reserved[46];        // 0xD2
+    uint8_t reserved[42];        // 0xD2
+    uint32_t c2spd;              // 0xFC Scream Tracker 3 images: the sample's C-4 rate in Hz, 1..65535
 } trsinstr;                      // 0x100
 
 typedef struct trssample {
@@ -287,6 +336,7 @@ TRS_STATIC_ASSERT(offsetof(trsinstr, ploopstart) == 0xA0, "ploopstart");
 TRS_STATIC_ASSERT(offsetof(trsinstr, ploopend) == 0xA1, "ploopend");
 TRS_STATIC_ASSERT(offsetof(trsinstr, ppoints) == 0xA2, "ppoints");
 TRS_STATIC_ASSERT(offsetof(trsinstr, reserved) == 0xD2, "reserved");
+TRS_STATIC_ASSERT(offsetof(trsinstr, c2spd) == 0xFC, "c2spd");
 TRS_STATIC_ASSERT(sizeof(trssample) == TRS_SAMPLESIZE, "sample header");
 TRS_STATIC_ASSERT(offsetof(trssample, loopend) == 0x4, "loopend");
 TRS_STATIC_ASSERT(offsetof(trssample, smpflags) == 0x8, "smpflags");

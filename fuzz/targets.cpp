@@ -14,7 +14,7 @@ std::string fuzzconvert(const uint8_t *data, size_t size) {
     convoptions opt;
     opt.panmode = static_cast<int>(size % 6);
     opt.delta = (size / 6) % 2 == 0;
-    convresult r = convertxm(data, size, opt);
+    convresult r = convertmodule(data, size, opt);
     if (!r.ok()) {
         if (!r.trs.empty()) return "a refused source still gave output";
         return {};

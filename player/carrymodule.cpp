@@ -44,7 +44,7 @@ int main(int argc, char **argv) {
     std::vector<uint8_t> image = std::move(in.bytes);
 
     if (image.size() < TRS_MAGICSIZE || !trs_ismagic(image.data())) {
-        convresult c = convertxm(image.data(), image.size(), convoptions{});
+        convresult c = convertmodule(image.data(), image.size(), convoptions{});
         for (const std::string &w : c.warnings)
             fprintf(stderr, "carrymodule: %s: %s\n", song.c_str(), oneline(w).c_str());
         if (!c.ok()) return fail(song, out, "cannot convert it: " + oneline(c.error));

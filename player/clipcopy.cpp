@@ -5,9 +5,11 @@
 #include <emmintrin.h>
 #endif
 
+#include "trsengine.h"
+
 namespace {
 
-constexpr int32_t CLIP = 32500;
+constexpr int32_t CLIP = TRS_CLIP16;  // the bound trs_render16 holds too
 
 }  // namespace
 

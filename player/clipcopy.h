@@ -4,8 +4,9 @@
 
 #include <stdint.h>
 
-// Converts nbytes / 2 samples, each held within -32500..32500 (not the full
-// 16-bit range). Left and right stay interleaved.
+// Converts nbytes / 2 samples, each held within -TRS_CLIP16..TRS_CLIP16
+// (32500, not the full 16-bit range), as trs_render16 holds them. Left and
+// right stay interleaved.
 void clipcopy(const int32_t *src, int16_t *dst, uint32_t nbytes);
 
 #endif

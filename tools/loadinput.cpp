@@ -32,7 +32,7 @@ loadedinput loadinput(std::vector<uint8_t> bytes, const convoptions &opt) {
     } else {
         in.fromxm = true;
         in.title = xmtitle(bytes);
-        convresult c = convertxm(bytes.data(), bytes.size(), opt);
+        convresult c = convertmodule(bytes.data(), bytes.size(), opt);
         for (std::string &w : c.warnings) in.warnings.push_back(oneline(std::move(w)));
         if (!c.ok()) {
             in.error = oneline(c.error);
@@ -49,18 +49,19 @@ loadedinput loadinput(std::vector<uint8_t> bytes, const convoptions &opt) {
     return in;
 }
 
-std::string recogniseinput(const std::vector<uint8_t> &head) {
+std::string recogniseinput(const std::vector<uint8_t> &head, const convoptions &opt) {
     if (head.size() >= TRS_MAGICSIZE && trs_ismagic(head.data())) return {};
-    return oneline(checkxmsignature(head.data(), head.size()));
+    return oneline(checkmodulesignature(head.data(), head.size(), opt));
 }
 
 loadedinput loadinputfile(const std::string &path, const convoptions &opt) {
     loadedinput in;
     fileio::inputfile file;
     std::string err = file.open(path);
-    if (err.empty()) err = file.head(XMSIGNATUREBYTES);
+    if (err.empty()) err = file.head(FIRSTSIGNATUREBYTES);
+    if (err.empty()) err = file.head(signaturebytes(file.bytes().data(), file.bytes().size()));
     if (err.empty()) {
-        err = recogniseinput(file.bytes());
+        err = recogniseinput(file.bytes(), opt);
         if (!err.empty()) {
             in.error = path + ": " + err;
             return in;

@@ -22,8 +22,9 @@ struct loadedinput {
 
 loadedinput loadinput(std::vector<uint8_t> bytes, const convoptions &opt);
 
-// The first bytes of an input: "" for a TRS image or an XM file, else why neither.
-std::string recogniseinput(const std::vector<uint8_t> &head);
+// The first bytes of an input: "" for a TRS image or a module the converter
+// reads with these options, else why not.
+std::string recogniseinput(const std::vector<uint8_t> &head, const convoptions &opt);
 
 // Reads the file at path (told by its first bytes before the rest is read,
 // at most the file library's input limit) and loads it as above. An error

@@ -34,7 +34,7 @@ wasm-ld --no-entry $exports --export=__heap_base --gc-sections --strip-all \
 wasm-opt -O2 "$out/engine.wasm" -o "$out/engine.wasm"
 
 # Converter: the conversion core, the module check and the page's entry points.
-conv=(convert header instruments patterns samples xmread xmrecords)
+conv=(convert detect header instruments modformat moduleinfo patterns samples xmread xmrecords)
 srcs=("$top/web/convertglue.cpp" "$top/format/check.cpp")
 for c in "${conv[@]}"; do srcs+=("$top/converter/$c.cpp"); done
 em++ -std=c++17 -O2 -fwasm-exceptions -sSTANDALONE_WASM --no-entry \

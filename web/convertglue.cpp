@@ -66,7 +66,7 @@ int web_prepare(const uint8_t *bytes, uint32_t len, uint32_t options) {
             opt.panmode = static_cast<int>((options >> 4) & 15);
             if (opt.panmode > 5)
                 opt.panmode = 0;
-            convresult r = convertxm(bytes, len, opt);
+            convresult r = convertmodule(bytes, len, opt);
             if (!r.ok()) {
                 message = oneline(r.error);
                 return 1;

@@ -6,9 +6,6 @@
 // and the image, growing the memory to fit the image.
 
 export const RATE = 44100;
-// The desktop players hold each sample within this on the way to 16 bits.
-export const CLIP = 32500;
-export const clip = (v) => (v > CLIP ? CLIP : v < -CLIP ? -CLIP : v);
 const PLAYER_BYTES = 49152;   // TRS_PLAYER_BYTES in trsengine.h (web/build.sh holds them equal)
 const MAX_FRAMES = 8192;      // frames per render call through this wrapper
 const PAGE = 65536;
@@ -55,12 +52,13 @@ export class TrsEngine {
   setRepeat(n) { this.x.trs_set_repeat(this.player, n | 0); }
   mute(ch, on) { return this.x.trs_mute(this.player, ch >>> 0, on ? 1 : 0); }
 
-  // Renders n frames (at most 8192) of the 32-bit mix; returns
-  // { frames: the song's frames among them, data: Int32Array view of 2n values }.
-  // The view is valid until the next call.
+  // Renders n frames (at most 8192) as 16-bit samples, clipped by the engine
+  // as the desktop players clip; returns { frames: the song's frames among
+  // them, data: Int16Array view of 2n values }. The view is valid until the
+  // next call.
   render(n) {
-    const frames = this.x.trs_render(this.player, n, this.buf) >>> 0;
-    return { frames, data: new Int32Array(this.x.memory.buffer, this.buf, 2 * n) };
+    const frames = this.x.trs_render16(this.player, n, this.buf) >>> 0;
+    return { frames, data: new Int16Array(this.x.memory.buffer, this.buf, 2 * n) };
   }
 
   status() {

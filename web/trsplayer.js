@@ -10,7 +10,7 @@
 //
 // Events: 'status' (position, time, meters; twenty times a second while
 // playing), 'sync' (the song's sync value changed), 'ended'.
-import { TrsEngine, RATE, clip } from './trsengine.js';
+import { TrsEngine, RATE } from './trsengine.js';
 
 export { RATE };
 
@@ -174,8 +174,7 @@ export class TrsPlayer extends EventTarget {
     const out = new Int16Array(2 * frames);
     for (let at = 0; at < frames; ) {
       const n = Math.min(8192, frames - at);
-      const d = e.render(n).data;
-      for (let i = 0; i < 2 * n; i++) out[2 * at + i] = clip(d[i]);
+      out.set(e.render(n).data, 2 * at);
       at += n;
     }
     return out;

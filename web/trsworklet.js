@@ -1,9 +1,9 @@
 // trsworklet.js: the AudioWorklet processor that plays a song. It owns its own
-// instance of the engine module and renders the mix, clipped as the desktop
-// players clip it, straight into the output, so the page's main thread never
-// waits on audio. Commands arrive on
-// the port; every twentieth of a second it posts the position and the meters.
-import { TrsEngine, RATE, clip } from './trsengine.js';
+// instance of the engine module and renders the song's 16-bit frames (clipped
+// by the engine as the desktop players clip) straight into the output, so the
+// page's main thread never waits on audio. Commands arrive on the port; every
+// twentieth of a second it posts the position and the meters.
+import { TrsEngine, RATE } from './trsengine.js';
 
 const STATUS_FRAMES = RATE / 20;
 
@@ -70,7 +70,7 @@ class TrsProcessor extends AudioWorkletProcessor {
     const right = out.length > 1 ? out[1] : null;
     let peak = this.peak;
     for (let i = 0; i < n; i++) {
-      const l = clip(data[2 * i]), r = clip(data[2 * i + 1]);
+      const l = data[2 * i], r = data[2 * i + 1];
       left[i] = l / 32768;
       if (right) right[i] = r / 32768;
       const a = Math.max(Math.abs(l), Math.abs(r));

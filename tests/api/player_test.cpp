@@ -103,7 +103,7 @@ TEST(Player, SlicesAndPausesGiveTheUninterruptedFrames) {
     }
     bool clipped = false;
     for (size_t i = 0; i < loud.size(); i++) {
-        int32_t want = loud[i] > 32767 ? 32767 : loud[i] < -32768 ? -32768 : loud[i];
+        int32_t want = loud[i] > TRS_CLIP16 ? TRS_CLIP16 : loud[i] < -TRS_CLIP16 ? -TRS_CLIP16 : loud[i];
         clipped |= want != loud[i];
         ASSERT_EQ(got16[i], want) << "sample " << i;
     }

@@ -254,7 +254,7 @@ TEST_F(Cli, RefusedSources) {
         {"missing", "cannot read missing.xm (from \"missing\"): No such file or directory\r\n"},
         {"missing.xm", "cannot read missing.xm: No such file or directory\r\n"},
         {"folder", "cannot read folder.xm (from \"folder\"): Is a directory\r\n"},
-        {"text", "not an XM file (no \"Extended Module: \" signature)\r\n"},
+        {"text", "not a module (no XM, MOD or S3M signature)\r\n"},
         {"-c old", "XM version 0x0103 is too old (0x0104 or later needed)\r\n"},
         {"cut", "source ends early (in the data of sample 0 of instrument 1)\r\n"},
         {"/C old.xm nodir/x", "XM version 0x0103 is too old (0x0104 or later needed)\r\n"},

@@ -47,6 +47,32 @@ TEST(Refusals, SignatureAndVersion) {
     convtest::convert(xmtest::simplexm());
 }
 
+// The entry recognises the format first; what it cannot read is named.
+TEST(Refusals, FormatsTheEntryRefuses) {
+    std::vector<uint8_t> it(0x200, 0), text(2000, 'x'), xm = xmtest::buildxm(xmtest::simplexm());
+    memcpy(it.data(), "IMPM", 4);
+    convoptions classic;
+    classic.classic = true;
+    struct {
+        const std::vector<uint8_t> &bytes;
+        std::string msg;
+        convoptions opt = {};
+    } cases[] = {
+        {it, "Impulse Tracker modules are not supported\r\n"},
+        {text, "not a module (no XM, MOD or S3M signature)\r\n"},
+        {{}, "not a module (no XM, MOD or S3M signature)\r\n"},
+        {xm, ""},
+        {xm, "", classic},
+    };
+    for (const auto &t : cases) {
+        EXPECT_EQ(checkmodulesignature(t.bytes.data(), t.bytes.size(), t.opt), t.msg);
+        convresult r = convertmodule(t.bytes.data(), t.bytes.size(), t.opt);
+        EXPECT_EQ(r.error, t.msg);
+        EXPECT_EQ(r.trs.empty(), !t.msg.empty());
+    }
+    EXPECT_EQ(convertmodule(xm.data(), xm.size(), {}).trs, convtest::convertbytes(xm).trs);
+}
+
 TEST(Refusals, LimitsOfTheFormat) {
     struct {
         void (*change)(xmmod &);

@@ -95,7 +95,7 @@ void planarrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m
     std::vector<int32_t> side(2 * MIX_PLANE);
     while (m != 0) {
         const uint32_t k = std::min(m, MIX_SIDE - AT);
-        mixrunavx2side(pt, is16, p, inc, k, d, lg, rg, wrapat, wraplen, top, side.data() + AT);
+        mixrunavx2(pt, is16, p, inc, k, d, lg, rg, wrapat, wraplen, top, side.data() + AT);
         const int32_t *past = side.data() + AT + k;
         ASSERT_TRUE(std::all_of(past, past + 8, [](int32_t x) { return x == 0; }) &&
                     std::all_of(past + MIX_PLANE, past + MIX_PLANE + 8, [](int32_t x) { return x == 0; }))
@@ -121,10 +121,7 @@ std::vector<vectorloops> available(bool planes = true) {
     std::vector<vectorloops> v;
     v.push_back({"SSE2", mixrunsse2});
 #if defined(TRS_MIXER_AVX2)
-    if (mixeravx2()) {
-        v.push_back({"AVX2", mixrunavx2});
-        if (planes) v.push_back({"AVX2 into planes", planarrun});
-    }
+    if (mixeravx2() && planes) v.push_back({"AVX2 into planes", planarrun});
 #else
     (void)planes;
 #endif

@@ -147,7 +147,29 @@ const fault faults[] = {
     {"linear bounds, amiga mode", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags &= ~TRS_FLAG_LINEAR; }); },
      "minpitch -18432 outside 107..438272 (Amiga periods)"},
     {"unknown flag", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= 0x20; }); },
-     "flags 37 has bits other than 1, 2, 4, 8 and 16"},
+     "flags 37 has unknown bits 32"},
+    {"tracker 3", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_FLAG_TRACKERMASK; }); },
+     "name tracker 3, which does not exist"},
+    {"S3M flag in an XM image", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_FLAG_S3MVOL0OPT; }); },
+     "Scream Tracker 3 bits in an image of another tracker"},
+    // The C-4 rate divides: 0 in an image of that tracker would divide by 0.
+    {"c2spd 0", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_TRACKER_S3M; }); },
+     "instrument 1: c2spd 0 outside 1..65535"},
+    {"c2spd 65536",
+     [](bytes &v) {
+         hdr(v, [](trsheader &h) { h.flags |= TRS_TRACKER_S3M; });
+         trsheader h;
+         memcpy(&h, v.data(), sizeof h);
+         for (uint32_t i = 0; i < h.insnum; i++) {
+             uint32_t c = i ? 8363 : 65536;
+             memcpy(&v[h.instab[i] + offsetof(trsinstr, c2spd)], &c, 4);
+         }
+     },
+     "instrument 1: c2spd 65536 outside 1..65535"},
+    {"MOD flag in an XM image", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_FLAG_MODVBLANK; }); },
+     "flags 1029 has MOD bits in an image of another tracker"},
+    {"MOD image, linear", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_TRACKER_MOD; }); },
+     "flags 261 ask for linear frequencies in a MOD image"},
     {"smpofs", [](bytes &v) { hdr(v, [](trsheader &h) { h.smpofs = TRS_FIXEDSIZE - 1; }); }, "smpofs 10063 inside"},
     {"smp8len", [](bytes &v) { hdr(v, [](trsheader &h) { h.smp8len -= 8; }); }, "not a multiple of 16"},
     {"smp16len", [](bytes &v) { hdr(v, [](trsheader &h) { h.smp16len -= 4; }); }, "not a multiple of 8"},
@@ -249,6 +271,13 @@ TEST(Check, AcceptsValidImagesBeforeAndAfterLoading) {
         [](bytes &v) { ins(v, 0, [](trsinstr &r) { r.vloopstart = 2; r.vsustain = 200; r.vloopend = 11; }); },
         [](bytes &v) { appendpattern(v, 1, {0xE0, 0, 255, 0, 255, 255, 0xE3, 97, 200, 0xFF, 51, 0, 0}); },
         [](bytes &v) { hdr(v, [](trsheader &h) { h.flags = 0x0F; }); },  // every known flag, faithful included
+        [](bytes &v) {
+            hdr(v, [](trsheader &h) {
+                h.flags = TRS_TRACKER_MOD | TRS_FLAG_MODVBLANK | TRS_FLAG_FAITHFUL | TRS_FLAG_DELTA;
+                h.minpitch = TRS_AMIGA_MINPITCH;
+                h.maxpitch = TRS_AMIGA_MAXPITCH;
+            });
+        },
         [](bytes &v) { hdr(v, [](trsheader &h) { h.minpitch = h.maxpitch = TRS_LINEAR_MINPITCH; }); },
         [](bytes &v) { hdr(v, [](trsheader &h) { h.minpitch = -100; h.maxpitch = 100; }); },
         [](bytes &v) {

@@ -22,6 +22,9 @@ struct writer {
         size_t l = strlen(s);
         for (size_t i = 0; i < n; i++) u8(i < l ? static_cast<uint8_t>(s[i]) : 0);
     }
+    void field(const std::string &s, size_t n) {
+        for (size_t i = 0; i < n; i++) u8(i < s.size() ? static_cast<uint8_t>(s[i]) : 0);
+    }
     void padto(size_t start, size_t size) {
         if (b.size() < start + size) b.resize(start + size, 0);
     }
@@ -74,9 +77,9 @@ void envelope(writer &w, const xmenv &e) {
 std::vector<uint8_t> buildxm(const xmmod &m) {
     writer w;
     w.text("Extended Module: ", 17);
-    w.text("test song", 20);
+    w.field(m.title, 20);
     w.u8(0x1A);
-    w.text("xmbuild", 20);
+    w.field(m.tracker, 20);
     w.u16(m.version);
     w.u32(m.hdrsize);
     w.u16(m.ordnum >= 0 ? static_cast<unsigned>(m.ordnum) : static_cast<unsigned>(m.orders.size()));
@@ -116,7 +119,7 @@ std::vector<uint8_t> buildxm(const xmmod &m) {
         unsigned n = ins.smpnum >= 0 ? static_cast<unsigned>(ins.smpnum)
                                      : static_cast<unsigned>(ins.samples.size());
         w.u32(ins.size);
-        w.text("instrument", 22);
+        w.field(ins.name, 22);
         w.u8(0);
         w.u16(n);
         if (n == 0) {
@@ -157,7 +160,7 @@ std::vector<uint8_t> buildxm(const xmmod &m) {
             w.u8(s.panning);
             w.u8(static_cast<uint8_t>(s.relnote));
             w.u8(s.packed.empty() ? 0u : 0xADu);
-            w.text("sample", 22);
+            w.field(s.name, 22);
             w.padto(hs, ins.smphdrsize);
         }
         std::vector<uint8_t> &to = old ? alldata : w.b;

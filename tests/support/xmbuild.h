@@ -10,6 +10,7 @@
 #include <stdint.h>
 
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct xmsmp {
     int8_t finetune = 0;
     uint8_t panning = 128;
     int8_t relnote = 0;
+    std::string name = "sample";  // written as it is (zeros inside included), cut or zero-padded to 22
     std::vector<uint8_t> packed;  // when not empty: the data as stored packed (delta table, then
                                   // 4-bit indices), with the packed marker; set length then
 };
@@ -56,6 +58,7 @@ struct xmenv {
 };
 
 struct xmins {
+    std::string name = "instrument";  // as the sample's name
     std::vector<xmsmp> samples;
     int smpnum = -1;              // declared count; -1: samples.size()
     uint8_t notemap[96] = {};     // sample number per note
@@ -67,6 +70,8 @@ struct xmins {
 };
 
 struct xmmod {
+    std::string title = "test song";   // 20 bytes, as the names
+    std::string tracker = "xmbuild";
     uint16_t version = 0x0104;    // below 0x0104 the file takes that version's layout
     uint32_t hdrsize = 276;
     int ordnum = -1;              // -1: orders.size()

@@ -243,7 +243,7 @@ TEST_F(FileSafety, EndlessInputsAreRefused) {
     signal(SIGPIPE, SIG_IGN);
     fs::create_symlink("/dev/zero", dir / "zero.xm");
     fs::create_symlink("/dev/urandom", dir / "random.xm");
-    const std::string notxm = "not an XM file (no \"Extended Module: \" signature)";
+    const std::string notxm = "not a module (no XM, MOD or S3M signature)";
     EXPECT_EQ(conv({"zero"}).err, notxm + "\r\n");
     EXPECT_EQ(conv({"random.xm"}).err, notxm + "\r\n");
     EXPECT_EQ(rend({"zero.xm", "out.wav"}).err, "trsrender: zero.xm: " + notxm + "\n");

@@ -129,7 +129,7 @@ TEST(TrsRender, RefusalsReportAndFail) {
         std::string message;  // the whole of standard error
     } cases[] = {
         {bad + " " + out, 1, "trsrender: " + bad + ": " + checkmodule(damaged.data(), damaged.size()) + "\n"},
-        {junk + " " + out, 1, "trsrender: " + junk + ": not an XM file (no \"Extended Module: \" signature)\n"},
+        {junk + " " + out, 1, "trsrender: " + junk + ": not a module (no XM, MOD or S3M signature)\n"},
         {"/nonexistent.xm " + out, 1, "trsrender: cannot read /nonexistent.xm: No such file or directory\n"},
         {"/ " + out, 1, "trsrender: cannot read /: Is a directory\n"},
         {good + " /nonexistent/x.wav", 1, "trsrender: cannot write /nonexistent/x.wav: No such file or directory\n"},

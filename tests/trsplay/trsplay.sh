@@ -108,7 +108,7 @@ files)
   status=$?
   [ "$status" -eq 1 ] || fail "status $status with refused files, not 1"
   [ "$(grep -c '^playing ' "$work/out.txt")" -eq 2 ] || { cat "$work/out.txt"; fail "not two songs played"; }
-  grep -q "^trsplay: $work/notasong.xm: not an XM file" "$work/err.txt" ||
+  grep -q "^trsplay: $work/notasong.xm: not a module" "$work/err.txt" ||
     { cat "$work/err.txt"; fail "no reason for the refused file"; }
   grep -q "^trsplay: cannot read $work/missing.xm: No such file or directory" "$work/err.txt" ||
     { cat "$work/err.txt"; fail "no reason for the missing file"; }

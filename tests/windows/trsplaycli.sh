@@ -23,7 +23,7 @@ printf 'not a song\n' >"$work/notasong.xm"
 "$trsplay" -q "$work/notasong.xm" </dev/null >"$work/out.txt" 2>"$work/err.txt"
 status=$?
 [ "$status" -eq 1 ] || fail "refused file: status $status, not 1"
-grep -q "^trsplay: $work/notasong.xm: not an XM file" "$work/err.txt" ||
+grep -q "^trsplay: $work/notasong.xm: not a module" "$work/err.txt" ||
   { cat "$work/err.txt"; fail "refused file: no reason"; }
 [ -s "$work/out.txt" ] && { cat "$work/out.txt"; fail "refused file: text on stdout"; }
 echo "PASSED"

@@ -101,7 +101,7 @@ try {
   const refused = await page.waitForFunction(() => document.body.dataset.state === 'refused', { timeout: 5000 })
     .then(() => true, () => false);
   const text = await page.evaluate(() => document.getElementById('message').textContent);
-  check('a refused file shows its reason', refused && /notasong\.xm: .*not an XM file/.test(text), text);
+  check('a refused file shows its reason', refused && /notasong\.xm: .*not a module/.test(text), text);
   await page.screenshot({ path: path.join(site, 'refused.png') });
 
   check('no errors in the page', errors.length === 0, errors.join(' | '));

@@ -1,0 +1,30 @@
+# The converter library reaches no allocator of its own: after the renaming no
+# operator new or delete is left for the runtime to supply, and none of its
+# parts but the call's memory (convmem) calls malloc and its kin. Run with
+# cmake -P; the caller passes NM, LIB and OBJECTS (comma-separated).
+cmake_minimum_required(VERSION 3.16)
+function(undefined file out)
+  execute_process(COMMAND ${NM} -u ${file} OUTPUT_VARIABLE text RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${NM} failed on ${file}")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+undefined(${LIB} text)
+string(REGEX MATCHALL "_Z(nw|na|dl|da)[A-Za-z0-9_]*" news "${text}")
+string(REGEX MATCHALL "_ZNSt7__cxx1112basic_string[A-Za-z0-9_]*" strings "${text}")
+if(news OR strings)
+  message(FATAL_ERROR "${LIB} still calls the runtime's allocation: ${news} ${strings}")
+endif()
+string(REPLACE "," ";" OBJECTS "${OBJECTS}")
+foreach(obj ${OBJECTS})
+  if(obj MATCHES "convmem")
+    continue()
+  endif()
+  undefined(${obj} text)
+  if(text MATCHES "U (malloc|calloc|realloc|free|aligned_alloc|posix_memalign|memalign|strdup)\n")
+    message(SEND_ERROR "${obj} calls ${CMAKE_MATCH_1}: allocate through operator new instead")
+  endif()
+endforeach()
+message(STATUS "no allocation outside the call's memory")
