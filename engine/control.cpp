@@ -46,11 +46,11 @@ static void decodedelta(uint8_t *image, const trsheader *h) {
     }
 }
 
-// The rules the image asks for. A tracker's rule set is one more case here;
-// the module check refuses a tracker field that names none.
+// The rules the image's tracker field asks for: a tracker's rule set is one
+// case here. Until they have their own, MOD and S3M images play by XM's.
 const ruleset *selectrules(const trsheader *h) {
     switch (h->flags & TRS_FLAG_TRACKERMASK) {
-    default:  // TRS_TRACKER_XM
+    default:  // TRS_TRACKER_XM: the flag picks the tracker's rules or the classic ones
         return (h->flags & TRS_FLAG_FAITHFUL) != 0 ? &xmfaithfulrules : &xmclassicrules;
     }
 }

@@ -47,15 +47,7 @@ enum {
     TRS_FLAG_FIXEDPAN = 0x02,    // a note start leaves the channel panning alone
     TRS_FLAG_DELTA = 0x04,       // the sample areas are stored as differences
     TRS_FLAG_FAITHFUL = 0x08,    // play as the tracker did (finer pitch, its effect rules); clear = classic
-    TRS_FLAG_POWERPAN = 0x10,    // with FAITHFUL: constant-power panning (the song was saved by the tracker)
-    TRS_FLAG_TRACKERMASK = 0x0300  // the tracker whose rules play the image: TRS_TRACKER_*
-};
-
-// the tracker field of the header flags
-enum {
-    TRS_TRACKER_XM = 0x0000,     // XM: FAITHFUL picks its tracker's rules or the classic ones
-    TRS_TRACKER_MOD = 0x0100,    // MOD, by its tracker's rules
-    TRS_TRACKER_S3M = 0x0200     // S3M, by its tracker's rules
+    TRS_FLAG_POWERPAN = 0x10     // with FAITHFUL: constant-power panning (the song was saved by the tracker)
 };
 
 // header flags: the tracker whose rules play the image (one field of two bits)
