@@ -59,7 +59,7 @@ void restartnote(playstate *st, chanstate *ch);
 void heldstage(playstate *st, chanstate *ch);
 void faithfulenvstage(playstate *st, chanstate *ch);
 void finestepstage(playstate *st, chanstate *ch);
-void tickstartfaithful(chanstate *ch);
+void tickstartfaithful(playstate *st);
 void loadfaithful(playstate *st);
 
 // Handlers of this rule set (fx_faithful.cpp), beside the classic ones it keeps.

@@ -30,7 +30,6 @@ typedef void (*tickhandler)(playstate *st, chanstate *ch);
 
 constexpr int FX_EFFECTS = TRS_MAXEFFECT + 1;  // effect numbers 0..51
 constexpr int VC_COMMANDS = 16;                // volume-column commands, the byte's high nibble
-constexpr int UPDATE_STAGES = 8;               // room for a rule set's update, null-terminated
 
 struct ruleset {
     // Effect n on the row tick, after the trigger; its per-tick step on every
@@ -43,11 +42,13 @@ struct ruleset {
     // One channel's cell on the row tick: note and instrument, then the row's
     // commands in the rule set's order.
     void (*row)(playstate *st, chanstate *ch, rowcell *c);
-    // The start of every tick, before any command: the tick's values from the lasting ones.
-    void (*tickstart)(chanstate *ch);
-    // The per-tick update after the commands, stage by stage up to the first null:
-    // the tick's volume, panning and pitch to the mixer's volume, panning and step.
-    tickhandler update[UPDATE_STAGES];
+    // The start of every tick, before any command: each served channel's
+    // values for the tick from its lasting ones.
+    void (*tickstart)(playstate *st);
+    // The per-tick update of a channel after the commands: the tick's volume,
+    // panning and pitch to the mixer's volume, panning and step, as stages in
+    // the rule set's order (updatestages below).
+    tickhandler update;
     // A slide of the channel's pitch by d (negative: up) under the tracker's
     // bounds, for every portamento but the tone portamento.
     void (*slidepitch)(playstate *st, chanstate *ch, int32_t d);
@@ -63,5 +64,12 @@ extern const ruleset xmfaithfulrules;
 const ruleset *selectrules(const trsheader *h);
 
 }  // extern "C"
+
+// An update made of the given stages, run in their order: one function per
+// rule set, so that a tick calls each stage directly.
+template <tickhandler... STAGES>
+void updatestages(playstate *st, chanstate *ch) {
+    (STAGES(st, ch), ...);
+}
 
 #endif

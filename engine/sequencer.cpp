@@ -93,7 +93,7 @@ extern "C" void playtick(playstate *st) {
     const ruleset *rs = st->rules;
     uint32_t nch = st->hdr.channels;
     st->newrow = 0;
-    for (uint32_t i = 0; i < nch && st->flowonly == 0; i++) rs->tickstart(&st->chans[i]);
+    if (st->flowonly == 0) rs->tickstart(st);
     st->tick = static_cast<uint8_t>(st->tick + 1);
     if (st->tick == st->speed) {
         st->tick = 0;

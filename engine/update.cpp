@@ -46,9 +46,7 @@ int32_t envsegment(const envview &e, uint32_t &pos, uint16_t &tick, bool move) {
 
 extern "C" {
 
-void updatechannel(playstate *st, chanstate *ch) {
-    for (const tickhandler *stage = st->rules->update; *stage != nullptr; stage++) (*stage)(st, ch);
-}
+void updatechannel(playstate *st, chanstate *ch) { st->rules->update(st, ch); }
 
 // Volume scaling, 8-bit between the stages as the mix expects; the result is
 // on the mixer's scale of 128 = full, twice the volume's 64.

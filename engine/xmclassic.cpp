@@ -5,10 +5,13 @@
 extern "C" {
 
 // Every tick starts from the lasting volume, panning and pitch.
-void tickstartclassic(chanstate *ch) {
-    ch->curvol = ch->vol;
-    ch->curpan = ch->pan;
-    ch->curpitch = ch->pitch;
+void tickstartclassic(playstate *st) {
+    for (uint32_t i = 0; i < st->hdr.channels; i++) {
+        chanstate *ch = &st->chans[i];
+        ch->curvol = ch->vol;
+        ch->curpan = ch->pan;
+        ch->curpitch = ch->pitch;
+    }
 }
 
 // The module's header as it is.

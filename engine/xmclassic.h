@@ -8,7 +8,7 @@
 
 extern "C" {
 void rowclassic(playstate *st, chanstate *ch, rowcell *c);
-void tickstartclassic(chanstate *ch);
+void tickstartclassic(playstate *st);
 void loadclassic(playstate *st);
 }
 
@@ -158,12 +158,8 @@ constexpr ruleset xmclassic() {
     r.tickstart = tickstartclassic;
     // The update: the volume scaled, then the fade, the envelopes, the
     // autovibrato; the mixer's values and the classic step.
-    r.update[0] = scalestage;
-    r.update[1] = fadestage;
-    r.update[2] = classicenvstage;
-    r.update[3] = autovibstage;
-    r.update[4] = mixvaluestage;
-    r.update[5] = classicstepstage;
+    r.update = updatestages<scalestage, fadestage, classicenvstage, autovibstage, mixvaluestage,
+                            classicstepstage>;
     r.slidepitch = slidepitchclassic;
     r.load = loadclassic;
     r.panfull = 255;

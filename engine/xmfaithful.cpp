@@ -8,10 +8,13 @@
 extern "C" {
 
 // A tick on which no command sets the volume is told by the mark (heldstage).
-void tickstartfaithful(chanstate *ch) {
-    ch->curvol = FAITHFUL_VOL_UNSET;
-    ch->curpan = ch->pan;
-    ch->curpitch = ch->pitch;
+void tickstartfaithful(playstate *st) {
+    for (uint32_t i = 0; i < st->hdr.channels; i++) {
+        chanstate *ch = &st->chans[i];
+        ch->curvol = FAITHFUL_VOL_UNSET;
+        ch->curpan = ch->pan;
+        ch->curpitch = ch->pitch;
+    }
 }
 
 void loadfaithful(playstate *st) {
@@ -78,13 +81,8 @@ constexpr ruleset faithfulrules() {
     r.tickstart = tickstartfaithful;
     // What lasts past its effect first, then the fade, so that the tick of a
     // release already sounds lower; the tracker's envelopes; the fine step.
-    r.update[0] = heldstage;
-    r.update[1] = fadestage;
-    r.update[2] = scalestage;
-    r.update[3] = faithfulenvstage;
-    r.update[4] = autovibstage;
-    r.update[5] = mixvaluestage;
-    r.update[6] = finestepstage;
+    r.update = updatestages<heldstage, fadestage, scalestage, faithfulenvstage, autovibstage, mixvaluestage,
+                            finestepstage>;
     r.slidepitch = slidepitchf;
     r.load = loadfaithful;
     // Pans p and 256 - p mirror, as in the tracker.
