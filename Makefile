@@ -13,7 +13,7 @@ CMAKE_FLAGS ?=
 # CMAKE_FLAGS is not kept by the cache for the runs that name none.
 SONG_RESET := -UTARSLE_SONG
 
-.PHONY: all play test asan-test bench footprint fidelity fuzz windows windows-test web web-test clean
+.PHONY: all play test asan-test package bench footprint fidelity fuzz windows windows-test web web-test clean
 
 all:
 	scripts/deps.sh build
@@ -41,14 +41,29 @@ asan-test:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
-# Speed, in an optimised build of its own (not part of the tests): the render
-# benchmark, then the comparison with libxmp and libopenmpt.
+# The Debian package, from an optimised tree of its own:
+# $(PKG_BUILD)/tarsle_<version>_<arch>.deb (contents listed in the README).
+PKG_BUILD ?= build-pkg
+package:
+	scripts/deps.sh build package
+	cmake -S . -B $(PKG_BUILD) -G Ninja -DTRS_TESTS=OFF -DCMAKE_BUILD_TYPE=Release $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(PKG_BUILD) -j $(JOBS)
+	cd $(PKG_BUILD) && cpack -G DEB
+
+# Speed, in optimised builds of their own (not part of the tests): the render
+# benchmark, the comparison with libxmp and libopenmpt through the calls a host
+# makes (both tables), then the same comparison (defaults table) for the
+# scalar-only small engine.
+BENCH_SMALL_BUILD ?= build-bench-small
 bench:
 	scripts/deps.sh build bench
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DTRS_TESTS=OFF -DCMAKE_BUILD_TYPE=Release $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target render_bench peerbench duration_bench
+	cmake -S . -B $(BENCH_SMALL_BUILD) -G Ninja -DTRS_TESTS=OFF -DTRS_SMALL_ENGINE=ON -DCMAKE_BUILD_TYPE=Release $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BENCH_SMALL_BUILD) -j $(JOBS) --target peerbench
 	$(BENCH_BUILD)/bench/render_bench
 	$(BENCH_BUILD)/bench/peers/peerbench
+	$(BENCH_SMALL_BUILD)/bench/peers/peerbench -t 0
 	$(BENCH_BUILD)/bench/duration_bench
 
 # The small engine (scalar mixing loops only, TRS_SMALL_ENGINE=ON) at -Os: its
@@ -114,4 +129,4 @@ web-test:
 	  "$$(sed -n 's/^TRS_CORPUS:PATH=//p' $(BUILD)/CMakeCache.txt)"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FOOTPRINT_BUILD) build-fuzz $(WIN_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(PKG_BUILD) $(BENCH_BUILD) $(FOOTPRINT_BUILD) build-fuzz $(WIN_BUILD) $(WEB_BUILD)

@@ -35,7 +35,19 @@ volatile sig_atomic_t slotused[SLOTS];
 #ifdef _WIN32
 const int cleanedsignals[] = {SIGINT, SIGTERM, SIGBREAK};
 #else
-const int cleanedsignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default ends the program, but the faults of the program
+// itself (SEGV, BUS, ILL, FPE, TRAP), whose core and sanitizer reports are
+// left as they are. SIGXFSZ is not here: it is ignored, so that a write past
+// the file size limit fails with EFBIG and the error path removes the file.
+const int cleanedsignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
+                              SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT, SIGSYS, SIGPOLL,
+#ifdef SIGPWR
+                              SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                              SIGSTKFLT,
+#endif
+};
 #endif
 
 extern "C" void removetemps(int sig) {
@@ -64,13 +76,20 @@ void installhandlers() {
     for (int sig : cleanedsignals) signal(sig, removetemps);
 }
 #else
+// The cleaned signals as a set: the list and the real-time signals.
+sigset_t cleanedset() {
+    sigset_t s;
+    sigemptyset(&s);
+    for (int sig : cleanedsignals) sigaddset(&s, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) sigaddset(&s, sig);
+    return s;
+}
+
 // Holds the cleaned signals back while a slot changes.
 struct sigblock {
     sigset_t old;
     sigblock() {
-        sigset_t s;
-        sigemptyset(&s);
-        for (int sig : cleanedsignals) sigaddset(&s, sig);
+        sigset_t s = cleanedset();
         sigprocmask(SIG_BLOCK, &s, &old);
     }
     ~sigblock() { sigprocmask(SIG_SETMASK, &old, nullptr); }
@@ -79,15 +98,18 @@ void installhandlers() {
     static bool done = false;
     if (done) return;
     done = true;
-    for (int sig : cleanedsignals) {
+    signal(SIGXFSZ, SIG_IGN);
+    sigset_t all = cleanedset();
+    for (int sig = 1; sig < NSIG; sig++) {
         struct sigaction old;
-        // A signal ignored at start (nohup) stays ignored.
-        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        if (sigismember(&all, sig) != 1) continue;
+        // A signal ignored at start (nohup) stays ignored, and one that has a
+        // handler already (a sanitizer's, a host's) keeps it.
+        if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
         struct sigaction sa;
         memset(&sa, 0, sizeof sa);
         sa.sa_handler = removetemps;
-        sigemptyset(&sa.sa_mask);
-        for (int other : cleanedsignals) sigaddset(&sa.sa_mask, other);
+        sa.sa_mask = all;
         sigaction(sig, &sa, nullptr);
     }
 }

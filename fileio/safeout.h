@@ -1,6 +1,7 @@
 // Writing a file so that nothing is lost: the bytes go to a temporary file
 // beside the destination, which replaces it only when complete and is removed
-// on every other way out, INT, TERM, HUP and QUIT included. A destination that
+// on every other way out, every signal that ends the program included (a file
+// size limit makes the write fail, as a full disk does). A destination that
 // is a symlink is written through (its target is replaced, the link stays); an
 // existing destination keeps its mode; the file that was read is never
 // replaced by what was made from it. An existing destination that is not a

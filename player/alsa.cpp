@@ -110,7 +110,7 @@ private:
     void run();
     bool writeperiod();
     void recoverdevice();
-    void finish();
+    void finish(bool bythread);
 
     alsadevice *dev;
     uint32_t size;
@@ -223,7 +223,7 @@ void alsaring::run() {
         writeperiod();
     }
     dev->ops->drop(dev->pcm);
-    finish();
+    finish(true);
 }
 
 dsresult alsaring::restore() {
@@ -241,14 +241,17 @@ uint32_t alsaring::release() {
     } else if (!platthreadwait(&thread, CLOSE_WAIT_MS)) {
         // The device does not take the last write (a stalled sound server):
         // the thread is left to it, and frees the ring if it ever returns.
+        platthreadleft(1);
         platthreaddetach(&thread);
     }
-    finish();
+    finish(false);
     return 0;
 }
 
-void alsaring::finish() {
+void alsaring::finish(bool bythread) {
     if (ends.fetch_add(1) != 1) return;
+    // The device thread ends last only when release gave up waiting for it.
+    if (bythread) platthreadleft(-1);
     alsadevice *d = dev;
     this->~alsaring();
     free(this);
@@ -304,6 +307,7 @@ void runopen(void *p) {
     if (j->ends.fetch_add(1) == 1) {  // given up on: nobody takes the device
         if (j->result >= 0) j->ops->close(j->pcm);
         freejob(j);
+        platthreadleft(-1);
     }
 }
 
@@ -324,7 +328,10 @@ dsresult alsacreate(const pcmops *ops, const char *name, dsdevice **out) {
     } else if (!platthreadwait(&j->thread, OPEN_WAIT_MS)) {
         platthreaddetach(&j->thread);
     }
+    // Counted before the thread can see that it was left, and so uncount itself.
+    platthreadleft(1);
     if (j->ends.fetch_add(1) == 0) return DSERR_NODRIVER;  // still opening: left to the thread
+    platthreadleft(-1);
     int r = j->result;
     void *pcm = j->pcm;
     freejob(j);

@@ -63,4 +63,14 @@ void platthreaddetach(platthread *t);
 
 void platsleep(uint32_t ms);
 
+// Threads left to run on alone while they may still call a library (an open
+// or a write that a stalled sound server never answers): their owner counts
+// them, +1 when it leaves one, -1 when that thread ends.
+void platthreadleft(int delta);
+// The end of a program that may have left such a thread: while one runs,
+// the program ends here and now (streams flushed) with status, since the
+// exit-time destructors of the libraries would free what that thread still
+// uses. Otherwise returns status, for main to return.
+int platexit(int status);
+
 #endif

@@ -5,6 +5,7 @@
 
 #include "consolekey.h"
 #include "output.h"
+#include "showname.h"
 
 int tarslemain(void *window, uint8_t *image, size_t len, int keyfd, FILE *out, FILE *err) {
     // Without a device the song plays unheard; one line says so, apart from the output.
@@ -28,10 +29,11 @@ int tarslemain(void *window, uint8_t *image, size_t len, int keyfd, FILE *out, F
 int tarsleargs(int argc, const char *const *argv, FILE *err) {
     if (argc <= 1) return 0;
     // No formatted printing: the program stays free of a formatting library.
+    // The argument is shown escaped: its bytes must not drive the terminal.
     fputs("tarsle: plays only the song it carries and takes no arguments (given: ", err);
-    fputs(argv[1], err);
+    putname(argv[1], err);
     fputs(")\nto play a file, use: trsplay ", err);
-    fputs(argv[1], err);
+    putname(argv[1], err);
     fputs("\n", err);
     fflush(err);
     return 2;

@@ -2,11 +2,13 @@
 #include <unistd.h>
 
 #include "carried.h"
+#include "platform.h"
 #include "program.h"
 
 int main(int argc, char **argv) {
     if (int status = tarsleargs(argc, argv, stderr)) return status;
     // No window system here: the backend needs no window handle.
-    return tarslemain(nullptr, carriedmodule, static_cast<size_t>(carriedmoduleend - carriedmodule),
-                      STDIN_FILENO, stdout, stderr);
+    int status = tarslemain(nullptr, carriedmodule, static_cast<size_t>(carriedmoduleend - carriedmodule),
+                            STDIN_FILENO, stdout, stderr);
+    return platexit(status);
 }

@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include "platformname.h"
+#include "showname.h"
 
 bool parseuint(const std::string &s, uint32_t max, uint32_t &v) {
     if (s.empty() || s.size() > 10) return false;
@@ -87,7 +88,8 @@ int argsoutcome(const std::string &err, const char *prog, const char *version, c
         return 0;
     }
     if (!err.empty()) {
-        fprintf(stderr, "%s: %s\n%s", prog, err.c_str(), usage);
+        // The message may quote an argument: shown escaped, as any name.
+        fprintf(stderr, "%s: %s\n%s", prog, showname(err).c_str(), usage);
         return 2;
     }
     return -1;

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "check.h"
+#include "showname.h"
 #include "trs.h"
 
 namespace {
@@ -14,12 +15,10 @@ std::string oneline(std::string m) {
     return m;
 }
 
-// The 20-byte song name after the XM signature, without its padding.
-std::string xmtitle(const std::vector<uint8_t> &b) {
+// The song's name as the converter read it, printable as it stands.
+std::string plaintitle(const std::string &s) {
     std::string t;
-    for (size_t i = 17; i < 37 && i < b.size() && b[i] != 0; ++i)
-        t += b[i] >= 32 && b[i] < 127 ? static_cast<char>(b[i]) : '?';
-    while (!t.empty() && t.back() == ' ') t.pop_back();
+    for (char c : s) t += c >= 32 && c < 127 ? c : '?';
     return t;
 }
 
@@ -31,8 +30,10 @@ loadedinput loadinput(std::vector<uint8_t> bytes, const convoptions &opt) {
         in.image = std::move(bytes);
     } else {
         in.fromxm = true;
-        in.title = xmtitle(bytes);
         convresult c = convertmodule(bytes.data(), bytes.size(), opt);
+        in.title = plaintitle(c.info.title);
+        in.format = c.info.format;
+        in.info = std::move(c.info);
         for (std::string &w : c.warnings) in.warnings.push_back(oneline(std::move(w)));
         if (!c.ok()) {
             in.error = oneline(c.error);
@@ -63,17 +64,17 @@ loadedinput loadinputfile(const std::string &path, const convoptions &opt) {
     if (err.empty()) {
         err = recogniseinput(file.bytes(), opt);
         if (!err.empty()) {
-            in.error = path + ": " + err;
+            in.error = showname(path) + ": " + err;
             return in;
         }
         err = file.rest();
     }
     if (!err.empty()) {
-        in.error = "cannot read " + path + ": " + err;
+        in.error = "cannot read " + showname(path) + ": " + err;
         return in;
     }
     in = loadinput(file.take(), opt);
     in.id = file.id();
-    if (!in.error.empty()) in.error = path + ": " + in.error;
+    if (!in.error.empty()) in.error = showname(path) + ": " + in.error;
     return in;
 }

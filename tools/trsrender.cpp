@@ -13,6 +13,7 @@
 #include "cmdline.h"
 #include "renderargs.h"
 #include "renderrun.h"
+#include "showname.h"
 #include "stdfds.h"
 #include "trs.h"
 #include "trsengine.h"
@@ -80,16 +81,17 @@ int main(int argc, char **argv) {
     if (int status = argsoutcome(err, "trsrender", TRS_VERSION, RENDERUSAGE); status >= 0) return status;
 
     loadedinput in = loadinputfile(o.input, o.conv);
+    const std::string shownin = showname(o.input);
     if (!o.quiet)
         for (const std::string &w : in.warnings)
-            fprintf(stderr, "trsrender: %s: %s%s\n", o.input.c_str(),
+            fprintf(stderr, "trsrender: %s: %s%s\n", shownin.c_str(),
                     w.compare(0, 9, "warning: ") == 0 ? "" : "warning: ", w.c_str());
     if (!in.error.empty()) return fail(in.error);
     trsheader hdr;
     memcpy(&hdr, in.image.data(), sizeof hdr);
     if (o.order >= hdr.ordnum) {
         fprintf(stderr, "trsrender: -o %u: %s has orders 0..%u only\n%s", static_cast<unsigned>(o.order),
-                o.input.c_str(), static_cast<unsigned>(hdr.ordnum - 1), RENDERUSAGE);
+                shownin.c_str(), static_cast<unsigned>(hdr.ordnum - 1), RENDERUSAGE);
         return 2;
     }
 
@@ -129,10 +131,10 @@ int main(int argc, char **argv) {
     err = out.finish(static_cast<uint32_t>(r.frames));
     if (!err.empty()) return fail(err);
     if ((capped || r.capped) && !o.quiet)
-        fprintf(stderr, "trsrender: %s: no repeat found, stopped at 30 minutes\n", o.input.c_str());
+        fprintf(stderr, "trsrender: %s: no repeat found, stopped at 30 minutes\n", shownin.c_str());
     if (!o.quiet)
         fprintf(stderr, "trsrender: %s: %s (%llu frames) written\n",
-                o.output == "-" ? "standard output" : o.output.c_str(), playtime(r.frames).c_str(),
+                o.output == "-" ? "standard output" : showname(o.output).c_str(), playtime(r.frames).c_str(),
                 static_cast<unsigned long long>(r.frames));
     return 0;
 }

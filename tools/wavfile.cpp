@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "showname.h"
+
 namespace {
 
 void put16(uint8_t *p, uint32_t v) {
@@ -48,7 +50,7 @@ std::string wavout::open(const std::string &name, const fileio::fileid &source) 
     stdout_ = name == "-";
     if (!stdout_) {
         std::string why = file_.open(name, source);
-        if (!why.empty()) return "cannot write " + name + ": " + why;
+        if (!why.empty()) return "cannot write " + showname(name) + ": " + why;
         regular_ = file_.rewindable();
         return {};
     }
@@ -57,6 +59,13 @@ std::string wavout::open(const std::string &name, const fileio::fileid &source) 
     // appending, where a rewritten header would land at the end.
     struct stat sb;
     int fd = fileno(f_);
+#ifndef _WIN32
+    // Standard output is checked against the input as any named output is
+    // (`trsrender song.xm - >> song.xm` would append the WAV to the song).
+    if (source.known && fstat(fd, &sb) == 0 && static_cast<uint64_t>(sb.st_dev) == source.dev &&
+        static_cast<uint64_t>(sb.st_ino) == source.ino)
+        return "cannot write standard output: it is the input file";
+#endif
     origin_ = lseek(fd, 0, SEEK_CUR);
 #ifdef _WIN32
     // The Windows C runtime does not tell whether a stream appends: never rewind it.
@@ -98,7 +107,7 @@ bool wavout::write(const int16_t *samples, uint32_t frames) {
 }
 
 std::string wavout::writeerror() const {
-    return "cannot write " + (stdout_ ? std::string("standard output") : name_) + ": " + lasterror_;
+    return "cannot write " + (stdout_ ? std::string("standard output") : showname(name_)) + ": " + lasterror_;
 }
 
 std::string wavout::finish(uint32_t frames) {

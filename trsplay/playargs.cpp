@@ -3,9 +3,6 @@
 
 #include "cmdline.h"
 
-const char PLAYKEYS[] =
-    "space pause  left/right order  n/p file  +/- volume  1-9,0 mute channel  l loop  q quit";
-
 const char PLAYUSAGE[] =
     "usage: trsplay [-l | -r COUNT] [-o ORDER] [-m VOLUME] [-p0..-p5] [-d+|-d-] [-c] [-q] [--]\n"
     "               FILE...\n"
@@ -28,18 +25,21 @@ const char PLAYUSAGE[] =
     "The exit status is 1 when a file could not be read or was refused, else 0.\n";
 
 std::string parseplayargs(int argc, const char *const *argv, playoptions &o) {
+    bool looped = false, counted = false;
     std::string err = walkargs(argc, argv, o.conv, o.files, [&](char sw, const std::string &a, const argvalue &value) {
         uint32_t x = 0;
         if (sw == 'r') {
             std::string v = value();
             if (!parseuint(v, 65535, x)) return "-r needs a repeat count 0..65535, not '" + v + "'";
             o.repeat = static_cast<int32_t>(x);
+            counted = true;
         } else if (sw == 'o') {
             return orderarg(value, o.order);
         } else if (sw == 'm') {
             return volumearg(value, o.volume);
         } else if (sw == 'l' && a.size() == 2) {
             o.repeat = -1;
+            looped = true;
         } else if (sw == 'q' && a.size() == 2) {
             o.quiet = true;
         } else {
@@ -48,6 +48,7 @@ std::string parseplayargs(int argc, const char *const *argv, playoptions &o) {
         return std::string();
     });
     if (!err.empty()) return err;
+    if (looped && counted) return "-l and -r exclude each other (-l loops each song, -r COUNT repeats it)";
     if (o.files.empty()) return "needs at least one FILE";
     return {};
 }

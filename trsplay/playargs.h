@@ -19,7 +19,6 @@ struct playoptions {
 };
 
 extern const char PLAYUSAGE[];
-extern const char PLAYKEYS[];
 
 // Fills o from the arguments. Returns "", "help" (-h, --help), "version"
 // (--version) or the message of a usage error.

@@ -7,8 +7,9 @@
 // stays one byte) and says whether standard output is a terminal that takes
 // the display's control codes (cursor up, clear to the end of a line).
 bool termopen();
-// Columns of the terminal; 80 when it cannot be told.
+// Columns and rows of the terminal; 80 and 24 when they cannot be told.
 int termwidth();
+int termheight();
 // Gives the console back the modes termopen changed; safe without a termopen.
 void termclose();
 

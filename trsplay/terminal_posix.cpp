@@ -12,4 +12,10 @@ int termwidth() {
     return 80;
 }
 
+int termheight() {
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0) return ws.ws_row;
+    return 24;
+}
+
 void termclose() {}

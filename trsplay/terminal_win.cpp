@@ -49,6 +49,15 @@ int termwidth() {
     return 80;
 }
 
+int termheight() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (console.out != INVALID_HANDLE_VALUE && GetConsoleScreenBufferInfo(console.out, &info)) {
+        int h = info.srWindow.Bottom - info.srWindow.Top + 1;
+        if (h > 0) return h;
+    }
+    return 24;
+}
+
 void termclose() {
     if (console.changed) SetConsoleMode(console.out, console.mode);
     console.changed = false;

@@ -13,6 +13,7 @@
 #include "platform.h"
 #include "cmdline.h"
 #include "playargs.h"
+#include "showname.h"
 #include "statusview.h"
 #include "stdfds.h"
 #include "terminal.h"
@@ -30,33 +31,44 @@ constexpr int VOLUME_STEP = 8;
 enum class next { forward, back, quit };
 
 // The status display, redrawn in place: the cursor goes back to its first
-// line and every line is rewritten and cleared to its end in one write.
+// line, every line is rewritten and cleared to its end, and what lies below
+// is cleared, in one write. The lines never fill a row (no wrap) and never
+// outnumber the rows (no scrolling); a terminal made narrower reflows the
+// lines drawn before, so the way back up counts the rows they take now.
 class display {
 public:
     explicit display(bool on) : on_(on) {}
-    void draw(const std::vector<std::string> &lines) {
+    void draw(const std::vector<std::string> &lines, int width) {
         if (!on_) return;
-        std::string out;
-        if (drawn_ > 1) out += "\r\x1b[" + std::to_string(drawn_ - 1) + "A";
-        else if (drawn_ == 1) out += "\r";
+        size_t w = width > 0 ? static_cast<size_t>(width) : 1;
+        size_t up = 0;
+        for (size_t i = 0; i < drawn_.size(); i++) {
+            size_t c = drawn_[i];
+            if (i + 1 < drawn_.size()) up += c > w ? (c + w - 1) / w : 1;
+            else up += c >= w ? c / w : 0;  // the cursor's row within the last line
+        }
+        std::string out = "\r";
+        if (up > 0) out += "\x1b[" + std::to_string(up) + "A";
+        drawn_.clear();
         for (size_t i = 0; i < lines.size(); i++) {
             out += lines[i] + "\x1b[K";
             if (i + 1 < lines.size()) out += "\n";
+            drawn_.push_back(textcolumns(lines[i]));
         }
+        out += "\x1b[J";
         fputs(out.c_str(), stdout);
         fflush(stdout);
-        drawn_ = lines.size();
     }
     void finish() {
-        if (on_ && drawn_ != 0) fputs("\n", stdout);
+        if (on_ && !drawn_.empty()) fputs("\n", stdout);
         fflush(stdout);
-        drawn_ = 0;
+        drawn_.clear();
     }
     bool on() const { return on_; }
 
 private:
     bool on_;
-    size_t drawn_ = 0;
+    std::vector<size_t> drawn_;  // columns of each line on the screen now
 };
 
 playsnapshot snapshot(bool loop) {
@@ -71,11 +83,23 @@ playsnapshot snapshot(bool loop) {
 }
 
 // Plays one loaded image until it ends or a key moves on; says where to go next.
-next playsong(const songinfo &info, const playoptions &o, bool &loop, display &view) {
+// The master volume set with +/- and the instrument list (i) stay for the files after.
+next playsong(const songinfo &info, const moduleinfo &module, const playoptions &o, bool &loop,
+              uint8_t &volume, bool &listing, display &view) {
     bool keys = true;
+    const std::vector<std::string> names = instrumentlines(module);
+    size_t page = 0, pages = 0;
     for (;;) {
         playsnapshot p = snapshot(loop);
-        view.draw(statuslines(info, p, termwidth()));
+        int width = termwidth(), height = termheight();
+        std::vector<std::string> lines = statuslines(info, p, width, height);
+        if (listing) {
+            // Below the status, in the rows it leaves.
+            size_t rows = height > 0 && static_cast<size_t>(height) > lines.size() ? static_cast<size_t>(height) - lines.size() : 0;
+            for (std::string &l : instrumentpage(names, page, rows, width > 1 ? static_cast<size_t>(width - 1) : 0, pages))
+                lines.push_back(std::move(l));
+        }
+        view.draw(lines, width);
         if (p.st.ended || !p.st.playing) return next::forward;
         int k = keys ? keyread(KEY_WAIT_MS) : KEY_NONE;
         if (!keys) platsleep(KEY_WAIT_MS);
@@ -87,6 +111,19 @@ next playsong(const songinfo &info, const playoptions &o, bool &loop, display &v
         if (k == 'q' || k == 'Q' || k == KEY_ESC) return next::quit;
         if (k == 'n' || k == 'N') return next::forward;
         if (k == 'p' || k == 'P') return next::back;
+        if (k == 'i' || k == 'I') {
+            // On, then page by page, then off; without a display the list is printed once.
+            if (!view.on()) {
+                for (const std::string &l : names) printf("%s\n", l.c_str());
+                fflush(stdout);
+            } else if (!listing) {
+                listing = true;
+                page = 0;
+            } else if (++page >= pages) {
+                listing = false;
+            }
+            continue;
+        }
         engineenter();
         trs_player *pl = &soundctx.player;
         if (k == ' ') {
@@ -99,7 +136,8 @@ next playsong(const songinfo &info, const playoptions &o, bool &loop, display &v
             trs_seek(pl, ord, 0);
         } else if (k == '+' || k == '=' || k == '-') {
             int v = p.st.volume + (k == '-' ? -VOLUME_STEP : VOLUME_STEP);
-            trs_set_volume(pl, static_cast<uint8_t>(v < 0 ? 0 : v > 127 ? 127 : v));
+            volume = static_cast<uint8_t>(v < 0 ? 0 : v > 127 ? 127 : v);
+            trs_set_volume(pl, volume);
         } else if (k >= '0' && k <= '9') {
             uint32_t ch = k == '0' ? 9 : static_cast<uint32_t>(k - '1');
             if (ch < p.chans.size()) trs_mute(pl, ch, !p.chans[ch].muted);
@@ -125,24 +163,26 @@ int main(int argc, char **argv) {
 
     display view(!o.quiet && terminal);
     keyopen(0);  // standard input
-    bool failed = false, opened = false, loop = o.repeat < 0;
+    bool failed = false, opened = false, loop = o.repeat < 0, listing = false;
+    uint8_t volume = o.volume;
     auto probe = std::make_unique<trs_player>(), scratch = std::make_unique<trs_player>();
     std::vector<bool> refused(o.files.size(), false);
     next dir = next::forward;
     for (size_t i = 0; i < o.files.size();) {
         const std::string &path = o.files[i];
+        const std::string shown = showname(path);
         loadedinput in;
         if (!refused[i]) {
             in = loadinputfile(path, o.conv);
             for (const std::string &w : in.warnings)
-                fprintf(stderr, "trsplay: %s: %s%s\n", path.c_str(), w.compare(0, 9, "warning: ") == 0 ? "" : "warning: ",
+                fprintf(stderr, "trsplay: %s: %s%s\n", shown.c_str(), w.compare(0, 9, "warning: ") == 0 ? "" : "warning: ",
                         w.c_str());
         }
         trsheader hdr{};
         if (!refused[i] && in.error.empty()) {
             memcpy(&hdr, in.image.data(), sizeof hdr);
             if (o.order >= hdr.ordnum)
-                in.error = path + ": -o " + std::to_string(o.order) + ": the song has orders 0.." +
+                in.error = shown + ": -o " + std::to_string(o.order) + ": the song has orders 0.." +
                            std::to_string(hdr.ordnum - 1) + " only";
         }
         if (refused[i] || !in.error.empty()) {
@@ -160,8 +200,9 @@ int main(int argc, char **argv) {
         }
 
         songinfo info;
-        info.name = path;
+        info.name = shown;
         info.title = in.title;
+        info.rules = rulesname(hdr.flags);
         info.index = i + 1;
         info.count = o.files.size();
         trs_length len{};
@@ -175,13 +216,14 @@ int main(int argc, char **argv) {
                 fprintf(stderr, "trsplay: cannot play: %s\n", soundfailure());
                 soundclose();
                 keyclose();
-                return 1;
+                termclose();
+                return platexit(1);
             }
             opened = true;
         }
         engineenter();
         trs_load(&soundctx.player, in.image.data(), in.image.size());
-        trs_set_volume(&soundctx.player, o.volume);
+        trs_set_volume(&soundctx.player, volume);
         trs_set_repeat(&soundctx.player, loop ? -1 : o.repeat);
         trs_start(&soundctx.player, o.order);
         engineleave();
@@ -189,7 +231,7 @@ int main(int argc, char **argv) {
             printf("%s\n", startline(info, (hdr.flags & TRS_FLAG_FAITHFUL) != 0, hdr.channels).c_str());
             fflush(stdout);
         }
-        dir = playsong(info, o, loop, view);
+        dir = playsong(info, in.info, o, loop, volume, listing, view);
         lockedstopplay();
         if (dir == next::quit) break;
         if (dir == next::back) {
@@ -201,5 +243,6 @@ int main(int argc, char **argv) {
     view.finish();
     keyclose();
     soundclose();
-    return failed ? 1 : 0;
+    termclose();
+    return platexit(failed ? 1 : 0);
 }

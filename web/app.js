@@ -1,109 +1,340 @@
-// app.js: the page around trsplayer.js: a dropped or chosen file is loaded and
-// played; the status line, the meters and the controls follow the player.
-import { TrsPlayer, RATE } from './trsplayer.js';
+// app.js: the page around trsplayer.js. Dropped or chosen files form a queue
+// that plays one after the other; the status line, the seek bar, the meters,
+// the controls and the keys follow the player. A file that is refused never
+// takes the song that plays away from the listener.
+import { TrsPlayer, RATE, MAX_INPUT, MAX_INPUT_TEXT } from './trsplayer.js';
+import { Meters } from './meters.js';
+import { Queue } from './queue.js';
 
 const $ = (id) => document.getElementById(id);
 const clock = (s) => `${Math.floor(s / 60)}:${String(Math.floor(s % 60)).padStart(2, '0')}`;
+const VOLUME_STEP = 8;
 let player = null;
-let info = null;
+let info = null;        // the song playing (or last played), from player.load
+let queue = new Queue();
+let starts = [];        // seek-bar index of each order's first row
 let paused = false;
+let ended = false;
+let dragging = false;
+const meters = new Meters($('meters'), (c) => toggleMute(c));
 
-function showMessage(text) {
-  $('message').textContent = text;
-  $('message').hidden = !text;
+function setState(state) { document.body.dataset.state = state; }
+
+function clearMessages(kind) {
+  for (const p of [...$('messages').children]) if (!kind || p.classList.contains(kind)) p.remove();
 }
 
-function buildMeters(n) {
-  const box = $('meters');
-  box.textContent = '';
-  for (let c = 0; c < n; c++) {
-    const m = document.createElement('div');
-    m.className = 'meter';
-    m.innerHTML = `<i style="height:0"></i><span>${c + 1}</span>`;
-    m.addEventListener('click', () => {
-      const on = !m.classList.contains('muted');
-      m.classList.toggle('muted', on);
-      player.mute(c, on);
-    });
-    box.appendChild(m);
+// kind 'error' (a file refused) or 'warning' (the song plays; something in it was mended)
+function addMessage(kind, text) {
+  const p = document.createElement('p');
+  p.className = `message ${kind}`;
+  if (kind === 'error') p.setAttribute('role', 'alert');
+  p.textContent = text;
+  $('messages').appendChild(p);
+}
+
+function showQueue() {
+  $('queuebox').hidden = queue.length < 2;
+  queue.render($('queue'), (i) => run(() => playEntry(i)));
+}
+
+// The information panel: what the file says about itself and what the engine found.
+function showInfo() {
+  const m = info.module;
+  const facts = [
+    ['title', m.title || '(none)'],
+    ['file', info.name],
+    ['format', m.format === 'TRS' ? 'TRS image' : m.format],
+    ['tracker', m.tracker],
+    ['channels', String(info.channels)],
+    ['orders', String(info.orders)],
+    ['length', `${clock(info.seconds)}${info.loops ? ', then it repeats' : ''}`],
+    ['playback', info.faithful ? 'tracker-faithful' : 'classic'],
+  ];
+  const dl = $('facts');
+  dl.textContent = '';
+  for (const [k, v] of facts) {
+    if (!v) continue;
+    const dt = document.createElement('dt');
+    dt.textContent = k;
+    const dd = document.createElement('dd');
+    dd.textContent = v;
+    dd.dataset.fact = k;
+    dl.append(dt, dd);
   }
+  const list = $('instruments');
+  list.textContent = '';
+  for (const ins of m.instruments) {
+    const li = document.createElement('li');
+    const name = document.createElement('span');
+    name.className = 'iname';
+    name.textContent = ins.name;
+    li.appendChild(name);
+    if (ins.samples.some((n) => n)) {
+      const ul = document.createElement('ul');
+      ul.className = 'snames';
+      for (const n of ins.samples) {
+        const s = document.createElement('li');
+        s.textContent = n;
+        ul.appendChild(s);
+      }
+      li.appendChild(ul);
+    }
+    list.appendChild(li);
+  }
+  $('instbox').hidden = m.instruments.length === 0;
+  $('instcount').textContent = m.instruments.length ? `(${m.instruments.length})` : '';
+  $('songmessage').textContent = m.message;
+  $('msgbox').hidden = !m.message;
+  $('side').hidden = false;
+  $('page').classList.add('with-side');
+}
+
+async function ensurePlayer() {
+  if (player) return;
+  player = await TrsPlayer.create();
+  player.addEventListener('status', (e) => showStatus(e.detail));
+  player.addEventListener('ended', () => run(songEnded));
+  player.addEventListener('error', (e) => addMessage('error', e.detail));
+}
+
+// Reads and prepares one queue entry; on success it becomes the song playing.
+// Returns false when refused (the entry is marked, the message shown).
+async function tryEntry(e) {
+  let loaded;
+  try {
+    if (e.file.size > MAX_INPUT) throw new Error(`cannot read ${e.name}: larger than ${MAX_INPUT_TEXT}`);
+    let bytes;
+    try {
+      bytes = new Uint8Array(await e.file.arrayBuffer());
+    } catch (err) {
+      throw new Error(`cannot read ${e.name}: ${err.message}`);
+    }
+    await ensurePlayer();
+    loaded = await player.load(bytes, { name: e.name });
+  } catch (err) {
+    const read = err.message.startsWith(`cannot read ${e.name}: `);
+    e.refused = read ? err.message.slice(`cannot read ${e.name}: `.length) : err.message;
+    const msg = read ? err.message : `${e.name}: ${err.message}`;
+    const playing = info && player && player.node && player.status && player.status.playing;
+    addMessage('error', playing ? `${msg}\n${info.name} plays on` : msg);
+    return false;
+  }
+  info = { ...loaded, name: e.name };
+  e.title = loaded.title !== e.name ? loaded.title : '';
+  clearMessages('warning');
+  for (const w of info.warnings) addMessage('warning', `${e.name}: ${w}`);
+  showSong();
+  showInfo();
+  await player.play(0);
+  paused = ended = false;
+  $('play').textContent = 'Pause';
+  setState('playing');
+  return true;
+}
+
+function showSong() {
+  $('title').textContent = info.title || info.name;
+  document.title = `${info.title || info.name} · tarsle`;
+  $('mode').textContent = info.faithful ? 'tracker-faithful' : 'classic';
+  $('player').hidden = false;
+  starts = [];
+  let n = 0;
+  for (const r of info.rows) { starts.push(n); n += r; }
+  $('seek').max = Math.max(0, n - 1);
+  $('seek').value = 0;
+  Object.assign(document.body.dataset, { frames: 0, peak: 0, order: 0, row: 0, pos: 0 });
+  meters.build(info.channels);
+  player.setLoop($('loop').checked);
+}
+
+// New files from the chooser or a drop: the first that loads starts a new
+// queue; if none does, what was playing plays on.
+async function openFiles(files) {
+  if (!files.length) return;
+  clearMessages();
+  const q = Queue.of(files);
+  for (const i of q.candidates(0, 1)) {
+    if (await tryEntry(q.entries[i])) {
+      q.current = i;
+      queue = q;
+      showQueue();
+      return;
+    }
+  }
+  if (!info) setState('refused');
+  if (!queue.length) { queue = q; showQueue(); }
+}
+
+async function playEntry(i) {
+  if (await tryEntry(queue.entries[i])) queue.current = i;
+  showQueue();
+}
+
+// Next or previous playable file; false when there is none that way.
+async function step(dir) {
+  for (const i of queue.candidates(queue.current + dir, dir)) {
+    if (await tryEntry(queue.entries[i])) {
+      queue.current = i;
+      showQueue();
+      return true;
+    }
+    showQueue();
+  }
+  return false;
+}
+
+async function songEnded() {
+  if (!$('loop').checked && (await step(1))) return;
+  ended = true;
+  $('play').textContent = 'Play';
+  meters.silence();
+  setState('ended');
+  document.body.dataset.ended = '1';
+}
+
+// Calls on the player one at a time, in the order the listener made them.
+let chain = Promise.resolve();
+function run(fn) {
+  chain = chain.then(fn).catch((err) => addMessage('error', String(err.message || err)));
+  return chain;
 }
 
 function showStatus(s) {
   const t = s.frame / RATE;
   $('time').textContent = `${clock(t)} / ${clock(info.seconds)}`;
-  $('order').textContent = `${s.order}/${s.orders}`;
+  if (!dragging) {
+    $('order').textContent = `${s.order}/${s.orders}`;
+    $('row').textContent = `${s.row}/${s.rows}`;
+    $('seek').value = (starts[s.order] ?? 0) + s.row;
+    $('seek').setAttribute('aria-valuetext', `order ${s.order} row ${s.row}`);
+  }
   $('pattern').textContent = s.pattern;
-  $('row').textContent = s.row;
   $('speed').textContent = s.speed;
   $('tempo').textContent = s.tempo;
-  const bars = $('meters').children;
-  for (let c = 0; c < bars.length && c < s.levels.length; c++)
-    bars[c].firstChild.style.height = `${(s.levels[c] * 100 / 255).toFixed(0)}%`;
-  document.body.dataset.order = s.order;
-  document.body.dataset.row = s.row;
-  document.body.dataset.frames = s.frame;
-  document.body.dataset.peak = s.peak;
+  if (s.playing && !s.paused) meters.set(s.levels, s.peakl, s.peakr);
+  else meters.silence();
+  const d = document.body.dataset;
+  d.order = s.order;
+  d.row = s.row;
+  d.frames = s.frame;
+  d.peak = s.peak;
+  d.pos = (starts[s.order] ?? 0) + s.row;
 }
 
-async function open(file) {
-  showMessage('');
-  try {
-    if (!player) {
-      player = await TrsPlayer.create();
-      player.addEventListener('status', (e) => showStatus(e.detail));
-      player.addEventListener('ended', () => { $('play').textContent = 'Play'; document.body.dataset.ended = '1'; });
-      player.addEventListener('error', (e) => showMessage(e.detail));
-    }
-    info = await player.load(new Uint8Array(await file.arrayBuffer()), { name: file.name });
-  } catch (err) {
-    $('player').hidden = true;
-    showMessage(`${file.name}: ${err.message}`);
-    document.body.dataset.state = 'refused';
-    return;
-  }
-  $('title').textContent = info.title || file.name;
-  $('mode').textContent = info.faithful ? 'tracker-faithful' : 'classic';
-  $('player').hidden = false;
-  if (info.warnings.length) showMessage(info.warnings.join('\n'));
-  buildMeters(info.channels);
-  player.setLoop($('loop').checked);
-  await player.play(0);
-  paused = false;
-  $('play').textContent = 'Pause';
-  document.body.dataset.state = 'playing';
+// The seek bar's index as (order, row).
+function position(v) {
+  let o = 0;
+  while (o + 1 < starts.length && starts[o + 1] <= v) o++;
+  return { order: o, row: v - (starts[o] ?? 0) };
+}
+
+async function seekTo(order, row) {
+  if (!player || !info) return;
+  await player.seek(order, row);
+  if (ended || !paused) { paused = ended = false; $('play').textContent = 'Pause'; setState('playing'); }
   delete document.body.dataset.ended;
 }
 
-$('file').addEventListener('change', (e) => { if (e.target.files[0]) open(e.target.files[0]); });
+async function playPause() {
+  if (!player || !info) return;
+  if (!player.node || ended) {
+    await player.restart(0);
+    paused = ended = false;
+    delete document.body.dataset.ended;
+  } else if (paused) { player.resume(); paused = false; }
+  else { player.pause(); paused = true; }
+  $('play').textContent = paused ? 'Play' : 'Pause';
+  setState(paused ? 'paused' : 'playing');
+}
+
+function orderStep(d) {
+  if (!info) return;
+  const s = player.status;
+  const at = s ? s.order : 0;
+  seekTo(Math.max(0, Math.min(info.orders - 1, at + d)), 0);
+}
+
+function toggleMute(c) {
+  if (!player || !info || c >= info.channels) return;
+  const on = !player.muted.has(c);
+  player.mute(c, on);
+  meters.setMuted(c, on);
+}
+
+function setVolume(v) {
+  v = Math.max(0, Math.min(127, v));
+  $('volume').value = v;
+  if (player) player.setVolume(v);
+}
+
+function stop() {
+  if (!player) return;
+  player.stop();
+  paused = false;
+  $('play').textContent = 'Play';
+  meters.silence();
+  setState('stopped');
+}
+
+$('file').addEventListener('change', (e) => {
+  const files = [...e.target.files];
+  e.target.value = '';   // the same file chosen again is a new choice
+  run(() => openFiles(files));
+});
 const drop = $('drop');
 drop.addEventListener('dragover', (e) => { e.preventDefault(); drop.classList.add('over'); });
 drop.addEventListener('dragleave', () => drop.classList.remove('over'));
 drop.addEventListener('drop', (e) => {
   e.preventDefault();
   drop.classList.remove('over');
-  if (e.dataTransfer.files[0]) open(e.dataTransfer.files[0]);
+  const files = [...e.dataTransfer.files];
+  run(() => openFiles(files));
+});
+// A song dropped anywhere on the page goes to the drop zone, not to a new tab.
+document.addEventListener('dragover', (e) => e.preventDefault());
+document.addEventListener('drop', (e) => {
+  e.preventDefault();
+  if (!drop.contains(e.target)) run(() => openFiles([...e.dataTransfer.files]));
 });
 
-$('play').addEventListener('click', async () => {
-  if (!player || !info) return;
-  if (!player.node) { await player.play(0); paused = false; }
-  else if (paused) { player.resume(); paused = false; }
-  else { player.pause(); paused = true; }
-  $('play').textContent = paused ? 'Play' : 'Pause';
-  document.body.dataset.state = paused ? 'paused' : 'playing';
-});
-const step = (d) => {
-  const s = player && player.status;
-  if (s) player.seek(Math.max(0, Math.min(s.orders - 1, s.order + d)), 0);
-};
-$('prev').addEventListener('click', () => step(-1));
-$('next').addEventListener('click', () => step(1));
-$('stop').addEventListener('click', () => {
-  if (!player) return;
-  player.stop();
-  $('play').textContent = 'Play';
-  document.body.dataset.state = 'stopped';
-});
-$('volume').addEventListener('input', (e) => player && player.setVolume(Number(e.target.value)));
+$('play').addEventListener('click', () => run(playPause));
+$('stop').addEventListener('click', () => run(stop));
+$('prev').addEventListener('click', () => run(() => orderStep(-1)));
+$('next').addEventListener('click', () => run(() => orderStep(1)));
+$('prevfile').addEventListener('click', () => run(() => step(-1)));
+$('nextfile').addEventListener('click', () => run(() => step(1)));
+$('volume').addEventListener('input', (e) => setVolume(Number(e.target.value)));
 $('loop').addEventListener('change', (e) => player && player.setLoop(e.target.checked));
+
+const seek = $('seek');
+seek.addEventListener('input', () => {
+  dragging = true;
+  const p = position(Number(seek.value));
+  $('order').textContent = `${p.order}/${info.orders}`;
+  $('row').textContent = `${p.row}/${info.rows[p.order]}`;
+});
+seek.addEventListener('change', () => {
+  dragging = false;
+  const p = position(Number(seek.value));
+  run(() => seekTo(p.order, p.row));
+});
+
+// The keys of trsplay. Arrows and Home/End stay with a focused slider.
+document.addEventListener('keydown', (e) => {
+  if (e.ctrlKey || e.metaKey || e.altKey || !info) return;
+  const onSlider = e.target instanceof HTMLInputElement && e.target.type === 'range';
+  const k = e.key;
+  if (onSlider && /^(Arrow|Home|End|Page)/.test(k)) return;
+  if (k === ' ') run(playPause);
+  else if (k === 'ArrowRight') run(() => orderStep(1));
+  else if (k === 'ArrowLeft') run(() => orderStep(-1));
+  else if (k === 'n' || k === 'N') run(() => step(1));
+  else if (k === 'p' || k === 'P') run(() => step(-1));
+  else if (k === '+' || k === '=') setVolume(Number($('volume').value) + VOLUME_STEP);
+  else if (k === '-') setVolume(Number($('volume').value) - VOLUME_STEP);
+  else if (k >= '0' && k <= '9') toggleMute(k === '0' ? 9 : Number(k) - 1);
+  else if (k === 'l' || k === 'L') { $('loop').checked = !$('loop').checked; player.setLoop($('loop').checked); }
+  else return;
+  e.preventDefault();
+});

@@ -6,6 +6,10 @@
 #   converter.wasm  the XM converter core and the module check (C++ with its
 #                   standard library, so built with emscripten as a standalone module)
 set -euo pipefail
+# Byte limits of the two modules (make web-test holds the built ones to them):
+# room for the rule sets and formats still to come, not for waste.
+ENGINE_LIMIT=32768
+CONVERTER_LIMIT=131072
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$top/build-web}
 mkdir -p "$out/engine-obj"
@@ -33,16 +37,25 @@ wasm-ld --no-entry $exports --export=__heap_base --gc-sections --strip-all \
   -L/usr/lib/wasm32-wasi -lc "${objs[@]}" -o "$out/engine.wasm"
 wasm-opt -O2 "$out/engine.wasm" -o "$out/engine.wasm"
 
-# Converter: the conversion core, the module check and the page's entry points.
-conv=(convert detect header instruments modformat moduleinfo patterns samples xmread xmrecords)
+# Converter: the conversion core (its sources as the CMake library lists them,
+# so every reader added there plays in the page), the module check and the
+# page's entry points.
+conv=$(sed -n '/^add_library(trsconvcore/,/)/p' "$top/converter/CMakeLists.txt" | grep -oE '[A-Za-z0-9_]+\.cpp')
+[ -n "$conv" ] || { echo "web/build.sh: no trsconvcore sources in converter/CMakeLists.txt" >&2; exit 1; }
 srcs=("$top/web/convertglue.cpp" "$top/format/check.cpp")
-for c in "${conv[@]}"; do srcs+=("$top/converter/$c.cpp"); done
+for c in $conv; do srcs+=("$top/converter/$c"); done
 em++ -std=c++17 -O2 -fwasm-exceptions -sSTANDALONE_WASM --no-entry \
-  -sEXPORTED_FUNCTIONS=_web_alloc,_web_free,_web_prepare,_web_image,_web_imagelen,_web_message,_web_title \
+  -sEXPORTED_FUNCTIONS=_web_alloc,_web_free,_web_prepare,_web_image,_web_imagelen,_web_message,_web_title,_web_info \
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=8388608 -sTOTAL_STACK=1048576 -sERROR_ON_UNDEFINED_SYMBOLS=1 \
   -I"$top" -I"$top/converter" -I"$top/format" "${srcs[@]}" -o "$out/converter.wasm"
 
-cp "$top"/web/*.js "$top"/web/index.html "$top"/web/*.css "$out/" 2>/dev/null || true
+cp "$top"/web/*.js "$top"/web/index.html "$top"/web/*.css "$out/"
+# Sizes as served and gzip-compressed, against the limits; sizes.json for the test.
+json="{"
 for m in engine converter; do
-  printf '%-15s %8d bytes\n' "$m.wasm" "$(stat -c %s "$out/$m.wasm")"
+  size=$(stat -c %s "$out/$m.wasm") gz=$(gzip -9c "$out/$m.wasm" | wc -c)
+  limit=ENGINE_LIMIT; [ $m = converter ] && limit=CONVERTER_LIMIT
+  printf '%-15s %8d bytes (gzip -9 %d), limit %d\n' "$m.wasm" "$size" "$gz" "${!limit}"
+  json+="\"$m.wasm\":{\"bytes\":$size,\"gzip\":$gz,\"limit\":${!limit}},"
 done
+echo "${json%,}}" > "$out/sizes.json"

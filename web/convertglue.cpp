@@ -1,5 +1,6 @@
-// The converter module's entry points for pages: XM or TRS bytes in, a TRS
-// image that has passed the module check (or the reason it was refused) out.
+// The converter module's entry points for pages: module or TRS bytes in, a TRS
+// image that has passed the module check (or the reason it was refused) out,
+// with what the source says about itself (title, names, message) as JSON.
 // The page copies its bytes in through web_alloc and reads the results through
 // the pointers below; the module keeps one result at a time.
 #include <stdint.h>
@@ -17,20 +18,56 @@ namespace {
 
 std::vector<uint8_t> image;   // the last prepared image
 std::string message;          // why the last input was refused, or its warnings
-std::string title;            // the song's name: the XM title, empty for TRS
+std::string title;            // the song's name, empty for TRS
+std::string info;             // format, tracker, title, instruments, message as JSON
 
 bool istrs(const uint8_t *b, uint32_t n) {
     return n >= TRS_MAGICSIZE && trs_ismagic(b);
 }
 
-// The XM title: 20 bytes after the 17-byte signature, padded with spaces or zeros.
-std::string xmtitle(const uint8_t *b, uint32_t n) {
-    std::string t;
-    for (uint32_t i = 17; i < 37 && i < n && b[i] != 0; ++i)
-        t += (b[i] >= 32 && b[i] < 127) ? static_cast<char>(b[i]) : '?';
-    while (!t.empty() && t.back() == ' ')
-        t.pop_back();
-    return t;
+// A JSON string of the module's own bytes: every byte above 0x7f and every
+// control byte as \u00XX (the byte's value), so the page decodes them in the
+// code page the trackers used and shows control bytes visibly.
+void jsonstring(std::string &out, const std::string &s) {
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 32 || c >= 127) {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    out += '"';
+}
+
+std::string infojson(const moduleinfo &m) {
+    std::string j = "{\"format\":";
+    jsonstring(j, m.format);
+    j += ",\"tracker\":";
+    jsonstring(j, m.tracker);
+    j += ",\"title\":";
+    jsonstring(j, m.title);
+    j += ",\"message\":";
+    jsonstring(j, m.message);
+    j += ",\"instruments\":[";
+    for (size_t i = 0; i < m.instruments.size(); ++i) {
+        if (i) j += ',';
+        j += "{\"name\":";
+        jsonstring(j, m.instruments[i].name);
+        j += ",\"samples\":[";
+        for (size_t k = 0; k < m.instruments[i].samples.size(); ++k) {
+            if (k) j += ',';
+            jsonstring(j, m.instruments[i].samples[k]);
+        }
+        j += "]}";
+    }
+    return j + "]}";
 }
 
 std::string oneline(std::string s) {
@@ -57,9 +94,11 @@ int web_prepare(const uint8_t *bytes, uint32_t len, uint32_t options) {
     image.clear();
     message.clear();
     title.clear();
+    info = "{}";
     try {
         if (istrs(bytes, len)) {
             image.assign(bytes, bytes + len);
+            info = "{\"format\":\"TRS\"}";   // an image carries no names
         } else {
             convoptions opt;
             opt.classic = (options & 1) != 0;
@@ -74,7 +113,8 @@ int web_prepare(const uint8_t *bytes, uint32_t len, uint32_t options) {
             for (const std::string &w : r.warnings)
                 message += oneline(w) + "\n";
             image = std::move(r.trs);
-            title = xmtitle(bytes, len);
+            title = r.info.title;
+            info = infojson(r.info);
         }
         std::string why = checkmodule(image.data(), image.size());
         if (!why.empty()) {
@@ -94,5 +134,6 @@ const uint8_t *web_image(void) { return image.data(); }
 uint32_t web_imagelen(void) { return static_cast<uint32_t>(image.size()); }
 const char *web_message(void) { return message.c_str(); }
 const char *web_title(void) { return title.c_str(); }
+const char *web_info(void) { return info.c_str(); }
 
 }

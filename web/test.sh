@@ -10,14 +10,15 @@ site="$out/site"
 rm -rf "$site"
 mkdir -p "$site/songs"
 "$top/web/build.sh" "$out"
-cp "$out"/*.wasm "$top"/web/*.js "$top"/web/index.html "$top"/web/style.css "$site/"
+cp "$out"/*.wasm "$out/sizes.json" "$top"/web/*.js "$top"/web/index.html "$top"/web/style.css "$site/"
 
 # Songs: real ones with 8- and 16-bit samples, both frequency modes, many
-# channels; one also in the classic mode (trsrender -c), one at the highest
+# channels, every format; one also in the classic mode (trsrender -c), one at the highest
 # master volume, so that clipping shows (trsrender -m 127).
 songs=(songs/milkytracker/theday.xm songs/milkytracker/milky.xm songs/libxmp/xyce-dans_la_rue.xm
   songs/raylib/spy_versus_spy.xm songs/libxmp/JUHO_-_Ihana_paiva.xm songs/libxmp/JUHO_-_Ihana_paiva.xm:classic
-  songs/libxmp/roadblas.xm:loud)
+  songs/libxmp/roadblas.xm:loud s3m/songs/basket.s3m s3m/songs/mm2flash.s3m mod/songs/APATHY.MOD
+  mod/songs/Crepequs.mod mod/songs/gidion_graveland.mod)
 seconds=6
 json="["
 for entry in "${songs[@]}"; do
@@ -34,6 +35,9 @@ for entry in "${songs[@]}"; do
   json+="{\"name\":\"$name\",\"mode\":\"$mode\",\"file\":\"songs/$name\",\"ref\":\"songs/$name.$mode.wav\",\"frames\":$((seconds * 44100)),\"volume\":$vol},"
 done
 echo "${json%,}]" > "$site/songs.json"
+# Played in the page only: the most channels a song can have, and a song of
+# two and a half seconds that ends.
+cp "$corpus/songs/raylib/2t2m_spa.xm" "$corpus/tests/libxm/sample-ping-pong.xm" "$site/songs/"
 
 (cd "$top/web/test" && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund --loglevel=error; })
 
@@ -46,4 +50,4 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 node "$top/web/test/webtest.mjs" "http://127.0.0.1:$port/index.html" "$site"
-echo "web-test: screenshots in $site/playing.png and $site/refused.png"
+echo "web-test: screenshots in $site/: playing.png, refused.png, page-390.png, page-1280.png"

@@ -10,13 +10,19 @@
 //
 // Events: 'status' (position, time, meters; twenty times a second while
 // playing), 'sync' (the song's sync value changed), 'ended'.
+// A song ended or stopped plays again from play(), restart(), or a seek.
 import { TrsEngine, RATE } from './trsengine.js';
+import { modtext } from './modtext.js';
 
 export { RATE };
 
 export class TrsError extends Error {}
 
 const CLASSIC = 1;   // converter option bit: classic playback, as trsconv -c
+
+// The desktop programs refuse sources above this size before reading them.
+export const MAX_INPUT = 256 * 1024 * 1024;
+export const MAX_INPUT_TEXT = '256 MiB';
 
 function converterImports() {
   return {
@@ -75,26 +81,46 @@ export class TrsPlayer extends EventTarget {
     if (refused) throw new TrsError(message);
     const ptr = c.web_image();
     const image = new Uint8Array(c.memory.buffer, ptr, c.web_imagelen()).slice();
-    return { image, title: text(c.web_title()), warnings: message ? message.split('\n') : [] };
+    const m = JSON.parse(text(c.web_info()));
+    const module = {
+      format: m.format ?? '', tracker: modtext(m.tracker), title: modtext(m.title),
+      message: modtext(m.message, true).replace(/\s+$/, ''),
+      instruments: (m.instruments ?? []).map((i) => ({ name: modtext(i.name), samples: i.samples.map((n) => modtext(n)) })),
+    };
+    return { image, title: module.title, module, warnings: message ? message.split('\n') : [] };
   }
 
   // Prepares a song for play (stopping the one playing) and returns what is
-  // known of it: title, once-through length, order and channel counts, mode.
+  // known of it: title, once-through length, order and channel counts, mode,
+  // and what the source says about itself (module: format, names, message).
+  // A refused song leaves the one playing as it was.
   async load(bytes, options = {}) {
+    if (bytes.length > MAX_INPUT || bytes.byteLength > MAX_INPUT) throw new TrsError(`larger than ${MAX_INPUT_TEXT}`);
     const prepared = this.prepare(bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes), options);
     const probe = new TrsEngine(this.engineModule);
     if (probe.load(prepared.image) !== 0) throw new TrsError('the engine refused the module');
     const s = probe.status();
     const len = probe.duration(0);
+    // Rows of each order's pattern, for a seek bar over (order, row): the
+    // status after the first frame of a start there names the pattern's rows.
+    const rows = [];
+    for (let o = 0; o < s.orders; o++) {
+      probe.start(o);
+      probe.render(1);
+      rows.push(probe.status().rows);
+    }
     this.stop();
+    this.muted.clear();   // a new song's channels all play
     this.image = prepared.image;
     this.info = {
       title: prepared.title || options.name || '',
+      module: prepared.module,   // format, tracker, title, instruments [{ name, samples }], message
       warnings: prepared.warnings,
       frames: len ? len.frames : 0,
       seconds: len ? len.frames / RATE : 0,
       loops: len ? len.loops : false,
       orders: s.orders,
+      rows,
       channels: s.channels,
       faithful: s.faithful,
     };
@@ -143,7 +169,16 @@ export class TrsPlayer extends EventTarget {
   send(m) { if (this.node) this.node.port.postMessage(m); }
   pause() { this.send({ type: 'pause' }); }
   resume() { this.send({ type: 'resume' }); }
-  seek(order, row = 0) { this.send({ type: 'seek', order, row }); }
+  // From an order again, after the end too; a stopped song starts anew.
+  async restart(order = 0) {
+    if (!this.node) return this.play(order);
+    this.send({ type: 'start', order });
+  }
+  // Goes to a row; a song that has ended or been stopped plays again from there.
+  async seek(order, row = 0) {
+    if (!this.node) await this.play(order);
+    this.send({ type: 'seek', order, row });
+  }
   setVolume(v) { this.volume = v; this.send({ type: 'volume', volume: v }); }
   setLoop(on) { this.repeat = on ? -1 : 0; this.send({ type: 'repeat', count: this.repeat }); }
   mute(channel, on) {

@@ -22,8 +22,11 @@ class TrsProcessor extends AudioWorkletProcessor {
     this.channels = this.failed === 0 ? this.engine.status().channels : 0;
     this.rendered = 0;        // frames handed to the output, song or silence
     this.peak = 0;            // largest sample since the last status
+    this.peakl = 0;           // and on each side, for the output meters
+    this.peakr = 0;
     this.sincestatus = 0;
     this.endsent = false;
+    this.postsoon = false;    // post the status after the next quantum
     this.port.onmessage = (ev) => this.command(ev.data);
     this.post();
   }
@@ -34,7 +37,12 @@ class TrsProcessor extends AudioWorkletProcessor {
     switch (m.type) {
       case 'pause': e.pause(); break;
       case 'resume': e.resume(); break;
-      case 'seek': e.seek(m.order, m.row ?? 0); break;
+      case 'seek':
+        // After the end (or a stop) the song plays again from where the seek lands.
+        if (!e.status().playing) { e.start(m.order ?? 0); this.endsent = false; }
+        e.seek(m.order, m.row ?? 0);
+        this.postsoon = true;   // the landing row, as soon as it has been read
+        break;
       case 'stop': e.stop(); break;
       case 'volume': e.setVolume(m.volume); break;
       case 'mute': e.mute(m.channel, m.on); break;
@@ -52,9 +60,11 @@ class TrsProcessor extends AudioWorkletProcessor {
     const s = this.engine.status();
     s.rendered = this.rendered;
     s.peak = this.peak;
+    s.peakl = this.peakl;
+    s.peakr = this.peakr;
     s.levels = this.engine.levels(this.channels);
     this.port.postMessage({ type: 'status', status: s });
-    this.peak = 0;
+    this.peak = this.peakl = this.peakr = 0;
     if (s.ended && !this.endsent) {
       this.endsent = true;
       this.port.postMessage({ type: 'ended' });
@@ -77,9 +87,18 @@ class TrsProcessor extends AudioWorkletProcessor {
       if (a > peak) peak = a;
     }
     this.peak = peak;
+    let pl = this.peakl, pr = this.peakr;
+    for (let i = 0; i < n; i++) {
+      const l = Math.abs(left[i]), r = right ? Math.abs(right[i]) : l;
+      if (l > pl) pl = l;
+      if (r > pr) pr = r;
+    }
+    this.peakl = pl;
+    this.peakr = pr;
     this.rendered += n;
     this.sincestatus += n;
-    if (this.sincestatus >= STATUS_FRAMES) {
+    if (this.sincestatus >= STATUS_FRAMES || this.postsoon) {
+      this.postsoon = false;
       this.sincestatus = 0;
       this.post();
     }

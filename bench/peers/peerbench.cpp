@@ -1,15 +1,19 @@
-// Speed against two general XM players, on what a listener hears: every corpus
-// song rendered once through (its length from trs_duration, found beforehand),
-// plus two stress songs of our own for a fixed 30 s.
-// This engine renders + clipcopies to 16-bit; libxmp runs with linear
-// interpolation and full separation, libopenmpt with filter length 2, full
-// separation and no volume ramping; all three render the same frame count.
+// Speed against two general XM players, through the calls a host makes: every
+// corpus song rendered once through (its length from trs_duration, found
+// beforehand), plus two stress songs of our own for a fixed 30 s.
+// Two tables. "Defaults": every player as a host gets it without settings
+// (libopenmpt's 16-bit output undithered, since this engine does not dither).
+// "Unramped": every player as plain as it can be made (linear interpolation,
+// full separation, no volume ramping). This engine is timed through
+// trs_render16 (16-bit, as a host plays it) and trs_render (32-bit, against
+// libopenmpt's float output); all players render the same frame count.
 // The players take turns song by song in every round, and each keeps its
 // fastest round: on a shared machine other load only ever adds time.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <libopenmpt/libopenmpt.h>
 #include <xmp.h>
@@ -21,7 +25,6 @@
 #include <vector>
 
 #include "check.h"
-#include "clipcopy.h"
 #include "convert.h"
 #include "findfiles.h"
 #include "inputfile.h"
@@ -39,6 +42,8 @@ struct settings {
     double scale = 1.0;  // -q: a fraction of each song, for a quick look
     std::string writeto;  // -w DIR: also write the stress songs there as XM files
     bool classic = false;  // -c: convert as trsconv -c (classic playback)
+    bool unramped = false; // the table being measured: defaults, or every player unramped
+    int table = -1;        // -t 0 / -t 1: only the defaults / only the unramped table
 };
 settings cfg;
 
@@ -67,18 +72,36 @@ struct song {
 // a negative value when the player cannot load the song.
 using renderer = double (*)(const song &, uint64_t &sum);
 
-double ours(const song &s, uint64_t &sum) {
-    std::vector<uint8_t> image = s.trs;  // loading decodes in place: a fresh copy each time
+// Loads a fresh copy of the image (loading decodes in place) and starts it.
+bool startours(const song &s, std::vector<uint8_t> &image, trs_player *p) {
+    image = s.trs;
+    return trs_load(p, image.data(), image.size()) == TRS_OK && trs_start(p, 0) == TRS_OK;
+}
+
+// 16-bit frames through trs_render16, as a host that plays the output takes them.
+double ours16(const song &s, uint64_t &sum) {
+    std::vector<uint8_t> image;
     auto p = std::make_unique<trs_player>();
-    std::vector<int32_t> mix(2 * SLICE);
     std::vector<int16_t> out(2 * SLICE);
     double t0 = cpuseconds();
-    if (trs_load(p.get(), image.data(), image.size()) != TRS_OK || trs_start(p.get(), 0) != TRS_OK)
-        return -1;
+    if (!startours(s, image, p.get())) return -1;
     for (uint64_t done = 0; done < s.frames; done += SLICE) {
-        trs_render(p.get(), SLICE, mix.data());  // repeat -1: plays on past the end, as the peers
-        clipcopy(mix.data(), out.data(), 4 * SLICE);  // as the player clips
+        trs_render16(p.get(), SLICE, out.data());  // repeat -1: plays on past the end, as the peers
         sum = fold(sum, out.data(), 2 * SLICE);
+    }
+    return cpuseconds() - t0;
+}
+
+// 32-bit frames through trs_render, unclipped, for a host that mixes further.
+double ours32(const song &s, uint64_t &sum) {
+    std::vector<uint8_t> image;
+    auto p = std::make_unique<trs_player>();
+    std::vector<int32_t> mix(2 * SLICE);
+    double t0 = cpuseconds();
+    if (!startours(s, image, p.get())) return -1;
+    for (uint64_t done = 0; done < s.frames; done += SLICE) {
+        trs_render(p.get(), SLICE, mix.data());
+        sum = sum * 31 + static_cast<uint32_t>(mix[0]) + static_cast<uint32_t>(mix[SLICE]);
     }
     return cpuseconds() - t0;
 }
@@ -92,8 +115,10 @@ double withxmp(const song &s, uint64_t &sum) {
         return -1;
     }
     xmp_start_player(ctx, RATE, 0);
-    xmp_set_player(ctx, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
-    xmp_set_player(ctx, XMP_PLAYER_MIX, 100);
+    if (cfg.unramped) {
+        xmp_set_player(ctx, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
+        xmp_set_player(ctx, XMP_PLAYER_MIX, 100);
+    }
     for (uint64_t done = 0; done < s.frames; done += SLICE) {
         xmp_play_buffer(ctx, out.data(), 4 * SLICE, 0);  // loop 0: play on past the end
         sum = fold(sum, out.data(), 2 * SLICE);
@@ -105,20 +130,42 @@ double withxmp(const song &s, uint64_t &sum) {
     return t;
 }
 
-double withopenmpt(const song &s, uint64_t &sum) {
-    std::vector<int16_t> out(2 * SLICE);
-    double t0 = cpuseconds();
+openmpt_module *openmptstart(const song &s) {
     openmpt_module *mod = openmpt_module_create_from_memory2(s.xm.data(), s.xm.size(), nullptr,
                                                              nullptr, nullptr, nullptr, nullptr,
                                                              nullptr, nullptr);
-    if (mod == nullptr) return -1;
+    if (mod == nullptr) return nullptr;
     openmpt_module_set_repeat_count(mod, -1);
-    openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 2);
-    openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, 100);
-    openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, 0);
+    openmpt_module_ctl_set_integer(mod, "dither", 0);  // this engine does not dither either
+    if (cfg.unramped) {
+        openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 2);
+        openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, 100);
+        openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, 0);
+    }
+    return mod;
+}
+
+double withopenmpt16(const song &s, uint64_t &sum) {
+    std::vector<int16_t> out(2 * SLICE);
+    double t0 = cpuseconds();
+    openmpt_module *mod = openmptstart(s);
+    if (mod == nullptr) return -1;
     for (uint64_t done = 0; done < s.frames; done += SLICE) {
         openmpt_module_read_interleaved_stereo(mod, RATE, SLICE, out.data());
         sum = fold(sum, out.data(), 2 * SLICE);
+    }
+    openmpt_module_destroy(mod);
+    return cpuseconds() - t0;
+}
+
+double withopenmptfloat(const song &s, uint64_t &sum) {
+    std::vector<float> out(2 * SLICE);
+    double t0 = cpuseconds();
+    openmpt_module *mod = openmptstart(s);
+    if (mod == nullptr) return -1;
+    for (uint64_t done = 0; done < s.frames; done += SLICE) {
+        openmpt_module_read_interleaved_float_stereo(mod, RATE, SLICE, out.data());
+        sum = sum * 31 + static_cast<uint64_t>(static_cast<int64_t>(out[0] * 32768.0f));
     }
     openmpt_module_destroy(mod);
     return cpuseconds() - t0;
@@ -147,9 +194,83 @@ uint64_t oncethrough(const song &s) {
     return len.frames;
 }
 
-void line(const char *name, double seconds, const double best[3], const char *extra) {
-    printf("%-42s %7.1f %9.2f %9.2f %9.2f %8.2f %8.2f%s\n", name, seconds, best[0] * 1e3,
-           best[1] * 1e3, best[2] * 1e3, best[1] / best[0], best[2] / best[0], extra);
+constexpr int NPLAYERS = 5;
+const renderer players[NPLAYERS] = {ours16, ours32, withxmp, withopenmpt16, withopenmptfloat};
+
+void line(const char *name, double seconds, const double *best, const char *extra) {
+    printf("%-42s %7.1f %8.2f %8.2f %8.2f %8.2f %8.2f %7.2f %7.2f %7.2f%s\n", name, seconds,
+           best[0] * 1e3, best[1] * 1e3, best[2] * 1e3, best[3] * 1e3, best[4] * 1e3,
+           best[2] / best[0], best[3] / best[0], best[4] / best[1], extra);
+}
+
+// What the machine is and offers, read from the kernel's CPU description.
+void printcpu() {
+    std::ifstream in("/proc/cpuinfo");
+    std::string l, model = "unknown CPU", flags;
+    while (std::getline(in, l)) {
+        if (model == "unknown CPU" && l.rfind("model name", 0) == 0) model = l.substr(l.find(':') + 2);
+        if (flags.empty() && l.rfind("flags", 0) == 0) flags = " " + l.substr(l.find(':') + 1) + " ";
+    }
+    std::string have;
+    for (const char *f : {"sse2", "ssse3", "sse4_1", "avx2", "avx512f", "avx512bw", "avx512vbmi"})
+        if (flags.find(std::string(" ") + f + " ") != std::string::npos) have += std::string(" ") + f;
+    printf("CPU: %s; %ld cores;%s\n", model.c_str(), sysconf(_SC_NPROCESSORS_ONLN),
+           have.empty() ? " (no x86 vector flags)" : have.c_str());
+    printf("engine build: %s\n", TRS_BENCH_BUILD);
+}
+
+// One table: every song, every player, fastest of the rounds.
+void measure(std::vector<song> &songs, size_t nsongs, uint64_t &sum) {
+    std::vector<std::vector<double>> best(songs.size(), std::vector<double>(NPLAYERS, 1e30));
+    std::vector<bool> loaded(songs.size(), true);
+    for (int round = 0; round < cfg.rounds; round++) {
+        for (size_t i = 0; i < songs.size(); i++)
+            for (int k = 0; k < NPLAYERS; k++) {
+                int p = (k + round + static_cast<int>(i)) % NPLAYERS;  // each player takes each turn
+                double t = players[p](songs[i], sum);
+                if (t < 0) loaded[i] = false;
+                best[i][p] = std::min(best[i][p], t);
+            }
+        fprintf(stderr, "%s: round %d of %d done\n", cfg.unramped ? "unramped" : "defaults",
+                round + 1, cfg.rounds);
+    }
+
+    printf("\n%s: %s, %s playback, fastest of %d interleaved rounds; CPU ms per render\n",
+           cfg.unramped ? "UNRAMPED (linear interpolation, full separation, no ramping where a player has it)"
+                        : "DEFAULTS (every player as a host gets it; libopenmpt undithered)",
+           cfg.scale < 1 ? "a tenth of each song (-q)" : "songs once through",
+           cfg.classic ? "classic" : "default", cfg.rounds);
+    printf("%-42s %7s %8s %8s %8s %8s %8s %7s %7s %7s\n", "song", "audio s", "this16", "this32",
+           "libxmp", "mpt16", "mptfloat", "/libxmp", "/mpt16", "32/flt");
+    double total[NPLAYERS] = {0, 0, 0, 0, 0};
+    double worst[2] = {1e30, 1e30};
+    std::string worstname[2];
+    for (size_t i = 0; i < songs.size(); i++) {
+        const song &s = songs[i];
+        double secs = static_cast<double>(s.frames) / RATE;
+        if (!loaded[i]) {
+            printf("%-42s not loaded by every player\n", s.name.c_str());
+            continue;
+        }
+        char extra[80] = "";
+        if (s.channels != 0)
+            snprintf(extra, sizeof extra, "  %.3f ns per channel-frame (this16)",
+                     best[i][0] * 1e9 / (static_cast<double>(s.frames) * s.channels));
+        if (i == nsongs) printf("\n");
+        line(s.name.c_str(), secs, best[i].data(), extra);
+        if (i >= nsongs) continue;
+        for (int p = 0; p < NPLAYERS; p++) total[p] += best[i][p];
+        for (int p = 0; p < 2; p++)
+            if (best[i][p + 2] / best[i][0] < worst[p]) {
+                worst[p] = best[i][p + 2] / best[i][0];
+                worstname[p] = s.name;
+            }
+    }
+    printf("overall (%zu songs, summed CPU time, through trs_render16): %.2fx libxmp, %.2fx "
+           "libopenmpt (16-bit); trs_render %.2fx libopenmpt (float)\n",
+           nsongs, total[2] / total[0], total[3] / total[0], total[4] / total[1]);
+    printf("worst song: %.2fx libxmp (%s), %.2fx libopenmpt (%s)\n", worst[0],
+           worstname[0].c_str(), worst[1], worstname[1].c_str());
 }
 
 }  // namespace
@@ -164,12 +285,14 @@ int main(int argc, char **argv) {
             cfg.scale = 0.1;
         else if (a == "-c")
             cfg.classic = true;
+        else if (a == "-t" && i + 1 < argc)
+            cfg.table = atoi(argv[++i]) != 0 ? 1 : 0;
         else if (a == "-w" && i + 1 < argc)
             cfg.writeto = argv[++i];
         else if (a[0] != '-')
             dir = a;
         else {
-            fprintf(stderr, "usage: peerbench [-r ROUNDS (5 or more)] [-q] [-c] [-w DIR] [SONGDIR]\n");
+            fprintf(stderr, "usage: peerbench [-r ROUNDS (5 or more)] [-q] [-c] [-t 0|1] [-w DIR] [SONGDIR]\n");
             return 2;
         }
     }
@@ -219,54 +342,13 @@ int main(int argc, char **argv) {
         songs.push_back(std::move(s));
     }
 
-    const renderer players[3] = {ours, withxmp, withopenmpt};
-    std::vector<std::vector<double>> best(songs.size(), std::vector<double>(3, 1e30));
-    std::vector<bool> loaded(songs.size(), true);
     uint64_t sum = 0;
-    for (int round = 0; round < cfg.rounds; round++) {
-        for (size_t i = 0; i < songs.size(); i++)
-            for (int k = 0; k < 3; k++) {
-                int p = (k + round + static_cast<int>(i)) % 3;  // each player takes each turn
-                double t = players[p](songs[i], sum);
-                if (t < 0) loaded[i] = false;
-                best[i][p] = std::min(best[i][p], t);
-            }
-        fprintf(stderr, "round %d of %d done\n", round + 1, cfg.rounds);
+    printcpu();
+    for (bool unramped : {false, true}) {
+        if (cfg.table >= 0 && cfg.table != static_cast<int>(unramped)) continue;
+        cfg.unramped = unramped;
+        measure(songs, nsongs, sum);
     }
-
-    printf("%s, %s playback, fastest of %d interleaved rounds; CPU ms per render\n",
-           cfg.scale < 1 ? "a tenth of each song (-q)" : "songs once through",
-           cfg.classic ? "classic" : "default", cfg.rounds);
-    printf("\n%-42s %7s %9s %9s %9s %8s %8s\n", "song", "audio s", "this", "libxmp",
-           "openmpt", "/libxmp", "/openmpt");
-    double total[3] = {0, 0, 0};
-    double worst[2] = {1e30, 1e30};
-    std::string worstname[2];
-    for (size_t i = 0; i < songs.size(); i++) {
-        const song &s = songs[i];
-        double secs = static_cast<double>(s.frames) / RATE;
-        if (!loaded[i]) {
-            printf("%-42s not loaded by every player\n", s.name.c_str());
-            continue;
-        }
-        char extra[64] = "";
-        if (s.channels != 0)
-            snprintf(extra, sizeof extra, "  %.3f ns per channel-frame",
-                     best[i][0] * 1e9 / (static_cast<double>(s.frames) * s.channels));
-        if (i == nsongs) printf("\n");
-        line(s.name.c_str(), secs, best[i].data(), extra);
-        if (i >= nsongs) continue;
-        for (int p = 0; p < 3; p++) total[p] += best[i][p];
-        for (int p = 0; p < 2; p++)
-            if (best[i][p + 1] / best[i][0] < worst[p]) {
-                worst[p] = best[i][p + 1] / best[i][0];
-                worstname[p] = s.name;
-            }
-    }
-    printf("\noverall (%zu songs, summed CPU time): %.2fx libxmp, %.2fx libopenmpt\n", nsongs,
-           total[1] / total[0], total[2] / total[0]);
-    printf("worst song: %.2fx libxmp (%s), %.2fx libopenmpt (%s)\n", worst[0],
-           worstname[0].c_str(), worst[1], worstname[1].c_str());
     printf("(checksum %016llx)\n", static_cast<unsigned long long>(sum));
     return 0;
 }

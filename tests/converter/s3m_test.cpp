@@ -267,6 +267,20 @@ TEST(S3m, DamagedSources) {
     EXPECT_EQ(converts3mbytes(good, classic).error, "classic playback is for XM only\r\n");
 }
 
+// The format-detecting entry reads S3M; the classic playback is XM's alone.
+TEST(S3m, ThroughTheEntry) {
+    const std::vector<uint8_t> s3m = s3mtest::builds3m(s3mtest::simples3m());
+    convoptions classic;
+    classic.classic = true;
+    EXPECT_EQ(checkmodulesignature(s3m.data(), s3m.size()), "");
+    EXPECT_EQ(checkmodulesignature(s3m.data(), s3m.size(), classic), "classic playback is for XM only\r\n");
+    convresult r = convertmodule(s3m.data(), s3m.size(), {});
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.trs, converts3mbytes(s3m).trs);
+    EXPECT_EQ(r.info.format, "S3M");
+    EXPECT_EQ(convertmodule(s3m.data(), s3m.size(), classic).error, "classic playback is for XM only\r\n");
+}
+
 TEST(S3m, CorpusConverts) {
     const std::string dir = std::string(TRS_CORPUS) + "/s3m/";
     const char *files[] = {"songs/ASSAULT.S3M", "songs/basket.s3m", "songs/inside_out.s3m", "songs/mm2flash.s3m",

@@ -33,7 +33,8 @@ prog::prog(const std::vector<std::string> &argv, const progopts &o)
     setrlimit(RLIMIT_CORE, &nocore);
     if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) _exit(126);
     int in = open(o.in.c_str(), O_RDONLY);
-    int out = open(outpath_.c_str(), O_WRONLY | O_TRUNC);
+    int out = o.appendout.empty() ? open(outpath_.c_str(), O_WRONLY | O_TRUNC)
+                                  : open(o.appendout.c_str(), O_WRONLY | O_APPEND);
     int err = open(errpath_.c_str(), O_WRONLY | O_TRUNC);
     if (in < 0 || out < 0 || err < 0) _exit(126);
     dup2(in, 0);
@@ -42,7 +43,11 @@ prog::prog(const std::vector<std::string> &argv, const progopts &o)
     for (int fd : {in, out, err})
         if (fd > 2) close(fd);
     if (o.closeerr) close(2);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) signal(sig, SIG_DFL);
+    if (o.filelimit != 0) {
+        struct rlimit fsize = {o.filelimit, o.filelimit};
+        setrlimit(RLIMIT_FSIZE, &fsize);
+    }
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM, SIGXFSZ}) signal(sig, SIG_DFL);
     std::vector<char *> args;
     for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);

@@ -117,10 +117,14 @@ TEST_F(FileSafety, TheInputIsNeverTheOutput) {
         {false, {"hard", "soft"}, "cannot write soft.trs: it is the input file\r\n"},
         {true, {"song.xm", "song.xm"}, "trsrender: cannot write song.xm: it is the input file\n"},
         {true, {"-s", "1", "song.trs", "./soft.wav"}, "trsrender: cannot write ./soft.wav: it is the input file\n"},
+        // trsrender song.trs - >>song.trs
+        {true, {"-s", "1", "song.trs", "-"}, "trsrender: cannot write standard output: it is the input file\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args[c.args.size() - 1]);
-        progresult r = c.render ? rend(c.args) : conv(c.args);
+        progopts o;
+        if (c.args.back() == "-") o.appendout = (dir / "song.trs").string();
+        progresult r = c.render ? rend(c.args, o) : conv(c.args, o);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(slurp(dir / "song.xm"), std::string(xm.begin(), xm.end()));
@@ -187,38 +191,47 @@ TEST_F(FileSafety, ClosedStandardErrorReceivesNothingOfTheOutput) {
 
 // Stopped by a signal, a program leaves neither a temporary nor a changed
 // destination. trsconv is held while it reads a FIFO, after its output exists.
+// A file size limit (SIGXFSZ) makes the write fail instead, with its message.
 TEST_F(FileSafety, SignalsRemoveTheTemporary) {
     signal(SIGPIPE, SIG_IGN);
     trstest::writefile((dir / "out.trs").string(), {'o', 'l', 'd'});
     trstest::writefile((dir / "out.wav").string(), {'o', 'l', 'd'});
     ASSERT_EQ(mkfifo((dir / "fifo.xm").c_str(), 0600), 0);
     const std::vector<std::string> before = names();
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM, SIGXFSZ}) {
         SCOPED_TRACE(strsignal(sig));
-        {
-            progopts o;
-            o.cwd = dir.string();
-            trstest::prog p({TRSCONV, "fifo.xm", "out.trs"}, o);
-            int fd = open((dir / "fifo.xm").c_str(), O_WRONLY);
-            ASSERT_GE(fd, 0);
-            // All but the last byte: trsconv waits for the rest with its output open.
-            ASSERT_EQ(write(fd, xm.data(), xm.size() - 1), static_cast<ssize_t>(xm.size() - 1));
-            EXPECT_TRUE(tempappears(0));
-            p.kill(sig);
-            progresult r = p.wait();
-            close(fd);
-            EXPECT_EQ(r.signal, sig);
-            EXPECT_EQ(names(), before);
-        }
-        {
-            progopts o;
-            o.cwd = dir.string();
+        progopts o;
+        o.cwd = dir.string();
+        if (sig == SIGXFSZ) {
+            std::string trsout = convertedtrs();
+            ASSERT_GT(trsout.size(), 400u);  // room for the banner below the limit
+            o.filelimit = trsout.size() - 100;
+            progresult r = conv({"song.xm", "out.trs"}, o);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "cannot write out.trs: File too large\r\n");
+            o.filelimit = 1 << 20;
+            r = rend({"-q", "-s", "1800", "song.trs", "out.wav"}, o);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "trsrender: cannot write out.wav: File too large\n");
+        } else {
+            {
+                trstest::prog p({TRSCONV, "fifo.xm", "out.trs"}, o);
+                int fd = open((dir / "fifo.xm").c_str(), O_WRONLY);
+                ASSERT_GE(fd, 0);
+                // All but the last byte: trsconv waits for the rest with its output open.
+                ASSERT_EQ(write(fd, xm.data(), xm.size() - 1), static_cast<ssize_t>(xm.size() - 1));
+                EXPECT_TRUE(tempappears(0));
+                p.kill(sig);
+                progresult r = p.wait();
+                close(fd);
+                EXPECT_EQ(r.signal, sig);
+            }
             trstest::prog p({TRSRENDER, "-q", "-s", "1800", "song.trs", "out.wav"}, o);
             EXPECT_TRUE(tempappears(1));
             p.kill(sig);
             EXPECT_EQ(p.wait().signal, sig);
-            EXPECT_EQ(names(), before);
         }
+        EXPECT_EQ(names(), before);
         EXPECT_EQ(slurp(dir / "out.trs"), "old");
         EXPECT_EQ(slurp(dir / "out.wav"), "old");
     }
@@ -244,8 +257,8 @@ TEST_F(FileSafety, EndlessInputsAreRefused) {
     fs::create_symlink("/dev/zero", dir / "zero.xm");
     fs::create_symlink("/dev/urandom", dir / "random.xm");
     const std::string notxm = "not a module (no XM, MOD or S3M signature)";
-    EXPECT_EQ(conv({"zero"}).err, notxm + "\r\n");
-    EXPECT_EQ(conv({"random.xm"}).err, notxm + "\r\n");
+    EXPECT_EQ(conv({"zero"}).err, "zero.xm: " + notxm + "\r\n");
+    EXPECT_EQ(conv({"random.xm"}).err, "random.xm: " + notxm + "\r\n");
     EXPECT_EQ(rend({"zero.xm", "out.wav"}).err, "trsrender: zero.xm: " + notxm + "\n");
     EXPECT_EQ(rend({"random.xm", "out.wav"}).err, "trsrender: random.xm: " + notxm + "\n");
 

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "playargs.h"
+#include "showname.h"
 #include "statusview.h"
+#include "trs.h"
 
 namespace {
 
@@ -42,6 +44,8 @@ TEST(TrsplayArgs, OptionsAndRefusals) {
         {{"-r", "a.xm"}, "-r needs a repeat count 0..65535, not 'a.xm'"},
         {{"-p9", "a.xm"}, "invalid panning type -p9"},
         {{"-x", "a.xm"}, "unknown switch -x"},
+        {{"-r", "2", "-l", "a.xm"}, "-l and -r exclude each other (-l loops each song, -r COUNT repeats it)"},
+        {{"-l", "-r0", "a.xm"}, "-l and -r exclude each other (-l loops each song, -r COUNT repeats it)"},
         {{"--help"}, "help"},
         {{"a.xm", "--version"}, "version"},
     };
@@ -71,21 +75,70 @@ playsnapshot someplay() {
     return p;
 }
 
-TEST(TrsplayDisplay, ShowsTheStateAndFitsTheWidth) {
-    songinfo s{"song.xm", "A Title", 2, 3, 44100 * 173, true};
+TEST(TrsplayDisplay, ShowsTheStateAndFitsTheTerminal) {
+    songinfo s{"song.xm", "A Title", 2, 3, 44100 * 173, true, ""};
     playsnapshot p = someplay();
-    std::vector<std::string> lines = statuslines(s, p, 200);
+    std::vector<std::string> lines = statuslines(s, p, 200, 24);
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "[2/3] song.xm \"A Title\"  faithful");
-    EXPECT_EQ(lines[1].rfind("1:15 / 2:53  order 4/12  row 33/64", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[0], "[2/3] \"A Title\"  faithful  song.xm");
+    EXPECT_EQ(lines[1], "1:15 / 2:53  order 4/12  row 33/64  pattern 0  speed 6  tempo 125  vol 64");
     EXPECT_EQ(lines[2], "channels [@m.-]");  // loud, muted, silent, quiet
+    EXPECT_EQ(lines[3], "space pause  left/right order  n/p file  +/- volume  1-9,0 mute channel  l loop  i instruments  q quit");
     p.st.paused = 1;
     p.loop = true;
-    EXPECT_EQ(statuslines(s, p, 200)[1].rfind("PAUSED loop 1:15", 0), 0u);
-    for (int width : {1, 20, 40, 80})
-        for (const std::string &l : statuslines(s, p, width))
-            EXPECT_LT(l.size(), static_cast<size_t>(width > 1 ? width : 2)) << width << ": " << l;
-    EXPECT_EQ(startline(s, true, 8), "playing song.xm \"A Title\" (2:53 before it repeats, 8 channels, tracker-faithful)");
+    EXPECT_EQ(statuslines(s, p, 200, 24)[1].rfind("PAUSED  loop  1:15", 0), 0u);
+
+    // Narrow and low terminals: every line fits (in columns), the least
+    // wanted parts and lines go first, q quit and the volume stay.
+    s.name = "some/long/folder/of/songs/\xe6\x97\xa5\xe6\x9c\xac\xe3\x81\xae\xe6\xad\x8c-the-day-they-landed.xm";
+    s.title = "the day they landed";
+    p.st.order = 100, p.st.orders = 145, p.st.pattern = 100, p.st.volume = 127;
+    for (int width : {1, 2, 10, 20, 40, 80, 81})
+        for (int height : {1, 3, 4, 10, 24}) {
+            SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+            lines = statuslines(s, p, width, height);
+            EXPECT_EQ(lines.size(), static_cast<size_t>(height < 4 ? height : 4));
+            for (const std::string &l : lines) EXPECT_LT(textcolumns(l), static_cast<size_t>(width > 1 ? width : 2)) << l;
+            if (width >= 10 && height >= 3) {
+                EXPECT_NE(lines.back().find("q quit"), std::string::npos) << lines.back();
+            }
+            if (width >= 40) {
+                EXPECT_NE(lines[height >= 3 ? 1 : 0].find("vol 127"), std::string::npos);
+            }
+        }
+    lines = statuslines(s, p, 80, 24);
+    EXPECT_EQ(lines[0], "[2/3] \"the day they landed\"  faithful  ...songs/\xe6\x97\xa5\xe6\x9c\xac\xe3\x81\xae\xe6\xad\x8c-the-day-they-landed.xm");
+    EXPECT_EQ(lines[3], "space pause  left/right order  n/p file  +/- volume  1-9,0 mute  l loop  q quit");
+    EXPECT_EQ(statuslines(s, p, 10, 3), (std::vector<std::string>{"[2/3] \"th", "PAUSED", "q quit"}));
+    EXPECT_EQ(statuslines(s, p, 40, 1), (std::vector<std::string>{"PAUSED  loop  1:15 / 2:53  vol 127"}));
+    EXPECT_EQ(startline({"song.xm", "A Title", 2, 3, 44100 * 173, true, ""}, true, 8),
+              "playing song.xm \"A Title\" (2:53 before it repeats, 8 channels, tracker-faithful)");
+    // Another tracker's rules are named instead.
+    EXPECT_EQ(startline({"song.mod", "", 1, 1, 44100 * 3, false, rulesname(TRS_TRACKER_MOD | TRS_FLAG_FAITHFUL)}, true, 4),
+              "playing song.mod (0:03, 4 channels, MOD)");
+    EXPECT_EQ(rulesname(TRS_FLAG_FAITHFUL), "");
 }
 
 }  // namespace
+
+// The i key's list: numbered instruments, sample names where they add
+// something, names escaped; paged below the status with a heading.
+TEST(TrsplayDisplay, InstrumentList) {
+    moduleinfo m;
+    m.instruments = {{"kick", {"kick"}}, {"", {}}, {"hats", {"closed", "", "open"}}, {"x\x1b]0;t\x07", {}}};
+    const std::vector<std::string> all = instrumentlines(m);
+    EXPECT_EQ(all, (std::vector<std::string>{"  1 kick", "  2 ", "  3 hats", "      closed", "      open",
+                                              "  4 " + showname("x\x1b]0;t\x07")}));
+    EXPECT_EQ(all.back().find('\x1b'), std::string::npos);
+    EXPECT_EQ(instrumentlines(moduleinfo{}), (std::vector<std::string>{"no instrument names (a TRS file keeps none)"}));
+
+    size_t pages = 9;
+    EXPECT_EQ(instrumentpage(all, 0, 20, 80, pages), (std::vector<std::string>{"instruments", "  1 kick", "  2 ",
+                                                                                "  3 hats", "      closed", "      open", all[5]}));
+    EXPECT_EQ(pages, 1u);
+    std::vector<std::string> last = instrumentpage(all, 5, 3, 12, pages);  // past the last page: the last
+    EXPECT_EQ(pages, 3u);
+    EXPECT_EQ(last, (std::vector<std::string>{"instruments ", "      open", cutcolumns(all[5], 12)}));
+    EXPECT_EQ(instrumentpage(all, 0, 3, 40, pages)[0], "instruments (page 1/3, i for the next)");
+    EXPECT_TRUE(instrumentpage(all, 0, 1, 80, pages).empty());
+}

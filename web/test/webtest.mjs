@@ -1,19 +1,81 @@
 // The web player in headless Chromium: offline renders equal the desktop
-// renderer's frames bit for bit, and fast; the page plays a chosen song through
-// the AudioWorklet, pauses, seeks; a refused file shows its reason. Leaves a
-// screenshot of the page playing. Usage: node webtest.mjs URL SITE_DIR
+// renderer's frames bit for bit, and fast; the modules keep within their byte
+// limits; the page plays chosen and dropped songs through the AudioWorklet,
+// with its buttons, keys and seek bar; refused files (a bad one, one above
+// 256 MiB) leave the song playing; a queue passes over them; a song that ended
+// plays again; meters read on a dB scale; at 360, 390 and 1280 px nothing
+// overlaps. Leaves screenshots (playing, refused, page-390, page-1280).
+// Usage: node webtest.mjs URL SITE_DIR
 import { execFileSync } from 'node:child_process';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync, unlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { modtext } from '../modtext.js';
 
 const [url, site] = process.argv.slice(2);
 const songs = JSON.parse(readFileSync(path.join(site, 'songs.json'), 'utf8'));
 let passed = 0, failed = 0;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function check(name, ok, detail = '') {
   if (ok) passed++; else failed++;
   console.log(`${ok ? 'PASS' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
+}
+
+// Title and instrument and sample names straight from an XM file's records:
+// name fields cut at a zero byte, without the spaces that pad them, shown as
+// the page shows a module's bytes (modtext).
+function xmnames(buf) {
+  const name = (o, n) => {
+    let e = o;
+    while (e < o + n && buf[e] !== 0) e++;
+    while (e > o && buf[e - 1] === 32) e--;
+    return modtext(buf.subarray(o, e).toString('latin1'));
+  };
+  const u16 = (o) => buf.readUInt16LE(o), u32 = (o) => buf.readUInt32LE(o);
+  let at = 60 + u32(60);
+  for (let p = u16(70); p > 0; p--) at += u32(at) + u16(at + 7);
+  const instruments = [];
+  for (let i = u16(72); i > 0 && at < buf.length; i--) {
+    const size = u32(at), count = u16(at + 27), samples = [];
+    const ins = { name: name(at + 4, 22), samples };
+    at += size;
+    let data = 0;
+    for (let k = 0; k < count; k++, at += 40) { samples.push(name(at + 18, 22)); data += u32(at); }
+    at += data;
+    instruments.push(ins);
+  }
+  return { title: name(17, 20), instruments };
+}
+
+// The same from an S3M file: its title and each instrument's sample name.
+function s3mnames(buf) {
+  const name = (o, n) => {
+    let e = o;
+    while (e < o + n && buf[e] !== 0) e++;
+    while (e > o && buf[e - 1] === 32) e--;
+    return modtext(buf.subarray(o, e).toString('latin1'));
+  };
+  const orders = buf.readUInt16LE(0x20), count = buf.readUInt16LE(0x22), instruments = [];
+  for (let i = 0; i < count; i++) {
+    const at = buf.readUInt16LE(0x60 + orders + 2 * i) * 16;
+    instruments.push({ name: at && at + 0x50 <= buf.length ? name(at + 0x30, 28) : '', samples: [] });
+  }
+  return { title: name(0, 28), instruments };
+}
+
+// And from a MOD file: its title and sample names (15 samples without a signature at 1080).
+function modnames(buf) {
+  const name = (o, n) => {
+    let e = o;
+    while (e < o + n && buf[e] !== 0) e++;
+    while (e > o && buf[e - 1] === 32) e--;
+    return modtext(buf.subarray(o, e).toString('latin1'));
+  };
+  const sig = buf.subarray(1080, 1084).toString('latin1');
+  const count = /^[\x20-\x7e]{4}$/.test(sig) ? 31 : 15, instruments = [];
+  for (let i = 0; i < count; i++) instruments.push({ name: name(20 + 30 * i, 22), samples: [] });
+  return { title: name(0, 20), instruments };
 }
 
 function chromium() {
@@ -36,6 +98,18 @@ try {
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.setViewport({ width: 820, height: 620 });
+  // Counts reads of any file above 256 MiB, which the page must refuse unread.
+  await page.evaluateOnNewDocument(() => {
+    window.bigReads = 0;
+    const count = (proto, names) => {
+      for (const n of names) {
+        const f = proto[n];
+        proto[n] = function (...a) { if ((a[0] instanceof Blob ? a[0] : this).size > 256 * 1024 * 1024) window.bigReads++; return f.apply(this, a); };
+      }
+    };
+    count(Blob.prototype, ['arrayBuffer', 'text', 'stream', 'slice']);
+    count(FileReader.prototype, ['readAsArrayBuffer', 'readAsText', 'readAsDataURL', 'readAsBinaryString']);
+  });
   await page.goto(url, { waitUntil: 'load' });
 
   // 1. Offline renders against the desktop renderer's WAV data.
@@ -66,43 +140,262 @@ try {
       r.first < 0 ? `${r.bytes} bytes` : `first difference at byte ${r.first}`);
   check('renders at least 100x real time in the page', results.speed >= 100, `${results.speed.toFixed(0)}x`);
 
-  // 2. The page plays a chosen file through the AudioWorklet.
+  // 2. Each module within the byte limit the build states.
+  const sizes = await page.evaluate(async () => {
+    const limits = await (await fetch('sizes.json')).json();
+    const out = [];
+    for (const [name, l] of Object.entries(limits))
+      out.push({ name, served: (await (await fetch(name)).arrayBuffer()).byteLength, ...l });
+    return out;
+  });
+  for (const m of sizes)
+    check(`${m.name} within its limit`, m.served === m.bytes && m.bytes <= m.limit, `${m.served} bytes, limit ${m.limit}`);
+
+  // 3. The page plays a chosen file through the AudioWorklet.
+  const data = () => page.evaluate(() => ({ ...document.body.dataset }));
+  const until = (fn, arg, timeout = 5000) => page.waitForFunction(fn, { timeout }, arg).then(() => true, () => false);
+  const frames = () => page.evaluate(() => Number(document.body.dataset.frames));
+  const messages = () => page.evaluate(() => [...document.querySelectorAll('#messages .message')]
+    .map((p) => ({ kind: p.classList.contains('error') ? 'error' : 'warning', text: p.textContent })));
+  const song = (name) => path.join(site, 'songs', name);
   const input = await page.$('#file');
   await input.uploadFile(path.join(site, songs[0].file));
-  const playing = await page.waitForFunction(
-    () => document.body.dataset.state === 'playing' && Number(document.body.dataset.frames || 0) > 44100
-      && Number(document.body.dataset.peak || 0) > 0, { timeout: 20000 }).then(() => true, () => false);
-  check('the page plays a chosen song (frames rendered, not silent)', playing,
-    await page.evaluate(() => JSON.stringify(document.body.dataset)));
+  const playing = await until(() => document.body.dataset.state === 'playing' && Number(document.body.dataset.frames || 0) > 44100
+      && Number(document.body.dataset.peak || 0) > 0, null, 20000);
+  check('the page plays a chosen song (frames rendered, not silent)', playing, JSON.stringify(await data()));
   await page.screenshot({ path: path.join(site, 'playing.png') });
 
   await page.click('#play');   // pause
-  await page.waitForFunction(() => document.body.dataset.state === 'paused', { timeout: 5000 });
-  await new Promise((r) => setTimeout(r, 300));
-  const f1 = await page.evaluate(() => Number(document.body.dataset.frames));
-  await new Promise((r) => setTimeout(r, 700));
-  const f2 = await page.evaluate(() => Number(document.body.dataset.frames));
+  await until(() => document.body.dataset.state === 'paused');
+  await sleep(300);
+  const f1 = await frames();
+  await sleep(700);
+  const f2 = await frames();
   check('pause stops the song', f1 === f2, `${f1} then ${f2}`);
   await page.click('#play');   // resume
-  const resumed = await page.waitForFunction((f) => Number(document.body.dataset.frames) > f + 4410, { timeout: 5000 }, f2)
-    .then(() => true, () => false);
-  check('resume goes on', resumed);
+  check('resume goes on', await until((f) => Number(document.body.dataset.frames) > f + 4410, f2));
 
-  const before = await page.evaluate(() => Number(document.body.dataset.order));
+  const before = Number((await data()).order);
   await page.click('#next');
-  const seeked = await page.waitForFunction((o) => Number(document.body.dataset.order) === o + 1, { timeout: 5000 }, before)
-    .then(() => true, () => false);
-  check('next order seeks', seeked, `from ${before} to ${await page.evaluate(() => document.body.dataset.order)}`);
+  const seeked = await until((o) => Number(document.body.dataset.order) === o + 1, before);
+  check('next order seeks', seeked, `from ${before} to ${(await data()).order}`);
 
-  // 3. A refused file shows its reason.
+  // The information panel: the names the file holds, as it holds them.
+  const panelMatches = async (want, format, channels) => {
+    const panel = await page.evaluate(() => ({
+      title: document.querySelector('[data-fact=title]').textContent,
+      format: document.querySelector('[data-fact=format]').textContent,
+      channels: document.querySelector('[data-fact=channels]').textContent,
+      instruments: [...document.querySelectorAll('#instruments > li')].map((li) => ({
+        name: li.querySelector('.iname').textContent,
+        samples: [...li.querySelectorAll('.snames li')].map((s) => s.textContent),
+      })),
+    }));
+    const same = panel.title === (want.title || '(none)') && panel.format === format && panel.channels === String(channels)
+      && panel.instruments.length === want.instruments.length && want.instruments.every((w, i) => w.name === panel.instruments[i].name
+        && (w.samples.every((n) => !n) ? panel.instruments[i].samples.length === 0
+          : w.samples.join('|') === panel.instruments[i].samples.join('|')));
+    return [same, `${panel.title}, ${panel.format}, ${panel.channels} channels, ${panel.instruments.length} instruments`
+      + ` (file: ${want.title}, ${want.instruments.length}; first ${JSON.stringify(panel.instruments[0])} / ${JSON.stringify(want.instruments[0])})`];
+  };
+  check('the information panel names the title, format, channels, instruments and samples as the file does',
+    ...await panelMatches(xmnames(readFileSync(path.join(site, songs[0].file))), 'XM', 8));
+
+  // 4. The keys of trsplay.
+  await page.focus('#play');   // space on a focused button must not press it as well
+  await page.keyboard.press(' ');
+  const kpaused = await until(() => document.body.dataset.state === 'paused');
+  await page.keyboard.press(' ');
+  const kplaying = await until(() => document.body.dataset.state === 'playing');
+  check('space pauses and resumes', kpaused && kplaying);
+  const o0 = Number((await data()).order);
+  await page.keyboard.press('ArrowRight');
+  const right = await until((o) => Number(document.body.dataset.order) === o + 1, o0);
+  await page.keyboard.press('ArrowLeft');
+  const left = await until((o) => Number(document.body.dataset.order) === o, o0);
+  check('right and left step the order', right && left, `from ${o0} to ${(await data()).order}`);
+  const muteState = () => page.evaluate(() => [...document.querySelectorAll('.strip[data-channel]')]
+    .filter((s) => s.classList.contains('muted')).map((s) => Number(s.dataset.channel)).join(','));
+  await page.keyboard.press('1');
+  await page.keyboard.press('0');
+  const muted = await muteState();
+  await page.keyboard.press('1');
+  await page.keyboard.press('0');
+  check('1 and 0 mute channels 1 and 10 (and again unmute)', muted === '0' && (await muteState()) === '',
+    `muted ${muted} then "${await muteState()}"`);
+  await page.keyboard.press('-');
+  const vdown = await page.$eval('#volume', (v) => Number(v.value));
+  await page.keyboard.press('+');
+  await page.keyboard.press('l');
+  const looped = await page.$eval('#loop', (l) => l.checked);
+  await page.keyboard.press('l');
+  check('- and + step the volume, l loops', vdown === 56 && (await page.$eval('#volume', (v) => Number(v.value))) === 64
+    && looped && !(await page.$eval('#loop', (l) => l.checked)), `volume ${vdown}, loop ${looped}`);
+
+  // 5. The seek bar, dragged: the status lands within one row of the target.
+  const bar = await (await page.$('#seek')).boundingBox();
+  await page.mouse.move(bar.x + bar.width * 0.1, bar.y + bar.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(bar.x + bar.width * 0.4, bar.y + bar.height / 2, { steps: 5 });
+  await page.mouse.move(bar.x + bar.width * 0.62, bar.y + bar.height / 2, { steps: 5 });
+  await page.mouse.up();
+  const target = await page.$eval('#seek', (s) => Number(s.value));
+  const landed = await until((t) => Math.abs(Number(document.body.dataset.pos) - t) <= 1, target, 3000);
+  const max = await page.$eval('#seek', (s) => Number(s.max));
+  check('dragging the seek bar lands within one row of the target', landed && target > max * 0.5,
+    `target ${target} of ${max}, status at ${(await data()).pos} (order ${(await data()).order} row ${(await data()).row})`);
+
+  // 6. A refused file while a song plays: the song plays on with its controls.
   const bad = path.join(site, 'notasong.xm');
   writeFileSync(bad, 'This is a text file, not a module.\n');
-  await page.$('#file').then((h) => h.uploadFile(bad));
-  const refused = await page.waitForFunction(() => document.body.dataset.state === 'refused', { timeout: 5000 })
-    .then(() => true, () => false);
-  const text = await page.evaluate(() => document.getElementById('message').textContent);
-  check('a refused file shows its reason', refused && /notasong\.xm: .*not a module/.test(text), text);
+  const title = await page.$eval('#title', (t) => t.textContent);
+  await (await page.$('#file')).uploadFile(bad);
+  await until(() => document.querySelector('#messages .error'));
+  const fr = await frames();
+  const goes = await until((f) => Number(document.body.dataset.frames) > f + 8820, fr);
+  const m1 = await messages();
+  const shown = await page.evaluate(() => !document.getElementById('player').hidden && document.body.dataset.state === 'playing');
+  check('a refused file while playing: its reason, and the song plays on with its controls',
+    goes && shown && m1.length === 1 && m1[0].kind === 'error' && /^notasong\.xm: .*not a module/.test(m1[0].text)
+    && m1[0].text.includes(`${path.basename(songs[0].file)} plays on`) && (await page.$eval('#title', (t) => t.textContent)) === title,
+    JSON.stringify(m1));
   await page.screenshot({ path: path.join(site, 'refused.png') });
+
+  // 7. Above 256 MiB: refused before any of it is read (a sparse file, nothing on disk).
+  const big = path.join(site, 'big.xm');
+  execFileSync('truncate', ['-s', String(300 * 1024 * 1024), big]);
+  await (await page.$('#file')).uploadFile(big);
+  await until(() => /big\.xm/.test(document.getElementById('messages').textContent));
+  const m2 = await messages();
+  const reads = await page.evaluate(() => window.bigReads);
+  check('a file above 256 MiB is refused unread, with the desktop message', reads === 0 && m2.length === 1
+    && m2[0].text.startsWith('cannot read big.xm: larger than 256 MiB') && (await data()).state === 'playing',
+    `${JSON.stringify(m2)}, ${reads} reads`);
+  unlinkSync(big);
+
+  // 8. Several files queue; n and p pass over a refused one, as trsplay does.
+  await (await page.$('#file')).uploadFile(song('milky.xm'), bad, song('spy_versus_spy.xm'));
+  const titleIs = (f) => until((f) => document.querySelector('#queue li.current')?.textContent.includes(f)
+    && document.body.dataset.state === 'playing', f);
+  const t1 = await titleIs('milky.xm');
+  const queued = await page.$$eval('#queue li', (l) => l.length);
+  await page.keyboard.press('n');
+  const t2 = await titleIs('spy_versus_spy.xm');
+  const marked = await page.$$eval('#queue li', (l) => l.map((li) => li.className).join(','));
+  await page.keyboard.press('p');
+  const t3 = await titleIs('milky.xm');
+  check('three chosen files queue; n and p pass over the refused one', t1 && queued === 3 && t2 && t3
+    && marked === ',refused,current', `queue ${queued} [${marked}], ${await page.$eval('#queue', (q) => q.textContent)}`);
+
+  // 9. Dropped files queue too; a warning is styled apart from an error.
+  await page.evaluate(async (names) => {
+    const dt = new DataTransfer();
+    for (const n of names) dt.items.add(new File([await (await fetch(`songs/${n}`)).arrayBuffer()], n));
+    document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+  }, ['2t2m_spa.xm', 'JUHO_-_Ihana_paiva.xm', 'sample-ping-pong.xm']);
+  const dropped = await until(() => document.querySelectorAll('#queue li').length === 3
+    && document.querySelector('#queue li.current')?.textContent.includes('2t2m_spa.xm') && document.body.dataset.state === 'playing');
+  check('dropped files queue and the first plays', dropped, await page.$eval('#queue', (q) => q.textContent));
+  await page.click('#nextfile');
+  await until(() => document.querySelector('#messages .warning'));
+  const styles = await page.evaluate(() => {
+    const w = document.querySelector('#messages .warning');
+    const e = document.createElement('p');
+    e.className = 'message error';
+    document.getElementById('messages').appendChild(e);
+    const r = [getComputedStyle(w).backgroundColor, getComputedStyle(e).backgroundColor, w.textContent];
+    e.remove();
+    return r;
+  });
+  check('a warning shows in its own style, apart from errors', styles[0] !== styles[1]
+    && /^JUHO_-_Ihana_paiva\.xm: warning: /.test(styles[2]), JSON.stringify(styles));
+
+  // 10. A play-once song that ends: Play plays it again.
+  await page.keyboard.press('n');
+  const endedOnce = await until(() => document.body.dataset.state === 'ended', null, 10000);
+  await page.click('#play');
+  const again = await until(() => document.body.dataset.state === 'playing' && Number(document.body.dataset.frames) > 8820
+    && Number(document.body.dataset.peak) > 0);
+  const endedTwice = await until(() => document.body.dataset.state === 'ended', null, 10000);
+  await page.keyboard.press('ArrowLeft');
+  const byOrder = await until(() => document.body.dataset.state === 'playing' && Number(document.body.dataset.frames) > 4410);
+  check('after the end Play plays the song again, and so does an order key', endedOnce && again && endedTwice && byOrder,
+    JSON.stringify(await data()));
+
+  // 11. Meters: a dB scale, bars that read, labels that do not cover them.
+  await page.click('#prevfile');
+  await page.click('#prevfile');
+  await until(() => document.querySelector('#queue li.current')?.textContent.includes('2t2m_spa.xm')
+    && Number(document.body.dataset.frames) > 88200, null, 10000);
+  const levels = await page.$$eval('.strip', (s) => s.map((m) => Number(m.dataset.level)));
+  const scale = await page.$$eval('.scale span', (s) => s.map((t) => t.textContent));
+  check('meters read on a dB scale (32 strips and the output pair)', levels.length === 34
+    && Math.max(...levels.slice(0, 32)) > 0.4 && levels[32] > 0.4 && scale.includes('0 dB') && scale.includes('-24'),
+    `levels ${levels.join(' ')}`);
+
+  // 12. Layout from 360 px up: no two labels, meters or controls overlap, nothing off the page.
+  for (const width of [360, 390, 1280]) {
+    await page.setViewport({ width, height: 900 });
+    await sleep(400);
+    const r = await page.evaluate(() => {
+      const sel = 'h1, .lead, .drop span, .message, h2, .status > span, #seek, .controls > button, .controls > label,'
+        + '.scale span, .strip .bar, .strip .label, .keys, #queue button, #queue .why, .side h3, .facts dt, .facts dd, .names';
+      const boxes = [...document.querySelectorAll(sel)].filter((e) => e.offsetParent !== null)
+        .map((e) => ({ e, b: e.getBoundingClientRect() }));
+      const name = (e) => `${e.tagName.toLowerCase()}${e.id ? '#' + e.id : ''}.${e.className}"${e.textContent.slice(0, 12)}"`;
+      const hits = [];
+      for (let i = 0; i < boxes.length; i++)
+        for (let j = i + 1; j < boxes.length; j++) {
+          const a = boxes[i].b, b = boxes[j].b;
+          const w = Math.min(a.right, b.right) - Math.max(a.left, b.left), h = Math.min(a.bottom, b.bottom) - Math.max(a.top, b.top);
+          if (w > 0.5 && h > 0.5) hits.push(`${name(boxes[i].e)} / ${name(boxes[j].e)}`);
+        }
+      const off = boxes.filter(({ b }) => b.left < 0 || b.right > innerWidth + 0.5).map(({ e }) => name(e));
+      return { n: boxes.length, hits, off, scroll: document.documentElement.scrollWidth, rows: document.getElementById('meters').dataset.rows };
+    });
+    check(`at ${width} px no labels, meters or controls overlap`, r.hits.length === 0 && r.off.length === 0 && r.scroll <= width,
+      `${r.n} boxes, meter rows ${r.rows}; ${[...r.hits, ...r.off.map((o) => 'off the page: ' + o)].slice(0, 6).join('; ')}`);
+    if (width !== 360) await page.screenshot({ path: path.join(site, `page-${width}.png`), fullPage: true });
+  }
+
+  // 13. An S3M module plays in the page, its names in the panel.
+  const s3m = songs.find((x) => x.name.endsWith('.s3m'));
+  await page.setViewport({ width: 1280, height: 900 });
+  await (await page.$('#file')).uploadFile(path.join(site, s3m.file));
+  const s3mplays = await until((n) => document.querySelector('[data-fact=file]')?.textContent === n && document.body.dataset.state === 'playing'
+    && Number(document.body.dataset.frames) > 22050 && Number(document.body.dataset.peak) > 0, s3m.name, 10000);
+  check(`an S3M module (${s3m.name}) plays in the page`, s3mplays, JSON.stringify(await data()));
+  check('the panel names an S3M module\'s title and samples as the file does',
+    ...await panelMatches(s3mnames(readFileSync(path.join(site, s3m.file))), 'S3M',
+      await page.$eval('[data-fact=channels]', (c) => c.textContent)));
+
+  // And MOD modules, with and without a signature.
+  for (const mod of songs.filter((x) => /\.mod$/i.test(x.name)).slice(0, 2)) {
+    await (await page.$('#file')).uploadFile(path.join(site, mod.file));
+    const modplays = await until((n) => document.querySelector('[data-fact=file]')?.textContent === n
+      && document.body.dataset.state === 'playing' && Number(document.body.dataset.frames) > 22050 && Number(document.body.dataset.peak) > 0,
+    mod.name, 10000);
+    check(`a MOD module (${mod.name}) plays in the page`, modplays, JSON.stringify(await data()));
+    check(`the panel names ${mod.name}'s title and samples as the file does`,
+      ...await panelMatches(modnames(readFileSync(path.join(site, mod.file))), 'MOD',
+        await page.$eval('[data-fact=channels]', (c) => c.textContent)));
+  }
+
+  // 14. A TRS image plays as it is; it carries no names, and the panel says only what it knows.
+  await page.evaluate(async (file) => {
+    const { TrsPlayer } = await import('./trsplayer.js');
+    const p = await TrsPlayer.create();
+    const image = p.prepare(new Uint8Array(await (await fetch(file)).arrayBuffer())).image;
+    const dt = new DataTransfer();
+    dt.items.add(new File([image], 'theday.trs'));
+    document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+  }, songs[0].file);
+  const trsplays = await until(() => document.querySelector('[data-fact=file]')?.textContent === 'theday.trs'
+    && document.body.dataset.state === 'playing' && Number(document.body.dataset.frames) > 22050, null, 10000);
+  const trsfacts = await page.evaluate(() => [document.getElementById('title').textContent,
+    document.querySelector('[data-fact=format]').textContent, document.getElementById('instbox').hidden]);
+  check('a TRS image plays, named by its file, the panel without names', trsplays
+    && JSON.stringify(trsfacts) === '["theday.trs","TRS image",true]', JSON.stringify(trsfacts));
 
   check('no errors in the page', errors.length === 0, errors.join(' | '));
 } catch (err) {
