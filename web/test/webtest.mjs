@@ -364,7 +364,8 @@ try {
   await (await page.$('#file')).uploadFile(path.join(site, s3m.file));
   const s3mplays = await until((n) => document.querySelector('[data-fact=file]')?.textContent === n && document.body.dataset.state === 'playing'
     && Number(document.body.dataset.frames) > 22050 && Number(document.body.dataset.peak) > 0, s3m.name, 10000);
-  check(`an S3M module (${s3m.name}) plays in the page`, s3mplays, JSON.stringify(await data()));
+  const s3mrules = await page.$eval('#mode', (m) => m.textContent);
+  check(`an S3M module (${s3m.name}) plays in the page, by S3M rules`, s3mplays && s3mrules === 'S3M rules', `${s3mrules}, ${JSON.stringify(await data())}`);
   check('the panel names an S3M module\'s title and samples as the file does',
     ...await panelMatches(s3mnames(readFileSync(path.join(site, s3m.file))), 'S3M',
       await page.$eval('[data-fact=channels]', (c) => c.textContent)));
@@ -375,7 +376,8 @@ try {
     const modplays = await until((n) => document.querySelector('[data-fact=file]')?.textContent === n
       && document.body.dataset.state === 'playing' && Number(document.body.dataset.frames) > 22050 && Number(document.body.dataset.peak) > 0,
     mod.name, 10000);
-    check(`a MOD module (${mod.name}) plays in the page`, modplays, JSON.stringify(await data()));
+    const rules = await page.$eval('#mode', (m) => m.textContent);
+    check(`a MOD module (${mod.name}) plays in the page, by MOD rules`, modplays && rules === 'MOD rules', `${rules}, ${JSON.stringify(await data())}`);
     check(`the panel names ${mod.name}'s title and samples as the file does`,
       ...await panelMatches(modnames(readFileSync(path.join(site, mod.file))), 'MOD',
         await page.$eval('[data-fact=channels]', (c) => c.textContent)));
