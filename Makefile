@@ -81,12 +81,14 @@ footprint:
 	scripts/footprint.sh $(FOOTPRINT_BUILD) $(FOOTPRINT_LIMIT)
 
 # How close the corpus songs play to libxmp and libopenmpt, in the classic and
-# the tracker-faithful mode (not part of the tests; figures in bench/FIDELITY.md).
+# the tracker-faithful mode (not part of the tests; figures in bench/FIDELITY.md),
+# then the trackers' own test modules through the judge, with the peers' counts.
 fidelity:
 	scripts/deps.sh build fidelity
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DTRS_TESTS=OFF -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fidelity
 	$(BENCH_BUILD)/fidelity/fidelity -j $(JOBS)
+	$(BENCH_BUILD)/fidelity/fidelity --cases
 
 # Long local fuzzing (clang, libFuzzer, sanitizers): FUZZ_SECONDS per target.
 FUZZ_SECONDS ?= 1800

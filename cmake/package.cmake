@@ -2,7 +2,8 @@
 # programs, the libraries with their headers, the pkg-config and CMake package
 # files and the licence, all that cmake --install installs, under /usr.
 # trsplay is installed here, once its folder has defined it.
-if(TARGET trsplay)
+include(GNUInstallDirs)
+if(TARGET trsplay AND NOT WIN32)
   install(TARGETS trsplay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
