@@ -37,14 +37,16 @@ trap cleanup EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 soundserver_start "$work" || fail "the sound server did not start"
 
+# The tmux terminal of the terminal, sizes and names modes.
+t() { tmux -L trsplay "$@"; }
+pane() { t capture-pane -p -t play; }
+waitfor() {
+  for _ in $(seq 100); do pane | grep -qE "$1" && return 0; sleep 0.1; done
+  pane; fail "no '$1' on the terminal ($2)"
+}
+
 case "$mode" in
 terminal)
-  t() { tmux -L trsplay "$@"; }
-  pane() { t capture-pane -p -t play; }
-  waitfor() {
-    for _ in $(seq 100); do pane | grep -qE "$1" && return 0; sleep 0.1; done
-    pane; fail "no '$1' on the terminal ($2)"
-  }
   field() { pane | grep -oE "$1 [0-9]+" | head -1 | grep -oE '[0-9]+$'; }
   modes="stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo)' | tr '\n' ' '; echo"
   printf '%s\n' "$modes" "\"$trsplay\" \"$song\"" 'echo EXIT=$?' "$modes" 'echo END' 'sleep 60' >"$work/session.sh"
@@ -127,12 +129,6 @@ files)
   grep -q $'\e' "$work/out.txt" && fail "terminal control codes without a terminal"
   ;;
 sizes)
-  t() { tmux -L trsplay "$@"; }
-  pane() { t capture-pane -p -t play; }
-  waitfor() {
-    for _ in $(seq 100); do pane | grep -qE "$1" && return 0; sleep 0.1; done
-    pane; fail "no '$1' on the terminal ($2)"
-  }
   history() { t display-message -p -t play '#{history_size}'; }
   narrow() {  # no line as wide as the terminal, on whatever it shows now
     pane | awk -v w="$1" 'length >= w { bad = 1 } END { exit bad }' || { pane; fail "a line $1 columns wide or more"; }
@@ -163,12 +159,6 @@ sizes)
   done
   ;;
 names)
-  t() { tmux -L trsplay "$@"; }
-  pane() { t capture-pane -p -t play; }
-  waitfor() {
-    for _ in $(seq 100); do pane | grep -qE "$1" && return 0; sleep 0.1; done
-    pane; fail "no '$1' on the terminal ($2)"
-  }
   name=$(printf 'x\033]0;PWNED\007\033[2J\033[31mRED.xm')
   cp "$song" "$work/$name"
   printf '%s\n' 'echo before' "cd \"$work\"" "\"$trsplay\" -l x*RED.xm" 'echo EXIT=$?' 'sleep 60' >"$work/session.sh"

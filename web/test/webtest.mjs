@@ -10,6 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync, unlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { modtext } from '../modtext.js';
 
 const [url, site] = process.argv.slice(2);
 const songs = JSON.parse(readFileSync(path.join(site, 'songs.json'), 'utf8'));
@@ -22,13 +23,14 @@ function check(name, ok, detail = '') {
 }
 
 // Title and instrument and sample names straight from an XM file's records:
-// name fields cut at a zero byte, without the spaces that pad them.
+// name fields cut at a zero byte, without the spaces that pad them, shown as
+// the page shows a module's bytes (modtext).
 function xmnames(buf) {
   const name = (o, n) => {
     let e = o;
     while (e < o + n && buf[e] !== 0) e++;
     while (e > o && buf[e - 1] === 32) e--;
-    return buf.subarray(o, e).toString('latin1');
+    return modtext(buf.subarray(o, e).toString('latin1'));
   };
   const u16 = (o) => buf.readUInt16LE(o), u32 = (o) => buf.readUInt32LE(o);
   let at = 60 + u32(60);
@@ -52,7 +54,7 @@ function s3mnames(buf) {
     let e = o;
     while (e < o + n && buf[e] !== 0) e++;
     while (e > o && buf[e - 1] === 32) e--;
-    return buf.subarray(o, e).toString('latin1');
+    return modtext(buf.subarray(o, e).toString('latin1'));
   };
   const orders = buf.readUInt16LE(0x20), count = buf.readUInt16LE(0x22), instruments = [];
   for (let i = 0; i < count; i++) {
@@ -60,6 +62,20 @@ function s3mnames(buf) {
     instruments.push({ name: at && at + 0x50 <= buf.length ? name(at + 0x30, 28) : '', samples: [] });
   }
   return { title: name(0, 28), instruments };
+}
+
+// And from a MOD file: its title and sample names (15 samples without a signature at 1080).
+function modnames(buf) {
+  const name = (o, n) => {
+    let e = o;
+    while (e < o + n && buf[e] !== 0) e++;
+    while (e > o && buf[e - 1] === 32) e--;
+    return modtext(buf.subarray(o, e).toString('latin1'));
+  };
+  const sig = buf.subarray(1080, 1084).toString('latin1');
+  const count = /^[\x20-\x7e]{4}$/.test(sig) ? 31 : 15, instruments = [];
+  for (let i = 0; i < count; i++) instruments.push({ name: name(20 + 30 * i, 22), samples: [] });
+  return { title: name(0, 20), instruments };
 }
 
 function chromium() {
@@ -171,8 +187,8 @@ try {
       format: document.querySelector('[data-fact=format]').textContent,
       channels: document.querySelector('[data-fact=channels]').textContent,
       instruments: [...document.querySelectorAll('#instruments > li')].map((li) => ({
-        name: li.querySelector('.iname').textContent.replace(/\u00a0/g, ''),
-        samples: [...li.querySelectorAll('.snames li')].map((s) => s.textContent.replace(/\u00a0/g, '')),
+        name: li.querySelector('.iname').textContent,
+        samples: [...li.querySelectorAll('.snames li')].map((s) => s.textContent),
       })),
     }));
     const same = panel.title === (want.title || '(none)') && panel.format === format && panel.channels === String(channels)
@@ -348,10 +364,40 @@ try {
   await (await page.$('#file')).uploadFile(path.join(site, s3m.file));
   const s3mplays = await until((n) => document.querySelector('[data-fact=file]')?.textContent === n && document.body.dataset.state === 'playing'
     && Number(document.body.dataset.frames) > 22050 && Number(document.body.dataset.peak) > 0, s3m.name, 10000);
-  check(`an S3M module (${s3m.name}) plays in the page`, s3mplays, JSON.stringify(await data()));
+  const s3mrules = await page.$eval('#mode', (m) => m.textContent);
+  check(`an S3M module (${s3m.name}) plays in the page, by S3M rules`, s3mplays && s3mrules === 'S3M rules', `${s3mrules}, ${JSON.stringify(await data())}`);
   check('the panel names an S3M module\'s title and samples as the file does',
     ...await panelMatches(s3mnames(readFileSync(path.join(site, s3m.file))), 'S3M',
       await page.$eval('[data-fact=channels]', (c) => c.textContent)));
+
+  // And MOD modules, with and without a signature.
+  for (const mod of songs.filter((x) => /\.mod$/i.test(x.name)).slice(0, 2)) {
+    await (await page.$('#file')).uploadFile(path.join(site, mod.file));
+    const modplays = await until((n) => document.querySelector('[data-fact=file]')?.textContent === n
+      && document.body.dataset.state === 'playing' && Number(document.body.dataset.frames) > 22050 && Number(document.body.dataset.peak) > 0,
+    mod.name, 10000);
+    const rules = await page.$eval('#mode', (m) => m.textContent);
+    check(`a MOD module (${mod.name}) plays in the page, by MOD rules`, modplays && rules === 'MOD rules', `${rules}, ${JSON.stringify(await data())}`);
+    check(`the panel names ${mod.name}'s title and samples as the file does`,
+      ...await panelMatches(modnames(readFileSync(path.join(site, mod.file))), 'MOD',
+        await page.$eval('[data-fact=channels]', (c) => c.textContent)));
+  }
+
+  // 14. A TRS image plays as it is; it carries no names, and the panel says only what it knows.
+  await page.evaluate(async (file) => {
+    const { TrsPlayer } = await import('./trsplayer.js');
+    const p = await TrsPlayer.create();
+    const image = p.prepare(new Uint8Array(await (await fetch(file)).arrayBuffer())).image;
+    const dt = new DataTransfer();
+    dt.items.add(new File([image], 'theday.trs'));
+    document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+  }, songs[0].file);
+  const trsplays = await until(() => document.querySelector('[data-fact=file]')?.textContent === 'theday.trs'
+    && document.body.dataset.state === 'playing' && Number(document.body.dataset.frames) > 22050, null, 10000);
+  const trsfacts = await page.evaluate(() => [document.getElementById('title').textContent,
+    document.querySelector('[data-fact=format]').textContent, document.getElementById('instbox').hidden]);
+  check('a TRS image plays, named by its file, the panel without names', trsplays
+    && JSON.stringify(trsfacts) === '["theday.trs","TRS image",true]', JSON.stringify(trsfacts));
 
   check('no errors in the page', errors.length === 0, errors.join(' | '));
 } catch (err) {
