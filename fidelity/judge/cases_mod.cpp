@@ -86,7 +86,7 @@ std::vector<std::vector<int16_t>> modvoices(const std::vector<uint8_t> &b) {
         const int finetune = ((b[20 + 30 * s + 24] & 15) ^ 8) - 8;  // eighths of a semitone
         const double rate = 3546895.0 / (period[s + 1] ? period[s + 1] : 428) / 44100 * pow(2.0, finetune / 96.0);
         std::vector<int16_t> v;
-        for (double k = 0; k < len && at + static_cast<size_t>(k) < b.size(); k += rate)
+        for (double k = 0; k < static_cast<double>(len) && at + static_cast<size_t>(k) < b.size(); k += rate)
             v.push_back(static_cast<int16_t>(static_cast<int8_t>(b[at + static_cast<size_t>(k)]) * 256));
         out.push_back(v);
         at += len;
