@@ -8,6 +8,7 @@
 
 #include "convstate.h"
 #include "modformat.h"
+#include "modtiming.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ void convertmod(convstate &cs, const modvariant &v) {
     h.restart = nsmp == 31 && v.kind != modkind::protracker && song[1] < songlen ? song[1] : 0;
     h.initspeed = 6;
     h.inittempo = 125;
-    h.flags = static_cast<uint16_t>(TRS_TRACKER_MOD | TRS_FLAG_FAITHFUL | TRS_FLAG_FIXEDPAN |
+    h.flags = static_cast<uint16_t>(unsigned{TRS_TRACKER_MOD} | TRS_FLAG_FAITHFUL | TRS_FLAG_FIXEDPAN |
                                     (cs.opt.delta ? TRS_FLAG_DELTA : 0));
     h.minpitch = TRS_AMIGA_MINPITCH;
     h.maxpitch = TRS_AMIGA_MAXPITCH;
@@ -157,6 +158,18 @@ void convertmod(convstate &cs, const modvariant &v) {
     cs.insmap[0] = 0;
     cs.samples.clear();
     uint64_t datapos = hdrlen + patbytes(stored, channels);
+    if (datapos + smpbytes > size + smpbytes / 4 && datapos + smpbytes / 2 <= size) {
+        // Some writers stored the lengths in bytes where words belong: then
+        // far more is missing than a cut file loses, and the data the file
+        // holds is what the halved lengths take.
+        cs.warnings.push_back("warning: the sample lengths are twice what the file holds: taken as bytes\r\n");
+        for (modsample &m : smp) {
+            m.length /= 2;
+            m.loopstart /= 2;
+            m.looplen /= 2;
+        }
+        smpbytes /= 2;
+    }
     const uint64_t dataend = datapos + smpbytes;
     if (dataend > size) {
         cs.warnings.push_back("warning: source ends " + std::to_string(dataend - size) +
@@ -219,6 +232,11 @@ void convertmod(convstate &cs, const modvariant &v) {
 
     // Patterns.
     const bool amiga = v.kind != modkind::pc;
+    modflow flow;
+    flow.channels = outchannels;
+    flow.songlen = songlen;
+    flow.orders = h.orders;
+    flow.fx.assign(patterns, std::vector<uint16_t>(size_t{MOD_ROWS} * outchannels));
     std::vector<uint8_t> rec;
     for (unsigned p = 0; p < patterns; p++) {
         rec.assign(4, 0);
@@ -232,15 +250,16 @@ void convertmod(convstate &cs, const modvariant &v) {
                 const uint8_t *c = in.at(hdrlen + patbytes(stp, channels) +
                                          (uint64_t{row} * channels + sch) * MOD_CELL);
                 const unsigned ins = (c[0] & 0xF0) | c[2] >> 4;
-                uint8_t note = periodnote((c[0] & 0x0F) << 8 | c[1]);
+                uint8_t note = periodnote(static_cast<unsigned>((c[0] & 0x0F) << 8 | c[1]));
                 uint8_t fx = c[2] & 0x0F, param = c[3];
+                flow.fx[p][row * outchannels + ch] = static_cast<uint16_t>(fx << 8 | param);
                 if (fx == TRS_FX_XMEXTENDED) {
                     fx = static_cast<uint8_t>(TRS_FX_E + (param >> 4));
                     param &= 0x0F;
                 }
                 // The Amiga trackers give 8xx and E8x no meaning; E0x switches
                 // the Amiga's output filter, which is not played.
-                if ((amiga && (fx == TRS_FX_SETPAN || fx == TRS_FX_E + TRS_EX_SETPAN)) || fx == TRS_FX_E) {
+                if ((amiga && (fx == TRS_FX_SETPAN || fx == unsigned{TRS_FX_E} + TRS_EX_SETPAN)) || fx == TRS_FX_E) {
                     fx = 0;
                     param = 0;
                 }
@@ -262,5 +281,8 @@ void convertmod(convstate &cs, const modvariant &v) {
         }
         cs.hdr.pattab[p] = appendout(cs, rec.data(), rec.size());
     }
+    // The Amiga trackers before CIA timing counted ticks in frames of the
+    // display: a song that only ends in reason that way was written so.
+    if (amiga && playsinvblank(flow)) cs.hdr.flags |= TRS_FLAG_MODVBLANK;
     convertsamples(cs);
 }

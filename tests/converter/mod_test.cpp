@@ -164,6 +164,32 @@ TEST(Mod, SamplesInWordsWithProTrackersLoops) {
     }
 }
 
+// A song that lasts 8 minutes or more with CIA tempos and less when every
+// Fxx sets the speed was written for vblank timing.
+TEST(Mod, VblankSongsToldByTheirLength) {
+    struct {
+        const char *what;
+        std::vector<modcell> row0;  // channels 0.. of row 0
+        int orders;
+        bool vblank;
+    } cases[] = {
+        {"10 minutes with CIA, under 3 in vblank", {{0, 0, 0xF, 0x1F}, {0, 0, 0xF, 0x20}}, 4, true},
+        {"only speeds: the same either way", {{0, 0, 0xF, 0x1F}}, 60, false},
+        {"short either way", {{0, 0, 0xF, 0x1F}, {0, 0, 0xF, 0x20}}, 1, false},
+        {"stopped by F00 first", {{0, 0, 0xF, 0x1F}, {0, 0, 0xF, 0x20}, {0, 0, 0xF, 0x00}}, 4, false},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.what);
+        modsong m = onesample();
+        for (size_t ch = 0; ch < t.row0.size(); ch++) m.patterns[0].set(0, static_cast<int>(ch), t.row0[ch]);
+        m.orders.assign(static_cast<size_t>(t.orders), 0);
+        m.patterns[0].set(63, 3, modcell{0, 0, 0xD, 0});  // every order plays the pattern once
+        auto c = convmod(modtest::buildmod(m));
+        ASSERT_EQ(c.r.error, "");
+        EXPECT_EQ((c.hdr.flags & TRS_FLAG_MODVBLANK) != 0, t.vblank);
+    }
+}
+
 // Damaged files: each refused with its reason, or played as the peers play it (with a warning).
 TEST(Mod, DamagedFiles) {
     const std::vector<uint8_t> good = modtest::buildmod(onesample());
@@ -189,6 +215,8 @@ TEST(Mod, DamagedFiles) {
          {"warning: source ends 10 bytes early, in the sample data: the missing points play as silence\r\n"}},
         {"sample lengths past the file", with([](modsong &m) { m.samples[0].lengthwords = 40000; }), "",
          {"warning: source ends 79936 bytes early, in the sample data: the missing points play as silence\r\n"}},
+        {"lengths in bytes", with([](modsong &m) { m.samples[0].lengthwords = 64; }), "",
+         {"warning: the sample lengths are twice what the file holds: taken as bytes\r\n"}},
         {"trailing bytes", [&] { auto b = good; b.resize(b.size() + 5, 0); return b; }(), "",
          {"warning: 5 bytes after the last sample ignored\r\n"}},
         {"song length 0", with([](modsong &m) { m.songlen = 0; }), "no orders (the song length is 0)\r\n", {}},
