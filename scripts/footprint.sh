@@ -14,6 +14,7 @@ mapfile -t objs <"$build/engine/trsengine_objects.txt"  # the objects the whole 
 # with the XM rule sets.
 groups=(
   "the trs_* calls|player.cpp"
+  "the ProTracker rule set|protracker.cpp fx_protracker.cpp"
 )
 rest="the engine with the XM rule sets"
 
