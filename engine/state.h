@@ -40,7 +40,8 @@ typedef struct chanstate {
     uint8_t smpflags;            /* TRS_SMP_*: 0x04 16-bit, 0x08 loop, 0x10 ping-pong, 0x20 backwards (mixer only) */
     uint8_t finalpan;            /* 0 left .. 255 right */
     uint8_t vol;                 /* 0..64 */
-    uint8_t curvol;              /* this tick; 0..128 after the per-tick scaling */
+    uint8_t curvol;              /* this tick as the commands leave it, 0..64 (faithful: 0xFF while none set it) */
+    uint8_t outvol;              /* this tick after the update: 0..128, the mixer's scale before muting */
     uint8_t pan;                 /* 0..255, from initpan at start */
     uint8_t curpan;              /* this tick: 0 left .. 255 right */
     uint8_t instnum;             /* current instrument 1..insnum, 0 = none yet */
