@@ -137,7 +137,6 @@ typedef struct playstate {
     uint32_t nextorder;          /* pending order, TRS_NONE32 = none; start: n */
     uint32_t nextrow;            /* row where the pending order begins; start: 0 */
     uint8_t patdelay;            /* row-long waits left; survives startplay */
-    uint8_t faithful;            /* 1: the mixer's panning of the faithful rule set, set by its load */
     uint32_t patrows;            /* rows of the current pattern */
     uint32_t tempo;              /* BPM; start: inittempo */
     uint32_t breakrow;           /* row where the next pattern starts when this one runs out; start: 0 */
