@@ -661,8 +661,14 @@ void print(const std::vector<figures> &all) {
 
 }  // namespace
 
+// The songs of the formats this engine plays under dir (names compared without regard to case).
+void addsongs(const std::string &dir, std::vector<std::string> &files) {
+    for (const char *ext : {".xm", ".mod", ".wow"})
+        for (std::string &f : fileio::findfiles(dir, ext)) files.push_back(std::move(f));
+}
+
 int main(int argc, char **argv) {
-    std::string dir = TRS_CORPUS "/songs";
+    std::string dir;
     int jobs = 4;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -677,9 +683,17 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
-    std::vector<std::string> files = fileio::findfiles(dir, ".xm");
+    std::vector<std::string> files;
+    if (dir.empty()) {
+        // The corpus's XM songs, then its MOD songs, named from the corpus root.
+        dir = TRS_CORPUS;
+        addsongs(dir + "/songs", files);
+        addsongs(dir + "/mod/songs", files);
+    } else {
+        addsongs(dir, files);
+    }
     if (files.empty()) {
-        fprintf(stderr, "fidelity: no XM songs under %s\n", dir.c_str());
+        fprintf(stderr, "fidelity: no songs under %s\n", dir.c_str());
         return 1;
     }
     print(measureall(dir, files, jobs));

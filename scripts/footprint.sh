@@ -6,8 +6,8 @@
 # within LIMIT bytes (exit 1 past it).
 set -euo pipefail
 build=$1 limit=$2
-objdir=$build/engine/CMakeFiles/trsengineparts.dir
 whole=$build/engine/trsengine_public.o
+mapfile -t objs <"$build/engine/trsengine_objects.txt"  # the objects the whole is linked from
 
 # Groups, first match wins: "label|file patterns". A new rule set or group of
 # calls adds its line here; the files no pattern names are the shared engine
@@ -22,7 +22,6 @@ bytes() {  # the counted sections of the objects named
 }
 
 declare -A group
-objs=("$objdir"/*.o)
 for o in "${objs[@]}"; do
   src=$(basename "$o" .o)
   label=$rest
@@ -35,17 +34,29 @@ for o in "${objs[@]}"; do
   group[$label]+="$o "
 done
 
-sum=0
-for label in "$rest" "${groups[@]%%|*}"; do
-  [ -n "${group[$label]:-}" ] || continue
-  # shellcheck disable=SC2086
-  n=$(bytes ${group[$label]})
-  sum=$((sum + n))
-  printf '%-40s %6d bytes\n' "$label" "$n"
-done
+# Each group's line is what it adds: the whole less the same objects linked
+# without it (code that several files share, inline functions and templates,
+# is then counted once, in the whole). The shared engine gets the rest.
+ld=$(sed -n 's/^CMAKE_LINKER:FILEPATH=//p' "$build/CMakeCache.txt")
 total=$(bytes "$whole")
-printf '%-40s %6d bytes\n' "alignment between the files" "$((total - sum))"
-printf '%-40s %6d bytes (limit %d)\n' "small engine, one object" "$total" "$limit"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+lines=() rest_n=$total
+for label in "${groups[@]%%|*}"; do
+  [ -n "${group[$label]:-}" ] || continue
+  others=()
+  for o in "${objs[@]}"; do
+    # shellcheck disable=SC2076
+    [[ " ${group[$label]}" == *" $o "* ]] || others+=("$o")
+  done
+  "${ld:-ld}" -r -o "$tmp/without.o" "${others[@]}"
+  n=$((total - $(bytes "$tmp/without.o")))
+  rest_n=$((rest_n - n))
+  lines+=("$(printf '%-40s %6d bytes' "$label" "$n")")
+done
+printf '%-40s %6d bytes\n' "$rest" "$rest_n"
+for l in "${lines[@]}"; do echo "$l"; done
+printf '%-40s %6d bytes (limit %d)\n' "the small engine" "$total" "$limit"
 if [ "$total" -gt "$limit" ]; then
   echo "footprint: the small engine is $((total - limit)) bytes over its limit" >&2
   exit 1

@@ -37,6 +37,8 @@ struct caseset {
 
 // OpenMPT's XM test cases (tests/openmpt-xm).
 extern const caseset openmptxm;
+// OpenMPT's MOD test cases (mod/tests-openmpt).
+extern const caseset openmptmod;
 
 // The case for a file name, or nullptr.
 const testcase *findcase(const caseset &set, const std::string &file);
