@@ -157,6 +157,9 @@ function showSong() {
   $('seek').max = Math.max(0, n - 1);
   $('seek').value = 0;
   Object.assign(document.body.dataset, { frames: 0, peak: 0, order: 0, row: 0, pos: 0 });
+  $('order').textContent = `0/${info.orders}`;
+  $('row').textContent = `0/${info.rows[0] ?? 0}`;
+  $('time').textContent = `0:00 / ${clock(info.seconds)}`;
   meters.build(info.channels);
   player.setLoop($('loop').checked);
 }
