@@ -52,12 +52,16 @@ void mixchannel(RUN run, const playstate *st, chanstate *c, uint32_t n, int32_t 
     // constant-power law of the songs that ask for it.
     uint32_t vol = c->finalvol;
     uint32_t lw = st->rules->panfull - c->finalpan, rw = c->finalpan;
+    uint32_t lp = vol * lw, rp = vol * rw;
     if (st->powerpan) {
-        lw = st->panpower[256 - c->finalpan];
-        rw = st->panpower[c->finalpan];
+        // The power table is finer (PANPOWER_SHIFT): its products are rounded
+        // back, so equal products (a pan step against a volume step) stay equal.
+        constexpr uint32_t half = 1u << (PANPOWER_SHIFT - 1);
+        lp = (vol * st->panpower[256 - c->finalpan] + half) >> PANPOWER_SHIFT;
+        rp = (vol * st->panpower[c->finalpan] + half) >> PANPOWER_SHIFT;
     }
-    int32_t lg = static_cast<int32_t>(vol * lw);
-    int32_t rg = static_cast<int32_t>(vol * rw);
+    int32_t lg = static_cast<int32_t>(lp);
+    int32_t rg = static_cast<int32_t>(rp);
     bool is16 = (c->smpflags & TRS_SMP_16BIT) != 0;
     if (!is16) {
         lg *= 256;  // 8-bit points are scaled up to the 16-bit range here

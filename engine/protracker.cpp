@@ -4,7 +4,6 @@
 // within the periods the module's tracker reaches, and every period played
 // at the Amiga's PAL clock.
 #include "protracker.h"
-#include "stages.h"
 
 extern "C" {
 
@@ -18,6 +17,13 @@ constexpr uint64_t PT_STEPNUM = 21589849812ull;
 
 void slidepitchpt(playstate *st, chanstate *ch, int32_t d) {
     ch->pitch = ch->curpitch = clamppitch(st, ch->pitch + d);
+}
+
+// The faithful update, whose step the PAL one then replaces: the same stages
+// in the same order, at the cost of one division a channel a tick.
+void updatept(playstate *st, chanstate *ch) {
+    updatefaithful(st, ch);
+    ptstepstage(st, ch);
 }
 
 void ptstepstage(playstate *, chanstate *ch) {
@@ -35,7 +41,6 @@ void loadpt(playstate *st) {
     // or the wider ones of the PC trackers); the faithful tables serve the
     // handlers kept from that rule set.
     st->powerpan = 0;
-    st->faithful = 1;
     buildpanpower(st->panpower);
     buildghost(&st->ghost);
     buildexptables(st);
@@ -67,7 +72,7 @@ constexpr ruleset protracker() {
     r.tick0[TRS_FX_E + TRS_EX_FINEVOLDOWN] = finevoldown0pt;
     // EFx inverts a loop in ProTracker: not played (no sync value either).
     r.tick0[TRS_FX_E + TRS_EX_SYNC] = fxnone;
-    r.update = updatestages<heldstage, fadestage, scalestage, faithfulenvstage, mixvaluestage, ptstepstage>;
+    r.update = updatept;
     r.slidepitch = slidepitchpt;
     r.load = loadpt;
     return r;

@@ -32,6 +32,7 @@ void finetune0pt(playstate *st, chanstate *ch, const rowcell *c);
 // a period at the Amiga's PAL clock.
 void slidepitchpt(playstate *st, chanstate *ch, int32_t d);
 void ptstepstage(playstate *st, chanstate *ch);
+void updatept(playstate *st, chanstate *ch);
 void loadpt(playstate *st);
 
 }  // extern "C"

@@ -3,7 +3,7 @@
 // silence until the volume changes, a glissando's note until the pitch moves),
 // the tracker's envelope rules (with envelopes that Lxx stopped), and the fine
 // step of the period the tracker's lookup plays.
-#include "xmfaithful.h"
+#include "faithful.h"
 #include "stages.h"
 
 // A point is reached on the tick its position names. Reaching the loop end
@@ -30,7 +30,7 @@ static int32_t envtickfaithful(const envview &e, uint32_t &pos, uint16_t &tick, 
 
 extern "C" {
 
-void heldstage(playstate *, chanstate *ch) {
+static void heldstage(playstate *, chanstate *ch) {
     // A tick on which no command set the volume plays what tremolo left, or
     // the lasting volume; any other volume ends tremolo's.
     if (ch->curvol == FAITHFUL_VOL_UNSET)
@@ -55,13 +55,13 @@ void heldstage(playstate *, chanstate *ch) {
     }
 }
 
-void faithfulenvstage(playstate *, chanstate *ch) {
+static void faithfulenvstage(playstate *, chanstate *ch) {
     if (ch->instptr != nullptr) envelopes(ch, ch->instptr, envtickfaithful, ch->envstop);
 }
 
 // The tracker's linear lookup plays periods to a sixteenth of a semitone (16
 // units here), a half rounded toward the lower tone.
-void finestepstage(playstate *st, chanstate *ch) {
+static void finestepstage(playstate *st, chanstate *ch) {
     ch->step = finestep(st, linearmode(st) ? foldlinear((ch->curpitch + 8) & ~15) : ch->curpitch);
 }
 

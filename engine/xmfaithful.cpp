@@ -29,11 +29,14 @@ void loadfaithful(playstate *st) {
         st->hdr.maxpitch = FAITHFUL_PERIODWRAP - 4 - base;
     // The songs the tracker saved take its constant-power panning.
     st->powerpan = (st->hdr.flags & TRS_FLAG_POWERPAN) != 0;
-    st->faithful = 1;
     buildpanpower(st->panpower);
     buildghost(&st->ghost);
     buildexptables(st);
 }
+
+// A whole number of frames per tick, as the tracker's replayer counts it:
+// 44100 * 5 / 2 / tempo, rounded down (903 frames at 122, not 903.69).
+uint32_t wholeticklength(const playstate *st) { return (44100u * 5u / 2u / st->tempo) << TICK_FRACBITS; }
 
 }  // extern "C"
 

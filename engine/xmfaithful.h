@@ -8,14 +8,6 @@
 #include "faithful.h"
 #include "xmclassic.h"
 
-extern "C" {
-// The faithful update's own stages (update_faithful.cpp): the values that
-// last past their effect, and the tracker's envelopes.
-void heldstage(playstate *st, chanstate *ch);
-void faithfulenvstage(playstate *st, chanstate *ch);
-void finestepstage(playstate *st, chanstate *ch);
-}
-
 constexpr ruleset xmfaithful() {
     ruleset r = xmclassic();
     r.pertick[TRS_FX_ARPEGGIO] = arpeggiotickf;
@@ -60,6 +52,7 @@ constexpr ruleset xmfaithful() {
     r.load = loadfaithful;
     // Pans p and 256 - p mirror, as in the tracker.
     r.panfull = 256;
+    r.ticklength = wholeticklength;
     return r;
 }
 
