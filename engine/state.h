@@ -68,6 +68,7 @@ typedef struct chanstate {
     uint8_t heldvol;             /* faithful: volume-column digit taken after the row tick */
     uint8_t outheld;             /* faithful: 1 while a glissando's note plays on, nothing moving the pitch */
     uint8_t envstop;             /* faithful: bit 0 volume, bit 1 panning envelope stopped past its end by Lxx */
+    uint16_t looporder;          /* the order whose E6x set loopcount running */
 
     /* reached seldom: behind the rest, where the displacements are long */
     int32_t outbase;             /* faithful: the channel pitch it was rounded from */
