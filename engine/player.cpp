@@ -156,10 +156,19 @@ void trs_get_status(const trs_player *p, trs_status *out) {
     memset(out, 0, sizeof *out);
     if (p == nullptr) return;
     const playstate *st = state(p);
-    out->order = st->order;
+    // A song started past its last order holds that index until its first
+    // tick moves it to the restart order: the status names the order that
+    // plays, and before the first frame that order's row count.
+    uint32_t order = st->order < st->hdr.ordnum ? st->order : st->hdr.restart;
+    out->order = order;
     out->row = st->row;
-    out->pattern = patternof(st, st->order);
+    out->pattern = patternof(st, order);
     out->rows = st->patrows;
+    if (st->playing != 0 && st->frame == 0 && loaded(st)) {
+        uint32_t rows;
+        memcpy(&rows, st->pataddr[out->pattern], sizeof rows);
+        out->rows = rows;
+    }
     out->orders = st->hdr.ordnum;
     out->channels = st->hdr.channels;
     out->speed = st->speed;
@@ -194,7 +203,7 @@ int trs_get_channel(const trs_player *p, uint32_t ch, trs_channel *out) {
     out->active = 1;
     out->note = c->lastnote;
     // The tick's volume is 0..128 at the song's own master volume: halved, held at 64.
-    out->volume = static_cast<uint8_t>(c->curvol / 2 > 64 ? 64 : c->curvol / 2);
+    out->volume = static_cast<uint8_t>(c->outvol / 2 > 64 ? 64 : c->outvol / 2);
     if (!muted) {
         // Peak 0..32768 times the mixer volume 0..128 (more above master 64), to 0..255.
         uint32_t level = static_cast<uint32_t>(peakahead(c)) * c->finalvol >> 14;
@@ -208,9 +217,9 @@ int trs_mute(trs_player *p, uint32_t ch, int muted) {
     playstate *st = state(p);
     uint32_t bit = 1u << ch;
     st->muted = muted != 0 ? st->muted | bit : st->muted & ~bit;
-    // At once, not only from the next tick: the tick's volume is in curvol.
+    // At once, not only from the next tick: the tick's volume is in outvol.
     chanstate *c = &st->chans[ch];
-    c->finalvol = muted != 0 ? 0 : c->curvol;
+    c->finalvol = muted != 0 ? 0 : c->outvol;
     return TRS_OK;
 }
 
