@@ -53,6 +53,7 @@ constexpr ruleset xmfaithful() {
     // Pans p and 256 - p mirror, as in the tracker.
     r.panfull = 256;
     r.ticklength = wholeticklength;
+    r.leaveorder = leaveorderfaithful;
     return r;
 }
 
