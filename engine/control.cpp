@@ -60,6 +60,13 @@ const ruleset *selectrules(const trsheader *h) {
     }
 }
 
+// A load clears the song's fields, from mastervol up to the channels: what
+// must outlast it (the render loop's rest, the host's mutes and flags) lies
+// before them, and the tables behind the channels are built again.
+static_assert(offsetof(playstate, flowonly) < offsetof(playstate, mastervol), "host fields outlast a load");
+static_assert(offsetof(playstate, rules) < offsetof(playstate, chans), "the rule set is cleared with the song");
+static_assert(offsetof(playstate, patptr) < offsetof(playstate, chans), "the song's fields end at the channels");
+
 bool loadimage(playstate *st, uint8_t *image) {
     // Global fields and the header view; channels are cleared by startplay.
     memset(&st->mastervol, 0, offsetof(playstate, chans) - offsetof(playstate, mastervol));
