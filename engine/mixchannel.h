@@ -14,7 +14,8 @@ namespace {
 
 inline int64_t joinpos(int32_t pos, uint32_t frac) { return int64_t{pos} * (int64_t{1} << 32) + frac; }
 
-inline void splitpos(chanstate *c, int64_t p) {
+template <typename V>
+inline void splitpos(V *c, int64_t p) {
     c->pos = static_cast<int32_t>(p >> POS_FRACBITS);
     c->frac = static_cast<uint32_t>(p);
 }
@@ -33,23 +34,11 @@ inline int64_t wrapped(int64_t q, int64_t end, int64_t len) {
     return q < end ? q : q - len * ((q - end) / len + 1);
 }
 
-// Adds one channel to n frames at dest. The reference form (LOOPS false) mixes
-// run by run, boundary to boundary. The fast form also carries a forward loop
-// no shorter than one step inside a single run to the end of the chunk: the
-// same positions and frames without a run, a count and a division per pass.
-template <bool LOOPS, typename RUN>
-void mixchannel(RUN run, const playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
-    if (c->jumppos != -1) {
-        // Direction and boundaries stay: a request inside a backwards ping-pong
-        // pass is mirrored at the loop start by the boundary rule below.
-        c->pos = c->jumppos;
-        c->frac = 0;
-        c->jumppos = -1;
-    }
-    // Gains once per chunk (the channel's values only change between ticks);
-    // panning is linear, the left gain out of the rule set's full scale (255,
-    // or 256 to centre pans on 128 so that p and 256 - p mirror), or the
-    // constant-power law of the songs that ask for it.
+// A channel's gains for this chunk (its values only change between ticks):
+// panning is linear, the left gain out of the rule set's full scale (255, or
+// 256 to centre pans on 128 so that p and 256 - p mirror), or the
+// constant-power law of the songs that ask for it.
+inline void channelgains(const playstate *st, const chanstate *c, int32_t g[2]) {
     uint32_t vol = c->finalvol;
     uint32_t lw = st->rules->panfull - c->finalpan, rw = c->finalpan;
     uint32_t lp = vol * lw, rp = vol * rw;
@@ -60,13 +49,29 @@ void mixchannel(RUN run, const playstate *st, chanstate *c, uint32_t n, int32_t 
         lp = (vol * st->panpower[256 - c->finalpan] + half) >> PANPOWER_SHIFT;
         rp = (vol * st->panpower[c->finalpan] + half) >> PANPOWER_SHIFT;
     }
-    int32_t lg = static_cast<int32_t>(lp);
-    int32_t rg = static_cast<int32_t>(rp);
-    bool is16 = (c->smpflags & TRS_SMP_16BIT) != 0;
-    if (!is16) {
-        lg *= 256;  // 8-bit points are scaled up to the 16-bit range here
-        rg *= 256;
+    g[0] = static_cast<int32_t>(lp);
+    g[1] = static_cast<int32_t>(rp);
+    if ((c->smpflags & TRS_SMP_16BIT) == 0) {
+        g[0] *= 256;  // 8-bit points are scaled up to the 16-bit range here
+        g[1] *= 256;
     }
+}
+
+// Adds one voice (a channel, or a copy of one fading out) to n frames at
+// dest, with gains lg and rg. The reference form (LOOPS false) mixes run by
+// run, boundary to boundary. The fast form also carries a forward loop no
+// shorter than one step inside a single run to the end of the chunk: the
+// same positions and frames without a run, a count and a division per pass.
+template <bool LOOPS, typename V, typename RUN>
+void mixvoice(RUN run, V *c, int32_t lg, int32_t rg, uint32_t n, int32_t *dest) {
+    if (c->jumppos != -1) {
+        // Direction and boundaries stay: a request inside a backwards ping-pong
+        // pass is mirrored at the loop start by the boundary rule below.
+        c->pos = c->jumppos;
+        c->frac = 0;
+        c->jumppos = -1;
+    }
+    bool is16 = (c->smpflags & TRS_SMP_16BIT) != 0;
     // Silent (volume 0, or muted): the position still advances exactly.
     bool silent = lg == 0 && rg == 0;
     // The check keeps points 0 up to the sample's loop end readable (that
@@ -136,11 +141,172 @@ void mixchannel(RUN run, const playstate *st, chanstate *c, uint32_t n, int32_t 
     }
 }
 
+// Adds one channel to n frames at dest, its gains stepping at once.
+template <bool LOOPS, typename RUN>
+void mixchannel(RUN run, const playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
+    int32_t g[2];
+    channelgains(st, c, g);
+    mixvoice<LOOPS>(run, c, g[0], g[1], n, dest);
+}
+
+// ---- The volume ramp: a stage before the runs, the same for every mixer
+// path. A ramp's frame i (from 0) of R gets the gains from + floor(step *
+// (i + 1) / 2^16), step = (to - from) * 2^16 / R truncated, worked out from
+// the ramp's place alone, so that a chunk cut anywhere gives the same frames;
+// they are mixed one by one through the reference's frame arithmetic.
+
+struct ramp {
+    int32_t from[2];
+    int64_t step[2];
+    uint32_t done;  // frames of the ramp mixed before this run
+};
+
+inline ramp rampof(const int32_t from[2], const int32_t to[2], uint32_t frames, uint32_t done) {
+    ramp r;
+    for (int k = 0; k < 2; k++) {
+        r.from[k] = from[k];
+        r.step[k] = (int64_t{to[k]} - from[k]) * 65536 / static_cast<int64_t>(frames);
+    }
+    r.done = done;
+    return r;
+}
+
+// The gains of the ramp's frame i.
+inline int32_t rampgain(const ramp &r, int k, uint32_t i) {
+    return r.from[k] + static_cast<int32_t>((r.step[k] * (int64_t{i} + 1)) >> 16);
+}
+
+template <typename W>
+inline void rampref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, ramp *r,
+                    int64_t wrapat, int64_t wraplen) {
+    int64_t q = *p;
+    for (uint32_t k = 0; k < m; k++, d += 2, r->done++) {
+        mixframe<W>(pt, q, d, rampgain(*r, 0, r->done), rampgain(*r, 1, r->done));
+        q += inc;
+        if (q >= wrapat) q -= wraplen;
+    }
+    *p = q;
+}
+
+// Mixes m frames of a voice along a ramp (the ramp moves on by m).
+template <typename V>
+void mixramp(V *v, ramp *r, uint32_t m, int32_t *dest) {
+    auto run = [r](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t k, int32_t *d, int32_t,
+                   int32_t, int64_t wrapat, int64_t wraplen, int32_t) {
+        (is16 ? rampref<width16> : rampref<width8>)(pt, p, inc, k, d, r, wrapat, wraplen);
+    };
+    // Nothing heard along the whole ramp: the position moves on as a silent voice's.
+    bool heard = (r->from[0] | r->from[1]) != 0 || r->step[0] != 0 || r->step[1] != 0;
+    uint32_t before = r->done;
+    mixvoice<false>(run, v, heard, 0, m, dest);
+    r->done = before + m;  // also when the voice ran out on the way
+}
+
+// The gains the channel mixed its last frame with.
+inline void gainsnow(const chanstate *c, uint32_t frames, int32_t g[2]) {
+    g[0] = c->rampto[0];
+    g[1] = c->rampto[1];
+    if (c->rampleft == 0) return;
+    uint32_t done = frames - c->rampleft;
+    if (done == 0) {
+        g[0] = c->rampfrom[0];
+        g[1] = c->rampfrom[1];
+        return;
+    }
+    ramp r = rampof(c->rampfrom, c->rampto, frames, 0);
+    g[0] = rampgain(r, 0, done - 1);
+    g[1] = rampgain(r, 1, done - 1);
+}
+
+inline void copyvoice(voicecopy *v, const chanstate *c) {
+    v->smpdata = c->smpdata;
+    v->loopend = c->loopend;
+    v->loopstart = c->loopstart;
+    v->jumppos = -1;
+    v->pos = c->pos;
+    v->step = c->step;
+    v->frac = c->frac;
+    v->smpflags = c->smpflags;
+    v->active = c->active;
+}
+
+// One channel with the ramp of R frames. What the tick changed is seen at
+// the chunk after it: new gains start a ramp from those of the last frame; a
+// note started anew (a position request, another sample) or stopped fades the
+// voice it replaces out over R frames from its last gains, beside the new one
+// fading in from 0.
+template <bool LOOPS, typename RUN>
+void mixchannelramped(RUN run, const playstate *st, chanstate *c, uint32_t R, uint32_t n, int32_t *dest) {
+    int32_t to[2] = {0, 0};
+    if (c->active != 0) channelgains(st, c, to);
+    int32_t now[2] = {0, 0};
+    if (c->last.active != 0) gainsnow(c, R, now);
+    bool restart = c->active != 0 && c->last.active != 0 && (c->jumppos != -1 || c->smpdata != c->last.smpdata);
+    bool stop = c->active == 0 && c->last.active != 0;
+    if ((restart || stop) && (now[0] | now[1]) != 0) {
+        c->tail = c->last;
+        c->tail.from[0] = now[0];
+        c->tail.from[1] = now[1];
+        c->tail.left = static_cast<uint16_t>(R);
+    }
+    if (restart || stop) now[0] = now[1] = 0;
+    if (restart || stop || to[0] != c->rampto[0] || to[1] != c->rampto[1]) {
+        c->rampfrom[0] = now[0];
+        c->rampfrom[1] = now[1];
+        c->rampto[0] = to[0];
+        c->rampto[1] = to[1];
+        c->rampleft = now[0] == to[0] && now[1] == to[1] ? 0 : static_cast<uint16_t>(R);
+    }
+
+    if (c->tail.left != 0) {
+        uint32_t k = n < c->tail.left ? n : c->tail.left;
+        int32_t zero[2] = {0, 0};
+        ramp r = rampof(c->tail.from, zero, R, R - c->tail.left);
+        mixramp(&c->tail, &r, k, dest);
+        c->tail.left = c->tail.active != 0 ? static_cast<uint16_t>(c->tail.left - k) : 0;
+    }
+    if (c->active != 0) {
+        uint32_t k = 0;
+        if (c->rampleft != 0) {
+            k = n < c->rampleft ? n : c->rampleft;
+            ramp r = rampof(c->rampfrom, c->rampto, R, R - c->rampleft);
+            mixramp(c, &r, k, dest);
+            c->rampleft = static_cast<uint16_t>(c->rampleft - k);
+        }
+        if (k < n && c->active != 0) mixvoice<LOOPS>(run, c, c->rampto[0], c->rampto[1], n - k, dest + 2 * size_t{k});
+    }
+    if (c->active == 0) {
+        // Ended or stopped: the next note fades in from 0.
+        c->rampto[0] = c->rampto[1] = 0;
+        c->rampleft = 0;
+    }
+    copyvoice(&c->last, c);
+}
+
+// The ramp's length for this chunk: the rule set's, unless the host asked
+// for the unramped mix.
+inline uint32_t rampframes(const playstate *st) { return st->noramp != 0 ? 0 : st->rules->rampframes; }
+
+// Whether the ramped mix has anything of the channel to mix.
+inline bool rampsounds(const chanstate &c) { return (c.active | c.last.active) != 0 || c.tail.left != 0; }
+
+// Every channel into n frames at dest (cleared first, then added to).
+template <bool LOOPS, typename RUN>
+void mixchannels(RUN run, playstate *st, uint32_t n, int32_t *dest) {
+    uint32_t R = rampframes(st);
+    if (R == 0) {
+        for (chanstate &c : st->chans)
+            if (c.active != 0) mixchannel<LOOPS>(run, st, &c, n, dest);
+        return;
+    }
+    for (chanstate &c : st->chans)
+        if (rampsounds(c)) mixchannelramped<LOOPS>(run, st, &c, R, n, dest);
+}
+
 template <bool LOOPS>
 int32_t *mixall(mixrunfn run, playstate *st, uint32_t n, int32_t *dest) {
     memset(dest, 0, size_t{n} * 2 * sizeof(int32_t));
-    for (chanstate &c : st->chans)
-        if (c.active != 0) mixchannel<LOOPS>(run, st, &c, n, dest);
+    mixchannels<LOOPS>(run, st, n, dest);
     return dest + 2 * size_t{n};
 }
 

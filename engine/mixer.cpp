@@ -29,8 +29,7 @@ int32_t *mixallavx2(playstate *st, uint32_t n, int32_t *dest) {
                                 int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
             mixrunavx2(pt, is16, p, inc, m, d, lg, rg, wrapat, wraplen, top, planes + (d - base) / 2);
         };
-        for (chanstate &c : st->chans)
-            if (c.active != 0) mixchannel<true>(run, st, &c, k, dest);
+        mixchannels<true>(run, st, k, dest);
         mixfoldavx2(dest, side, k);
         dest += 2 * size_t{k};
         n -= k;
@@ -40,6 +39,17 @@ int32_t *mixallavx2(playstate *st, uint32_t n, int32_t *dest) {
 #endif
 
 }  // namespace
+
+extern "C" void setramping(playstate *st, bool on) {
+    st->noramp = on ? 0 : 1;
+    for (chanstate &c : st->chans) {
+        c.tail.left = 0;
+        c.rampleft = 0;
+        c.rampto[0] = c.rampto[1] = 0;
+        if (c.active != 0 && st->rules != nullptr) channelgains(st, &c, c.rampto);
+        copyvoice(&c.last, &c);
+    }
+}
 
 #if !defined(TRS_MIXER_SSE2)
 // The small engine, and builds without SSE2, mix with the reference loops alone.

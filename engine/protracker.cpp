@@ -75,6 +75,8 @@ constexpr ruleset protracker() {
     r.update = updatept;
     r.slidepitch = slidepitchpt;
     r.load = loadpt;
+    // The Amiga's channels step their volume at once.
+    r.rampframes = 0;
     return r;
 }
 

@@ -18,6 +18,18 @@ struct ruleset;
 
 #define TRS_NONE32 0xFFFFFFFFu   /* nextorder: no jump pending */
 
+/* What the mixer reads of a sounding sample, copied: the voice a channel
+ * played in the chunk before (to fade it out when a note cuts it off), and
+ * the one fading. The names are the channel's own, so one mixing loop takes both. */
+typedef struct voicecopy {
+    const uint8_t *smpdata;
+    int32_t loopend, loopstart, jumppos, pos;
+    uint32_t step, frac;
+    int32_t from[2];             /* fading: left and right gains it fades out from */
+    uint16_t left;               /* fading: frames of the fade still to mix, 0 = none */
+    uint8_t smpflags, active;
+} voicecopy;
+
 typedef struct chanstate {
     /* The fields reached most often come first, within a one-byte displacement;
      * widest first, so that no padding pushes one past it. */
@@ -110,6 +122,14 @@ typedef struct chanstate {
     const trsinstr *instptr;     /* record of the last note started with an instrument byte, NULL = none */
     uint32_t venvpos;            /* volume envelope point index */
     uint32_t penvpos;            /* panning envelope point index */
+    /* the mixer's volume ramp (rule sets with rampframes): every change of the
+     * gains moves over rampframes frames, a new note fades in from 0 and the
+     * voice it replaces (or a cut one) fades out beside it */
+    int32_t rampfrom[2];         /* left and right gains the running ramp starts from */
+    int32_t rampto[2];           /* the gains it moves to, and mixes at once it ends */
+    uint16_t rampleft;           /* frames of the ramp still to mix, 0 = none runs */
+    voicecopy last;              /* the voice as the last chunk left it */
+    voicecopy tail;              /* the voice fading out */
 } chanstate;
 
 typedef struct playstate {
@@ -128,6 +148,7 @@ typedef struct playstate {
     uint8_t ended;               /* 1 once the last counted pass has ended */
     uint8_t looping;             /* a pattern loop was counting before the current tick */
     uint8_t flowonly;            /* 1: ticks move rows, orders, speed and tempo only (length count) */
+    uint8_t noramp;              /* 1: the host asked for the unramped mix; kept by load and start */
 
     /* global fields, from mastervol to chans: zeroed by loadmodule; "start" marks what startplay sets */
     uint8_t mastervol;           /* 64 = song level, keep within 0..127; load: 64, start keeps it */

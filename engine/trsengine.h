@@ -70,6 +70,13 @@ int trs_seek(trs_player *p, uint32_t order, uint32_t row);
 
 void trs_set_volume(trs_player *p, uint8_t vol);   /* 0..127, 64 = the song's own level */
 
+/* Volume ramping, on by default where the module's tracker ramps (the
+ * faithful XM playback: every volume and panning change, note start and cut
+ * over 5 ms). 0 turns it off for the exact unramped mix, 1 back on; the
+ * setting outlasts trs_load and trs_start, and takes effect from the next
+ * frame. Modules whose tracker does not ramp play the same either way. */
+void trs_set_ramping(trs_player *p, int on);
+
 /* How often the song repeats: -1 forever (the default), 0 play once, n: n more
  * times. The end of a pass is the first row read that would repeat an
  * (order, row) already played, outside a running pattern loop. */
