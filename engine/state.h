@@ -1,7 +1,8 @@
 /* The engine's state block: one song's position, timing, header view,
- * 32 channel records, waveform tables and render-loop fields.
- * The host owns the memory (zero-fill it once before the first load);
- * the engine never allocates. Plain C so that C hosts can hold one. */
+ * 32 channel records, waveform tables and render-loop fields. Private to
+ * the engine: hosts own it as a player's memory (trsengine.h), zero-filled
+ * once before the first load; the engine never allocates. Plain C, as the
+ * engine's parts are C-callable. */
 #ifndef TRS_ENGINE_STATE_H
 #define TRS_ENGINE_STATE_H
 
@@ -69,6 +70,7 @@ typedef struct chanstate {
     uint8_t outheld;             /* faithful: 1 while a glissando's note plays on, nothing moving the pitch */
     uint8_t envstop;             /* faithful: bit 0 volume, bit 1 panning envelope stopped past its end by Lxx */
     uint8_t outvol;              /* this tick after the update: 0..128, the mixer's scale before muting */
+    uint16_t looporder;          /* the order whose E6x set loopcount running */
 
     /* reached seldom: behind the rest (the first of them still within a
      * one-byte displacement, the pointers and envelope places past it) */

@@ -24,16 +24,18 @@ function check(name, ok, detail = '') {
   console.log(`${ok ? 'PASS' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
 }
 
-// Title and instrument and sample names straight from an XM file's records:
-// name fields cut at a zero byte, without the spaces that pad them, shown as
-// the page shows a module's bytes (modtext).
+// A name field of a module's records: cut at a zero byte, without the spaces
+// that pad it, shown as the page shows a module's bytes (modtext).
+function namefield(buf, o, n) {
+  let e = o;
+  while (e < o + n && buf[e] !== 0) e++;
+  while (e > o && buf[e - 1] === 32) e--;
+  return modtext(buf.subarray(o, e).toString('latin1'));
+}
+
+// Title and instrument and sample names straight from an XM file's records.
 function xmnames(buf) {
-  const name = (o, n) => {
-    let e = o;
-    while (e < o + n && buf[e] !== 0) e++;
-    while (e > o && buf[e - 1] === 32) e--;
-    return modtext(buf.subarray(o, e).toString('latin1'));
-  };
+  const name = (o, n) => namefield(buf, o, n);
   const u16 = (o) => buf.readUInt16LE(o), u32 = (o) => buf.readUInt32LE(o);
   let at = 60 + u32(60);
   for (let p = u16(70); p > 0; p--) at += u32(at) + u16(at + 7);
@@ -52,12 +54,7 @@ function xmnames(buf) {
 
 // The same from an S3M file: its title and each instrument's sample name.
 function s3mnames(buf) {
-  const name = (o, n) => {
-    let e = o;
-    while (e < o + n && buf[e] !== 0) e++;
-    while (e > o && buf[e - 1] === 32) e--;
-    return modtext(buf.subarray(o, e).toString('latin1'));
-  };
+  const name = (o, n) => namefield(buf, o, n);
   const orders = buf.readUInt16LE(0x20), count = buf.readUInt16LE(0x22), instruments = [];
   for (let i = 0; i < count; i++) {
     const at = buf.readUInt16LE(0x60 + orders + 2 * i) * 16;
@@ -68,12 +65,7 @@ function s3mnames(buf) {
 
 // And from a MOD file: its title and sample names (15 samples without a signature at 1080).
 function modnames(buf) {
-  const name = (o, n) => {
-    let e = o;
-    while (e < o + n && buf[e] !== 0) e++;
-    while (e > o && buf[e - 1] === 32) e--;
-    return modtext(buf.subarray(o, e).toString('latin1'));
-  };
+  const name = (o, n) => namefield(buf, o, n);
   const sig = buf.subarray(1080, 1084).toString('latin1');
   const count = /^[\x20-\x7e]{4}$/.test(sig) ? 31 : 15, instruments = [];
   for (let i = 0; i < count; i++) instruments.push({ name: name(20 + 30 * i, 22), samples: [] });
@@ -410,19 +402,27 @@ try {
   try {
     const p2 = await strict.newPage();
     await p2.setViewport({ width: 390, height: 700 });
-    // Dropped by the page's own script as it loads: no evaluation from here comes first,
-    // since those count as the listener's gesture.
+    // Dropped by the page's own script as it loads, and its states reported on the console:
+    // nothing may be evaluated from here first, since evaluations count as the listener's gesture.
     await p2.evaluateOnNewDocument((n) => {
       addEventListener('load', async () => {
+        new MutationObserver(() => console.log(`STATE ${document.body.dataset.state}`))
+          .observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
         const dt = new DataTransfer();
         dt.items.add(new File([await (await fetch(n)).arrayBuffer()], 'theday.xm'));
         document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
       });
     }, songs[0].file);
+    const settled = new Promise((resolve) => {
+      const t = setTimeout(() => resolve('none'), 20000);
+      p2.on('console', (m) => {
+        const st = m.text().startsWith('STATE ') && m.text().slice(6);
+        if (st === 'held' || st === 'playing' || st === 'refused') { clearTimeout(t); resolve(st); }
+      });
+    });
     await p2.goto(url, { waitUntil: 'load' });
-    await sleep(3000);   // the song loaded and started meanwhile, the browser holding its sound
-    const held = await p2.waitForFunction(() => document.body.dataset.state === 'held' && !document.getElementById('held').hidden,
-      { timeout: 10000 }).then(() => true, () => false);
+    const first = await settled;
+    const held = first === 'held' && await p2.evaluate(() => !document.getElementById('held').hidden);
     await p2.screenshot({ path: path.join(site, 'held.png') });
     // The controls still answer while the sound is held (nothing waits on it).
     await p2.evaluate(() => document.getElementById('stop').click());
@@ -431,7 +431,7 @@ try {
     await p2.click('#play');
     const sounds = await p2.waitForFunction(() => document.body.dataset.state === 'playing' && Number(document.body.dataset.frames) > 22050
       && document.getElementById('held').hidden, { timeout: 10000 }).then(() => true, () => false);
-    check('a song dropped before any click says the sound is held, and Play starts it', held && answers && sounds, `held ${held}, answers ${answers}, sounds ${sounds} ` +
+    check('a song dropped before any click says the sound is held, and Play starts it', held && answers && sounds, `first ${first}, held ${held}, answers ${answers}, sounds ${sounds} ` +
       JSON.stringify(await p2.evaluate(() => ({ ...document.body.dataset, order: document.getElementById('order').textContent }))));
   } finally {
     await strict.close();
