@@ -73,6 +73,8 @@ int trs_load(trs_player *p, uint8_t *image, size_t len) {
     memcpy(&h, image, sizeof h);
     uint64_t end = uint64_t{h.smpofs} + h.smp8len + 2 * uint64_t{h.smp16len};
     if (end > len) return TRS_EFORMAT;
+    // ...and so must the extension record the load reads.
+    if ((h.flags & TRS_FLAG_EXTENDED) && len < TRS_FIXEDSIZE + sizeof(trsextension)) return TRS_EFORMAT;
     loadimage(st, image);
     return TRS_OK;
 }
