@@ -1,5 +1,6 @@
 // Loading and starting a state: the magic, the header copy, relocation,
-// in-place delta decoding and the waveform tables; the start of a song.
+// in-place delta decoding, the rule set the header asks for and the tables
+// it builds; the start of a song.
 #include <string.h>
 
 #include "internal.h"
@@ -45,6 +46,15 @@ static void decodedelta(uint8_t *image, const trsheader *h) {
     }
 }
 
+// The rules the image's tracker field asks for: a tracker's rule set is one
+// case here. Until they have their own, MOD and S3M images play by XM's.
+const ruleset *selectrules(const trsheader *h) {
+    switch (h->flags & TRS_FLAG_TRACKERMASK) {
+    default:  // TRS_TRACKER_XM: the flag picks the tracker's rules or the classic ones
+        return (h->flags & TRS_FLAG_FAITHFUL) != 0 ? &xmfaithfulrules : &xmclassicrules;
+    }
+}
+
 bool loadimage(playstate *st, uint8_t *image) {
     // Global fields and the header view; channels are cleared by startplay.
     memset(&st->mastervol, 0, offsetof(playstate, chans) - offsetof(playstate, mastervol));
@@ -54,20 +64,7 @@ bool loadimage(playstate *st, uint8_t *image) {
         return false;
     }
     memcpy(&st->hdr, image, TRS_FIXEDSIZE);
-    st->faithful = (st->hdr.flags & TRS_FLAG_FAITHFUL) != 0;
-    st->powerpan = st->faithful && (st->hdr.flags & TRS_FLAG_POWERPAN) != 0;
-    if (st->faithful) {
-        // The tracker's periods, 1 (Amiga 0)..65535 in 16 bits, where the module keeps
-        // its mode's whole range: the slides stop at 1 and 32000 on their own,
-        // and a period past 32767 slides on and wraps (finestep and the effects
-        // take any 32-bit pitch). Bounds a module narrows still hold.
-        bool linear = (st->hdr.flags & TRS_FLAG_LINEAR) != 0;
-        int32_t base = linear ? FAITHFUL_LINEAR_BASE : 0;
-        if (st->hdr.minpitch == (linear ? TRS_LINEAR_MINPITCH : TRS_AMIGA_MINPITCH))
-            st->hdr.minpitch = (linear ? FAITHFUL_MINPERIOD : FAITHFUL_AMIGA_MINPERIOD) - base;
-        if (st->hdr.maxpitch == (linear ? TRS_LINEAR_MAXPITCH : TRS_AMIGA_MAXPITCH))
-            st->hdr.maxpitch = FAITHFUL_PERIODWRAP - 4 - base;
-    }
+    st->rules = selectrules(&st->hdr);
     // Every entry is relocated, 0 included: an absent entry points at the image
     // itself, and the bounds in the header keep the player away from it.
     for (int i = 0; i < TRS_MAXINSTR; i++)
@@ -81,9 +78,7 @@ bool loadimage(playstate *st, uint8_t *image) {
         decodedelta(image, imghdr);
     }
     buildwaves(st->waves);
-    buildpanpower(st->panpower);
-    buildghost(&st->ghost);
-    buildexptables(st);
+    st->rules->load(st);
     st->repeat = -1;
     st->paused = 0;
     st->ended = 0;

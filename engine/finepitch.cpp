@@ -2,7 +2,7 @@
 // tables, the tracker's own Amiga note periods and mixer steps with 24
 // fraction bits, so every note and every slide step plays within a small
 // fraction of a cent of the rate of its pitch.
-#include "internal.h"
+#include "faithful.h"
 
 namespace {
 

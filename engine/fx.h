@@ -1,14 +1,12 @@
-// The effect handlers that fxtable lists, grouped by the file that holds them,
-// and the per-tick steps that several table entries share.
+// The effect handlers the rule sets list, grouped by the file that holds them,
+// and the per-tick steps that several table entries share. Row-tick handlers
+// (named ...0) take the cell they act on; per-tick ones the channel alone.
 #ifndef TRS_ENGINE_FX_H
 #define TRS_ENGINE_FX_H
 
 #include "internal.h"
 
 extern "C" {
-
-// The tracker's sine for vibrato and tremolo: 32 steps a half cycle of floor(255 sin).
-extern const uint8_t trackersine[32];
 
 // Shared per-tick steps: vibratotick also serves 6xy and volume column Bv,
 // toneportatick 5xy and volume column Fv, volslidetick 5xy, 6xy and Axy.
@@ -29,44 +27,63 @@ static inline int slideby(uint8_t mem, int v) {
     return up == 0 ? v - mem : v + up;
 }
 
+// volcolumn.cpp: the volume column, and the entries that do nothing
+void fxnone(playstate *st, chanstate *ch, const rowcell *c);
+void ticknone(playstate *st, chanstate *ch);
+void vcsetvol0(playstate *st, chanstate *ch, const rowcell *c);      // 1v..5v set volume
+void vcslide0(playstate *st, chanstate *ch, const rowcell *c);       // 6v, 7v, Dv, Ev: the slide amount
+void vcfine0(playstate *st, chanstate *ch, const rowcell *c);        // 8v, 9v fine volume
+void vcvibspeed0(playstate *st, chanstate *ch, const rowcell *c);    // Av vibrato speed
+void vcvibdepth0(playstate *st, chanstate *ch, const rowcell *c);    // Bv vibrato depth
+void vcsetpan0(playstate *st, chanstate *ch, const rowcell *c);      // Cv set panning
+void vcportaspeed0(playstate *st, chanstate *ch, const rowcell *c);  // Fv tone portamento
+void vcslidetick(playstate *st, chanstate *ch);                      // 6v, 7v, Dv, Ev
+
+// Pxy: the classic rules' step, right by a lone low digit, else left by the high one.
+static inline int panslidestep(uint8_t mem) {
+    uint8_t hi = hidigit(mem);
+    return hi == 0 ? mem : -hi;
+}
+
 // fx_pitch.cpp
-void arpeggio0(playstate *st, chanstate *ch);        // 0xy
+void arpeggio0(playstate *st, chanstate *ch, const rowcell *c);        // 0xy
 void arpeggiotick(playstate *st, chanstate *ch);
-void portaup0(playstate *st, chanstate *ch);         // 1xx
+void portaup0(playstate *st, chanstate *ch, const rowcell *c);         // 1xx
 void portauptick(playstate *st, chanstate *ch);
-void portadown0(playstate *st, chanstate *ch);       // 2xx
+void portadown0(playstate *st, chanstate *ch, const rowcell *c);       // 2xx
 void portadowntick(playstate *st, chanstate *ch);
-void toneporta0(playstate *st, chanstate *ch);       // 3xx
+void toneporta0(playstate *st, chanstate *ch, const rowcell *c);       // 3xx
 // Glissando: the period nearest to p among the 96 notes of the sample; out of
 // line, so that toneportatick needs few registers.
 int32_t nearestperiod(const playstate *st, int32_t p, int16_t relpitch);
-void vibrato0(playstate *st, chanstate *ch);         // 4xy
-void pitchvoltick(playstate *st, chanstate *ch);     // 5xy, 6xy: one body, the entry of each
-constexpr fxhandler toneportavoltick = pitchvoltick; // 5xy
-constexpr fxhandler vibratovoltick = pitchvoltick;   // 6xy
-void xfineporta0(playstate *st, chanstate *ch);      // X1y, X2y
-void fineportaup0(playstate *st, chanstate *ch);     // E1x
-void fineportadown0(playstate *st, chanstate *ch);   // E2x
-void glissando0(playstate *st, chanstate *ch);       // E3x
-void vibwave0(playstate *st, chanstate *ch);         // E4x
+void vibrato0(playstate *st, chanstate *ch, const rowcell *c);         // 4xy
+void toneportavoltick(playstate *st, chanstate *ch); // 5xy
+void vibratovoltick(playstate *st, chanstate *ch);   // 6xy
+// The classic slide of the pitch by d, within the module's bounds.
+void slidepitchclassic(playstate *st, chanstate *ch, int32_t d);
+void xfineporta0(playstate *st, chanstate *ch, const rowcell *c);      // X1y, X2y
+void fineportaup0(playstate *st, chanstate *ch, const rowcell *c);     // E1x
+void fineportadown0(playstate *st, chanstate *ch, const rowcell *c);   // E2x
+void glissando0(playstate *st, chanstate *ch, const rowcell *c);       // E3x
+void vibwave0(playstate *st, chanstate *ch, const rowcell *c);         // E4x
 
 // fx_volume.cpp
-void tremolo0(playstate *st, chanstate *ch);         // 7xy
+void tremolo0(playstate *st, chanstate *ch, const rowcell *c);         // 7xy
 void tremolotick(playstate *st, chanstate *ch);
-void setpan0(playstate *st, chanstate *ch);          // 8xx
-void volslide0(playstate *st, chanstate *ch);        // Axy, and the slide of 5xy, 6xy
-void setvol0(playstate *st, chanstate *ch);          // Cxx
-void setglobalvol0(playstate *st, chanstate *ch);    // Gxx
-void gvolslide0(playstate *st, chanstate *ch);       // Hxy
+void setpan0(playstate *st, chanstate *ch, const rowcell *c);          // 8xx
+void volslide0(playstate *st, chanstate *ch, const rowcell *c);        // Axy, and the slide of 5xy, 6xy
+void setvol0(playstate *st, chanstate *ch, const rowcell *c);          // Cxx
+void setglobalvol0(playstate *st, chanstate *ch, const rowcell *c);    // Gxx
+void gvolslide0(playstate *st, chanstate *ch, const rowcell *c);       // Hxy
 void gvolslidetick(playstate *st, chanstate *ch);
-void panslide0(playstate *st, chanstate *ch);        // Pxy
+void panslide0(playstate *st, chanstate *ch, const rowcell *c);        // Pxy
 void panslidetick(playstate *st, chanstate *ch);
-void tremor0(playstate *st, chanstate *ch);          // Txy
+void tremor0(playstate *st, chanstate *ch, const rowcell *c);          // Txy
 void tremortick(playstate *st, chanstate *ch);
-void tremwave0(playstate *st, chanstate *ch);        // E7x
-void setpannibble0(playstate *st, chanstate *ch);    // E8x
-void finevolup0(playstate *st, chanstate *ch);       // EAx
-void finevoldown0(playstate *st, chanstate *ch);     // EBx
+void tremwave0(playstate *st, chanstate *ch, const rowcell *c);        // E7x
+void setpannibble0(playstate *st, chanstate *ch, const rowcell *c);    // E8x
+void finevolup0(playstate *st, chanstate *ch, const rowcell *c);       // EAx
+void finevoldown0(playstate *st, chanstate *ch, const rowcell *c);     // EBx
 
 // fx_flow.cpp
 int retrigvolume(uint8_t x, int v);   // Rxy: the volume after a restart by code x
@@ -74,23 +91,23 @@ int retrigvolume(uint8_t x, int v);   // Rxy: the volume after a restart by code
 // Out of line, as its two uses inlined cost more than the calls.
 bool envwalk(const envpoint *pts, uint8_t last, uint32_t t, uint32_t *pos, uint16_t *tk);
 
-// fx_faithful.cpp
-void toneportatickf(playstate *st, chanstate *ch);   // 3xx, 5xy, Fv of the faithful mode
-void restartnote(playstate *st, chanstate *ch);  // Rxy, E9x of the faithful mode: the last note again
-void fxtick0(playstate *st, chanstate *ch);          // Kxx, E9x, ECx, EDx: the shared tick argument
+// fx_flow.cpp
+void fxtick0(playstate *st, chanstate *ch, const rowcell *c);          // Kxx, E9x, ECx, EDx: the shared tick argument
 void keyofftick(playstate *st, chanstate *ch);       // Kxx
-void envpos0(playstate *st, chanstate *ch);          // Lxx
-void multiretrig0(playstate *st, chanstate *ch);     // Rxy
+void envpos0(playstate *st, chanstate *ch, const rowcell *c);          // Lxx
+// Lxx's walk on both envelopes; the bits of those it left past their end (1 volume, 2 panning).
+uint8_t envposwalk(chanstate *ch, const rowcell *c);
+void multiretrig0(playstate *st, chanstate *ch, const rowcell *c);     // Rxy
 void multiretrigtick(playstate *st, chanstate *ch);
-void posjump0(playstate *st, chanstate *ch);         // Bxx
-void patbreak0(playstate *st, chanstate *ch);        // Dxx
-void speedtempo0(playstate *st, chanstate *ch);      // Fxx
-void sync0(playstate *st, chanstate *ch);            // Sxx, Wxx, EFx
-void patloop0(playstate *st, chanstate *ch);         // E6x
+void posjump0(playstate *st, chanstate *ch, const rowcell *c);         // Bxx
+void patbreak0(playstate *st, chanstate *ch, const rowcell *c);        // Dxx
+void speedtempo0(playstate *st, chanstate *ch, const rowcell *c);      // Fxx
+void sync0(playstate *st, chanstate *ch, const rowcell *c);            // Sxx, Wxx, EFx
+void patloop0(playstate *st, chanstate *ch, const rowcell *c);         // E6x
 void retrigtick(playstate *st, chanstate *ch);       // E9x
 void notecuttick(playstate *st, chanstate *ch);      // ECx
 void notedelaytick(playstate *st, chanstate *ch);    // EDx
-void patdelay0(playstate *st, chanstate *ch);        // EEx
+void patdelay0(playstate *st, chanstate *ch, const rowcell *c);        // EEx
 
 }  // extern "C"
 

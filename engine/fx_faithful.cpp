@@ -1,17 +1,94 @@
-// The effect handlers of the faithful mode and the table that lists them:
-// where the tracker plays an effect differently from the classic rules, its
-// entry here replaces the classic one; every other entry stays classic.
+// The effect handlers of the tracker-faithful XM rule set: where the tracker
+// plays an effect differently from the classic rules, its handler here takes
+// the classic one's place in this rule set's tables (xmfaithful.cpp).
 
-#include "fx.h"
+#include "faithful.h"
+
+extern "C" {
 
 // The tracker's sine for vibrato and tremolo: 32 steps a half cycle of floor(255 sin).
-extern "C" const uint8_t trackersine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
+static const uint8_t trackersine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
                                             224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
                                             212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
 
-namespace {
+// A handler that waits for tick t acts on the later ticks only.
+static bool laterattick(const playstate *st, const chanstate *ch) { return !st->newrow && st->tick == ch->fxtick; }
 
-// ---- 4xy, 6xy: vibratotick plays both modes
+// The envelopes' restart also lets an envelope Lxx stopped move again.
+static void rewindf(chanstate *ch) {
+    rewindenvelopes(ch);
+    ch->envstop = 0;
+}
+
+static void restartf(chanstate *ch) {
+    restartenvelopes(ch);
+    ch->envstop = 0;
+}
+
+// ---- 4xy, 6xy, volume column Bv vibrato: the tracker's sine times the depth
+// digit / 32 periods (4 units here; vibdepth holds the digit times 4), down in
+// the first half of the cycle; ramp and square as the classic tables give
+// them. It swings from the channel's pitch (what a volume-column command
+// played before it on this tick does not add to it) at four times the speed
+// digit per tick, and a glissando's held note ends with it.
+void vibratotickf(playstate *st, chanstate *ch) {
+    uint32_t wave = ch->vibwave & 3u;  // bit 2 is no shape
+    uint32_t pos = ch->vibpos;
+    int32_t swing;
+    if (wave == 0) {
+        int32_t d = static_cast<int32_t>((uint32_t{trackersine[(pos >> 2) & 31]} * ch->vibdepth) >> 7) * 4;
+        swing = (pos & 0x80) ? -d : d;
+    } else {
+        swing = (st->waves[wave * WAVE_POINTS + pos] * ch->vibdepth) >> VIBRATO_SHIFT;
+    }
+    ch->curpitch = clamppitch(st, ch->pitch + swing);
+    if (!st->newrow) {
+        ch->vibpos = static_cast<uint8_t>(ch->vibpos + ch->vibspeed);
+        ch->outheld = 0;
+    }
+}
+
+// E44..E47 keep bit 2: an instrument byte then leaves the place alone.
+void vibwave0f(playstate *, chanstate *ch, const rowcell *c) { ch->vibwave = static_cast<uint8_t>(c->param & 7); }
+
+// ---- 7xy tremolo: on the ticks after the row tick only, and the volume it
+// leaves lasts (over the row tick and later rows) until a volume command
+// (heldstage). The tracker's waveforms: 32 steps a half cycle of floor(255
+// sin), a ramp 8 per step, or 255 (square, and E73 too), times the depth digit
+// / 64, added in the first half of the cycle and taken away in the second.
+void tremolotickf(playstate *st, chanstate *ch) {
+    if (st->newrow) return;
+    uint32_t pos = ch->trempos;
+    uint32_t step = (pos >> 2) & 31u;
+    uint32_t wave = ch->tremwave & 3u;
+    uint32_t amp = wave == 0 ? trackersine[step] : wave == 1 ? step * 8u : 255u;
+    int d = static_cast<int>((amp * ch->tremdepth) >> 8);  // tremdepth holds the digit times 4
+    ch->curvol = ch->tremolovol = clampto(ch->vol + ((pos & 0x80) ? -d : d), VOL_MAX);
+    ch->tremolohold = 1;
+    ch->trempos = static_cast<uint8_t>(pos + ch->tremspeed);
+}
+
+// E74..E77 keep bit 2, as E44..E47 do.
+void tremwave0f(playstate *, chanstate *ch, const rowcell *c) { ch->tremwave = static_cast<uint8_t>(c->param & 7); }
+
+// ---- Pxy slides the other way from the classic rules, as the tracker does.
+void panslidetickf(playstate *st, chanstate *ch) {
+    int p = ch->pan;
+    if (!st->newrow) p -= panslidestep(ch->panslide);
+    ch->pan = ch->curpan = clampto(p, PAN_MAX);
+}
+
+// ---- volume column Cv takes the digit as the high nibble.
+void vcsetpan0f(playstate *, chanstate *ch, const rowcell *c) {
+    ch->pan = ch->curpan = static_cast<uint8_t>(lodigit(c->vol) * 16);
+}
+
+// ---- every slide but the tone portamento keeps to the tracker's period
+// bounds, and ends a glissando's held note.
+void slidepitchf(playstate *st, chanstate *ch, int32_t d) {
+    ch->outheld = 0;
+    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, d);
+}
 
 // Volume column Bv: on the ticks after the row tick only, with the depth the
 // row tick held, and its last swing plays on after it (the tracker leaves its
@@ -20,7 +97,7 @@ namespace {
 void vcvibratotickf(playstate *st, chanstate *ch) {
     if (st->newrow) return;
     if (ch->heldvol != 0) ch->vibdepth = static_cast<uint8_t>(ch->heldvol * MOD_DIGITSCALE);
-    vibratotick(st, ch);
+    vibratotickf(st, ch);
     ch->outheld = 1;
     ch->outpitch = ch->curpitch;
     ch->outbase = ch->pitch;
@@ -30,23 +107,35 @@ void vcvibratotickf(playstate *st, chanstate *ch) {
 // tracker takes their parameters on the ticks after the row tick, so at speed 1
 // they leave their memories as they were. The row tick holds the parameter.
 
-void holdparam0f(playstate *st, chanstate *ch) { ch->heldparam = st->cellparam; }
+void holdparam0f(playstate *, chanstate *ch, const rowcell *c) { ch->heldparam = c->param; }
 
-void holdvol0f(playstate *st, chanstate *ch) { ch->heldvol = st->cellvol; }
+void holdvol0f(playstate *, chanstate *ch, const rowcell *c) { ch->heldvol = lodigit(c->vol); }
 
-// The held parameter goes to the effect's own row-tick handler, then the tick
-// goes on with its per-tick one: the classic entries, each of which plays
-// both modes, so one body serves all of these effects. The cell's parameter
-// is not put back: after the row tick only these calls read it (a delayed
-// note's start tests the effect number, 255, first), and the next row's
-// decode sets it again. Listed only under its own effect's per-tick entry, so
-// fxcmd names it; the row-tick handlers of these effects leave fxcmd alone.
+static void toneportavoltickf(playstate *st, chanstate *ch) {
+    toneportatickf(st, ch);
+    volslidetick(st, ch);
+}
+
+static void vibratovoltickf(playstate *st, chanstate *ch) {
+    vibratotickf(st, ch);
+    volslidetick(st, ch);
+}
+
+// The steps of these effects in this rule set, by effect number.
+static const tickhandler laterstep[TRS_FX_VOLSLIDE + 1] = {
+    nullptr,           portauptick,     portadowntick, nullptr,     vibratotickf, toneportavoltickf,
+    vibratovoltickf,   tremolotickf,    nullptr,       nullptr,     volslidetick};
+
+// On the later ticks the held parameter goes to the effect's classic row-tick
+// handler, as a cell of its own; then every tick goes on with the effect's
+// step. Listed only under these effects' per-tick entries, so fxcmd names one.
 void takelater(playstate *st, chanstate *ch) {
     if (!st->newrow) {
-        st->cellparam = ch->heldparam;
-        fxtable[FX_TICK0 + ch->fxcmd](st, ch);
+        rowcell held{};
+        held.param = ch->heldparam;
+        xmclassicrules.tick0[ch->fxcmd](st, ch, &held);
     }
-    fxtable[FX_PERTICK + ch->fxcmd](st, ch);
+    laterstep[ch->fxcmd](st, ch);
 }
 
 // ---- 0xy arpeggio: the row tick plays the note; later ticks take their
@@ -54,7 +143,7 @@ void takelater(playstate *st, chanstate *ch) {
 // The tracker's step table has 16 entries; with 16 ticks left it plays the
 // note, with more it reads past the table into values that all play y.
 
-uint8_t arpstepleft(uint32_t left) {
+static uint8_t arpstepleft(uint32_t left) {
     constexpr uint32_t ARPTABLE = 16;
     if (left < ARPTABLE) return static_cast<uint8_t>(left % 3);
     return left == ARPTABLE ? 0 : 2;
@@ -62,6 +151,7 @@ uint8_t arpstepleft(uint32_t left) {
 
 // The offsets are whole notes of the grid nearest to the channel's pitch, so
 // an arpeggio after a slide plays on the notes, and 0 there is the grid note.
+
 void arpeggiotickf(playstate *st, chanstate *ch) {
     if (st->newrow) {
         // The row tick plays on what sounded before, a held output too, which
@@ -88,7 +178,7 @@ void arpeggiotickf(playstate *st, chanstate *ch) {
 // side lands on it at once, and once reached the slide counts as downward, so
 // a later note above the target is drawn down to it and one below it lands at
 // once.
-void slidetotarget(chanstate *ch) {
+static void slidetotarget(chanstate *ch) {
     int32_t p = ch->pitch, target = ch->portatarget;
     if (ch->portadir == PORTA_UP) {
         p -= ch->portaspeed;
@@ -103,9 +193,7 @@ void slidetotarget(chanstate *ch) {
     ch->pitch = ch->curpitch = p;
 }
 
-}  // namespace
-
-extern "C" void toneportatickf(playstate *st, chanstate *ch) {
+void toneportatickf(playstate *st, chanstate *ch) {
     if (st->newrow) return;  // the row tick plays on what sounded before
     slidetotarget(ch);
     if (ch->glissando == 0) {
@@ -118,21 +206,18 @@ extern "C" void toneportatickf(playstate *st, chanstate *ch) {
     ch->outbase = ch->pitch;
 }
 
-namespace {
-
 // Beside a volume-column Fv the tracker reads the slide's speed from the
 // column alone: 3xx's parameter is not taken.
-void toneporta0f(playstate *st, chanstate *ch) {
-    if (ch->volcmd != TRS_VC_TONEPORTA) toneporta0(st, ch);
+
+void toneporta0f(playstate *st, chanstate *ch, const rowcell *c) {
+    if (ch->volcmd != TRS_VC_TONEPORTA) toneporta0(st, ch, c);
 }
 
 // ---- Rxy, E9x: a retrigger starts the last note again from the sample's
 // start. After an instrument byte without a note it starts that instrument's
 // sample for the note, as a note with the byte would.
 
-}  // namespace
-
-extern "C" void restartnote(playstate *st, chanstate *ch) {
+void restartnote(playstate *st, chanstate *ch) {
     ch->jumppos = 0;
     if (ch->instnum == 0 || ch->lastnote == 0) return;
     // A number that names no instrument, or no sample for the note: a note
@@ -160,19 +245,17 @@ extern "C" void restartnote(playstate *st, chanstate *ch) {
     ch->pitch = ch->curpitch = ch->portatarget = finenotepitch(st, ch->lastnote - 1u, ch->relpitch);
 }
 
-namespace {
-
 // ---- Rxy multi retrigger: every y ticks (y = 0 every tick); the count runs
 // on across rows, an instrument byte restarts it, and each digit keeps its
 // last value when given as 0. The row tick counts too unless the volume
 // column holds a command.
 
 // Code 6 takes about 2/3 as the tracker shifts; every other code as in the classic mode.
-int retrigvolumef(uint8_t x, int v) {
+static int retrigvolumef(uint8_t x, int v) {
     return x == 6 ? (v >> 1) + (v >> 3) + (v >> 4) : retrigvolume(x, v);
 }
 
-void multiretrigstep(playstate *st, chanstate *ch) {
+static void multiretrigstep(playstate *st, chanstate *ch) {
     ch->retrigcount = static_cast<uint8_t>(ch->retrigcount + 1);
     if (ch->retrigcount < ch->retrigint) return;
     ch->retrigcount = 0;
@@ -184,11 +267,11 @@ void multiretrigstep(playstate *st, chanstate *ch) {
     ch->vol = ch->curvol = clampto(v, VOL_MAX);
 }
 
-void multiretrig0f(playstate *st, chanstate *ch) {
-    uint8_t p = st->cellparam;
+void multiretrig0f(playstate *st, chanstate *ch, const rowcell *c) {
+    uint8_t p = c->param;
     if (lodigit(p) != 0) ch->retrigint = lodigit(p);
     if (hidigit(p) != 0) ch->retrigvol = hidigit(p);
-    ch->heldvol = st->cellvol;
+    ch->heldvol = lodigit(c->vol);
     if (ch->volcmd == TRS_VC_NONE) multiretrigstep(st, ch);
 }
 
@@ -201,8 +284,8 @@ void multiretrigtickf(playstate *st, chanstate *ch) {
 // left in the phase, its top bit the sounding phase. A silence it leaves lasts,
 // also over rows without tremor, until the volume changes.
 
-void tremor0f(playstate *st, chanstate *ch) {
-    if (st->cellparam != 0) ch->tremorparam = st->cellparam;
+void tremor0f(playstate *, chanstate *ch, const rowcell *c) {
+    if (c->param != 0) ch->tremorparam = c->param;
 }
 
 void tremortickf(playstate *st, chanstate *ch) {
@@ -224,21 +307,68 @@ void tremortickf(playstate *st, chanstate *ch) {
 // classic mode). On the row tick only E90 without a note restarts, and the
 // sound alone.
 
-void retrig0f(playstate *st, chanstate *ch) {
-    ch->fxtick = st->cellparam;
-    if (st->cellparam == 0 && st->cellnote == 0 && !st->keyoff) restartnote(st, ch);
+void retrig0f(playstate *st, chanstate *ch, const rowcell *c) {
+    ch->fxtick = c->param;
+    if (c->param == 0 && c->note == 0 && !c->keyoff) restartnote(st, ch);
+}
+
+void retrigtickf(playstate *st, chanstate *ch) {
+    if (st->newrow || ch->fxtick == 0 || st->tick % ch->fxtick != 0) return;
+    restartnote(st, ch);
+    if (ch->instptr == nullptr) return;
+    ch->keyon = 1;
+    restartf(ch);
+}
+
+// ---- Kxx on the later ticks: without a volume envelope the tracker silences
+// through the volume; its release lets a stopped envelope reach its last point again.
+
+void keyofftickf(playstate *st, chanstate *ch) {
+    if (!laterattick(st, ch)) return;
+    ch->keyon = 0;
+    ch->envstop = 0;
+    const trsinstr *r = ch->instptr;
+    if (r != nullptr && !hasvolumeenvelope(r)) ch->vol = ch->curvol = 0;
+}
+
+// ---- Lxx: a position past an envelope's last point stops it there, loop and
+// all, as the tracker's tick count then runs past every point it could still reach.
+
+void envpos0f(playstate *, chanstate *ch, const rowcell *c) {
+    if (ch->instptr != nullptr) ch->envstop = envposwalk(ch, c);
+}
+
+// ---- E6x pattern loop: counts the jumps left down, and the jump back also
+// leaves its row as the start of the next pattern, should this one run out
+// before another break names a row.
+
+void patloop0f(playstate *st, chanstate *ch, const rowcell *c) {
+    uint8_t x = c->param;
+    if (x == 0) {
+        ch->looprow = static_cast<uint8_t>(st->row);
+        return;
+    }
+    if (ch->loopcount == 0) {
+        ch->loopcount = x;
+    } else {
+        ch->loopcount--;
+        if (ch->loopcount == 0) return;  // done; the start row stays for a later E6x
+    }
+    st->nextrow = ch->looprow;
+    st->nextorder = st->order;
+    st->breakrow = ch->looprow;
 }
 
 // ---- E5x set finetune: the note of this row plays with finetune (x - 8) * 16
 // in place of its sample's; a tone portamento's target is left alone. The sample's relative note comes
 // from relpitch, read with the finetune of smaller size where two readings fit.
 
-void finetune0f(playstate *st, chanstate *ch) {
-    uint32_t note = st->cellnote;
-    if (note == 0 || note >= TRS_NOTE_KEYOFF || !ch->active || st->toneporta) return;
+void finetune0f(playstate *st, chanstate *ch, const rowcell *c) {
+    uint32_t note = c->note;
+    if (note == 0 || note >= TRS_NOTE_KEYOFF || !ch->active || c->toneporta) return;
     int32_t r = ch->relpitch;
     int32_t fine2 = static_cast<int8_t>(r & 255);  // finetune * 2: the low byte, signed
-    int32_t rel = r - fine2 + (static_cast<int32_t>(lodigit(st->cellparam)) - 8) * 32;
+    int32_t rel = r - fine2 + (static_cast<int32_t>(lodigit(c->param)) - 8) * 32;
     ch->relpitch = static_cast<int16_t>(rel);
     int32_t p = finenotepitch(st, note - 1u, ch->relpitch);
     ch->pitch = ch->curpitch = ch->portatarget = p;
@@ -248,71 +378,22 @@ void finetune0f(playstate *st, chanstate *ch) {
 // cell, so that byte's defaults and restarts apply now.
 
 void notedelaytickf(playstate *st, chanstate *ch) {
-    if (st->newrow || st->tick != ch->fxtick) return;
-    st->retrig = 0;
-    st->cellnote = ch->lastnote;
-    st->cellins = ch->delayins;
-    st->cellfx = 255;
-    st->cellvol = ch->delayvol;
+    if (!laterattick(st, ch)) return;
+    rowcell c{};
+    c.note = ch->lastnote;
+    c.ins = ch->delayins;
+    c.fx = 255;
+    c.vol = ch->delayvol;
     int32_t target = ch->portatarget;
-    if (!ch->delayoff) triggerfaithful(st, ch);
+    if (!ch->delayoff) triggerfaithful(st, ch, &c);
     // The held note's start restarts the vibrato's place, as an instrument byte does.
     if (!(ch->vibwave & 4)) ch->vibpos = 0;
     // A volume-column tone portamento beside it slides on to its own target.
     if (ch->volcmd == TRS_VC_TONEPORTA) ch->portatarget = target;
     // The delayed start restarts the envelopes even without instrument byte;
     // of the volume column's row commands only a set volume comes with it.
-    rewindenvelopes(ch);
-    if (ch->volcmd >= TRS_VC_SETVOL && ch->volcmd <= TRS_VC_SETVOLLAST)
-        fxdispatch(st, static_cast<uint32_t>(FX_VOLTICK0 + ch->volcmd), ch);
+    rewindf(ch);
+    if (ch->volcmd >= TRS_VC_SETVOL && ch->volcmd <= TRS_VC_SETVOLLAST) vcsetvol0(st, ch, &c);
 }
 
-// A plain record around the table, so that it can be built at compile time
-// without the C++ library (the engine builds where there is none).
-struct fxtableimage {
-    fxhandler h[FX_COUNT];
-};
-
-constexpr fxtableimage faithfultable() {
-    fxtableimage t{};
-    t.h[FX_PERTICK + TRS_FX_ARPEGGIO] = arpeggiotickf;
-    t.h[FX_TICK0 + TRS_FX_PORTAUP] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_PORTAUP] = takelater;
-    t.h[FX_TICK0 + TRS_FX_PORTADOWN] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_PORTADOWN] = takelater;
-    t.h[FX_TICK0 + TRS_FX_VIBRATO] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_VIBRATO] = takelater;
-    t.h[FX_TICK0 + TRS_FX_TONEPORTAVOL] = holdparam0f;
-    t.h[FX_TICK0 + TRS_FX_TONEPORTA] = toneporta0f;
-    t.h[FX_PERTICK + TRS_FX_TONEPORTA] = toneportatickf;
-    t.h[FX_PERTICK + TRS_FX_TONEPORTAVOL] = takelater;
-    t.h[FX_VOLPERTICK + TRS_VC_TONEPORTA] = toneportatickf;
-    t.h[FX_TICK0 + TRS_FX_VIBRATOVOL] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_VIBRATOVOL] = takelater;
-    t.h[FX_TICK0 + TRS_FX_TREMOLO] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_TREMOLO] = takelater;
-    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_TREMWAVE] = tremwave0;  // one body for both modes
-    t.h[FX_TICK0 + TRS_FX_VOLSLIDE] = holdparam0f;
-    t.h[FX_PERTICK + TRS_FX_VOLSLIDE] = takelater;
-    t.h[FX_VOLTICK0 + TRS_VC_VIBDEPTH] = holdvol0f;
-    t.h[FX_VOLPERTICK + TRS_VC_VIBDEPTH] = vcvibratotickf;
-    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_VIBWAVE] = vibwave0;  // one body for both modes
-    t.h[FX_TICK0 + TRS_FX_MULTIRETRIG] = multiretrig0f;
-    t.h[FX_PERTICK + TRS_FX_MULTIRETRIG] = multiretrigtickf;
-    t.h[FX_PERTICK + TRS_FX_PANSLIDE] = panslidetick;  // one body for both modes
-    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_RETRIG] = retrig0f;
-    t.h[FX_PERTICK + TRS_FX_E + TRS_EX_RETRIG] = retrigtick;  // one body for both modes
-    t.h[FX_PERTICK + TRS_FX_KEYOFF] = keyofftick;  // one body for both modes
-    t.h[FX_TICK0 + TRS_FX_E + TRS_EX_FINETUNE] = finetune0f;
-    t.h[FX_TICK0 + TRS_FX_TREMOR] = tremor0f;
-    t.h[FX_PERTICK + TRS_FX_TREMOR] = tremortickf;
-    t.h[FX_PERTICK + TRS_FX_E + TRS_EX_NOTEDELAY] = notedelaytickf;
-    t.h[FX_TICK0 + TRS_FX_ENVPOS] = envpos0;  // one body for both modes
-    return t;
-}
-
-constexpr fxtableimage fxfaithfularr = faithfultable();
-
-}  // namespace
-
-extern "C" const fxhandler *const fxfaithful = fxfaithfularr.h;
+}  // extern "C"

@@ -14,25 +14,16 @@ static bool laterattick(playstate *st, const chanstate *ch) {
 
 // ---- Kxx, E9x, ECx, EDx share one tick argument
 
-void fxtick0(playstate *st, chanstate *ch) { ch->fxtick = st->cellparam; }
+void fxtick0(playstate *, chanstate *ch, const rowcell *c) { ch->fxtick = c->param; }
 
 // ---- Kxx key off (K00 is the trigger's, on the row tick)
 
 void keyofftick(playstate *st, chanstate *ch) {
     if (!laterattick(st, ch)) return;
     ch->keyon = 0;
-    // The tracker's release lets a stopped envelope reach its last point
-    // again (only the faithful envelope step reads the mark).
-    ch->envstop = 0;
+    // Without a volume envelope a released note has nothing to fade through.
     const trsinstr *r = ch->instptr;
-    if (r == nullptr) return;
-    if (st->faithful) {
-        // Without a volume envelope the tracker silences through the volume.
-        if (!hasvolumeenvelope(r)) ch->vol = ch->curvol = 0;
-    } else if (r->vlast == 0) {
-        // Without a volume envelope a released note has nothing to fade through.
-        ch->fadevol = 0;
-    }
+    if (r != nullptr && r->vlast == 0) ch->fadevol = 0;
 }
 
 // ---- Lxx set envelope position
@@ -51,21 +42,22 @@ bool envwalk(const envpoint *pts, uint8_t last, uint32_t t, uint32_t *pos, uint1
     return i == last && t != 0;
 }
 
-void envpos0(playstate *st, chanstate *ch) {
+uint8_t envposwalk(chanstate *ch, const rowcell *c) {
     const trsinstr *ins = ch->instptr;
-    if (ins == nullptr) return;
-    bool vpast = envwalk(ins->vpoints, ins->vlast, st->cellparam, &ch->venvpos, &ch->venvtick);
-    bool ppast = envwalk(ins->ppoints, ins->plast, st->cellparam, &ch->penvpos, &ch->penvtick);
-    // A position past an envelope's last point stops it there, loop and all,
-    // as the tracker's tick count then runs past every point it could still
-    // reach; only the faithful mode's envelope step reads the mark.
-    ch->envstop = static_cast<uint8_t>((vpast ? 1 : 0) | (ppast ? 2 : 0));
+    bool vpast = envwalk(ins->vpoints, ins->vlast, c->param, &ch->venvpos, &ch->venvtick);
+    bool ppast = envwalk(ins->ppoints, ins->plast, c->param, &ch->penvpos, &ch->penvtick);
+    return static_cast<uint8_t>((vpast ? 1 : 0) | (ppast ? 2 : 0));
+}
+
+// Past the last point the classic envelope step rests there on its own.
+void envpos0(playstate *, chanstate *ch, const rowcell *c) {
+    if (ch->instptr != nullptr) envposwalk(ch, c);
 }
 
 // ---- Rxy multi retrigger
 
-void multiretrig0(playstate *st, chanstate *ch) {
-    uint8_t p = st->cellparam;
+void multiretrig0(playstate *, chanstate *ch, const rowcell *c) {
+    uint8_t p = c->param;
     if (p == 0) return;  // R00 keeps the settings and the running counter
     ch->retrigint = lodigit(p);
     ch->retrigvol = hidigit(p);
@@ -98,17 +90,7 @@ void multiretrigtick(playstate *, chanstate *ch) {
 
 void retrigtick(playstate *st, chanstate *ch) {
     if (ch->fxtick == 0 || st->tick % ch->fxtick != 0) return;
-    if (!st->faithful) {
-        ch->jumppos = 0;
-        return;
-    }
-    // The faithful mode restarts the instrument with the note on the later
-    // ticks (envelopes, fade, key on; the volume stays).
-    if (st->newrow) return;
-    restartnote(st, ch);
-    if (ch->instptr == nullptr) return;
-    ch->keyon = 1;
-    restartenvelopes(ch);
+    ch->jumppos = 0;
 }
 
 // ---- ECx note cut: the channel stays active, silent
@@ -122,67 +104,56 @@ void notecuttick(playstate *st, chanstate *ch) {
 
 void notedelaytick(playstate *st, chanstate *ch) {
     if (!laterattick(st, ch)) return;
-    // As from a cell with only note and instrument; retrig keeps the volume
+    // As from a cell with only note and instrument, which keeps the volume
     // and panning the row set instead of the sample's defaults.
-    st->retrig = 1;
-    st->cellnote = ch->lastnote;
-    st->cellins = ch->instnum;
-    st->cellfx = 255;
-    st->cellvol = 0;
-    triggernote(st, ch);
+    rowcell c{};
+    c.note = ch->lastnote;
+    c.ins = ch->instnum;
+    c.fx = 255;
+    triggernote(st, ch, &c, true);
 }
 
 // ---- Bxx position jump, Dxx pattern break
 
-void posjump0(playstate *st, chanstate *) {
-    st->nextorder = st->cellparam;
+void posjump0(playstate *st, chanstate *, const rowcell *c) {
+    st->nextorder = c->param;
     st->nextrow = 0;
 }
 
-void patbreak0(playstate *st, chanstate *) {
+void patbreak0(playstate *st, chanstate *, const rowcell *c) {
     // A jump set by a lower channel keeps its order and takes this row.
     if (st->nextorder == TRS_NONE32) st->nextorder = st->order + 1;
     // Two decimal digits, unchecked: DFF gives row 165.
-    st->nextrow = hidigit(st->cellparam) * 10u + lodigit(st->cellparam);
+    st->nextrow = hidigit(c->param) * 10u + lodigit(c->param);
 }
 
 // ---- E6x pattern loop: counter and start row per channel
 
-void patloop0(playstate *st, chanstate *ch) {
-    uint8_t x = st->cellparam;
+void patloop0(playstate *st, chanstate *ch, const rowcell *c) {
+    uint8_t x = c->param;
     if (x == 0) {
         ch->looprow = static_cast<uint8_t>(st->row);
         return;
     }
-    if (!st->faithful) {
-        ch->loopcount = static_cast<uint8_t>(ch->loopcount + 1);
-        if (ch->loopcount > x) {
-            // Done: a later E6x without a new E60 loops back to the next row.
-            ch->loopcount = 0;
-            ch->looprow = static_cast<uint8_t>(st->row + 1);
-            return;
-        }
-    } else if (ch->loopcount == 0) {
-        ch->loopcount = x;  // the faithful mode counts the jumps left down
-    } else {
-        ch->loopcount--;
-        if (ch->loopcount == 0) return;  // done; the start row stays for a later E6x
+    ch->loopcount = static_cast<uint8_t>(ch->loopcount + 1);
+    if (ch->loopcount > x) {
+        // Done: a later E6x without a new E60 loops back to the next row.
+        ch->loopcount = 0;
+        ch->looprow = static_cast<uint8_t>(st->row + 1);
+        return;
     }
     st->nextrow = ch->looprow;
     st->nextorder = st->order;
-    // The faithful mode's jump back also leaves its row as the start of the
-    // next pattern, should this one run out before another break names a row.
-    if (st->faithful) st->breakrow = ch->looprow;
 }
 
 // ---- EEx pattern delay: the row lasts (x + 1) * speed ticks
 
-void patdelay0(playstate *st, chanstate *) { st->patdelay = st->cellparam; }
+void patdelay0(playstate *st, chanstate *, const rowcell *c) { st->patdelay = c->param; }
 
 // ---- Fxx speed (1..31) or tempo (32..255); F00 does nothing
 
-void speedtempo0(playstate *st, chanstate *) {
-    uint8_t p = st->cellparam;
+void speedtempo0(playstate *st, chanstate *, const rowcell *c) {
+    uint8_t p = c->param;
     if (p >= 32)
         st->tempo = p;
     else if (p != 0)
@@ -191,6 +162,6 @@ void speedtempo0(playstate *st, chanstate *) {
 
 // ---- Sxx, Wxx, EFx sync value for the host
 
-void sync0(playstate *st, chanstate *) { st->syncval = st->cellparam; }
+void sync0(playstate *st, chanstate *, const rowcell *c) { st->syncval = c->param; }
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // Pitch effects: arpeggio, portamentos (plain, fine, extra fine, tone), vibrato,
-// glissando and vibrato waveform. Larger pitch = lower tone in both modes, so
-// "up" subtracts. Slides write pitch and curpitch; modulations only curpitch.
+// glissando and vibrato waveform, by the classic rules. Larger pitch = lower
+// tone in both frequency modes, so "up" subtracts. Slides write pitch and
+// curpitch (through the rule set's slide); modulations only curpitch.
 #include "fx.h"
 
 extern "C" {
@@ -11,8 +12,8 @@ constexpr int32_t XFINE_UNIT = 4;
 
 // ---- 0xy arpeggio
 
-void arpeggio0(playstate *st, chanstate *ch) {
-    uint8_t p = st->cellparam;
+void arpeggio0(playstate *, chanstate *ch, const rowcell *c) {
+    uint8_t p = c->param;
     if (p == 0) {  // a plain note cell: no arpeggio runs on this row
         ch->fxcmd = 255;
         return;
@@ -35,25 +36,21 @@ void arpeggiotick(playstate *st, chanstate *ch) {
     ch->arpstep = static_cast<uint8_t>(ch->arpstep + 1 == 3 ? 0 : ch->arpstep + 1);
 }
 
-// Every slide moves the pitch it plays from, and a glissando's note the
-// faithful mode held ends; that mode keeps to the tracker's period bounds.
-static void slidepitch(playstate *st, chanstate *ch, int32_t d) {
-    ch->outheld = 0;
-    ch->pitch = ch->curpitch = st->faithful ? faithfulslide(st, ch->pitch, d) : clamppitch(st, ch->pitch + d);
-}
+// Every slide moves the pitch it plays from, under the rule set's bounds.
+static void slidepitch(playstate *st, chanstate *ch, int32_t d) { st->rules->slidepitch(st, ch, d); }
 
 // ---- 1xx, 2xx portamento up and down: separate memories
 
-void portaup0(playstate *st, chanstate *ch) {
-    if (st->cellparam != 0) ch->portaup = st->cellparam * PORTA_UNIT;
+void portaup0(playstate *, chanstate *ch, const rowcell *c) {
+    if (c->param != 0) ch->portaup = c->param * PORTA_UNIT;
 }
 
 void portauptick(playstate *st, chanstate *ch) {
     if (!st->newrow) slidepitch(st, ch, -ch->portaup);
 }
 
-void portadown0(playstate *st, chanstate *ch) {
-    if (st->cellparam != 0) ch->portadown = st->cellparam * PORTA_UNIT;
+void portadown0(playstate *, chanstate *ch, const rowcell *c) {
+    if (c->param != 0) ch->portadown = c->param * PORTA_UNIT;
 }
 
 void portadowntick(playstate *st, chanstate *ch) {
@@ -62,18 +59,18 @@ void portadowntick(playstate *st, chanstate *ch) {
 
 // ---- E1x, E2x fine portamento; X1y, X2y extra fine portamento (row tick only)
 
-void fineportaup0(playstate *st, chanstate *ch) {
-    if (st->cellparam != 0) ch->fineportaup = st->cellparam;
+void fineportaup0(playstate *st, chanstate *ch, const rowcell *c) {
+    if (c->param != 0) ch->fineportaup = c->param;
     slidepitch(st, ch, -ch->fineportaup * PORTA_UNIT);
 }
 
-void fineportadown0(playstate *st, chanstate *ch) {
-    if (st->cellparam != 0) ch->fineportadown = st->cellparam;
+void fineportadown0(playstate *st, chanstate *ch, const rowcell *c) {
+    if (c->param != 0) ch->fineportadown = c->param;
     slidepitch(st, ch, ch->fineportadown * PORTA_UNIT);
 }
 
-void xfineporta0(playstate *st, chanstate *ch) {
-    uint8_t x = hidigit(st->cellparam), y = lodigit(st->cellparam);
+void xfineporta0(playstate *st, chanstate *ch, const rowcell *c) {
+    uint8_t x = hidigit(c->param), y = lodigit(c->param);
     if (x == TRS_XFINE_UP) {
         if (y != 0) ch->xfineportaup = y;
         slidepitch(st, ch, -ch->xfineportaup * XFINE_UNIT);
@@ -85,8 +82,8 @@ void xfineporta0(playstate *st, chanstate *ch) {
 
 // ---- 3xx tone portamento (speed shared with volume column Fv), E3x glissando
 
-void toneporta0(playstate *st, chanstate *ch) {
-    if (st->cellparam != 0) ch->portaspeed = st->cellparam * PORTA_UNIT;
+void toneporta0(playstate *, chanstate *ch, const rowcell *c) {
+    if (c->param != 0) ch->portaspeed = c->param * PORTA_UNIT;
 }
 
 // The period of the note nearest to p among the 96 notes of the current
@@ -108,10 +105,6 @@ int32_t nearestperiod(const playstate *st, int32_t p, int16_t relpitch) {
 }
 
 void toneportatick(playstate *st, chanstate *ch) {
-    if (st->faithful) {  // its own step: 5xy comes here through pitchvoltick
-        toneportatickf(st, ch);
-        return;
-    }
     int32_t p = ch->pitch;
     int32_t target = ch->portatarget;
     if (!st->newrow && p != target) {
@@ -134,46 +127,31 @@ void toneportatick(playstate *st, chanstate *ch) {
     }
 }
 
-void glissando0(playstate *st, chanstate *ch) { ch->glissando = st->cellparam; }
+void glissando0(playstate *, chanstate *ch, const rowcell *c) { ch->glissando = c->param; }
 
 // ---- 4xy vibrato (speed and depth shared with volume column Av, Bv), E4x waveform
 
-void vibrato0(playstate *st, chanstate *ch) { speeddepth0(st->cellparam, &ch->vibspeed, &ch->vibdepth); }
+void vibrato0(playstate *, chanstate *ch, const rowcell *c) { speeddepth0(c->param, &ch->vibspeed, &ch->vibdepth); }
 
 void vibratotick(playstate *st, chanstate *ch) {
-    uint32_t wave = ch->vibwave & 3u;  // the faithful mode's bit 2 is no shape
-    uint32_t pos = ch->vibpos;
-    int32_t swing;
-    if (wave == 0 && st->faithful) {
-        // The tracker's sine times the depth digit / 32 periods (4 units here;
-        // vibdepth holds the digit times 4), down in the first half of the cycle.
-        int32_t d = static_cast<int32_t>((uint32_t{trackersine[(pos >> 2) & 31]} * ch->vibdepth) >> 7) * 4;
-        swing = (pos & 0x80) ? -d : d;
-    } else {
-        // Floors: a negative swing rounds away from zero. Depth 15 peaks at +-480.
-        swing = (st->waves[wave * WAVE_POINTS + pos] * ch->vibdepth) >> VIBRATO_SHIFT;
-    }
-    // The faithful mode swings from the channel's pitch: what a volume-column
-    // command played before it on this tick does not add to it.
-    ch->curpitch = clamppitch(st, (st->faithful ? ch->pitch : ch->curpitch) + swing);
-    if (!st->newrow) {
-        // Twice the speed digit per tick, the faithful mode four times; the
-        // position wraps at 256.
-        ch->vibpos = static_cast<uint8_t>(ch->vibpos + (st->faithful ? ch->vibspeed : ch->vibspeed / 2));
-        ch->outheld = 0;  // it plays from the pitch, a glissando's note or not
-    }
+    // Floors: a negative swing rounds away from zero. Depth 15 peaks at +-480.
+    int32_t swing = (st->waves[ch->vibwave * WAVE_POINTS + ch->vibpos] * ch->vibdepth) >> VIBRATO_SHIFT;
+    ch->curpitch = clamppitch(st, ch->curpitch + swing);
+    // Twice the speed digit per tick; the position wraps at 256.
+    if (!st->newrow) ch->vibpos = static_cast<uint8_t>(ch->vibpos + ch->vibspeed / 2);
 }
 
-// The faithful mode keeps bit 2 (E44..E47: an instrument byte leaves the place alone).
-void vibwave0(playstate *st, chanstate *ch) {
-    ch->vibwave = static_cast<uint8_t>(st->cellparam & (st->faithful ? 7 : 3));
-}
+void vibwave0(playstate *, chanstate *ch, const rowcell *c) { ch->vibwave = static_cast<uint8_t>(c->param & 3); }
 
 // ---- 5xy, 6xy: the pitch step with its own memories, then the volume slide
 
-// The pitch step is the per-tick entry two effect numbers below: 3xx for 5xy, 4xy for 6xy.
-void pitchvoltick(playstate *st, chanstate *ch) {
-    fxtable[FX_PERTICK + ch->fxcmd - 2](st, ch);
+void toneportavoltick(playstate *st, chanstate *ch) {
+    toneportatick(st, ch);
+    volslidetick(st, ch);
+}
+
+void vibratovoltick(playstate *st, chanstate *ch) {
+    vibratotick(st, ch);
     volslidetick(st, ch);
 }
 

@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "engine.h"
+#include "ruleset.h"
 
 // The mixer, the envelopes and the effects rely on arithmetic right shifts.
 static_assert((-3 >> 1) == -2, "right shifts of negative values must floor");
@@ -108,34 +108,7 @@ extern const uint16_t pitchtab16[16];
 extern const uint16_t pitchtab256[16];       // semitones; also the Amiga arpeggio
 extern const uint32_t pitchtab4096[16];
 
-// Fine pitch of the faithful mode: exact to a small fraction of a cent.
-int32_t finenotepitch(const playstate *st, uint32_t n, int16_t r);  // like notepitch, without the 16-bit wrap
-uint32_t finestep(const playstate *st, int32_t x);   // channel pitch -> step, 24 fraction bits
-// The tracker's note grid (faithful arpeggio and glissando): the note index
-// 0..95 nearest to pitch x on the finetune grid of relpitch r, and the pitch
-// of grid note a, held at the table's top entry past note 95.
-uint32_t gridnote(const playstate *st, int32_t x, int16_t r);
-int32_t gridpitch(const playstate *st, uint32_t a, int16_t r);
-// The faithful tone portamento's direction, fixed when its target is set.
-enum { PORTA_NONE = 0, PORTA_DOWN = 1, PORTA_UP = 2 };
-// The faithful mode counts pitch as the tracker's 16-bit period does: one
-// unit is a quarter period in either mode (linear: pitch + 4 * 4608, Amiga:
-// the pitch itself), periods wrap at 65536, slides stop at period 32000 and
-// at period 1 (Amiga: 0, where the note falls silent).
-constexpr int32_t FAITHFUL_LINEAR_BASE = 4 * 4608;
-constexpr int32_t FAITHFUL_PERIODWRAP = 4 * 65536;
-constexpr int32_t FAITHFUL_MINPERIOD = 4 * 1;
-constexpr int32_t FAITHFUL_AMIGA_MINPERIOD = 0;
-constexpr int32_t FAITHFUL_MAXPERIOD = 4 * 32000;
-// A slide of pitch x by d (negative: up) under the tracker's period bounds.
-int32_t faithfulslide(const playstate *st, int32_t x, int32_t d);
-// The linear pitch the tracker's frequency lookup makes of pitch x: the same
-// for the periods it plays right, the equivalent one for periods that wrap.
-int32_t foldlinear(int32_t x);
-// The faithful mode's tick volume before the tick's commands: none of them has
-// set a volume while curvol holds it (a setter writes 0..64).
-constexpr uint8_t FAITHFUL_VOL_UNSET = 0xFF;
-// The largest step either mode hands the mixer: the classic 16-bit maximum.
+// The largest step any rule set hands the mixer: the classic 16-bit maximum.
 constexpr uint32_t FINE_MAXSTEP = 0xFFFEu << CLASSICSTEP_SHIFT;
 
 // Render loop and mixer.
@@ -144,23 +117,26 @@ int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest);
 // Row sequencer: one tick.
 void playtick(playstate *st);
 
-// Note and instrument trigger for one channel, inputs in the cell fields.
-void triggernote(playstate *st, chanstate *ch);
-// The steps both triggers share: the cell's release and tone-portamento flags
+// The row's commands after the trigger: the volume column's tick-0 handler
+// (unless volcol is false: a rule set that holds it back), then the effect's.
+// Both set the channel's commands for the later ticks.
+void rowcommands(playstate *st, chanstate *ch, const rowcell *c, bool volcol);
+
+// The classic note and instrument trigger for one channel; retrig (a note
+// delay's start) keeps the volume and panning the row set.
+void triggernote(playstate *st, chanstate *ch, rowcell *c, bool retrig);
+// The steps the triggers share: the cell's release and tone-portamento flags
 // (a key-off note becomes no note); a sample's start with its loop and, with an
 // instrument byte, its defaults; the start point a 9xx asks for (remembered);
 // and the restart of fade, autovibrato and both envelopes.
-void triggerflags(playstate *st);
+void triggerflags(rowcell *c);
 void startsample(const playstate *st, chanstate *ch, const trsinstr *r, const trssample *s,
                  bool insbyte);
-int32_t offsetstart(const playstate *st, chanstate *ch);
+int32_t offsetstart(chanstate *ch, const rowcell *c);
 // An instrument byte's default volume and (unless the module fixes it) panning.
 void takedefaults(const playstate *st, chanstate *ch);
 void restartenvelopes(chanstate *ch);
-void rewindenvelopes(chanstate *ch);  // both envelopes to their first point, neither stopped
-// Faithful: the channel takes instrument r for a note without restarting its
-// envelopes (their positions are held inside r's points).
-void takeinstrument(chanstate *ch, const trsinstr *r);
+void rewindenvelopes(chanstate *ch);  // both envelopes to their first point
 
 // The sample headers of an instrument follow its record directly.
 static inline const trssample *sampleheader(const trsinstr *r, uint32_t i) {
@@ -168,34 +144,19 @@ static inline const trssample *sampleheader(const trsinstr *r, uint32_t i) {
                                                TRS_INSTRSIZE + TRS_SAMPLESIZE * i);
 }
 
-// Per-tick update: curvol/curpan/curpitch -> finalvol/finalpan/step.
+// Per-tick update: the loaded rule set's stages, curvol/curpan/curpitch ->
+// finalvol/finalpan/step.
 void updatechannel(playstate *st, chanstate *ch);
-
-// The faithful mode's trigger and per-tick update (same inputs and outputs).
-void triggerfaithful(playstate *st, chanstate *ch);
-void updatefaithful(playstate *st, chanstate *ch);
-bool hasvolumeenvelope(const trsinstr *r);
-// Load-time tables of the faithful mode, into the state: the constant-power
-// pan gains out of 256 (left gain[256 - pan], right gain[pan]), and the ghost
-// instrument (no sample, no envelopes).
-void buildpanpower(uint16_t *gain);
-void buildghost(trsinstr *r);
-// The fine pitch's two tables of powers of 2, into the state.
-void buildexptables(playstate *st);
-
-// Handler table: 0..51 tick-0 of effect n, 52..103 per-tick of effect n-52,
-// 104..119 tick-0 of volume command n-104, 120..135 per-tick of n-120.
-typedef void (*fxhandler)(playstate *st, chanstate *ch);
-enum {
-    FX_TICK0 = 0,
-    FX_PERTICK = 52,
-    FX_VOLTICK0 = 104,
-    FX_VOLPERTICK = 120,
-    FX_COUNT = 136
-};
-extern const fxhandler fxtable[];  // FX_COUNT entries; the definition counts them
-extern const fxhandler *const fxfaithful;  // FX_COUNT entries: the faithful mode's own, else null
-void fxdispatch(playstate *st, uint32_t n, chanstate *ch);
+// The stages the rule sets share. With an instrument: the tick's volume
+// scaled by master, global and fade level to 0..128; the fade of a released
+// note; the autovibrato. The mixer's volume and panning (muted channels
+// mixing nothing), and the classic step.
+void scalestage(playstate *st, chanstate *ch);
+void fadestage(playstate *st, chanstate *ch);
+void autovibstage(playstate *st, chanstate *ch);
+void mixvaluestage(playstate *st, chanstate *ch);
+void classicstepstage(playstate *st, chanstate *ch);
+void classicenvstage(playstate *st, chanstate *ch);  // envelopes by the classic rules
 
 }  // extern "C"
 
@@ -209,12 +170,11 @@ struct envview {
 };
 // Takes an envelope's value for this tick and moves the place on by one tick.
 typedef int32_t (*envstepper)(const envview &e, uint32_t &pos, uint16_t &tick, uint8_t keyon);
-// The per-tick update with the given envelope step (updatechannel: the classic one).
-void updatechannelwith(playstate *st, chanstate *ch, envstepper step);
-// Both modes' step inside a segment: the value between the point at the
-// position and the next, and (if move) one tick on, to the next point at its end.
+// Both envelopes of the channel's instrument by the given step: the volume
+// one scales the tick's volume, the panning one moves the tick's panning.
+void envelopes(chanstate *ch, const trsinstr *r, envstepper step, uint8_t stopped);
+// The step inside a segment every rule set shares: the value between the point
+// at the position and the next, and (if move) one tick on, to the next point at its end.
 int32_t envsegment(const envview &e, uint32_t &pos, uint16_t &tick, bool move);
-// The faithful mode's envelope step: the tracker's loop and sustain rules.
-int32_t envtickfaithful(const envview &e, uint32_t &pos, uint16_t &tick, uint8_t keyon);
 
 #endif

@@ -2,7 +2,7 @@
 // both play whole semitones on the grid of the sample's finetune, found from
 // the channel's pitch by the tracker's own rounding, with notes past the top
 // of its table held at the table's last entry.
-#include "internal.h"
+#include "faithful.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The faithful mode's constant-power panning, for the songs the tracker saved:
 // a side whose share of 256 is k gets round(16 * sqrt(k)) out of 256, exact
 // where k is a square, so that a pan and a volume step can sound alike.
-#include "internal.h"
+#include "faithful.h"
 
 extern "C" void buildpanpower(uint16_t *gain) {
     // The largest m with (m - 1/2)^2 < 256 k, in integers: (2m - 1)^2 < 1024 k.

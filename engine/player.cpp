@@ -169,7 +169,7 @@ void trs_get_status(const trs_player *p, trs_status *out) {
     out->playing = st->playing != 0;
     out->paused = st->paused;
     out->ended = st->ended;
-    out->faithful = st->faithful;
+    out->faithful = (st->hdr.flags & TRS_FLAG_FAITHFUL) != 0;
     out->volume = st->mastervol;
 }
 

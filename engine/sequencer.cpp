@@ -1,6 +1,6 @@
 // Row sequencer: playtick walks the order list and the packed rows, hands each
-// cell to the trigger and the tick-0 handlers, then runs the per-tick handlers
-// and the per-tick update of every served channel.
+// cell to the rule set's row tick (trigger and tick-0 handlers), then runs the
+// rule set's per-tick handlers and update on every served channel.
 #include <string.h>
 
 #include "internal.h"
@@ -56,47 +56,33 @@ bool movesthesong(uint8_t fx) {
            fx == TRS_FX_E + TRS_EX_PATLOOP || fx == TRS_FX_E + TRS_EX_PATDELAY;
 }
 
-// Decodes the row at patptr: trigger, volume-column and effect tick-0 handlers.
+// Decodes the row at patptr and hands each channel's cell to the rule set.
 void decoderow(playstate *st, uint32_t nch) {
+    const ruleset *rs = st->rules;
     const uint8_t *p = st->patptr;
     for (uint32_t i = 0; i < nch; i++) {
         chanstate *ch = &st->chans[i];
-        st->cellnote = st->cellins = st->cellvol = st->cellfx = st->cellparam = 0;
         ch->fxcmd = 255;
         ch->volcmd = 0;
         uint8_t head = *p;
         if (head == 0 || static_cast<uint32_t>(head & TRS_CELL_CHANMASK) != i) continue;
         p++;
+        rowcell c{};
         if (head & TRS_CELL_NOTE) {
-            st->cellnote = *p++;
-            st->cellins = *p++;
+            c.note = *p++;
+            c.ins = *p++;
         }
-        if (head & TRS_CELL_VOL) st->cellvol = *p++;
+        if (head & TRS_CELL_VOL) c.vol = *p++;
         if (head & TRS_CELL_FX) {
-            st->cellfx = *p++;
-            st->cellparam = *p++;
+            c.fx = *p++;
+            c.param = *p++;
         }
         if (st->flowonly != 0) {
             // A length count: only the commands that move the song run.
-            if (movesthesong(st->cellfx)) fxdispatch(st, static_cast<uint32_t>(FX_TICK0 + st->cellfx), ch);
+            if (movesthesong(c.fx)) rs->tick0[c.fx](st, ch, &c);
             continue;
         }
-        st->retrig = 0;
-        if (st->faithful)
-            triggerfaithful(st, ch);
-        else
-            triggernote(st, ch);
-        ch->volcmd = static_cast<uint8_t>(st->cellvol >> 4);
-        st->cellvol &= 15;
-        // A faithful EDx holds the volume column's row command for its note start.
-        if (st->faithful && st->cellfx == TRS_FX_E + TRS_EX_NOTEDELAY && st->cellparam != 0)
-            ch->delayvol = st->cellvol;
-        else
-            fxdispatch(st, static_cast<uint32_t>(FX_VOLTICK0 + ch->volcmd), ch);
-        if (st->cellfx <= TRS_MAXEFFECT) {
-            ch->fxcmd = st->cellfx;
-            fxdispatch(st, static_cast<uint32_t>(FX_TICK0 + st->cellfx), ch);
-        }
+        rs->row(st, ch, &c);
     }
     st->patptr = p + 1;  // the row's closing 0 byte
 }
@@ -104,15 +90,10 @@ void decoderow(playstate *st, uint32_t nch) {
 }  // namespace
 
 extern "C" void playtick(playstate *st) {
+    const ruleset *rs = st->rules;
     uint32_t nch = st->hdr.channels;
     st->newrow = 0;
-    for (uint32_t i = 0; i < nch && st->flowonly == 0; i++) {
-        chanstate *ch = &st->chans[i];
-        // The faithful update tells from the mark whether a command set the volume.
-        ch->curvol = st->faithful ? FAITHFUL_VOL_UNSET : ch->vol;
-        ch->curpan = ch->pan;
-        ch->curpitch = ch->pitch;
-    }
+    if (st->flowonly == 0) rs->tickstart(st);
     st->tick = static_cast<uint8_t>(st->tick + 1);
     if (st->tick == st->speed) {
         st->tick = 0;
@@ -123,7 +104,7 @@ extern "C" void playtick(playstate *st) {
             st->row++;
             if (st->nextorder == TRS_NONE32 && st->row >= st->patrows) {
                 st->nextorder = st->order + 1;
-                // 0 unless a faithful pattern loop left its start row behind
+                // 0 unless a pattern loop left its start row behind
                 st->nextrow = st->breakrow;
             }
             if (st->nextorder != TRS_NONE32) changeorder(st, nch);
@@ -133,11 +114,8 @@ extern "C" void playtick(playstate *st) {
     if (st->flowonly != 0) return;  // per-tick commands move no row, order, speed or tempo
     for (uint32_t i = 0; i < nch; i++) {
         chanstate *ch = &st->chans[i];
-        fxdispatch(st, static_cast<uint32_t>(FX_VOLPERTICK + ch->volcmd), ch);
-        if (ch->fxcmd <= TRS_MAXEFFECT) fxdispatch(st, static_cast<uint32_t>(FX_PERTICK + ch->fxcmd), ch);
-        if (st->faithful)
-            updatefaithful(st, ch);
-        else
-            updatechannel(st, ch);
+        rs->volpertick[ch->volcmd](st, ch);
+        if (ch->fxcmd <= TRS_MAXEFFECT) rs->pertick[ch->fxcmd](st, ch);
+        updatechannel(st, ch);
     }
 }

@@ -13,6 +13,8 @@
 extern "C" {
 #endif
 
+struct ruleset;
+
 #define TRS_NONE32 0xFFFFFFFFu   /* nextorder: no jump pending */
 
 typedef struct chanstate {
@@ -133,21 +135,14 @@ typedef struct playstate {
     uint32_t nextorder;          /* pending order, TRS_NONE32 = none; start: n */
     uint32_t nextrow;            /* row where the pending order begins; start: 0 */
     uint8_t patdelay;            /* row-long waits left; survives startplay */
-    uint8_t cellnote;            /* cell being handled: 0 none, 1..96, 97 key off */
-    uint8_t cellins;             /* instrument byte: 0 none, 1..insnum, any other selects nothing */
-    uint8_t cellvol;             /* whole byte for the trigger, then the low nibble */
-    uint8_t cellfx;              /* effect number TRS_FX_*, 0..255; above TRS_MAXEFFECT runs nothing */
-    uint8_t cellparam;           /* effect parameter 0..255 (Ex: the low digit only) */
-    uint8_t retrig;              /* 1 while the note delay triggers */
-    uint8_t toneporta;           /* trigger working flag */
-    uint8_t keyoff;              /* trigger working flag */
-    uint8_t faithful;            /* 1: tracker-faithful rules (header flag), set by load */
+    uint8_t faithful;            /* 1: the mixer's panning of the faithful rule set, set by its load */
     uint32_t patrows;            /* rows of the current pattern */
     uint32_t tempo;              /* BPM; start: inittempo */
     uint32_t breakrow;           /* row where the next pattern starts when this one runs out; start: 0 */
     uint8_t globalvol;           /* 0..64; start: 64 */
     uint8_t syncval;             /* last sync command parameter; start: 0 */
-    uint8_t powerpan;            /* 1: faithful with the tracker's constant-power panning, set by load */
+    uint8_t powerpan;            /* 1: the tracker's constant-power panning, set by the faithful rule set's load */
+    const struct ruleset *rules; /* the rules that play the module, chosen by load from the header */
 
     /* header copy: the first TRS_FIXEDSIZE bytes of the image. The tables keep
      * their offsets; their relocated form is held as native pointers below,

@@ -1,7 +1,7 @@
 // Note and instrument trigger: applies one cell's note and instrument to a
 // channel (release, instrument choice, sample start or portamento target,
 // default volume and panning, fadeout/envelope/autovibrato restart).
-#include "internal.h"
+#include "xmclassic.h"
 
 namespace {
 
@@ -10,11 +10,10 @@ constexpr int32_t OFFSET_UNIT = 256;
 
 }  // namespace
 
-extern "C" void triggerflags(playstate *st) {
-    st->toneporta = st->cellfx == TRS_FX_TONEPORTA || st->cellfx == TRS_FX_TONEPORTAVOL ||
-                    (st->cellvol >> 4) == TRS_VC_TONEPORTA;
-    st->keyoff = st->cellnote == TRS_NOTE_KEYOFF || (st->cellfx == TRS_FX_KEYOFF && st->cellparam == 0);
-    if (st->cellnote == TRS_NOTE_KEYOFF) st->cellnote = 0;
+extern "C" void triggerflags(rowcell *c) {
+    c->toneporta = c->fx == TRS_FX_TONEPORTA || c->fx == TRS_FX_TONEPORTAVOL || (c->vol >> 4) == TRS_VC_TONEPORTA;
+    c->keyoff = c->note == TRS_NOTE_KEYOFF || (c->fx == TRS_FX_KEYOFF && c->param == 0);
+    if (c->note == TRS_NOTE_KEYOFF) c->note = 0;
 }
 
 extern "C" void startsample(const playstate *st, chanstate *ch, const trsinstr *r,
@@ -44,9 +43,9 @@ extern "C" void takedefaults(const playstate *st, chanstate *ch) {
     if (!(st->hdr.flags & TRS_FLAG_FIXEDPAN)) ch->pan = ch->curpan = ch->smppan;
 }
 
-extern "C" int32_t offsetstart(const playstate *st, chanstate *ch) {
-    if (st->cellfx != TRS_FX_OFFSET) return 0;
-    if (st->cellparam != 0) ch->offsetmem = st->cellparam;
+extern "C" int32_t offsetstart(chanstate *ch, const rowcell *c) {
+    if (c->fx != TRS_FX_OFFSET) return 0;
+    if (c->param != 0) ch->offsetmem = c->param;
     return ch->offsetmem * OFFSET_UNIT;
 }
 
@@ -55,7 +54,6 @@ extern "C" void rewindenvelopes(chanstate *ch) {
     ch->venvtick = 0;
     ch->penvpos = 0;
     ch->penvtick = 0;
-    ch->envstop = 0;
 }
 
 extern "C" void restartenvelopes(chanstate *ch) {
@@ -64,44 +62,57 @@ extern "C" void restartenvelopes(chanstate *ch) {
     rewindenvelopes(ch);
 }
 
-extern "C" void triggernote(playstate *st, chanstate *ch) {
+extern "C" void triggernote(playstate *st, chanstate *ch, rowcell *c, bool retrig) {
     const trsheader &h = st->hdr;
 
-    triggerflags(st);
-    if (st->keyoff) ch->keyon = 0;
+    triggerflags(c);
+    if (c->keyoff) ch->keyon = 0;
 
     // A byte above insnum selects nothing but still counts as an instrument byte.
-    if (st->cellins >= 1 && st->cellins <= h.insnum) ch->instnum = st->cellins;
+    if (c->ins >= 1 && c->ins <= h.insnum) ch->instnum = c->ins;
     if (ch->instnum == 0) return;
 
-    if (st->cellnote != 0) {
-        if (st->cellins != 0) ch->keyon = 1;
-        ch->lastnote = st->cellnote;
-        if (st->cellfx == TRS_FX_E + TRS_EX_NOTEDELAY && st->cellparam != 0) return;  // started later
-        uint32_t n = st->cellnote - 1u;
-        if (!st->toneporta) {
+    if (c->note != 0) {
+        if (c->ins != 0) ch->keyon = 1;
+        ch->lastnote = c->note;
+        if (c->fx == TRS_FX_E + TRS_EX_NOTEDELAY && c->param != 0) return;  // started later
+        uint32_t n = c->note - 1u;
+        if (!c->toneporta) {
             const trsinstr *r = st->insaddr[ch->instnum - 1];
             uint32_t i = r->notemap[n];
             if (i >= r->smpnum) return;  // no sample: the old one sounds on untouched
-            startsample(st, ch, r, sampleheader(r, i), st->cellins != 0);
+            startsample(st, ch, r, sampleheader(r, i), c->ins != 0);
         }
         // The pitch on the sample that plays: a tone portamento's target, or the new note's.
         int32_t p = ch->portatarget = notepitch(st, n, ch->relpitch);
-        if (!st->toneporta) {
+        if (!c->toneporta) {
             ch->pitch = ch->curpitch = p;
-            ch->jumppos = offsetstart(st, ch);
+            ch->jumppos = offsetstart(ch, c);
             ch->vibpos = ch->trempos = ch->arpstep = ch->retrigcount = ch->tremorcount = 0;
         }
     }
 
-    if (ch->keyon != 0 && st->cellins != 0) {
-        if (st->retrig != 1) {
-            takedefaults(st, ch);
-        }
+    if (ch->keyon != 0 && c->ins != 0) {
+        if (!retrig) takedefaults(st, ch);
         restartenvelopes(ch);
     }
 
     // A release without an instrument byte silences an envelope-less note at once.
-    if (st->keyoff && st->cellins == 0 && ch->instptr != nullptr && ch->instptr->vlast == 0)
-        ch->fadevol = 0;
+    if (c->keyoff && c->ins == 0 && ch->instptr != nullptr && ch->instptr->vlast == 0) ch->fadevol = 0;
+}
+
+extern "C" void rowcommands(playstate *st, chanstate *ch, const rowcell *c, bool volcol) {
+    const ruleset *rs = st->rules;
+    ch->volcmd = static_cast<uint8_t>(c->vol >> 4);
+    if (volcol) rs->voltick0[ch->volcmd](st, ch, c);
+    if (c->fx <= TRS_MAXEFFECT) {
+        ch->fxcmd = c->fx;
+        rs->tick0[c->fx](st, ch, c);
+    }
+}
+
+// The classic row tick: the trigger, then the volume column's and the effect's commands.
+extern "C" void rowclassic(playstate *st, chanstate *ch, rowcell *c) {
+    triggernote(st, ch, c, false);
+    rowcommands(st, ch, c, true);
 }

@@ -4,7 +4,7 @@
 // name no sample.
 #include <string.h>
 
-#include "internal.h"
+#include "faithful.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ void holdenvelope(uint32_t *pos, uint16_t *tick, const envpoint *pts, uint8_t la
 }
 
 // K00: a key-off on the row tick.
-bool k00(const playstate *st) { return st->cellfx == TRS_FX_KEYOFF && st->cellparam == 0; }
+bool k00(const rowcell *c) { return c->fx == TRS_FX_KEYOFF && c->param == 0; }
 
 }  // namespace
 
@@ -58,26 +58,26 @@ extern "C" void takeinstrument(chanstate *ch, const trsinstr *r) {
 // point whose delta is not 0; an envelope of one point ends with delta 0.
 extern "C" bool hasvolumeenvelope(const trsinstr *r) { return r->vlast != 0 || r->vpoints[0].delta == 0; }
 
-extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
+extern "C" void triggerfaithful(playstate *st, chanstate *ch, rowcell *c) {
     const trsheader &h = st->hdr;
 
-    triggerflags(st);
+    triggerflags(c);
     // K00 releases on the row tick, and a note beside it does not start.
-    if (k00(st)) st->cellnote = 0;
+    if (k00(c)) c->note = 0;
     // EDx starts its note later with this row's instrument byte; a row
     // without note restarts the last one, with its own byte (or none). A
     // key-off held back by it does not release: its start only restarts the
     // envelopes.
     bool delayed = false;
-    if (st->cellfx == TRS_FX_E + TRS_EX_NOTEDELAY) {
-        ch->delayins = st->cellins;
-        delayed = st->cellparam != 0;
+    if (c->fx == TRS_FX_E + TRS_EX_NOTEDELAY) {
+        ch->delayins = c->ins;
+        delayed = c->param != 0;
         if (delayed) {
-            ch->delayoff = st->keyoff;
-            st->keyoff = 0;
+            ch->delayoff = c->keyoff;
+            c->keyoff = 0;
         }
     }
-    if (st->keyoff) {
+    if (c->keyoff) {
         ch->keyon = 0;
         ch->envstop = 0;  // the tracker's release lets a stopped envelope reach its last point again
         // Without a volume envelope a release silences the note through its
@@ -85,17 +85,17 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         if (ch->instptr != nullptr && !hasvolumeenvelope(ch->instptr)) ch->vol = ch->curvol = 0;
     }
 
-    if (delayed && st->cellnote == 0) return;  // an instrument byte waits for it too
+    if (delayed && c->note == 0) return;  // an instrument byte waits for it too
 
     // A byte naming no instrument (a ghost) is kept as the channel's instrument
     // number: it restarts the old one's envelopes, and notes then play nothing.
-    if (st->cellins != 0) ch->instnum = st->cellins;
+    if (c->ins != 0) ch->instnum = c->ins;
     if (ch->instnum == 0) return;
     // The note's instrument (none for a ghost) and sample (none: it names none).
-    uint32_t n = st->cellnote - 1u;
+    uint32_t n = c->note - 1u;
     const trsinstr *r = nullptr;
     const trssample *s = nullptr;
-    if (st->cellnote != 0 && ch->instnum <= h.insnum) {
+    if (c->note != 0 && ch->instnum <= h.insnum) {
         r = st->insaddr[ch->instnum - 1];
         uint32_t i = r->notemap[n];
         if (i < r->smpnum) s = sampleheader(r, i);
@@ -104,14 +104,14 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
     // byte beside it acts as one without a note. A tone portamento's target is
     // on the sample that plays: one out of range is not taken, and the slide
     // goes on to the one before.
-    if (st->cellnote != 0 && !delayed && (st->toneporta || s != nullptr) &&
-        !playable(n, st->toneporta ? ch->relpitch : s->relpitch))
-        st->cellnote = 0;
+    if (c->note != 0 && !delayed && (c->toneporta || s != nullptr) &&
+        !playable(n, c->toneporta ? ch->relpitch : s->relpitch))
+        c->note = 0;
 
-    if (st->cellnote != 0) {
-        if (!st->toneporta) ch->lastnote = st->cellnote;  // a slide's target is no new note
+    if (c->note != 0) {
+        if (!c->toneporta) ch->lastnote = c->note;  // a slide's target is no new note
         if (delayed) return;  // started later, with this row's instrument byte (kept above)
-        if (st->toneporta) {
+        if (c->toneporta) {
             // The slide keeps the direction it is set with (larger = lower).
             int32_t target = finenotepitch(st, n, ch->relpitch);
             ch->portadir = target > ch->pitch ? PORTA_DOWN : target < ch->pitch ? PORTA_UP : PORTA_NONE;
@@ -133,7 +133,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
             // A tone portamento's target stays: a later 300 slides on to it.
             int32_t p = finenotepitch(st, n, ch->relpitch);
             ch->pitch = ch->curpitch = p;
-            int32_t start = offsetstart(st, ch);
+            int32_t start = offsetstart(ch, c);
             // An offset at or past the end of the sample (or of its loop) is silent;
             // an unfolded ping-pong loop ends where its reversed half begins. The
             // module check keeps loop ends below 2^30, and startsample keeps a loop
@@ -149,14 +149,14 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
         }
     }
 
-    if (st->cellins == 0 || ch->instptr == nullptr) return;
+    if (c->ins == 0 || ch->instptr == nullptr) return;
     takedefaults(st, ch);
     // Beside a key-off note an instrument byte only restores the defaults: the
     // released note fades and its envelopes run on.
-    if (st->keyoff && !k00(st)) return;
+    if (c->keyoff && !k00(c)) return;
     // Otherwise it restarts the instrument, with or without a note, and keys
     // it on again unless this row releases it.
-    if (!st->keyoff) ch->keyon = 1;
+    if (!c->keyoff) ch->keyon = 1;
     ch->tremormute = 0;
     // The tremolo's and the vibrato's places (unless E74..E77 or E44..E47
     // keep them) and the retrigger's count start again with the
@@ -165,4 +165,14 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch) {
     if (!(ch->vibwave & 4)) ch->vibpos = 0;
     ch->retrigcount = 0;
     restartenvelopes(ch);
+    ch->envstop = 0;
+}
+
+// The row tick: the trigger, then the row's commands; a note delay holds the
+// volume column's row command back for its note start.
+extern "C" void rowfaithful(playstate *st, chanstate *ch, rowcell *c) {
+    triggerfaithful(st, ch, c);
+    bool held = c->fx == TRS_FX_E + TRS_EX_NOTEDELAY && c->param != 0;
+    if (held) ch->delayvol = lodigit(c->vol);
+    rowcommands(st, ch, c, !held);
 }

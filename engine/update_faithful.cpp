@@ -1,17 +1,16 @@
-// Per-tick update of the faithful mode: the classic update, with the fade of
-// a released note lowered before the tick is scaled by it, then the fine step
-// (of the period the tracker's lookup plays), and the values that last past
-// their effect: tremolo's volume until a volume command, tremor's silence until
-// the volume changes, a glissando's note until the pitch moves, and envelopes
-// that Lxx stopped.
-#include "internal.h"
+// The faithful rule set's own stages of the per-tick update: the values that
+// last past their effect (tremolo's volume until a volume command, tremor's
+// silence until the volume changes, a glissando's note until the pitch moves),
+// the tracker's envelope rules (with envelopes that Lxx stopped), and the fine
+// step of the period the tracker's lookup plays.
+#include "faithful.h"
 
 // A point is reached on the tick its position names. Reaching the loop end
 // goes to the loop start at once, whose value sounds on that tick, unless the
 // note is released and the sustain point is the loop end (the note then leaves
 // the loop); a held note rests on the sustain point, but one that is also the
 // loop end loops. An envelope stopped past its end rests on its last point.
-int32_t envtickfaithful(const envview &e, uint32_t &pos, uint16_t &tick, uint8_t keyon) {
+static int32_t envtickfaithful(const envview &e, uint32_t &pos, uint16_t &tick, uint8_t keyon) {
     // The position never passes the last point here: this mode takes every
     // instrument through takeinstrument, which holds it inside the new points.
     if (e.stopped) return e.pts[pos].value;
@@ -28,7 +27,9 @@ int32_t envtickfaithful(const envview &e, uint32_t &pos, uint16_t &tick, uint8_t
     return envsegment(e, pos, tick, true);
 }
 
-extern "C" void updatefaithful(playstate *st, chanstate *ch) {
+extern "C" {
+
+void heldstage(playstate *, chanstate *ch) {
     // A tick on which no command set the volume plays what tremolo left, or
     // the lasting volume; any other volume ends tremolo's.
     if (ch->curvol == FAITHFUL_VOL_UNSET)
@@ -51,14 +52,16 @@ extern "C" void updatefaithful(playstate *st, chanstate *ch) {
         else if (ch->curpitch != ch->outpitch)
             ch->outheld = 0;
     }
-    // The tracker fades first, so the tick of a release already sounds lower.
-    const trsinstr *r = ch->instptr;
-    if (r != nullptr && ch->keyon == 0)
-        ch->fadevol = ch->fadevol > r->fadeout ? static_cast<uint16_t>(ch->fadevol - r->fadeout) : 0;
-    uint16_t fade = ch->fadevol;
-    updatechannelwith(st, ch, envtickfaithful);
-    ch->fadevol = fade;
-    // The tracker's linear lookup plays periods to a sixteenth of a semitone
-    // (16 units here), a half rounded toward the lower tone.
+}
+
+void faithfulenvstage(playstate *, chanstate *ch) {
+    if (ch->instptr != nullptr) envelopes(ch, ch->instptr, envtickfaithful, ch->envstop);
+}
+
+// The tracker's linear lookup plays periods to a sixteenth of a semitone (16
+// units here), a half rounded toward the lower tone.
+void finestepstage(playstate *st, chanstate *ch) {
     ch->step = finestep(st, linearmode(st) ? foldlinear((ch->curpitch + 8) & ~15) : ch->curpitch);
 }
+
+}  // extern "C"

@@ -1,86 +1,172 @@
 // Converter and engine agree on the effect numbers: every XM effect, converted,
-// comes out as the named number whose table entries are that effect's handlers.
+// comes out as the named number and parameter, and played by either XM rule
+// set it does what that effect does.
 #include "convhelp.h"
-#include "fx.h"
+#include "songrun.h"
 
 namespace {
 
 using xmtest::xmcell;
 using xmtest::xmmod;
 
+// What the effect must have done after its row tick and four ticks more,
+// from the channel as row 0 left it (before) to the state after.
+typedef bool (*effectcheck)(const chanstate &before, const playstate &st, const chanstate &after);
+
 struct effectcase {
     const char *cell;    // as the tracker shows it
     uint8_t xmfx, xmparam;
     int name;            // the number the image must hold
     uint8_t param;       // the parameter the image must hold
-    fxhandler tick0, pertick;
+    effectcheck did;
+    uint8_t note = 0;    // the effect's own note, for those that act on one
 };
 
-// The one handler of every empty entry: volume byte 0x00 is no command.
-const fxhandler none = fxtable[FX_VOLTICK0 + TRS_VC_NONE];
+constexpr uint8_t C5 = 61;
+
+// Row 0 starts C-4 at volume 32 with an instrument whose volume envelope
+// falls over 10 ticks; row 1 holds the case's cell. Speed 6.
+xmmod effectsong(const xmcell &c) {
+    xmmod m = xmtest::simplexm();
+    m.instruments[0].venv.points = {{0, 64}, {10, 32}};
+    m.instruments[0].venv.type = 1;
+    m.patterns[0] = xmtest::xmpat{};
+    m.patterns[0].set(0, 0, xmcell{49, 1, 0x30, 0, 0});
+    m.patterns[0].set(1, 0, c);
+    return m;
+}
+
+// Plays row 0, then row 1's tick 0 and four ticks more, by the classic or
+// the tracker-faithful rules; before is channel 0 as row 0 left it.
+struct played {
+    std::unique_ptr<trstest::songrun> run;
+    chanstate before;
+};
+
+played playrows(std::vector<uint8_t> trs, bool faithful) {
+    trsheader h;
+    memcpy(&h, trs.data(), sizeof h);
+    h.flags = static_cast<uint16_t>(faithful ? h.flags | TRS_FLAG_FAITHFUL : h.flags & ~TRS_FLAG_FAITHFUL);
+    memcpy(trs.data(), &h, sizeof h);
+    played p{std::make_unique<trstest::songrun>(trs), chanstate{}};
+    playstate *st = p.run->st.get();
+    for (int t = 0; t < 6; t++) playtick(st);
+    st->chans[0].jumppos = -1;  // row 0's note start, taken as the mixer would
+    p.before = st->chans[0];
+    for (int t = 0; t < 5; t++) playtick(st);
+    return p;
+}
 
 TEST(Vocabulary, EveryEffectReachesItsHandlers) {
     const effectcase cases[] = {
-        {"037", 0x0, 0x37, TRS_FX_ARPEGGIO, 0x37, arpeggio0, arpeggiotick},
-        {"112", 0x1, 0x12, TRS_FX_PORTAUP, 0x12, portaup0, portauptick},
-        {"212", 0x2, 0x12, TRS_FX_PORTADOWN, 0x12, portadown0, portadowntick},
-        {"312", 0x3, 0x12, TRS_FX_TONEPORTA, 0x12, toneporta0, toneportatick},
-        {"412", 0x4, 0x12, TRS_FX_VIBRATO, 0x12, vibrato0, vibratotick},
-        {"512", 0x5, 0x12, TRS_FX_TONEPORTAVOL, 0x12, volslide0, toneportavoltick},
-        {"612", 0x6, 0x12, TRS_FX_VIBRATOVOL, 0x12, volslide0, vibratovoltick},
-        {"712", 0x7, 0x12, TRS_FX_TREMOLO, 0x12, tremolo0, tremolotick},
-        {"812", 0x8, 0x12, TRS_FX_SETPAN, 0x12, setpan0, none},
-        {"912", 0x9, 0x12, TRS_FX_OFFSET, 0x12, none, none},
-        {"A12", 0xA, 0x12, TRS_FX_VOLSLIDE, 0x12, volslide0, volslidetick},
-        {"B02", 0xB, 0x02, TRS_FX_POSJUMP, 0x02, posjump0, none},
-        {"C12", 0xC, 0x12, TRS_FX_SETVOL, 0x12, setvol0, none},
-        {"D12", 0xD, 0x12, TRS_FX_PATBREAK, 0x12, patbreak0, none},
-        {"F12", 0xF, 0x12, TRS_FX_SPEEDTEMPO, 0x12, speedtempo0, none},
-        {"G12", 16, 0x12, TRS_FX_GLOBALVOL, 0x12, setglobalvol0, none},
-        {"H12", 17, 0x12, TRS_FX_GVOLSLIDE, 0x12, gvolslide0, gvolslidetick},
-        {"K02", 20, 0x02, TRS_FX_KEYOFF, 0x02, fxtick0, keyofftick},
-        {"L12", 21, 0x12, TRS_FX_ENVPOS, 0x12, envpos0, none},
-        {"P12", 25, 0x12, TRS_FX_PANSLIDE, 0x12, panslide0, panslidetick},
-        {"R12", 27, 0x12, TRS_FX_MULTIRETRIG, 0x12, multiretrig0, multiretrigtick},
-        {"S12", 28, 0x12, TRS_FX_SYNCS, 0x12, sync0, none},
-        {"T12", 29, 0x12, TRS_FX_TREMOR, 0x12, tremor0, tremortick},
-        {"W12", 32, 0x12, TRS_FX_SYNCW, 0x12, sync0, none},
-        {"X12", 33, 0x12, TRS_FX_XFINEPORTA, 0x12, xfineporta0, none},
-        {"E13", 0xE, 0x13, TRS_FX_E + TRS_EX_FINEPORTAUP, 3, fineportaup0, none},
-        {"E23", 0xE, 0x23, TRS_FX_E + TRS_EX_FINEPORTADOWN, 3, fineportadown0, none},
-        {"E31", 0xE, 0x31, TRS_FX_E + TRS_EX_GLISSANDO, 1, glissando0, none},
-        {"E42", 0xE, 0x42, TRS_FX_E + TRS_EX_VIBWAVE, 2, vibwave0, none},
-        {"E62", 0xE, 0x62, TRS_FX_E + TRS_EX_PATLOOP, 2, patloop0, none},
-        {"E72", 0xE, 0x72, TRS_FX_E + TRS_EX_TREMWAVE, 2, tremwave0, none},
-        {"E83", 0xE, 0x83, TRS_FX_E + TRS_EX_SETPAN, 3, setpannibble0, none},
-        {"E93", 0xE, 0x93, TRS_FX_E + TRS_EX_RETRIG, 3, fxtick0, retrigtick},
-        {"EA3", 0xE, 0xA3, TRS_FX_E + TRS_EX_FINEVOLUP, 3, finevolup0, none},
-        {"EB3", 0xE, 0xB3, TRS_FX_E + TRS_EX_FINEVOLDOWN, 3, finevoldown0, none},
-        {"EC3", 0xE, 0xC3, TRS_FX_E + TRS_EX_NOTECUT, 3, fxtick0, notecuttick},
-        {"ED3", 0xE, 0xD3, TRS_FX_E + TRS_EX_NOTEDELAY, 3, fxtick0, notedelaytick},
-        {"EE3", 0xE, 0xE3, TRS_FX_E + TRS_EX_PATDELAY, 3, patdelay0, none},
-        {"EF3", 0xE, 0xF3, TRS_FX_E + TRS_EX_SYNC, 3, sync0, none},
+        {"037", 0x0, 0x37, TRS_FX_ARPEGGIO, 0x37,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.curpitch != a.pitch; }},
+        {"112", 0x1, 0x12, TRS_FX_PORTAUP, 0x12,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.portaup == 0x120 && a.pitch < b.pitch; }},
+        {"212", 0x2, 0x12, TRS_FX_PORTADOWN, 0x12,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.portadown == 0x120 && a.pitch > b.pitch; }},
+        {"312", 0x3, 0x12, TRS_FX_TONEPORTA, 0x12,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.portaspeed == 0x120 && a.pitch < b.pitch && a.pitch > a.portatarget; }, C5},
+        {"412", 0x4, 0x12, TRS_FX_VIBRATO, 0x12,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.vibspeed == 4 && a.vibdepth == 8 && a.curpitch != a.pitch; }},
+        {"512", 0x5, 0x12, TRS_FX_TONEPORTAVOL, 0x12,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.vol > b.vol && a.portatarget < b.pitch; }, C5},
+        {"612", 0x6, 0x12, TRS_FX_VIBRATOVOL, 0x12,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.vol > b.vol && a.curpitch == a.pitch; }},
+        {"712", 0x7, 0x12, TRS_FX_TREMOLO, 0x12,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.tremspeed == 4 && a.tremdepth == 8 && a.trempos != b.trempos; }},
+        {"812", 0x8, 0x12, TRS_FX_SETPAN, 0x12,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.pan == 0x12; }},
+        {"912", 0x9, 0x12, TRS_FX_OFFSET, 0x12,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.offsetmem == 0x12 && a.jumppos == 0x1200; }, 49},
+        {"A12", 0xA, 0x12, TRS_FX_VOLSLIDE, 0x12,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.vol == b.vol + 4; }},
+        {"B02", 0xB, 0x02, TRS_FX_POSJUMP, 0x02,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return st.nextorder == 2 && st.nextrow == 0; }},
+        {"C12", 0xC, 0x12, TRS_FX_SETVOL, 0x12,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.vol == 0x12; }},
+        {"D12", 0xD, 0x12, TRS_FX_PATBREAK, 0x12,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return st.nextorder == st.order + 1 && st.nextrow == 12; }},
+        {"F12", 0xF, 0x12, TRS_FX_SPEEDTEMPO, 0x12,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return st.speed == 0x12; }},
+        {"G12", 16, 0x12, TRS_FX_GLOBALVOL, 0x12,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return st.globalvol == 0x12; }},
+        {"H12", 17, 0x12, TRS_FX_GVOLSLIDE, 0x12,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.gvolslide == 0x12; }},
+        {"K02", 20, 0x02, TRS_FX_KEYOFF, 0x02,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return b.keyon == 1 && a.keyon == 0; }},
+        {"L12", 21, 0x12, TRS_FX_ENVPOS, 0x12,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return b.venvpos == 0 && a.venvpos == 1; }},
+        {"P12", 25, 0x12, TRS_FX_PANSLIDE, 0x12,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.panslide == 0x12 && a.pan != b.pan; }},
+        {"R12", 27, 0x12, TRS_FX_MULTIRETRIG, 0x12,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.retrigint == 2 && a.vol < b.vol && a.jumppos == 0; }},
+        {"S12", 28, 0x12, TRS_FX_SYNCS, 0x12,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return st.syncval == 0x12; }},
+        {"T12", 29, 0x12, TRS_FX_TREMOR, 0x12,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return b.finalvol != 0 && a.finalvol == 0; }},
+        {"W12", 32, 0x12, TRS_FX_SYNCW, 0x12,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return st.syncval == 0x12; }},
+        {"X12", 33, 0x12, TRS_FX_XFINEPORTA, 0x12,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.xfineportaup == 2 && a.pitch < b.pitch; }},
+        {"E13", 0xE, 0x13, TRS_FX_E + TRS_EX_FINEPORTAUP, 3,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.fineportaup == 3 && a.pitch < b.pitch; }},
+        {"E23", 0xE, 0x23, TRS_FX_E + TRS_EX_FINEPORTADOWN, 3,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.fineportadown == 3 && a.pitch > b.pitch; }},
+        {"E31", 0xE, 0x31, TRS_FX_E + TRS_EX_GLISSANDO, 1,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.glissando == 1; }},
+        {"E42", 0xE, 0x42, TRS_FX_E + TRS_EX_VIBWAVE, 2,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.vibwave == 2; }},
+        {"E62", 0xE, 0x62, TRS_FX_E + TRS_EX_PATLOOP, 2,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return st.nextorder == st.order && st.nextrow == 0; }},
+        {"E72", 0xE, 0x72, TRS_FX_E + TRS_EX_TREMWAVE, 2,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.tremwave == 2; }},
+        {"E83", 0xE, 0x83, TRS_FX_E + TRS_EX_SETPAN, 3,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.pan == 3 * 17; }},
+        {"E93", 0xE, 0x93, TRS_FX_E + TRS_EX_RETRIG, 3,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.fxtick == 3 && a.jumppos == 0; }},
+        {"EA3", 0xE, 0xA3, TRS_FX_E + TRS_EX_FINEVOLUP, 3,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.vol == b.vol + 3; }},
+        {"EB3", 0xE, 0xB3, TRS_FX_E + TRS_EX_FINEVOLDOWN, 3,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.vol == b.vol - 3; }},
+        {"EC3", 0xE, 0xC3, TRS_FX_E + TRS_EX_NOTECUT, 3,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return b.vol != 0 && a.vol == 0; }},
+        {"ED3", 0xE, 0xD3, TRS_FX_E + TRS_EX_NOTEDELAY, 3,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.lastnote == C5 && a.pitch < b.pitch; }, C5},
+        {"EE3", 0xE, 0xE3, TRS_FX_E + TRS_EX_PATDELAY, 3,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return st.patdelay == 3; }},
+        {"EF3", 0xE, 0xF3, TRS_FX_E + TRS_EX_SYNC, 3,
+           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return st.syncval == 3; }},
     };
-    xmmod m = xmtest::simplexm();
     for (const effectcase &c : cases) {
         SCOPED_TRACE(c.cell);
-        m.patterns[0] = xmtest::xmpat{};
-        m.patterns[0].set(0, 0, xmcell{0, 0, 0, c.xmfx, c.xmparam});
-        const std::vector<uint8_t> cell = convtest::convert(m).row(0, 0);
-        ASSERT_EQ(cell.size(), 3u);
-        ASSERT_EQ(cell[0], TRS_CELL_FX);
-        EXPECT_EQ(cell[1], c.name);
-        EXPECT_EQ(cell[2], c.param);
-        ASSERT_LE(cell[1], TRS_MAXEFFECT);
-        EXPECT_EQ(fxtable[FX_TICK0 + cell[1]], c.tick0);
-        EXPECT_EQ(fxtable[FX_PERTICK + cell[1]], c.pertick);
+        const convtest::converted conv = convtest::convert(effectsong(xmcell{c.note, 0, 0, c.xmfx, c.xmparam}));
+        const std::vector<uint8_t> cell = conv.row(0, 1);
+        ASSERT_EQ(cell.size(), c.note != 0 ? 5u : 3u);
+        EXPECT_EQ(cell[cell.size() - 2], c.name);
+        EXPECT_EQ(cell[cell.size() - 1], c.param);
+        ASSERT_LE(c.name, TRS_MAXEFFECT);
+        for (bool faithful : {false, true}) {
+            played p = playrows(conv.r.trs, faithful);
+            EXPECT_TRUE(c.did(p.before, *p.run->st, p.run->ch(0))) << (faithful ? "faithful" : "classic");
+        }
     }
 }
 
-// The volume-column commands that share an effect's per-tick step.
+// The volume-column commands that share an effect's per-tick step: Bv swings
+// the pitch as 4xy does (at the speed an Av set), Fv slides to its note as 3xx does.
 TEST(Vocabulary, VolumeColumnSharedSteps) {
-    EXPECT_EQ(fxtable[FX_VOLPERTICK + TRS_VC_VIBDEPTH], vibratotick);
-    EXPECT_EQ(fxtable[FX_VOLPERTICK + TRS_VC_TONEPORTA], toneportatick);
+    for (bool faithful : {false, true}) {
+        SCOPED_TRACE(faithful ? "faithful" : "classic");
+        xmmod m = effectsong(xmcell{0, 0, 0xB8, 0, 0});
+        m.patterns[0].set(0, 0, xmcell{49, 1, 0xA4, 0, 0});
+        played vib = playrows(convtest::convert(m).r.trs, faithful);
+        EXPECT_NE(vib.run->ch(0).curpitch, vib.run->ch(0).pitch);
+        played porta = playrows(convtest::convert(effectsong(xmcell{C5, 0, 0xF2, 0, 0})).r.trs, faithful);
+        const chanstate &a = porta.run->ch(0);
+        EXPECT_LT(a.pitch, porta.before.pitch);
+        EXPECT_GT(a.pitch, a.portatarget);
+    }
 }
 
 }  // namespace

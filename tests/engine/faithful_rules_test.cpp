@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "faithful.h"
 #include "fx_harness.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "faithful.h"
 #include "songrun.h"
 
 namespace {

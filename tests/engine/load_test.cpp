@@ -180,7 +180,6 @@ TEST(Load, StartSetsTheSongUpAndKeepsTheRest) {
     st.tickrest = 1234;
     st.patptr = v.data() + 5;
     st.patrows = 17;
-    st.cellnote = 9;
     st.syncval = 4;
     st.globalvol = 1;
     st.row = 8;
@@ -210,7 +209,6 @@ TEST(Load, StartSetsTheSongUpAndKeepsTheRest) {
     EXPECT_EQ(st.tickrest, 1234u);
     EXPECT_EQ(st.patptr, v.data() + 5);
     EXPECT_EQ(st.patrows, 17u);
-    EXPECT_EQ(st.cellnote, 9);
 }
 
 TEST(Load, StartWhilePlayingAndStopWhileStoppedChangeNothing) {

@@ -172,8 +172,6 @@ TEST(Sequencer, RowCommandsAreSetPerRowAndChannel) {
     EXPECT_EQ(s.ch(1).volcmd, 0);
     EXPECT_EQ(s.ch(2).fxcmd, 255);
     EXPECT_EQ(s.ch(2).volcmd, 3);
-    EXPECT_EQ(s.st->cellvol, 15);  // the last channel's low nibble
-    EXPECT_EQ(s.st->cellfx, 60);
     playtick(s.st.get());
     EXPECT_EQ(s.ch(0).fxcmd, 10);
     EXPECT_EQ(s.ch(0).volcmd, 0);

@@ -45,15 +45,12 @@ module triggermodule(uint16_t flags = TRS_FLAG_LINEAR) {
     return m;
 }
 
-void trig(songrun &s, cell c, uint8_t retrig = 0) {
+// The cell as the trigger leaves it.
+rowcell trig(songrun &s, cell c, uint8_t retrig = 0) {
     playstate *st = s.st.get();
-    st->cellnote = c.note;
-    st->cellins = c.ins;
-    st->cellvol = c.vol;
-    st->cellfx = c.fx;
-    st->cellparam = c.param;
-    st->retrig = retrig;
-    triggernote(st, &st->chans[c.ch]);
+    rowcell rc{c.note, c.ins, c.vol, c.fx, c.param, 0, 0};
+    triggernote(st, &st->chans[c.ch], &rc, retrig != 0);
+    return rc;
 }
 
 TEST(Trigger, NoteWithInstrumentStartsTheSample) {
@@ -158,14 +155,14 @@ TEST(Trigger, TonePortamentoOnlySetsTheTarget) {
         chanstate &c = s.ch(0);
         c.jumppos = -1;
         c.active = 0;
-        trig(s, x);
+        rowcell played = trig(s, x);
         EXPECT_EQ(c.portatarget, -12 * 256);
         EXPECT_EQ(c.pitch, 0);
         EXPECT_EQ(c.curpitch, 0);
         EXPECT_EQ(c.jumppos, -1);
         EXPECT_EQ(c.active, 0);
         EXPECT_EQ(c.smpdata, s.st->smpaddr[0]);
-        EXPECT_EQ(s.st->toneporta, 1);
+        EXPECT_EQ(played.toneporta, 1);
     }
 }
 

@@ -1,0 +1,63 @@
+// The sixteen volume-column commands of the classic rules, which the other
+// rule sets keep where they play them the same. Tick-0 handlers read the low
+// nibble of the cell's volume byte; the high nibble is volcmd.
+#include "fx.h"
+
+extern "C" {
+
+constexpr int VOLCOL_PORTA = 256;    // Fv: like 3xx with parameter v * 16
+
+void fxnone(playstate *, chanstate *, const rowcell *) {}
+void ticknone(playstate *, chanstate *) {}
+
+// ---- volume column, tick 0
+
+// 0x10..0x50 set the volume to byte - 16; 0x51..0x5F are held at 64.
+void vcsetvol0(playstate *, chanstate *ch, const rowcell *c) {
+    ch->vol = ch->curvol = clampto((ch->volcmd - TRS_VC_SETVOL) * 16 + lodigit(c->vol), VOL_MAX);
+}
+
+// 6v, 7v, Dv, Ev share one amount, stored even when 0: 0x60 slides by nothing.
+void vcslide0(playstate *, chanstate *ch, const rowcell *c) { ch->volcolparam = lodigit(c->vol); }
+
+// 8v takes v away from the volume, 9v adds it.
+void vcfine0(playstate *, chanstate *ch, const rowcell *c) {
+    int v = ch->volcmd == TRS_VC_FINEUP ? lodigit(c->vol) : -lodigit(c->vol);
+    ch->vol = ch->curvol = clampto(ch->vol + v, VOL_MAX);
+}
+
+void vcvibspeed0(playstate *, chanstate *ch, const rowcell *c) {
+    if (lodigit(c->vol) != 0) ch->vibspeed = static_cast<uint8_t>(lodigit(c->vol) * MOD_DIGITSCALE);
+}
+
+void vcvibdepth0(playstate *, chanstate *ch, const rowcell *c) {
+    if (lodigit(c->vol) != 0) ch->vibdepth = static_cast<uint8_t>(lodigit(c->vol) * MOD_DIGITSCALE);
+}
+
+void vcsetpan0(playstate *, chanstate *ch, const rowcell *c) {
+    ch->pan = ch->curpan = static_cast<uint8_t>(lodigit(c->vol) * PAN_NIBBLE);
+}
+
+void vcportaspeed0(playstate *, chanstate *ch, const rowcell *c) {
+    if (lodigit(c->vol) != 0) ch->portaspeed = lodigit(c->vol) * VOLCOL_PORTA;
+}
+
+// ---- volume column, per tick: the value moves on later ticks only, but the
+// lasting field and its copy are written on every tick.
+
+// v moved by delta on a later tick, held within 0..hi.
+static uint8_t slidestep(const playstate *st, int v, int delta, int hi) {
+    return clampto(st->newrow ? v : v + delta, hi);
+}
+
+// 6v, 7v slide the volume down and up, Dv, Ev the panning left and right.
+void vcslidetick(playstate *st, chanstate *ch) {
+    uint8_t c = ch->volcmd;
+    int d = c == TRS_VC_SLIDEUP || c == TRS_VC_PANRIGHT ? ch->volcolparam : -ch->volcolparam;
+    if (c >= TRS_VC_PANLEFT)
+        ch->pan = ch->curpan = slidestep(st, ch->pan, d, PAN_MAX);
+    else
+        ch->vol = ch->curvol = slidestep(st, ch->vol, d, VOL_MAX);
+}
+
+}  // extern "C"

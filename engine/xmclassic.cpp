@@ -1,0 +1,26 @@
+// The classic XM rule set: the rules earlier versions played, which stored
+// files and hosts that sync to them keep.
+#include "xmclassic.h"
+
+extern "C" {
+
+// Every tick starts from the lasting volume, panning and pitch.
+void tickstartclassic(playstate *st) {
+    for (uint32_t i = 0; i < st->hdr.channels; i++) {
+        chanstate *ch = &st->chans[i];
+        ch->curvol = ch->vol;
+        ch->curpan = ch->pan;
+        ch->curpitch = ch->pitch;
+    }
+}
+
+// The module's header as it is.
+void loadclassic(playstate *) {}
+
+void slidepitchclassic(playstate *st, chanstate *ch, int32_t d) {
+    ch->pitch = ch->curpitch = clamppitch(st, ch->pitch + d);
+}
+
+const ruleset xmclassicrules = xmclassic();
+
+}  // extern "C"

@@ -1,0 +1,95 @@
+// The tracker-faithful XM rule set: the classic rule set's tables with the
+// tracker's own handlers where it plays an effect differently, its trigger,
+// and an update that takes the stages in the tracker's order (the fade before
+// the volume is scaled) with its envelope rules and its fine step.
+#include "faithful.h"
+#include "xmclassic.h"
+
+extern "C" {
+
+// A tick on which no command sets the volume is told by the mark (heldstage).
+void tickstartfaithful(playstate *st) {
+    for (uint32_t i = 0; i < st->hdr.channels; i++) {
+        chanstate *ch = &st->chans[i];
+        ch->curvol = FAITHFUL_VOL_UNSET;
+        ch->curpan = ch->pan;
+        ch->curpitch = ch->pitch;
+    }
+}
+
+void loadfaithful(playstate *st) {
+    // The tracker's periods, 1 (Amiga 0)..65535 in 16 bits, where the module keeps
+    // its mode's whole range: the slides stop at 1 and 32000 on their own,
+    // and a period past 32767 slides on and wraps (finestep and the effects
+    // take any 32-bit pitch). Bounds a module narrows still hold.
+    bool linear = linearmode(st);
+    int32_t base = linear ? FAITHFUL_LINEAR_BASE : 0;
+    if (st->hdr.minpitch == (linear ? TRS_LINEAR_MINPITCH : TRS_AMIGA_MINPITCH))
+        st->hdr.minpitch = (linear ? FAITHFUL_MINPERIOD : FAITHFUL_AMIGA_MINPERIOD) - base;
+    if (st->hdr.maxpitch == (linear ? TRS_LINEAR_MAXPITCH : TRS_AMIGA_MAXPITCH))
+        st->hdr.maxpitch = FAITHFUL_PERIODWRAP - 4 - base;
+    // The songs the tracker saved take its constant-power panning.
+    st->powerpan = (st->hdr.flags & TRS_FLAG_POWERPAN) != 0;
+    st->faithful = 1;
+    buildpanpower(st->panpower);
+    buildghost(&st->ghost);
+    buildexptables(st);
+}
+
+}  // extern "C"
+
+namespace {
+
+constexpr ruleset faithfulrules() {
+    ruleset r = xmclassic();
+    r.pertick[TRS_FX_ARPEGGIO] = arpeggiotickf;
+    r.tick0[TRS_FX_PORTAUP] = holdparam0f;
+    r.pertick[TRS_FX_PORTAUP] = takelater;
+    r.tick0[TRS_FX_PORTADOWN] = holdparam0f;
+    r.pertick[TRS_FX_PORTADOWN] = takelater;
+    r.tick0[TRS_FX_TONEPORTA] = toneporta0f;
+    r.pertick[TRS_FX_TONEPORTA] = toneportatickf;
+    r.tick0[TRS_FX_VIBRATO] = holdparam0f;
+    r.pertick[TRS_FX_VIBRATO] = takelater;
+    r.tick0[TRS_FX_TONEPORTAVOL] = holdparam0f;
+    r.pertick[TRS_FX_TONEPORTAVOL] = takelater;
+    r.tick0[TRS_FX_VIBRATOVOL] = holdparam0f;
+    r.pertick[TRS_FX_VIBRATOVOL] = takelater;
+    r.tick0[TRS_FX_TREMOLO] = holdparam0f;
+    r.pertick[TRS_FX_TREMOLO] = takelater;
+    r.tick0[TRS_FX_VOLSLIDE] = holdparam0f;
+    r.pertick[TRS_FX_VOLSLIDE] = takelater;
+    r.tick0[TRS_FX_ENVPOS] = envpos0f;
+    r.pertick[TRS_FX_KEYOFF] = keyofftickf;
+    r.pertick[TRS_FX_PANSLIDE] = panslidetickf;
+    r.tick0[TRS_FX_MULTIRETRIG] = multiretrig0f;
+    r.pertick[TRS_FX_MULTIRETRIG] = multiretrigtickf;
+    r.tick0[TRS_FX_TREMOR] = tremor0f;
+    r.pertick[TRS_FX_TREMOR] = tremortickf;
+    r.tick0[TRS_FX_E + TRS_EX_VIBWAVE] = vibwave0f;
+    r.tick0[TRS_FX_E + TRS_EX_FINETUNE] = finetune0f;
+    r.tick0[TRS_FX_E + TRS_EX_PATLOOP] = patloop0f;
+    r.tick0[TRS_FX_E + TRS_EX_TREMWAVE] = tremwave0f;
+    r.tick0[TRS_FX_E + TRS_EX_RETRIG] = retrig0f;
+    r.pertick[TRS_FX_E + TRS_EX_RETRIG] = retrigtickf;
+    r.pertick[TRS_FX_E + TRS_EX_NOTEDELAY] = notedelaytickf;
+    r.voltick0[TRS_VC_VIBDEPTH] = holdvol0f;
+    r.volpertick[TRS_VC_VIBDEPTH] = vcvibratotickf;
+    r.voltick0[TRS_VC_SETPAN] = vcsetpan0f;
+    r.volpertick[TRS_VC_TONEPORTA] = toneportatickf;
+    r.row = rowfaithful;
+    r.tickstart = tickstartfaithful;
+    // What lasts past its effect first, then the fade, so that the tick of a
+    // release already sounds lower; the tracker's envelopes; the fine step.
+    r.update = updatestages<heldstage, fadestage, scalestage, faithfulenvstage, autovibstage, mixvaluestage,
+                            finestepstage>;
+    r.slidepitch = slidepitchf;
+    r.load = loadfaithful;
+    // Pans p and 256 - p mirror, as in the tracker.
+    r.panfull = 256;
+    return r;
+}
+
+}  // namespace
+
+extern "C" const ruleset xmfaithfulrules = faithfulrules();
