@@ -61,6 +61,7 @@ struct ruleset {
 // The rule sets, and the one a module's header asks for.
 extern const ruleset xmclassicrules;
 extern const ruleset xmfaithfulrules;
+extern const ruleset s3mrules;
 const ruleset *selectrules(const trsheader *h);
 
 }  // extern "C"
