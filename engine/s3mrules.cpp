@@ -9,10 +9,13 @@
 extern "C" {
 
 int32_t s3mperiod(uint32_t note, uint32_t c2spd) {
-    // The octave-0 periods; each octave halves them, truncating.
+    // The octave-0 periods; each octave halves them, rounded once at the end
+    // as both reference players do (the tracker's own notes say it truncates
+    // the table entry first, which plays up to a third of a semitone sharp).
     static const uint16_t octave0[12] = {1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960, 907};
-    uint32_t p = octave0[note % 12] >> (note / 12);
-    return static_cast<int32_t>(8363u * 16u * p / c2spd);
+    uint32_t period = 8363u * 16u * octave0[note % 12] / (c2spd << (note / 12));
+    // Held below 32768, as a slide is: a low rate's deep notes all play at the limit.
+    return static_cast<int32_t>(period > S3M_MAXPERIOD ? S3M_MAXPERIOD : period);
 }
 
 void s3mslide(playstate *st, chanstate *ch, int32_t d) {
@@ -103,7 +106,8 @@ bool usesmemory(uint8_t fx) {
 }
 
 // The point a note starts at: Oxx's (its own memory for O00); a note without
-// instrument byte starts where the last note started.
+// instrument byte starts where the last note started, an instrument byte
+// alone starts the next note from 0.
 int32_t notestart(chanstate *ch, const rowcell *c) {
     int32_t start = 0;
     if (c->fx == TRS_FX_OFFSET) {
@@ -112,7 +116,7 @@ int32_t notestart(chanstate *ch, const rowcell *c) {
     } else if (c->ins == 0) {
         start = ch->s3moffset;
     }
-    if (c->note != 0 && c->note != TRS_NOTE_KEYOFF) ch->s3moffset = start;
+    if ((c->note != 0 && c->note != TRS_NOTE_KEYOFF) || c->ins != 0) ch->s3moffset = start;
     return start;
 }
 

@@ -624,6 +624,7 @@ int main(int argc, char **argv) {
         }
     }
     std::vector<std::string> files = fileio::findfiles(dir, ".xm");
+    for (const std::string &f : fileio::findfiles(dir, ".s3m")) files.push_back(f);
     if (files.empty()) {
         fprintf(stderr, "fidelity: no XM songs under %s\n", dir.c_str());
         return 1;
