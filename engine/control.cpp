@@ -50,8 +50,10 @@ static void decodedelta(uint8_t *image, const trsheader *h) {
 // case here. Until they have their own, MOD and S3M images play by XM's.
 const ruleset *selectrules(const trsheader *h) {
     switch (h->flags & TRS_FLAG_TRACKERMASK) {
+#ifndef TRS_NO_S3M_RULES
     case TRS_TRACKER_S3M:
         return &s3mrules;
+#endif
     default:  // TRS_TRACKER_XM: the flag picks the tracker's rules or the classic ones
         return (h->flags & TRS_FLAG_FAITHFUL) != 0 ? &xmfaithfulrules : &xmclassicrules;
     }

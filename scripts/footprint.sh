@@ -11,10 +11,13 @@ whole=$build/engine/trsengine_public.o
 
 # Groups, first match wins: "label|file patterns". A new rule set or group of
 # calls adds its line here; the files no pattern names are the shared engine
-# with the XM rule sets.
+# with the XM rule sets. The further rule sets (a build option can leave each
+# out) are listed too but held outside the limit.
 groups=(
   "the trs_* calls|player.cpp"
+  "the Scream Tracker 3 rule set|s3m*.cpp"
 )
+further=("the Scream Tracker 3 rule set")
 rest="the engine with the XM rule sets"
 
 bytes() {  # the counted sections of the objects named
@@ -44,9 +47,17 @@ for label in "$rest" "${groups[@]%%|*}"; do
   printf '%-40s %6d bytes\n' "$label" "$n"
 done
 total=$(bytes "$whole")
+extra=0
+for label in "${further[@]}"; do
+  [ -n "${group[$label]:-}" ] || continue
+  # shellcheck disable=SC2086
+  extra=$((extra + $(bytes ${group[$label]})))
+done
 printf '%-40s %6d bytes\n' "alignment between the files" "$((total - sum))"
-printf '%-40s %6d bytes (limit %d)\n' "small engine, one object" "$total" "$limit"
-if [ "$total" -gt "$limit" ]; then
-  echo "footprint: the small engine is $((total - limit)) bytes over its limit" >&2
+printf '%-40s %6d bytes\n' "small engine, one object" "$total"
+held=$((total - extra))
+printf '%-40s %6d bytes (limit %d)\n' "without the further rule sets" "$held" "$limit"
+if [ "$held" -gt "$limit" ]; then
+  echo "footprint: the small engine is $((held - limit)) bytes over its limit" >&2
   exit 1
 fi
