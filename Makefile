@@ -13,7 +13,7 @@ CMAKE_FLAGS ?=
 # CMAKE_FLAGS is not kept by the cache for the runs that name none.
 SONG_RESET := -UTARSLE_SONG
 
-.PHONY: all play test asan-test bench footprint fidelity fuzz windows windows-test web web-test clean
+.PHONY: all play test asan-test package bench footprint fidelity fuzz windows windows-test web web-test clean
 
 all:
 	scripts/deps.sh build
@@ -40,6 +40,15 @@ asan-test:
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DTRS_TESTS=ON -DTRS_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# The Debian package, from an optimised tree of its own:
+# $(PKG_BUILD)/tarsle_<version>_<arch>.deb (contents listed in the README).
+PKG_BUILD ?= build-pkg
+package:
+	scripts/deps.sh build package
+	cmake -S . -B $(PKG_BUILD) -G Ninja -DTRS_TESTS=OFF -DCMAKE_BUILD_TYPE=Release $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(PKG_BUILD) -j $(JOBS)
+	cd $(PKG_BUILD) && cpack -G DEB
 
 # Speed, in optimised builds of their own (not part of the tests): the render
 # benchmark, the comparison with libxmp and libopenmpt through the calls a host
@@ -69,12 +78,14 @@ footprint:
 	scripts/footprint.sh $(FOOTPRINT_BUILD) $(FOOTPRINT_LIMIT)
 
 # How close the corpus songs play to libxmp and libopenmpt, in the classic and
-# the tracker-faithful mode (not part of the tests; figures in bench/FIDELITY.md).
+# the tracker-faithful mode (not part of the tests; figures in bench/FIDELITY.md),
+# then the trackers' own test modules through the judge, with the peers' counts.
 fidelity:
 	scripts/deps.sh build fidelity
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DTRS_TESTS=OFF -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target fidelity
 	$(BENCH_BUILD)/fidelity/fidelity -j $(JOBS)
+	$(BENCH_BUILD)/fidelity/fidelity --cases
 
 # Long local fuzzing (clang, libFuzzer, sanitizers): FUZZ_SECONDS per target.
 FUZZ_SECONDS ?= 1800
@@ -120,4 +131,4 @@ web-test:
 	  "$$(sed -n 's/^TRS_CORPUS:PATH=//p' $(BUILD)/CMakeCache.txt)"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FOOTPRINT_BUILD) build-fuzz $(WIN_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(PKG_BUILD) $(BENCH_BUILD) $(FOOTPRINT_BUILD) build-fuzz $(WIN_BUILD) $(WEB_BUILD)

@@ -7,27 +7,20 @@
 #include <new>
 
 #include "convstate.h"
+#include "modformat.h"
 #include "s3m.h"
 
-convresult convertxm(const uint8_t *xm, size_t len, const convoptions &opt) {
+namespace {
+
+// Runs one reader's steps on a fresh state and turns a refusal into the
+// result's message.
+template <class steps>
+convresult runreader(const uint8_t *bytes, size_t len, const convoptions &opt, steps run) {
     convresult r;
     // The state holds the 10 KB fixed part: keep it off the stack.
-    auto cs = std::make_unique<convstate>(xm, len, opt);
+    auto cs = std::make_unique<convstate>(bytes, len, opt);
     try {
-        checksignature(*cs);
-        buildheader(*cs);
-        if (cs->oldlayout()) {
-            cs->in.seek(cs->firstpattern);  // the instruments come first here
-            convertinstruments(*cs);        // data positions still relative to the data area
-            cs->firstpattern = cs->in.pos();
-            skippatterns(*cs);              // leaves the cursor at the data area
-            for (smpinfo &s : cs->samples) s.pos += cs->in.pos();
-        } else {
-            skippatterns(*cs);        // the instruments follow the patterns
-            convertinstruments(*cs);  // before the patterns, which need the instrument map
-        }
-        convertpatterns(*cs);
-        convertsamples(*cs);
+        run(*cs);
         r.trs = std::move(cs->out);
     } catch (const convfail &f) {
         r.error = f.msg;
@@ -38,6 +31,29 @@ convresult convertxm(const uint8_t *xm, size_t len, const convoptions &opt) {
     r.warnings = std::move(cs->warnings);
     r.info = std::move(cs->info);
     return r;
+}
+
+void xmsteps(convstate &cs) {
+    checksignature(cs);
+    buildheader(cs);
+    if (cs.oldlayout()) {
+        cs.in.seek(cs.firstpattern);  // the instruments come first here
+        convertinstruments(cs);       // data positions still relative to the data area
+        cs.firstpattern = cs.in.pos();
+        skippatterns(cs);             // leaves the cursor at the data area
+        for (smpinfo &s : cs.samples) s.pos += cs.in.pos();
+    } else {
+        skippatterns(cs);        // the instruments follow the patterns
+        convertinstruments(cs);  // before the patterns, which need the instrument map
+    }
+    convertpatterns(cs);
+    convertsamples(cs);
+}
+
+}  // namespace
+
+convresult convertxm(const uint8_t *xm, size_t len, const convoptions &opt) {
+    return runreader(xm, len, opt, xmsteps);
 }
 
 std::string checkxmsignature(const uint8_t *xm, size_t len, const convoptions &opt) {
@@ -60,10 +76,8 @@ std::string unreadable(sourceformat f, const convoptions &opt) {
     case sourceformat::it:
         return "Impulse Tracker modules are not supported\r\n";
     case sourceformat::s3m:
-        return opt.classic ? "classic playback is for XM only\r\n" : std::string();
     case sourceformat::mod:
-        if (opt.classic) return "classic playback is for XM only\r\n";
-        return std::string(formatname(f)) + " modules are not supported yet\r\n";
+        return opt.classic ? "classic playback is for XM only\r\n" : std::string();
     default:
         return "not a module (no XM, MOD or S3M signature)\r\n";
     }
@@ -77,6 +91,10 @@ convresult convertmodule(const uint8_t *bytes, size_t len, const convoptions &op
     r.error = unreadable(f, opt);
     if (!r.ok()) return r;
     if (f == sourceformat::s3m) return converts3m(bytes, len, opt);
+    if (f == sourceformat::mod) {
+        const modvariant v = modidentify(bytes, len);
+        return runreader(bytes, len, opt, [&v](convstate &cs) { convertmod(cs, v); });
+    }
     return convertxm(bytes, len, opt);
 }
 
@@ -84,7 +102,7 @@ std::string checkmodulesignature(const uint8_t *bytes, size_t len, const convopt
     const sourceformat f = identifysource(bytes, len);
     std::string why = unreadable(f, opt);
     if (!why.empty()) return why;
-    // An S3M file is told by its signature alone; the rest is read as it comes.
-    if (f == sourceformat::s3m) return {};
+    // S3M and MOD files are told by their signatures alone; the rest is read as it comes.
+    if (f == sourceformat::s3m || f == sourceformat::mod) return {};
     return checkxmsignature(bytes, len, opt);
 }

@@ -26,6 +26,8 @@ struct smpinfo {
     uint64_t srclen;     // bytes its data takes in the source
     bool packed;         // 8-bit data as a delta table and 4-bit indices
     uint32_t mirror;     // bytes of the loop stored again reversed after it (unfolded ping-pong)
+    bool plain = false;  // the source holds the points themselves (MOD), not XM's differences
+    uint32_t avail = 0;  // with plain: bytes present in the source, the rest of length reads as 0
 };
 
 struct convstate {
@@ -56,6 +58,10 @@ void skippatterns(convstate &cs);          // patterns.cpp
 void convertinstruments(convstate &cs);    // instruments.cpp
 void convertpatterns(convstate &cs);       // patterns.cpp
 void convertsamples(convstate &cs);        // samples.cpp: areas, then the final fixed part
+
+// The MOD reader (modread.cpp): header, samples, patterns, then convertsamples.
+struct modvariant;
+void convertmod(convstate &cs, const modvariant &v);
 
 // Appends to the destination and returns the offset it was put at.
 uint32_t appendout(convstate &cs, const void *bytes, size_t n);

@@ -37,9 +37,15 @@ std::string joinpath(const pathparts &p) {
     return s + p.ext;
 }
 
-std::string completesource(const std::string &source) {
+std::string completesource(const std::string &source, bool (*exists)(const std::string &)) {
     pathparts p = splitpath(source);
-    if (p.ext.empty()) p.ext = ".xm";
+    if (!p.ext.empty()) return joinpath(p);
+    for (const char *ext : {".xm", ".mod", ".s3m", ".XM", ".MOD", ".S3M"}) {
+        p.ext = ext;
+        std::string name = joinpath(p);
+        if (exists(name)) return name;
+    }
+    p.ext = ".xm";
     return joinpath(p);
 }
 

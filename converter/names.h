@@ -21,8 +21,9 @@ pathparts splitpath(const std::string &path);
 // extension that lacks one.
 std::string joinpath(const pathparts &p);
 
-// The source with ".xm" when it has no extension.
-std::string completesource(const std::string &source);
+// The source with an extension when it has none: the first of ".xm", ".mod",
+// ".s3m" (then the same in capitals) for which exists() holds, else ".xm".
+std::string completesource(const std::string &source, bool (*exists)(const std::string &));
 // The destination: drive and directory only from dest itself (so without one
 // the file goes to the current directory), the source's base name when dest
 // has none, ".trs" when it has no extension.

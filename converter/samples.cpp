@@ -21,7 +21,7 @@ void convertsamples(convstate &cs) {
     // sized from the lengths.
     uint64_t sum8 = 0, sum16 = 0;
     for (const smpinfo &si : cs.samples) {
-        if (!cs.in.hasat(si.pos, si.srclen))
+        if (!cs.in.hasat(si.pos, si.plain ? si.avail : si.srclen))
             refuse("source ends early (in the data of sample " + std::to_string(si.xmsmp) +
                    " of instrument " + std::to_string(si.xmins) + ")\r\n");
         if (si.smpflags & TRS_SMP_16BIT)
@@ -45,7 +45,9 @@ void convertsamples(convstate &cs) {
             if (si.smpflags & TRS_SMP_16BIT) continue;
             const uint8_t *src = cs.in.at(si.pos);
             uint8_t sum = 0;  // XM codes each sample from 0, wrapping at 8 bits
-            if (si.packed) {
+            if (si.plain) {
+                memcpy(&area[p], src, si.avail < si.length ? si.avail : si.length);
+            } else if (si.packed) {
                 const uint8_t *table = src, *index = src + XM_PACKTABLE;
                 for (uint32_t i = 0; i < si.length; i++) {
                     uint8_t b = index[i / 2];

@@ -72,7 +72,7 @@ typedef struct trs_conversion {
     const char *refusal;           /* why the source was refused, one line; NULL on success */
     uint32_t warningcount;         /* things converted with a change the user should know */
     const char *const *warnings;   /* one line each, without a line end */
-    const char *format;            /* "XM" (the converter reads XM; others to follow); "" if unknown */
+    const char *format;            /* "XM", "MOD", "S3M": the format read; "" when not recognised */
     const char *tracker;           /* the program that saved the module, where the file names it */
     const char *title;
     const char *message;           /* the song's message, lines ending in '\n'; "" where the format has none */

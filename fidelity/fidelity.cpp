@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "casesreport.h"
 #include "engine.h"
 #include "findfiles.h"
 #include "inputfile.h"
@@ -614,12 +615,14 @@ int main(int argc, char **argv) {
     int jobs = 4;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
+        if (a == "--cases")
+            return casesreport(TRS_CORPUS);
         if (a == "-j" && i + 1 < argc)
             jobs = std::max(1, atoi(argv[++i]));
         else if (a[0] != '-')
             dir = a;
         else {
-            fprintf(stderr, "usage: fidelity [-j JOBS] [SONGDIR]\n");
+            fprintf(stderr, "usage: fidelity [-j JOBS] [SONGDIR] | fidelity --cases\n");
             return 2;
         }
     }

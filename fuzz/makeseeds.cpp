@@ -1,6 +1,7 @@
-// Seeds for the fuzzers, made at run time: each XM and S3M file of the shared
-// corpus as it is for the converter target; its conversions (faithful and delta-coded,
-// classic and plain) and hand-made edge images for the check-and-play target;
+// Seeds for the fuzzers, made at run time: each XM, MOD and S3M file of the
+// shared corpus as it is for the converter target; its conversions (faithful
+// and delta-coded, classic and plain) and hand-made edge images for the
+// check-and-play target;
 // a few inputs of varied sizes for the scripted target.
 #include <stdio.h>
 
@@ -43,16 +44,15 @@ int main(int argc, char **argv) {
         return 2;
     }
     std::string corpus = argv[1], xmdir = argv[2], trsdir = argv[3], scriptdir = argv[4];
-    std::vector<std::string> files = fileio::findfiles(corpus, ".xm");
-    // The S3M songs and test modules as well: the converter target reads any format.
-    for (const std::string &f : fileio::findfiles(corpus, ".s3m")) files.push_back(f);
+    std::vector<std::string> files;
+    // The converter target reads any format; names are compared without regard to case.
+    for (const char *ext : {".xm", ".mod", ".wow", ".s3m"})
+        for (std::string &f : fileio::findfiles(corpus, ext)) files.push_back(std::move(f));
     int nxm = 0, ntrs = 0, nscript = 0;
     for (size_t i = 0; i < files.size(); i++) {
         std::vector<uint8_t> xm = fileio::readwhole(files[i]).bytes;
         std::string base = std::to_string(i);
-        const bool s3m = files[i].size() >= 4 && (files[i].compare(files[i].size() - 4, 4, ".s3m") == 0 ||
-                                                  files[i].compare(files[i].size() - 4, 4, ".S3M") == 0);
-        if (!save(xmdir + "/" + base + (s3m ? ".s3m" : ".xm"), xm)) return 1;
+        if (!save(xmdir + "/" + base + files[i].substr(files[i].rfind('.')), xm)) return 1;
         nxm++;
         // Both modes and both codings.
         for (bool classic : {false, true}) {
@@ -73,6 +73,6 @@ int main(int argc, char **argv) {
         if (!save(scriptdir + "/" + std::to_string(k), scriptseed(k, size_t{64} << (k % 6)))) return 1;
         nscript++;
     }
-    printf("makeseeds: %d XM/S3M, %d TRS and %d script seeds (corpus %s)\n", nxm, ntrs, nscript, corpus.c_str());
+    printf("makeseeds: %d module, %d TRS and %d script seeds (corpus %s)\n", nxm, ntrs, nscript, corpus.c_str());
     return 0;
 }

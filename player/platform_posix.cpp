@@ -1,7 +1,5 @@
 // The platform layer on POSIX: pthreads, a pthread mutex and nanosleep.
 #include <errno.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -78,14 +76,4 @@ void platsleep(uint32_t ms) {
     timespec d{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     while (nanosleep(&d, &d) != 0 && errno == EINTR) {
     }
-}
-
-static std::atomic<int> threadsleft{0};
-
-void platthreadleft(int delta) { threadsleft.fetch_add(delta); }
-
-int platexit(int status) {
-    if (threadsleft.load() <= 0) return status;
-    fflush(nullptr);
-    _Exit(status);
 }

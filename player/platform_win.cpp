@@ -1,7 +1,5 @@
 // The platform layer on Win32: CreateThread, a critical section set up on
 // first use (so that a lock can be initialised statically) and Sleep.
-#include <stdio.h>
-#include <stdlib.h>
 #include <windows.h>
 
 #include "platform.h"
@@ -69,14 +67,4 @@ void platsleep(uint32_t ms) { Sleep(ms); }
 
 void platthreaddetach(platthread *t) {
     if (t->valid) forget(t);  // the thread runs on; only the handle goes
-}
-
-static std::atomic<int> threadsleft{0};
-
-void platthreadleft(int delta) { threadsleft.fetch_add(delta); }
-
-int platexit(int status) {
-    if (threadsleft.load() <= 0) return status;
-    fflush(nullptr);
-    _Exit(status);
 }

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs, skipping those already
-# installed. Usage: scripts/deps.sh GROUP...  (groups: build, test, play, e2e, fuzz, bench, fidelity, windows, wine, web)
+# installed. Usage: scripts/deps.sh GROUP...  (groups: build, test, package, play, e2e, fuzz, bench, fidelity, windows, wine, web)
 set -euo pipefail
 
 pkgs=()
 for group in "$@"; do
   case "$group" in
     build) pkgs+=(cmake g++ make ninja-build libasound2-dev) ;;
-    test) pkgs+=(cmake g++ make ninja-build libasound2-dev googletest libgtest-dev tmux python3 pkg-config) ;;
+    test) pkgs+=(cmake g++ make ninja-build libasound2-dev googletest libgtest-dev tmux python3 pkg-config dpkg-dev) ;;  # dpkg-dev: the package test
+    package) pkgs+=(dpkg-dev) ;;  # dpkg-shlibdeps: the package's dependencies
     play) pkgs+=(cmake g++ make ninja-build libasound2-dev libasound2-plugins alsa-utils) ;;  # aplay: the README's trsrender example
     e2e) pkgs+=(pulseaudio pulseaudio-utils libasound2-plugins) ;;
     fuzz) pkgs+=(clang) ;;  # and the sanitizer runtime of that clang's version, below

@@ -15,12 +15,10 @@ std::string oneline(std::string m) {
     return m;
 }
 
-// The 20-byte song name after the XM signature, without its padding.
-std::string xmtitle(const std::vector<uint8_t> &b) {
+// The song's name as the converter read it, printable as it stands.
+std::string plaintitle(const std::string &s) {
     std::string t;
-    for (size_t i = 17; i < 37 && i < b.size() && b[i] != 0; ++i)
-        t += b[i] >= 32 && b[i] < 127 ? static_cast<char>(b[i]) : '?';
-    while (!t.empty() && t.back() == ' ') t.pop_back();
+    for (char c : s) t += c >= 32 && c < 127 ? c : '?';
     return t;
 }
 
@@ -32,8 +30,10 @@ loadedinput loadinput(std::vector<uint8_t> bytes, const convoptions &opt) {
         in.image = std::move(bytes);
     } else {
         in.fromxm = true;
-        in.title = xmtitle(bytes);
         convresult c = convertmodule(bytes.data(), bytes.size(), opt);
+        in.title = plaintitle(c.info.title);
+        in.format = c.info.format;
+        in.info = std::move(c.info);
         for (std::string &w : c.warnings) in.warnings.push_back(oneline(std::move(w)));
         if (!c.ok()) {
             in.error = oneline(c.error);

@@ -5,7 +5,10 @@
 
 #include <stdio.h>
 
+#include <algorithm>
+
 #include "showname.h"
+#include "trs.h"
 
 namespace {
 
@@ -60,7 +63,7 @@ std::string num(uint32_t v) { return std::to_string(v); }
 std::string titleline(const songinfo &s, bool faithful, size_t cols) {
     std::string head = "[" + std::to_string(s.index) + "/" + std::to_string(s.count) + "] ";
     if (!s.title.empty()) head += "\"" + s.title + "\"  ";
-    head += faithful ? "faithful  " : "classic  ";
+    head += !s.rules.empty() ? s.rules + "  " : faithful ? "faithful  " : "classic  ";
     size_t used = textcolumns(head);
     if (used + 8 > cols) return cutcolumns(head + s.name, cols);
     return head + cutcolumnsleft(s.name, cols - used);
@@ -82,6 +85,7 @@ std::string keysline(size_t cols) {
                 {"+/- volume", "", 4},
                 {"1-9,0 mute channel", "1-9,0 mute", 6},
                 {"l loop", "", 5},
+                {"i instruments", "", 7},
                 {"q quit", "", 0}},
                "  ", cols);
 }
@@ -121,9 +125,53 @@ std::vector<std::string> statuslines(const songinfo &s, const playsnapshot &p, i
     return lines;
 }
 
+std::vector<std::string> instrumentlines(const moduleinfo &m) {
+    std::vector<std::string> out;
+    if (m.instruments.empty()) {
+        out.push_back("no instrument names (a TRS file keeps none)");
+        return out;
+    }
+    char num[16];
+    for (size_t k = 0; k < m.instruments.size(); k++) {
+        const moduleinstrument &ins = m.instruments[k];
+        snprintf(num, sizeof num, "%3u ", static_cast<unsigned>(k + 1));
+        out.push_back(num + showname(ins.name));
+        // A sample named as its instrument, or not at all, adds nothing.
+        for (const std::string &smp : ins.samples)
+            if (!smp.empty() && smp != ins.name) out.push_back("      " + showname(smp));
+    }
+    return out;
+}
+
+std::vector<std::string> instrumentpage(const std::vector<std::string> &all, size_t page, size_t rows,
+                                        size_t cols, size_t &pages) {
+    pages = 0;
+    if (rows < 2 || all.empty()) return {};
+    const size_t per = rows - 1;
+    pages = (all.size() + per - 1) / per;
+    if (page >= pages) page = pages - 1;
+    const size_t from = page * per, to = std::min(all.size(), from + per);
+    std::string head = "instruments";
+    if (pages > 1)
+        head += " (page " + std::to_string(page + 1) + "/" + std::to_string(pages) + ", i for the " +
+                (page + 1 < pages ? "next)" : "status only)");
+    std::vector<std::string> out{cutcolumns(head, cols)};
+    for (size_t i = from; i < to; i++) out.push_back(cutcolumns(all[i], cols));
+    return out;
+}
+
 std::string startline(const songinfo &s, bool faithful, uint32_t channels) {
     char b[128];
     snprintf(b, sizeof b, " (%s%s, %u channels, %s)", clocktext(s.length).c_str(), s.loops ? " before it repeats" : "",
-             static_cast<unsigned>(channels), faithful ? "tracker-faithful" : "classic");
+             static_cast<unsigned>(channels),
+             !s.rules.empty() ? s.rules.c_str() : faithful ? "tracker-faithful" : "classic");
     return "playing " + songname(s) + b;
+}
+
+std::string rulesname(uint16_t flags) {
+    switch (flags & TRS_FLAG_TRACKERMASK) {
+    case TRS_TRACKER_MOD: return "MOD";
+    case TRS_TRACKER_S3M: return "S3M";
+    default: return {};
+    }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "moduleinfo.h"
 #include "trsengine.h"
 
 struct songinfo {
@@ -19,7 +20,11 @@ struct songinfo {
     size_t count = 0;         // .. of count
     uint64_t length = 0;      // once-through length in frames
     bool loops = false;       // the song repeats after that
+    std::string rules;        // whose rules play it: "MOD", "S3M"; "" for XM (faithful or classic)
 };
+
+// The rules an image names in its header, for songinfo::rules.
+std::string rulesname(uint16_t flags);
 
 struct playsnapshot {
     trs_status st{};
@@ -37,6 +42,16 @@ std::vector<std::string> statuslines(const songinfo &s, const playsnapshot &p, i
 
 // The keys line in cols columns: the less used keys go first, q quit never.
 std::string keysline(size_t cols);
+
+// The instrument list of the i key: "  1 name" for each of the module's
+// instruments, its samples' names indented below it where they have any,
+// every name in its visible form. Without instruments (a TRS file), one line that says so.
+std::vector<std::string> instrumentlines(const moduleinfo &m);
+
+// Page `page` of those lines for rows lines of cols columns: a heading, then
+// as many as fit; empty when fewer than two rows are left. pages gets the page count.
+std::vector<std::string> instrumentpage(const std::vector<std::string> &all, size_t page, size_t rows,
+                                        size_t cols, size_t &pages);
 
 // The line printed when a file starts playing without a display.
 std::string startline(const songinfo &s, bool faithful, uint32_t channels);

@@ -83,13 +83,23 @@ playsnapshot snapshot(bool loop) {
 }
 
 // Plays one loaded image until it ends or a key moves on; says where to go next.
-// The master volume set with +/- stays for the files after.
-next playsong(const songinfo &info, const playoptions &o, bool &loop, uint8_t &volume, display &view) {
+// The master volume set with +/- and the instrument list (i) stay for the files after.
+next playsong(const songinfo &info, const moduleinfo &module, const playoptions &o, bool &loop,
+              uint8_t &volume, bool &listing, display &view) {
     bool keys = true;
+    const std::vector<std::string> names = instrumentlines(module);
+    size_t page = 0, pages = 0;
     for (;;) {
         playsnapshot p = snapshot(loop);
-        int width = termwidth();
-        view.draw(statuslines(info, p, width, termheight()), width);
+        int width = termwidth(), height = termheight();
+        std::vector<std::string> lines = statuslines(info, p, width, height);
+        if (listing) {
+            // Below the status, in the rows it leaves.
+            size_t rows = height > 0 && static_cast<size_t>(height) > lines.size() ? static_cast<size_t>(height) - lines.size() : 0;
+            for (std::string &l : instrumentpage(names, page, rows, width > 1 ? static_cast<size_t>(width - 1) : 0, pages))
+                lines.push_back(std::move(l));
+        }
+        view.draw(lines, width);
         if (p.st.ended || !p.st.playing) return next::forward;
         int k = keys ? keyread(KEY_WAIT_MS) : KEY_NONE;
         if (!keys) platsleep(KEY_WAIT_MS);
@@ -101,6 +111,19 @@ next playsong(const songinfo &info, const playoptions &o, bool &loop, uint8_t &v
         if (k == 'q' || k == 'Q' || k == KEY_ESC) return next::quit;
         if (k == 'n' || k == 'N') return next::forward;
         if (k == 'p' || k == 'P') return next::back;
+        if (k == 'i' || k == 'I') {
+            // On, then page by page, then off; without a display the list is printed once.
+            if (!view.on()) {
+                for (const std::string &l : names) printf("%s\n", l.c_str());
+                fflush(stdout);
+            } else if (!listing) {
+                listing = true;
+                page = 0;
+            } else if (++page >= pages) {
+                listing = false;
+            }
+            continue;
+        }
         engineenter();
         trs_player *pl = &soundctx.player;
         if (k == ' ') {
@@ -140,7 +163,7 @@ int main(int argc, char **argv) {
 
     display view(!o.quiet && terminal);
     keyopen(0);  // standard input
-    bool failed = false, opened = false, loop = o.repeat < 0;
+    bool failed = false, opened = false, loop = o.repeat < 0, listing = false;
     uint8_t volume = o.volume;
     auto probe = std::make_unique<trs_player>(), scratch = std::make_unique<trs_player>();
     std::vector<bool> refused(o.files.size(), false);
@@ -179,6 +202,7 @@ int main(int argc, char **argv) {
         songinfo info;
         info.name = shown;
         info.title = in.title;
+        info.rules = rulesname(hdr.flags);
         info.index = i + 1;
         info.count = o.files.size();
         trs_length len{};
@@ -207,7 +231,7 @@ int main(int argc, char **argv) {
             printf("%s\n", startline(info, (hdr.flags & TRS_FLAG_FAITHFUL) != 0, hdr.channels).c_str());
             fflush(stdout);
         }
-        dir = playsong(info, o, loop, volume, view);
+        dir = playsong(info, in.info, o, loop, volume, listing, view);
         lockedstopplay();
         if (dir == next::quit) break;
         if (dir == next::back) {

@@ -49,7 +49,7 @@ function showInfo() {
     ['channels', String(info.channels)],
     ['orders', String(info.orders)],
     ['length', `${clock(info.seconds)}${info.loops ? ', then it repeats' : ''}`],
-    ['playback', info.faithful ? 'tracker-faithful' : 'classic'],
+    ['playback', playback()],
   ];
   const dl = $('facts');
   dl.textContent = '';
@@ -68,14 +68,14 @@ function showInfo() {
     const li = document.createElement('li');
     const name = document.createElement('span');
     name.className = 'iname';
-    name.textContent = ins.name || '\u00a0';
+    name.textContent = ins.name;
     li.appendChild(name);
     if (ins.samples.some((n) => n)) {
       const ul = document.createElement('ul');
       ul.className = 'snames';
       for (const n of ins.samples) {
         const s = document.createElement('li');
-        s.textContent = n || '\u00a0';
+        s.textContent = n;
         ul.appendChild(s);
       }
       li.appendChild(ul);
@@ -133,15 +133,19 @@ async function tryEntry(e) {
   return true;
 }
 
+const playback = () => (info.rules ? `${info.rules} rules` : info.faithful ? 'tracker-faithful' : 'classic');
+
 function showSong() {
   $('title').textContent = info.title || info.name;
-  $('mode').textContent = info.faithful ? 'tracker-faithful' : 'classic';
+  document.title = `${info.title || info.name} · tarsle`;
+  $('mode').textContent = playback();
   $('player').hidden = false;
   starts = [];
   let n = 0;
   for (const r of info.rows) { starts.push(n); n += r; }
   $('seek').max = Math.max(0, n - 1);
   $('seek').value = 0;
+  Object.assign(document.body.dataset, { frames: 0, peak: 0, order: 0, row: 0, pos: 0 });
   meters.build(info.channels);
   player.setLoop($('loop').checked);
 }
@@ -205,6 +209,7 @@ function showStatus(s) {
     $('order').textContent = `${s.order}/${s.orders}`;
     $('row').textContent = `${s.row}/${s.rows}`;
     $('seek').value = (starts[s.order] ?? 0) + s.row;
+    $('seek').setAttribute('aria-valuetext', `order ${s.order} row ${s.row}`);
   }
   $('pattern').textContent = s.pattern;
   $('speed').textContent = s.speed;

@@ -13,11 +13,12 @@ mkdir -p "$site/songs"
 cp "$out"/*.wasm "$out/sizes.json" "$top"/web/*.js "$top"/web/index.html "$top"/web/style.css "$site/"
 
 # Songs: real ones with 8- and 16-bit samples, both frequency modes, many
-# channels; one also in the classic mode (trsrender -c), one at the highest
+# channels, every format; one also in the classic mode (trsrender -c), one at the highest
 # master volume, so that clipping shows (trsrender -m 127).
 songs=(songs/milkytracker/theday.xm songs/milkytracker/milky.xm songs/libxmp/xyce-dans_la_rue.xm
   songs/raylib/spy_versus_spy.xm songs/libxmp/JUHO_-_Ihana_paiva.xm songs/libxmp/JUHO_-_Ihana_paiva.xm:classic
-  songs/libxmp/roadblas.xm:loud)
+  songs/libxmp/roadblas.xm:loud s3m/songs/basket.s3m s3m/songs/mm2flash.s3m mod/songs/APATHY.MOD
+  mod/songs/Crepequs.mod mod/songs/gidion_graveland.mod)
 seconds=6
 json="["
 for entry in "${songs[@]}"; do

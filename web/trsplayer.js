@@ -31,6 +31,13 @@ function converterImports() {
   };
 }
 
+// Whose rules play an image, from its header flags (0x1a, bits 8-9): 'MOD'
+// or 'S3M', or '' for XM's (faithful or classic).
+function rulesname(image) {
+  const tracker = (image[0x1b] ?? 0) & 3;
+  return tracker === 1 ? 'MOD' : tracker === 2 ? 'S3M' : '';
+}
+
 export class TrsPlayer extends EventTarget {
   // base: where engine.wasm, converter.wasm and trsworklet.js are served
   // (default: beside this file).
@@ -123,6 +130,7 @@ export class TrsPlayer extends EventTarget {
       rows,
       channels: s.channels,
       faithful: s.faithful,
+      rules: rulesname(prepared.image),
     };
     return this.info;
   }

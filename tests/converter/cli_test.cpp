@@ -8,7 +8,9 @@
 #include <fstream>
 
 #include "convhelp.h"
+#include "modbuild.h"
 #include "platformname.h"
+#include "s3mbuild.h"
 
 namespace {
 
@@ -22,10 +24,11 @@ std::string platform() {
 
 const std::string banner = "\r\n--- TRSCONV for Tarsle/" + platform() +
                            " ---\r\nXM to TRS module converter\r\nby the tarsle team\r\n"
-                           "we are very good.\r\n\n";
+                           "we are very good.\r\n\r\n";
 
 const std::string usage =
     "trsconv [switches] source [dest]\r\n"
+    "trsconv [switches] -o outdir source... (files and folders)\r\n"
     " switches:\r\n"
     "   -p0:   XM-panning (instruments) (default)\r\n"
     "   -p1:  MOD-panning (LRRLLRRL)\r\n"
@@ -36,6 +39,8 @@ const std::string usage =
     "   -d+:  store plain sample data\r\n"
     "   -d-:  store delta value samples (default)\r\n"
     "   -c:   classic: the output of earlier versions, without tracker-faithful playback\r\n"
+    "   -o outdir: every name is a source, each written into outdir\r\n"
+    "   -q:   quiet: only the errors\r\n"
     "   -h, --help: this text   --version: the version\r\n";
 
 std::string slurp(const fs::path &p) {
@@ -145,12 +150,15 @@ TEST_F(Cli, Switches) {
         {"-d- song", 0, true, ""},
         {"-d song", 0, true, ""},
         {"-D+ -dx song", 0, true, ""},  // the last one counts
-        {"-p6 song", -1, false, "invalid panning type!\r\n"},
-        {"-p song", -1, false, "invalid panning type!\r\n"},
-        {"-x song", -1, false, "invalid switch!\r\n"},
-        {"- song", -1, false, "invalid switch!\r\n"},
-        {"song a b", -1, false, "invalid parameter!\r\n"},
-        {"-x -p9 a b c", -1, false, "invalid switch!\r\n"},  // the first error stops
+        {"-p6 song", -1, false, "invalid panning type! (-p6)\r\n"},
+        {"-p song", -1, false, "invalid panning type! (-p)\r\n"},
+        {"-x song", -1, false, "invalid switch! (-x)\r\n"},
+        {"-qq song", -1, false, "invalid switch! (-qq)\r\n"},
+        {"- song", -1, false, "invalid switch! (-)\r\n"},
+        {"\"$(printf '%s\\033[2J' -)\" song", -1, false, "invalid switch! (-\\x1b[2J)\r\n"},  // named, escaped
+        {"song -o", -1, false, "invalid switch! (-o needs the folder to write into)\r\n"},
+        {"song a b", -1, false, "invalid parameter! (b: more than two names; -o outdir converts several sources)\r\n"},
+        {"-x -p9 a b c", -1, false, "invalid switch! (-x)\r\n"},  // the first error stops
     };
     const uint8_t tables[6][2] = {{128, 128}, {0, 255}, {64, 192}, {0, 255}, {64, 192}, {128, 128}};
     for (const auto &t : cases) {
@@ -204,6 +212,25 @@ TEST_F(Cli, ClassicSwitch) {
     }
 }
 
+// A name without extension finds the MOD beside it; classic playback stays XM's.
+TEST_F(Cli, ModSources) {
+    modtest::modsong m;
+    m.samples.push_back(modtest::square("lead", 32));
+    const std::vector<uint8_t> mod = modtest::buildmod(m);
+    spit(dir / "tune.mod", mod);
+    run r = trsconv("tune");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, banner + "tune.trs written\r\n");
+    EXPECT_EQ(r.err, "");
+    convresult core = convertmodule(mod.data(), mod.size(), {});
+    EXPECT_EQ(slurp(dir / "tune.trs"), std::string(core.trs.begin(), core.trs.end()));
+    fs::remove(dir / "tune.trs");
+    r = trsconv("-c tune");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tune.mod: classic playback is for XM only\r\n");
+    EXPECT_EQ(files(), std::vector<std::string>({"tune.mod"}));
+}
+
 TEST_F(Cli, NamingRules) {
     fs::create_directory(dir / "music");
     fs::create_directory(dir / "outdir");
@@ -254,10 +281,10 @@ TEST_F(Cli, RefusedSources) {
         {"missing", "cannot read missing.xm (from \"missing\"): No such file or directory\r\n"},
         {"missing.xm", "cannot read missing.xm: No such file or directory\r\n"},
         {"folder", "cannot read folder.xm (from \"folder\"): Is a directory\r\n"},
-        {"text", "not a module (no XM, MOD or S3M signature)\r\n"},
-        {"-c old", "XM version 0x0103 is too old (0x0104 or later needed)\r\n"},
-        {"cut", "source ends early (in the data of sample 0 of instrument 1)\r\n"},
-        {"/C old.xm nodir/x", "XM version 0x0103 is too old (0x0104 or later needed)\r\n"},
+        {"text", "text.xm: not a module (no XM, MOD or S3M signature)\r\n"},
+        {"-c old", "old.xm: XM version 0x0103 is too old (0x0104 or later needed)\r\n"},
+        {"cut", "cut.xm: source ends early (in the data of sample 0 of instrument 1)\r\n"},
+        {"/C old.xm nodir/x", "old.xm: XM version 0x0103 is too old (0x0104 or later needed)\r\n"},
         {"cut.xm nodir/x", "cannot write nodir/x.trs: No such file or directory\r\n"},
         {"cut.xm cut.xm", "cannot write cut.xm: it is the input file\r\n"},
         {std::string(300, 'a'), "file name too long (at most 259 characters)\r\n"},
@@ -280,7 +307,7 @@ TEST_F(Cli, AFailedRunLeavesTheDestinationAlone) {
     song("good.xm");
     spit(dir / "out.trs", {'o', 'l', 'd'});
     run r = trsconv("bad out");
-    EXPECT_EQ(r.err, "no instruments\r\n");
+    EXPECT_EQ(r.err, "bad.xm: no instruments\r\n");
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(slurp(dir / "out.trs"), "old");
     EXPECT_EQ(files(), std::vector<std::string>({"bad.xm", "good.xm", "out.trs"}));  // no temporary left
@@ -303,9 +330,88 @@ TEST_F(Cli, WarningsGoToStandardError) {
     song("short.xm", m);
     run r = trsconv("short");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "warning: source ends inside instrument 2 of 3: instruments from 2 on dropped\r\n");
+    EXPECT_EQ(r.err, "short.xm: warning: source ends inside instrument 2 of 3: instruments from 2 on dropped\r\n");
     EXPECT_EQ(r.out, banner + "short.trs written\r\n");
     EXPECT_EQ(header("short.trs").insnum, 1u);
+}
+
+// Several sources and folders in one run: each message names its file, a
+// folder's other files are passed by, the run ends with its count, and the
+// status is 1 when any source failed.
+TEST_F(Cli, FoldersAndSeveralSources) {
+    xmtest::xmmod bad = xmtest::simplexm();
+    bad.instruments[0].samples.clear();
+    std::vector<uint8_t> cut = xmtest::buildxm(xmtest::simplexm());
+    cut.resize(cut.size() - 3);
+    for (const char *d : {"songs", "songs/sub", "more", "empty", "out"}) fs::create_directory(dir / d);
+    song("songs/good.xm");
+    song("songs/bad.xm", bad);
+    spit(dir / "songs/cut.xm", cut);
+    spit(dir / "songs/notes.txt", {'h', 'i'});
+    song("songs/.hidden.xm");
+    song("songs/sub/deeper.xm");
+    song("more/good.xm");
+    song("more/other.xm");
+    const std::string badmsg = "songs/bad.xm: no instruments\r\n",
+                      cutmsg = "songs/cut.xm: source ends early (in the data of sample 0 of instrument 1)\r\n";
+    struct {
+        std::string args;
+        int status;
+        std::string out, err;
+        std::vector<std::string> made;
+    } cases[] = {
+        {"-o out songs", 1, banner + "out/good.trs written\r\n1 written, 2 failed, 1 other file passed by\r\n",
+         badmsg + cutmsg, {"out/good.trs"}},
+        {"songs/", 1, banner + "good.trs written\r\n1 written, 2 failed, 1 other file passed by\r\n", badmsg + cutmsg,
+         {"good.trs"}},
+        {"songs out", 1, banner + "out/good.trs written\r\n1 written, 2 failed, 1 other file passed by\r\n",
+         badmsg + cutmsg, {"out/good.trs"}},
+        {"-q -o out songs", 1, "", badmsg + cutmsg, {"out/good.trs"}},
+        {"/Q more -o out", 0, "", "", {"out/good.trs", "out/other.trs"}},
+        {"-oout more/good more/other.xm", 0, banner + "out/good.trs written\r\nout/other.trs written\r\n2 written, 0 failed\r\n",
+         "", {"out/good.trs", "out/other.trs"}},
+        {"-q -o out more/good songs/bad.xm missing", 1, "",
+         "songs/bad.xm: no instruments\r\ncannot read missing.xm (from \"missing\"): No such file or directory\r\n",
+         {"out/good.trs"}},
+        {"-q -o out more songs/good.xm", 1, "",
+         "songs/good.xm: not converted: out/good.trs was written from another source in this run\r\n",
+         {"out/good.trs", "out/other.trs"}},
+        {"-q -o out songs/sub", 0, "", "", {"out/deeper.trs"}},
+        {"-q -o out empty", 1, "", "empty: no files in this folder\r\n", {}},
+        {"-q -o out songs/notes.txt", 1, "", "songs/notes.txt: not a module (no XM, MOD or S3M signature)\r\n", {}},
+        {"-q -o nowhere songs", 1, "", "cannot write into nowhere: No such file or directory\r\n", {}},
+        {"-q songs out.trs", 1, "", "cannot write out.trs: a folder of sources needs a folder to write into\r\n", {}},
+    };
+    const std::vector<std::string> sources = files();
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.args);
+        run r = trsconv(t.args);
+        EXPECT_EQ(r.status, t.status);
+        EXPECT_EQ(r.out, t.out);
+        EXPECT_EQ(r.err, t.err);
+        std::vector<std::string> want = sources;
+        want.insert(want.end(), t.made.begin(), t.made.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(files(), want);
+        for (const std::string &m : t.made) {
+            header(m);
+            fs::remove(dir / m);
+        }
+    }
+}
+
+// A folder is scanned for every format the core recognises, not by extension:
+// an S3M named .bin is taken (converted, or refused with the core's reason,
+// as the core reads it), a text file named .xm is passed by.
+TEST_F(Cli, FoldersTakeWhatTheCoreRecognises) {
+    fs::create_directory(dir / "mixed");
+    fs::create_directory(dir / "out");
+    spit(dir / "mixed/tune.bin", s3mtest::builds3m(s3mtest::simples3m()));
+    spit(dir / "mixed/notes.xm", {'h', 'i'});
+    run r = trsconv("-o out mixed");
+    EXPECT_NE((r.out + r.err).find("tune"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find(", 1 other file passed by\r\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("notes"), std::string::npos) << r.err;
 }
 
 }  // namespace

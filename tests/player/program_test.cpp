@@ -59,6 +59,17 @@ TEST(Program, PrintsBothLinesAndEndsWithOrWithoutADevice) {
     }
 }
 
+// Given an argument, tarsle names it (escaped: it may hold terminal codes),
+// points to trsplay and ends with 2.
+TEST(Program, RefusesArgumentsNamingThemEscaped) {
+    const char *argv[] = {"tarsle", "x\x1b]0;PWNED\x07\xffRED.xm"};
+    FILE *err = tmpfile();
+    EXPECT_EQ(tarsleargs(1, argv, err), 0);
+    EXPECT_EQ(tarsleargs(2, argv, err), 2);
+    EXPECT_EQ(text(err), "tarsle: plays only the song it carries and takes no arguments (given: "
+                         "x\\x1b]0;PWNED\\x07\\xffRED.xm)\nto play a file, use: trsplay x\\x1b]0;PWNED\\x07\\xffRED.xm\n");
+}
+
 // Runs waitkey(fd) in a child process: true when it returned within ms.
 bool waitkeyends(int fd, int ms) {
     pid_t child = fork();

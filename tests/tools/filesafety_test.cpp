@@ -257,8 +257,8 @@ TEST_F(FileSafety, EndlessInputsAreRefused) {
     fs::create_symlink("/dev/zero", dir / "zero.xm");
     fs::create_symlink("/dev/urandom", dir / "random.xm");
     const std::string notxm = "not a module (no XM, MOD or S3M signature)";
-    EXPECT_EQ(conv({"zero"}).err, notxm + "\r\n");
-    EXPECT_EQ(conv({"random.xm"}).err, notxm + "\r\n");
+    EXPECT_EQ(conv({"zero"}).err, "zero.xm: " + notxm + "\r\n");
+    EXPECT_EQ(conv({"random.xm"}).err, "random.xm: " + notxm + "\r\n");
     EXPECT_EQ(rend({"zero.xm", "out.wav"}).err, "trsrender: zero.xm: " + notxm + "\n");
     EXPECT_EQ(rend({"random.xm", "out.wav"}).err, "trsrender: random.xm: " + notxm + "\n");
 

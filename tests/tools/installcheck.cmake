@@ -17,9 +17,9 @@ endfunction()
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(f include/trsengine/engine/engine.h include/trsengine/engine/state.h
     include/trsengine/engine/trsengine.h include/trsengine/format/trscheck.h
-    include/trsengine/format/trs.h include/trsengine/player/clipcopy.h
+    include/trsengine/format/trs.h include/trsengine/converter/trsconvert.h
     lib/cmake/trsengine/trsengineConfig.cmake lib/pkgconfig/trsengine.pc
-    share/doc/trsengine/LICENSE bin/trsconv bin/trsrender)
+    share/doc/trsengine/LICENSE bin/trsconv bin/trsrender lib/libtrsconvert.a)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()

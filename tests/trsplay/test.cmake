@@ -6,7 +6,7 @@ if(TARGET trsplay)
 else()
   set(trsplaypath ${CMAKE_BINARY_DIR}/trsplay/trsplay-not-built)
 endif()
-foreach(mode terminal files)
+foreach(mode terminal files sizes names)
   add_test(NAME trsplay_${mode} COMMAND bash ${areadir}/trsplay.sh ${mode} ${trsplaypath}
     ${CMAKE_SOURCE_DIR}/songs/theme.xm)
 endforeach()
@@ -14,6 +14,6 @@ endforeach()
 # then (a wrong result fails both runs).
 add_test(NAME trsplay_record COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/retry.sh bash ${areadir}/trsplay.sh
   record ${trsplaypath} ${CMAKE_SOURCE_DIR}/songs/theme.xm $<TARGET_FILE:trsrender>)
-set_tests_properties(trsplay_terminal trsplay_record trsplay_files PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+set_tests_properties(trsplay_terminal trsplay_record trsplay_files trsplay_sizes trsplay_names PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 # Real-time playback: alone, so that a busy machine does not starve the device.
 set_tests_properties(trsplay_record PROPERTIES RUN_SERIAL TRUE)

@@ -5,6 +5,12 @@
 #   trsplay.sh record TRSPLAY SONG TRSRENDER   the recording equals trsrender's frames,
 #                                         and after a pause and resume goes on with the next ones
 #   trsplay.sh files TRSPLAY SONG         files in sequence, a refused one among them
+#   trsplay.sh sizes TRSPLAY SONG         on tmux terminals of 10x3, 40x10 and 80x24: no
+#                                         scrollback growth, no line as wide as the terminal,
+#                                         q quit shown; at 80 the title before the path, and
+#                                         after narrowing to 40 one display, nothing stale
+#   trsplay.sh names TRSPLAY SONG         a file name full of terminal codes leaves the
+#                                         terminal's title and screen as they were
 #   trsplay.sh quiet TRSPLAY SONG         -q for three seconds, ended by a key: the one
 #                                         line, and sound in the recording (for a device
 #                                         that loses frames, where record cannot hold)
@@ -31,14 +37,16 @@ trap cleanup EXIT
 fail() { echo "FAILED: $*"; exit 1; }
 soundserver_start "$work" || fail "the sound server did not start"
 
+# The tmux terminal of the terminal, sizes and names modes.
+t() { tmux -L trsplay "$@"; }
+pane() { t capture-pane -p -t play; }
+waitfor() {
+  for _ in $(seq 100); do pane | grep -qE "$1" && return 0; sleep 0.1; done
+  pane; fail "no '$1' on the terminal ($2)"
+}
+
 case "$mode" in
 terminal)
-  t() { tmux -L trsplay "$@"; }
-  pane() { t capture-pane -p -t play; }
-  waitfor() {
-    for _ in $(seq 100); do pane | grep -qE "$1" && return 0; sleep 0.1; done
-    pane; fail "no '$1' on the terminal ($2)"
-  }
   field() { pane | grep -oE "$1 [0-9]+" | head -1 | grep -oE '[0-9]+$'; }
   modes="stty -a | tr ' ;' '\n\n' | grep -xE -- '-?(icanon|echo)' | tr '\n' ' '; echo"
   printf '%s\n' "$modes" "\"$trsplay\" \"$song\"" 'echo EXIT=$?' "$modes" 'echo END' 'sleep 60' >"$work/session.sh"
@@ -59,6 +67,12 @@ terminal)
   [ "$(field order)" -gt "$order" ] || { pane; fail "right did not move to the next order"; }
   t send-keys -t play 1
   waitfor 'channels \[m' "1 mutes channel 1"
+  t send-keys -t play i
+  waitfor '^      open hat' "i lists the instruments and their samples"
+  pane | grep -q '^  8 lead' || { pane; fail "the instrument list lacks instrument 8"; }
+  t send-keys -t play i
+  for _ in $(seq 50); do pane | grep -q '^instruments' || break; sleep 0.1; done
+  ! pane | grep -q '^instruments' || { pane; fail "a second i did not end the list"; }
   t send-keys -t play q
   waitfor 'EXIT=0' "q quits"
   waitfor '^END$' "the session's last line"
@@ -113,6 +127,51 @@ files)
   grep -q "^trsplay: cannot read $work/missing.xm: No such file or directory" "$work/err.txt" ||
     { cat "$work/err.txt"; fail "no reason for the missing file"; }
   grep -q $'\e' "$work/out.txt" && fail "terminal control codes without a terminal"
+  ;;
+sizes)
+  history() { t display-message -p -t play '#{history_size}'; }
+  narrow() {  # no line as wide as the terminal, on whatever it shows now
+    pane | awk -v w="$1" 'length >= w { bad = 1 } END { exit bad }' || { pane; fail "a line $1 columns wide or more"; }
+  }
+  printf '%s\n' 'echo before' "\"$trsplay\" -l \"$song\"" 'echo EXIT=$?' 'sleep 60' >"$work/session.sh"
+  for size in 10x3 40x10 80x24; do
+    w=${size%x*} h=${size#*x}
+    t -f /dev/null new-session -d -s play -x "$w" -y "$h" "bash $work/session.sh"
+    waitfor 'q quit' "the keys line at $size"
+    sleep 0.5
+    start=$(history)
+    sleep 2
+    [ "$(history)" = "$start" ] || { pane; fail "the scrollback grew from $start to $(history) lines at $size"; }
+    narrow "$w"
+    [ "$(pane | grep -c 'q quit')" -eq 1 ] || { pane; fail "not one display at $size"; }
+    if [ "$w" -ge 80 ]; then
+      pane | grep -qE '^\[1/1\] "Paper Lanterns"  faithful  .*theme\.xm$' || { pane; fail "no title before the path at $size"; }
+      t resize-window -t play -x 40 -y "$h"
+      sleep 1
+      narrow 40
+      for what in 'q quit' '^\[1/1\]' 'order [0-9]+/' 'channels \['; do
+        [ "$(pane | grep -cE "$what")" -eq 1 ] || { pane; fail "after narrowing to 40, not one line with '$what'"; }
+      done
+    fi
+    t send-keys -t play q
+    waitfor 'EXIT=0' "q quits at $size"
+    t kill-session -t play
+  done
+  ;;
+names)
+  name=$(printf 'x\033]0;PWNED\007\033[2J\033[31mRED.xm')
+  cp "$song" "$work/$name"
+  printf '%s\n' 'echo before' "cd \"$work\"" "\"$trsplay\" -l x*RED.xm" 'echo EXIT=$?' 'sleep 60' >"$work/session.sh"
+  t -f /dev/null new-session -d -s play -x 100 -y 10 "bash $work/session.sh"
+  title=$(t display-message -p -t play '#{pane_title}')
+  waitfor 'q quit' "the display"
+  sleep 0.5
+  pane | grep -qF 'x\x1b]0;PWNED\x07\x1b[2J\x1b[31mRED.xm' || { pane; fail "the name is not shown escaped"; }
+  [ "$(t display-message -p -t play '#{pane_title}')" = "$title" ] || fail "the terminal's title changed"
+  pane | grep -qx before || { pane; fail "the screen was cleared"; }
+  t capture-pane -e -p -t play | grep -q $'\e\[[0-9;]*31m' && fail "the text turned red"
+  t send-keys -t play q
+  waitfor 'EXIT=0' "q quits"
   ;;
 *) fail "unknown mode $mode" ;;
 esac

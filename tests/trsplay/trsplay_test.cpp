@@ -9,6 +9,7 @@
 #include "playargs.h"
 #include "showname.h"
 #include "statusview.h"
+#include "trs.h"
 
 namespace {
 
@@ -75,14 +76,14 @@ playsnapshot someplay() {
 }
 
 TEST(TrsplayDisplay, ShowsTheStateAndFitsTheTerminal) {
-    songinfo s{"song.xm", "A Title", 2, 3, 44100 * 173, true};
+    songinfo s{"song.xm", "A Title", 2, 3, 44100 * 173, true, ""};
     playsnapshot p = someplay();
     std::vector<std::string> lines = statuslines(s, p, 200, 24);
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "[2/3] \"A Title\"  faithful  song.xm");
     EXPECT_EQ(lines[1], "1:15 / 2:53  order 4/12  row 33/64  pattern 0  speed 6  tempo 125  vol 64");
     EXPECT_EQ(lines[2], "channels [@m.-]");  // loud, muted, silent, quiet
-    EXPECT_EQ(lines[3], "space pause  left/right order  n/p file  +/- volume  1-9,0 mute channel  l loop  q quit");
+    EXPECT_EQ(lines[3], "space pause  left/right order  n/p file  +/- volume  1-9,0 mute channel  l loop  i instruments  q quit");
     p.st.paused = 1;
     p.loop = true;
     EXPECT_EQ(statuslines(s, p, 200, 24)[1].rfind("PAUSED  loop  1:15", 0), 0u);
@@ -110,8 +111,34 @@ TEST(TrsplayDisplay, ShowsTheStateAndFitsTheTerminal) {
     EXPECT_EQ(lines[3], "space pause  left/right order  n/p file  +/- volume  1-9,0 mute  l loop  q quit");
     EXPECT_EQ(statuslines(s, p, 10, 3), (std::vector<std::string>{"[2/3] \"th", "PAUSED", "q quit"}));
     EXPECT_EQ(statuslines(s, p, 40, 1), (std::vector<std::string>{"PAUSED  loop  1:15 / 2:53  vol 127"}));
-    EXPECT_EQ(startline({"song.xm", "A Title", 2, 3, 44100 * 173, true}, true, 8),
+    EXPECT_EQ(startline({"song.xm", "A Title", 2, 3, 44100 * 173, true, ""}, true, 8),
               "playing song.xm \"A Title\" (2:53 before it repeats, 8 channels, tracker-faithful)");
+    // Another tracker's rules are named instead.
+    EXPECT_EQ(startline({"song.mod", "", 1, 1, 44100 * 3, false, rulesname(TRS_TRACKER_MOD | TRS_FLAG_FAITHFUL)}, true, 4),
+              "playing song.mod (0:03, 4 channels, MOD)");
+    EXPECT_EQ(rulesname(TRS_FLAG_FAITHFUL), "");
 }
 
 }  // namespace
+
+// The i key's list: numbered instruments, sample names where they add
+// something, names escaped; paged below the status with a heading.
+TEST(TrsplayDisplay, InstrumentList) {
+    moduleinfo m;
+    m.instruments = {{"kick", {"kick"}}, {"", {}}, {"hats", {"closed", "", "open"}}, {"x\x1b]0;t\x07", {}}};
+    const std::vector<std::string> all = instrumentlines(m);
+    EXPECT_EQ(all, (std::vector<std::string>{"  1 kick", "  2 ", "  3 hats", "      closed", "      open",
+                                              "  4 " + showname("x\x1b]0;t\x07")}));
+    EXPECT_EQ(all.back().find('\x1b'), std::string::npos);
+    EXPECT_EQ(instrumentlines(moduleinfo{}), (std::vector<std::string>{"no instrument names (a TRS file keeps none)"}));
+
+    size_t pages = 9;
+    EXPECT_EQ(instrumentpage(all, 0, 20, 80, pages), (std::vector<std::string>{"instruments", "  1 kick", "  2 ",
+                                                                                "  3 hats", "      closed", "      open", all[5]}));
+    EXPECT_EQ(pages, 1u);
+    std::vector<std::string> last = instrumentpage(all, 5, 3, 12, pages);  // past the last page: the last
+    EXPECT_EQ(pages, 3u);
+    EXPECT_EQ(last, (std::vector<std::string>{"instruments ", "      open", cutcolumns(all[5], 12)}));
+    EXPECT_EQ(instrumentpage(all, 0, 3, 40, pages)[0], "instruments (page 1/3, i for the next)");
+    EXPECT_TRUE(instrumentpage(all, 0, 1, 80, pages).empty());
+}

@@ -19,8 +19,13 @@ while IFS= read -r -d '' xm; do
   files=$((files + 1))
   for side in host win; do
     prog=$host; [ $side = win ] && prog=$win
-    rm -f "$work/$side/out.trs"
-    (cd "$work/$side" && "$prog" "$xm" out >stdout.raw 2>stderr </dev/null; echo $? >status)
+    # wine's own client can lose its server connection on a loaded machine
+    # ("wine client error"): that run says nothing of the program, so it is run again once.
+    for try in 1 2; do
+      rm -f "$work/$side/out.trs"
+      (cd "$work/$side" && "$prog" "$xm" out >stdout.raw 2>stderr </dev/null; echo $? >status)
+      grep -q '^wine client error' "$work/$side/stderr" || break
+    done
     sed 's|^--- TRSCONV for Tarsle/[^ ]* ---|--- TRSCONV for Tarsle/(platform) ---|' "$work/$side/stdout.raw" >"$work/$side/stdout"
   done
   name=${xm#"$root"/}

@@ -10,6 +10,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync, unlinkSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { modtext } from '../modtext.js';
 
 const [url, site] = process.argv.slice(2);
 const songs = JSON.parse(readFileSync(path.join(site, 'songs.json'), 'utf8'));
@@ -22,13 +23,14 @@ function check(name, ok, detail = '') {
 }
 
 // Title and instrument and sample names straight from an XM file's records:
-// name fields cut at a zero byte, without the spaces that pad them.
+// name fields cut at a zero byte, without the spaces that pad them, shown as
+// the page shows a module's bytes (modtext).
 function xmnames(buf) {
   const name = (o, n) => {
     let e = o;
     while (e < o + n && buf[e] !== 0) e++;
     while (e > o && buf[e - 1] === 32) e--;
-    return buf.subarray(o, e).toString('latin1');
+    return modtext(buf.subarray(o, e).toString('latin1'));
   };
   const u16 = (o) => buf.readUInt16LE(o), u32 = (o) => buf.readUInt32LE(o);
   let at = 60 + u32(60);
@@ -44,6 +46,36 @@ function xmnames(buf) {
     instruments.push(ins);
   }
   return { title: name(17, 20), instruments };
+}
+
+// The same from an S3M file: its title and each instrument's sample name.
+function s3mnames(buf) {
+  const name = (o, n) => {
+    let e = o;
+    while (e < o + n && buf[e] !== 0) e++;
+    while (e > o && buf[e - 1] === 32) e--;
+    return modtext(buf.subarray(o, e).toString('latin1'));
+  };
+  const orders = buf.readUInt16LE(0x20), count = buf.readUInt16LE(0x22), instruments = [];
+  for (let i = 0; i < count; i++) {
+    const at = buf.readUInt16LE(0x60 + orders + 2 * i) * 16;
+    instruments.push({ name: at && at + 0x50 <= buf.length ? name(at + 0x30, 28) : '', samples: [] });
+  }
+  return { title: name(0, 28), instruments };
+}
+
+// And from a MOD file: its title and sample names (15 samples without a signature at 1080).
+function modnames(buf) {
+  const name = (o, n) => {
+    let e = o;
+    while (e < o + n && buf[e] !== 0) e++;
+    while (e > o && buf[e - 1] === 32) e--;
+    return modtext(buf.subarray(o, e).toString('latin1'));
+  };
+  const sig = buf.subarray(1080, 1084).toString('latin1');
+  const count = /^[\x20-\x7e]{4}$/.test(sig) ? 31 : 15, instruments = [];
+  for (let i = 0; i < count; i++) instruments.push({ name: name(20 + 30 * i, 22), samples: [] });
+  return { title: name(0, 20), instruments };
 }
 
 function chromium() {
@@ -149,22 +181,25 @@ try {
   check('next order seeks', seeked, `from ${before} to ${(await data()).order}`);
 
   // The information panel: the names the file holds, as it holds them.
-  const want = xmnames(readFileSync(path.join(site, songs[0].file)));
-  const panel = await page.evaluate(() => ({
-    title: document.querySelector('[data-fact=title]').textContent,
-    format: document.querySelector('[data-fact=format]').textContent,
-    channels: document.querySelector('[data-fact=channels]').textContent,
-    instruments: [...document.querySelectorAll('#instruments > li')].map((li) => ({
-      name: li.querySelector('.iname').textContent.replace(/\u00a0/g, ''),
-      samples: [...li.querySelectorAll('.snames li')].map((s) => s.textContent.replace(/\u00a0/g, '')),
-    })),
-  }));
-  const same = panel.title === want.title && panel.format === 'XM' && panel.channels === '8'
-    && panel.instruments.length === want.instruments.length && want.instruments.every((w, i) => w.name === panel.instruments[i].name
-      && (w.samples.every((n) => !n) ? panel.instruments[i].samples.length === 0 : w.samples.join('|') === panel.instruments[i].samples.join('|')));
-  check('the information panel names the title, format, channels, instruments and samples as the file does', same,
-    `${panel.title}, ${panel.format}, ${panel.channels} channels, ${panel.instruments.length} instruments`
-    + ` (file: ${want.title}, ${want.instruments.length}; first ${JSON.stringify(panel.instruments[0])} / ${JSON.stringify(want.instruments[0])})`);
+  const panelMatches = async (want, format, channels) => {
+    const panel = await page.evaluate(() => ({
+      title: document.querySelector('[data-fact=title]').textContent,
+      format: document.querySelector('[data-fact=format]').textContent,
+      channels: document.querySelector('[data-fact=channels]').textContent,
+      instruments: [...document.querySelectorAll('#instruments > li')].map((li) => ({
+        name: li.querySelector('.iname').textContent,
+        samples: [...li.querySelectorAll('.snames li')].map((s) => s.textContent),
+      })),
+    }));
+    const same = panel.title === (want.title || '(none)') && panel.format === format && panel.channels === String(channels)
+      && panel.instruments.length === want.instruments.length && want.instruments.every((w, i) => w.name === panel.instruments[i].name
+        && (w.samples.every((n) => !n) ? panel.instruments[i].samples.length === 0
+          : w.samples.join('|') === panel.instruments[i].samples.join('|')));
+    return [same, `${panel.title}, ${panel.format}, ${panel.channels} channels, ${panel.instruments.length} instruments`
+      + ` (file: ${want.title}, ${want.instruments.length}; first ${JSON.stringify(panel.instruments[0])} / ${JSON.stringify(want.instruments[0])})`];
+  };
+  check('the information panel names the title, format, channels, instruments and samples as the file does',
+    ...await panelMatches(xmnames(readFileSync(path.join(site, songs[0].file))), 'XM', 8));
 
   // 4. The keys of trsplay.
   await page.focus('#play');   // space on a focused button must not press it as well
@@ -322,6 +357,47 @@ try {
       `${r.n} boxes, meter rows ${r.rows}; ${[...r.hits, ...r.off.map((o) => 'off the page: ' + o)].slice(0, 6).join('; ')}`);
     if (width !== 360) await page.screenshot({ path: path.join(site, `page-${width}.png`), fullPage: true });
   }
+
+  // 13. An S3M module plays in the page, its names in the panel.
+  const s3m = songs.find((x) => x.name.endsWith('.s3m'));
+  await page.setViewport({ width: 1280, height: 900 });
+  await (await page.$('#file')).uploadFile(path.join(site, s3m.file));
+  const s3mplays = await until((n) => document.querySelector('[data-fact=file]')?.textContent === n && document.body.dataset.state === 'playing'
+    && Number(document.body.dataset.frames) > 22050 && Number(document.body.dataset.peak) > 0, s3m.name, 10000);
+  const s3mrules = await page.$eval('#mode', (m) => m.textContent);
+  check(`an S3M module (${s3m.name}) plays in the page, by S3M rules`, s3mplays && s3mrules === 'S3M rules', `${s3mrules}, ${JSON.stringify(await data())}`);
+  check('the panel names an S3M module\'s title and samples as the file does',
+    ...await panelMatches(s3mnames(readFileSync(path.join(site, s3m.file))), 'S3M',
+      await page.$eval('[data-fact=channels]', (c) => c.textContent)));
+
+  // And MOD modules, with and without a signature.
+  for (const mod of songs.filter((x) => /\.mod$/i.test(x.name)).slice(0, 2)) {
+    await (await page.$('#file')).uploadFile(path.join(site, mod.file));
+    const modplays = await until((n) => document.querySelector('[data-fact=file]')?.textContent === n
+      && document.body.dataset.state === 'playing' && Number(document.body.dataset.frames) > 22050 && Number(document.body.dataset.peak) > 0,
+    mod.name, 10000);
+    const rules = await page.$eval('#mode', (m) => m.textContent);
+    check(`a MOD module (${mod.name}) plays in the page, by MOD rules`, modplays && rules === 'MOD rules', `${rules}, ${JSON.stringify(await data())}`);
+    check(`the panel names ${mod.name}'s title and samples as the file does`,
+      ...await panelMatches(modnames(readFileSync(path.join(site, mod.file))), 'MOD',
+        await page.$eval('[data-fact=channels]', (c) => c.textContent)));
+  }
+
+  // 14. A TRS image plays as it is; it carries no names, and the panel says only what it knows.
+  await page.evaluate(async (file) => {
+    const { TrsPlayer } = await import('./trsplayer.js');
+    const p = await TrsPlayer.create();
+    const image = p.prepare(new Uint8Array(await (await fetch(file)).arrayBuffer())).image;
+    const dt = new DataTransfer();
+    dt.items.add(new File([image], 'theday.trs'));
+    document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+  }, songs[0].file);
+  const trsplays = await until(() => document.querySelector('[data-fact=file]')?.textContent === 'theday.trs'
+    && document.body.dataset.state === 'playing' && Number(document.body.dataset.frames) > 22050, null, 10000);
+  const trsfacts = await page.evaluate(() => [document.getElementById('title').textContent,
+    document.querySelector('[data-fact=format]').textContent, document.getElementById('instbox').hidden]);
+  check('a TRS image plays, named by its file, the panel without names', trsplays
+    && JSON.stringify(trsfacts) === '["theday.trs","TRS image",true]', JSON.stringify(trsfacts));
 
   check('no errors in the page', errors.length === 0, errors.join(' | '));
 } catch (err) {

@@ -1,0 +1,40 @@
+// Looking cases up in a set.
+#include "cases.h"
+
+#include <stdio.h>
+#include <string.h>
+
+namespace trsjudge {
+
+const testcase *findcase(const caseset &set, const std::string &file) {
+    for (size_t i = 0; i < set.count; i++)
+        if (file == set.cases[i].file) return &set.cases[i];
+    return nullptr;
+}
+
+verdict judgecase(const caseset &set, const testcase &c, const std::vector<uint8_t> &bytes, const int16_t *pcm,
+                  size_t frames) {
+    if (c.k == kind::recorded) {
+        std::vector<std::vector<int16_t>> v = set.voices(bytes);
+        for (size_t i = 0; i < set.wordcount; i++)
+            if (strcmp(set.words[i][0], c.file) == 0) {
+                unsigned l = 0, r = 0;
+                if (sscanf(set.words[i][1], "%u %u", &l, &r) == 2 && l >= 1 && r >= 1 && l <= v.size() && r <= v.size())
+                    return judgerecorded(pcm, frames, v[l - 1], v[r - 1], set.tickseconds(bytes));
+            }
+    }
+    if (c.k != kind::words && c.k != kind::recorded) return judge(c.k, pcm, frames, set.tickseconds(bytes));
+    for (size_t i = 0; i < set.wordcount; i++)
+        if (strcmp(set.words[i][0], c.file) == 0) return judgewords(pcm, frames, set.voices(bytes), set.words[i][1]);
+    verdict v;
+    v.why = "no words or recordings listed for it";
+    return v;
+}
+
+size_t judgedcount(const caseset &set) {
+    size_t n = 0;
+    for (size_t i = 0; i < set.count; i++) n += set.cases[i].k != kind::unjudged;
+    return n;
+}
+
+}  // namespace trsjudge

@@ -1,0 +1,131 @@
+// OpenMPT's XM test cases (tests/openmpt-xm), played by the engine once
+// through and judged from the rendered output alone by the judge make
+// fidelity runs the peers through (fidelity/judge: the kinds, the thresholds
+// and the table of files). The sets below are the cases each mode passes
+// today: a case that stops passing is a regression, one that starts passing
+// must be added here, so the sets only grow as the faithful mode does.
+// The MOD and S3M test folders are judged the same way: a caseset of their
+// own beside trsjudge::openmptxm and a test like this one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cases.h"
+#include "corpus.h"
+#include "engine.h"
+#include "inputfile.h"
+#include "loadinput.h"
+#include "renderrun.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// At most a minute of each case (PatLoop-Infinite loops for ever).
+constexpr uint64_t CAP = uint64_t{60} * RATE;
+
+std::vector<int16_t> renderonce(const std::vector<uint8_t> &bytes, bool classic, std::string &why) {
+    convoptions opt;
+    opt.classic = classic;
+    loadedinput in = loadinput(bytes, opt);
+    std::vector<int16_t> pcm;
+    if (!in.error.empty()) {
+        why = in.error;
+        return pcm;
+    }
+    auto p = std::make_unique<trs_player>();
+    trs_load(p.get(), in.image.data(), in.image.size());
+    trs_start(p.get(), 0);
+    renderrun(p.get(), CAP, true, [&](const int16_t *s, uint32_t n) {
+        pcm.insert(pcm.end(), s, s + 2 * size_t{n});
+        return true;
+    });
+    return pcm;
+}
+
+// Judges every case of the set in one mode against the cases it must pass.
+void holdpassset(const trsjudge::caseset &set, bool classic, const std::set<std::string> &passing) {
+    const fs::path dir = fs::path(TRS_CORPUS) / set.folder;
+    for (const std::string &f : passing) EXPECT_NE(trsjudge::findcase(set, f), nullptr) << f << " is no case";
+    size_t passed = 0;
+    for (size_t i = 0; i < set.count; i++) {
+        const trsjudge::testcase &c = set.cases[i];
+        if (c.k == trsjudge::kind::unjudged) continue;
+        fileio::readresult rr = fileio::readwhole((dir / c.file).string());
+        ASSERT_TRUE(rr.ok()) << c.file << ": " << rr.cause;
+        std::string why;
+        std::vector<int16_t> pcm = renderonce(rr.bytes, classic, why);
+        trsjudge::verdict v;
+        if (why.empty())
+            v = trsjudge::judgecase(set, c, rr.bytes, pcm.data(), pcm.size() / 2);
+        else
+            v.why = "refused: " + why;
+        passed += v.pass;
+        if (passing.count(c.file))
+            EXPECT_TRUE(v.pass) << c.file << " (" << trsjudge::kindname(c.k) << ") no longer passes: " << v.why;
+        else
+            EXPECT_FALSE(v.pass) << c.file << " (" << trsjudge::kindname(c.k)
+                                 << ") passes now: add it to the set it must keep passing";
+    }
+    EXPECT_EQ(passed, passing.size());
+}
+
+const std::set<std::string> DEFAULTPASSES = {
+    "3xx-no-old-samp-noft.xm", "3xx-no-old-samp.xm", "3xxins.xm", "ArpSlide_old.xm", "Arpeggio.xm",
+    "ArpeggioClamp.xm", "ArpeggioClamp_old.xm", "AutoVibratoSweepKeyOff.xm", "BidiPrecision.xm",
+    "DelayCombination.xm", "DelayVolume.xm", "E90.xm", "EnvLoops.xm", "FineVol-LinkMem.xm",
+    "Finetune-Precision.xm", "Glissando.xm", "KeyOff2.xm", "NoteLimit2.xm", "NoteOff2.xm", "NoteOffFade.xm",
+    "NoteOffFadeNoEnv.xm", "NoteOffInstrChange.xm", "NoteOffVolume.xm", "Off-Porta.xm", "OffsetRange.xm",
+    "PanMemory2.xm", "PanOff.xm", "PanSlideMem.xm", "PatternDelay-NoteDelay.xm", "PatternDelaysRetrig.xm",
+    "Pickup.xm", "Porta-LinkMem.xm", "Porta-LinkMem_old.xm", "PortaJustStoppedNote.xm",
+    "PortaResetDirection.xm", "RetrigFade.xm", "SampleChange.xm", "TonePortamentoMemory.xm",
+    "TremoloWaveforms.xm", "Tremor.xm", "TremorRecover.xm", "VibratoCombinations.xm", "VibratoDouble.xm",
+    "VolColDelay.xm", "delay1.xm", "delay2.xm", "delay3.xm", "envretrig.xm", "finetune.xm", "key_off.xm",
+    "pathead.xm", "porta-delay.xm", "retrig.xm",
+};
+
+// Classic playback keeps its output bit for bit, so this set never changes.
+const std::set<std::string> CLASSICPASSES = {
+    "3xx-no-old-samp-noft.xm", "3xx-no-old-samp.xm", "3xxins.xm", "AutoVibratoSweepKeyOff.xm",
+    "BidiPrecision.xm", "DelayCombination.xm", "DelayVolume.xm", "EnvLoops.xm", "FineVol-LinkMem.xm",
+    "Finetune-Precision.xm", "Glissando.xm", "NoteLimit2.xm", "NoteOffFade.xm", "PanMemory.xm",
+    "PanMemory2.xm", "PanSlideMem.xm", "PatternDelaysRetrig.xm", "Porta-LinkMem.xm", "Porta-LinkMem_old.xm",
+    "PortaJustStoppedNote.xm", "SampleChange.xm", "SamplePortaInInstrument.xm", "TremorRecover.xm",
+    "VolColDelay.xm", "delay2.xm", "pathead.xm", "porta-delay.xm", "porta-offset.xm",
+};
+
+TEST(OpenMptXmCases, FaithfulModeKeepsItsPassSet) {
+    TRS_NEED_CORPUS(fs::is_directory(fs::path(TRS_CORPUS) / trsjudge::openmptxm.folder));
+    holdpassset(trsjudge::openmptxm, false, DEFAULTPASSES);
+}
+
+TEST(OpenMptXmCases, ClassicModeKeepsItsPassSet) {
+    TRS_NEED_CORPUS(fs::is_directory(fs::path(TRS_CORPUS) / trsjudge::openmptxm.folder));
+    holdpassset(trsjudge::openmptxm, true, CLASSICPASSES);
+}
+
+// The judge itself, on made-up output: a test must fail where the sides part.
+TEST(OpenMptXmCases, JudgeTellsSidesApart) {
+    std::vector<int16_t> pcm(2 * 44100);
+    for (size_t i = 0; i < 44100; i++) {
+        int16_t x = static_cast<int16_t>((i / 50) % 2 ? 8000 : -8000);  // a 441 Hz square
+        pcm[2 * i] = x;
+        pcm[2 * i + 1] = i < 22050 || i > 30000 ? x : 0;  // the right side silent 0.5-0.68 s
+    }
+    trsjudge::verdict v = trsjudge::judge(trsjudge::kind::leftright, pcm.data(), 44100, 0.02);
+    EXPECT_FALSE(v.pass);
+    EXPECT_NE(v.why.find("from 0.5"), std::string::npos) << v.why;
+    for (size_t i = 0; i < 44100; i++) pcm[2 * i + 1] = pcm[2 * i];
+    EXPECT_TRUE(trsjudge::judge(trsjudge::kind::leftright, pcm.data(), 44100, 0.02).pass);
+    EXPECT_TRUE(trsjudge::judge(trsjudge::kind::pitch, pcm.data(), 44100, 0.02).pass);
+    EXPECT_FALSE(trsjudge::judge(trsjudge::kind::quiet, pcm.data(), 44100, 0.02).pass);
+    std::vector<int16_t> silent(2 * 44100, 0);
+    EXPECT_TRUE(trsjudge::judge(trsjudge::kind::quiet, silent.data(), 44100, 0.02).pass);
+}
+
+}  // namespace
