@@ -37,6 +37,8 @@ struct caseset {
 
 // OpenMPT's XM test cases (tests/openmpt-xm).
 extern const caseset openmptxm;
+// OpenMPT's S3M test cases (s3m/tests-openmpt).
+extern const caseset openmpts3m;
 
 // The case for a file name, or nullptr.
 const testcase *findcase(const caseset &set, const std::string &file);
