@@ -9,6 +9,9 @@ WIN_HOST ?= $(WIN_BUILD)/host
 WIN_HOST_FLAGS ?= -DTRS_TESTS=OFF
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# The test builds treat warnings as errors (WERROR=OFF for a compiler that warns
+# where GCC 12 does not).
+WERROR ?= ON
 # Every configure forgets the carried song first, so that a song named once in
 # CMAKE_FLAGS is not kept by the cache for the runs that name none.
 SONG_RESET := -UTARSLE_SONG
@@ -30,14 +33,14 @@ play:
 
 test:
 	scripts/deps.sh test
-	cmake -S . -B $(BUILD) -G Ninja -DTRS_TESTS=ON $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(BUILD) -G Ninja -DTRS_TESTS=ON -DTRS_WERROR=$(WERROR) $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan-test:
 	scripts/deps.sh test
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DTRS_TESTS=ON -DTRS_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DTRS_TESTS=ON -DTRS_SANITIZE=ON -DTRS_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Debug $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
@@ -101,7 +104,7 @@ windows:
 	cmake -S . -B $(WIN_HOST) -G Ninja $(WIN_HOST_FLAGS) $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(WIN_HOST) -j $(JOBS) --target trsconv carrymodule
 	cmake -S . -B $(WIN_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DTRS_SMALL_ENGINE=ON -DTRS_TESTS=OFF -DTRS_HOST_BUILD=$(abspath $(WIN_HOST)) $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
+	  -DCMAKE_BUILD_TYPE=Release -DTRS_SMALL_ENGINE=ON -DTRS_TESTS=OFF -DTRS_WERROR=$(WERROR) -DTRS_HOST_BUILD=$(abspath $(WIN_HOST)) $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target tarsle trsconv trsplay
 
 # The Windows programs under wine, in a fresh prefix, held to the host build's

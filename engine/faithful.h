@@ -54,11 +54,9 @@ void takeinstrument(chanstate *ch, const trsinstr *r);
 // Rxy, E9x: the last note again.
 void restartnote(playstate *st, chanstate *ch);
 
-// The update's own stages: the values that last past their effect; the
-// envelopes by the tracker's loop and sustain rules; the fine step.
-void heldstage(playstate *st, chanstate *ch);
-void faithfulenvstage(playstate *st, chanstate *ch);
-void finestepstage(playstate *st, chanstate *ch);
+// The update, of the shared stages and its own: the values that last past
+// their effect; the envelopes by the tracker's loop and sustain rules; the fine step.
+void updatefaithful(playstate *st, chanstate *ch);
 void tickstartfaithful(playstate *st);
 void loadfaithful(playstate *st);
 

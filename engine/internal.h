@@ -41,6 +41,9 @@ constexpr int CLASSICSTEP_SHIFT = STEP_FRACBITS - CLASSICSTEP_FRACBITS;
 // Tick length: 1/256 frame units; one tick is floor(1411200000 / (tempo * 50)).
 constexpr int TICK_FRACBITS = 8;
 constexpr uint32_t TICK_NUMERATOR = 1411200000u;
+// The length of a tick at the state's tempo, in those units: what the render
+// loop adds to tickrest after each tick.
+inline uint32_t ticklength(const playstate *st) { return TICK_NUMERATOR / (st->tempo * 50u); }
 // Fade level: 15 fraction bits, 32768 = full.
 constexpr int FADE_FRACBITS = 15;
 constexpr uint16_t FADE_FULL = 1u << FADE_FRACBITS;
@@ -144,19 +147,10 @@ static inline const trssample *sampleheader(const trsinstr *r, uint32_t i) {
                                                TRS_INSTRSIZE + TRS_SAMPLESIZE * i);
 }
 
-// Per-tick update: the loaded rule set's stages, curvol/curpan/curpitch ->
-// finalvol/finalpan/step.
+// Per-tick update: the loaded rule set's, curvol/curpan/curpitch ->
+// finalvol/finalpan/step (the stages it shares with others in stages.h).
 void updatechannel(playstate *st, chanstate *ch);
-// The stages the rule sets share. With an instrument: the tick's volume
-// scaled by master, global and fade level to 0..128; the fade of a released
-// note; the autovibrato. The mixer's volume and panning (muted channels
-// mixing nothing), and the classic step.
-void scalestage(playstate *st, chanstate *ch);
-void fadestage(playstate *st, chanstate *ch);
-void autovibstage(playstate *st, chanstate *ch);
-void mixvaluestage(playstate *st, chanstate *ch);
-void classicstepstage(playstate *st, chanstate *ch);
-void classicenvstage(playstate *st, chanstate *ch);  // envelopes by the classic rules
+void updateclassic(playstate *st, chanstate *ch);  // the classic rule set's
 
 }  // extern "C"
 

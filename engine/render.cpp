@@ -45,7 +45,7 @@ bool steptick(playstate *st) {
     }
     // Taken after the tick so that a tempo read on this row governs it;
     // the sub-frame rest stays in tickrest and accumulates.
-    st->tickrest += TICK_NUMERATOR / (st->tempo * 50u);
+    st->tickrest += ticklength(st);
     return true;
 }
 

@@ -2,7 +2,7 @@
 // fadeout, the classic volume and panning envelopes, the autovibrato, and the
 // mixer's final volume, panning and classic step; and the update itself,
 // which runs the loaded rule set's stages in its order.
-#include "internal.h"
+#include "stages.h"
 
 namespace {
 
@@ -48,53 +48,14 @@ extern "C" {
 
 void updatechannel(playstate *st, chanstate *ch) { st->rules->update(st, ch); }
 
-// Volume scaling, 8-bit between the stages as the mix expects; the result is
-// on the mixer's scale of 128 = full, twice the volume's 64.
-void scalestage(playstate *st, chanstate *ch) {
-    if (ch->instptr == nullptr) return;
-    uint32_t a = (uint32_t{ch->curvol} * st->mastervol >> MASTERVOL_FRACBITS) & 0xFF;
-    uint32_t b = a * st->globalvol;
-    ch->curvol = static_cast<uint8_t>(b * ch->fadevol >> (GLOBALVOL_FRACBITS + FADE_FRACBITS - 1));
-}
-
-// Fadeout of a released note.
-void fadestage(playstate *, chanstate *ch) {
-    const trsinstr *r = ch->instptr;
-    if (r != nullptr && ch->keyon == 0)
-        ch->fadevol = ch->fadevol > r->fadeout ? static_cast<uint16_t>(ch->fadevol - r->fadeout) : 0;
-}
-
-void classicenvstage(playstate *, chanstate *ch) {
+static void classicenvstage(playstate *, chanstate *ch) {
     if (ch->instptr != nullptr) envelopes(ch, ch->instptr, envtick, 0);
 }
 
-// Autovibrato: waveform x depth / 16, wrapped to a signed byte, scaled by the sweep.
-void autovibstage(playstate *st, chanstate *ch) {
-    const trsinstr *r = ch->instptr;
-    if (r == nullptr) return;
-    int32_t w = st->waves[r->avtype * WAVE_POINTS + ch->avibpos];
-    int32_t av = static_cast<int8_t>((w * static_cast<int8_t>(r->avdepth)) >> AUTOVIB_SHIFT);
-    if (ch->avibsweep < r->avsweep) {
-        av = av * ch->avibsweep / r->avsweep;
-        ch->avibsweep++;
-    }
-    ch->curpitch = clamppitch(st, ch->curpitch - av);
-    ch->avibpos = static_cast<uint8_t>(ch->avibpos + r->avrate);
-}
-
-void mixvaluestage(playstate *st, chanstate *ch) {
-    // A muted channel moves on as ever but mixes nothing. The channel's number
-    // from its byte offset in 32 bits: fewer bytes than a pointer difference.
-    uint32_t k = static_cast<uint32_t>(reinterpret_cast<const uint8_t *>(ch) -
-                                       reinterpret_cast<const uint8_t *>(st->chans)) /
-                 static_cast<uint32_t>(sizeof *ch);
-    bool muted = (st->muted >> k) & 1u;
-    ch->finalvol = muted ? 0 : ch->curvol;
-    ch->finalpan = ch->curpan;
-}
-
-void classicstepstage(playstate *st, chanstate *ch) {
-    ch->step = uint32_t{pitchtostep(st, ch->curpitch)} << CLASSICSTEP_SHIFT;
+// The classic update: the volume scaled, then the fade, the envelopes, the
+// autovibrato; the mixer's values and the classic step.
+void updateclassic(playstate *st, chanstate *ch) {
+    updatestages<scalestage, fadestage, classicenvstage, autovibstage, mixvaluestage, classicstepstage>(st, ch);
 }
 
 }  // extern "C"

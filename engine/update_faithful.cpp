@@ -4,6 +4,7 @@
 // the tracker's envelope rules (with envelopes that Lxx stopped), and the fine
 // step of the period the tracker's lookup plays.
 #include "faithful.h"
+#include "stages.h"
 
 // A point is reached on the tick its position names. Reaching the loop end
 // goes to the loop start at once, whose value sounds on that tick, unless the
@@ -29,7 +30,7 @@ static int32_t envtickfaithful(const envview &e, uint32_t &pos, uint16_t &tick, 
 
 extern "C" {
 
-void heldstage(playstate *, chanstate *ch) {
+static void heldstage(playstate *, chanstate *ch) {
     // A tick on which no command set the volume plays what tremolo left, or
     // the lasting volume; any other volume ends tremolo's.
     if (ch->curvol == FAITHFUL_VOL_UNSET)
@@ -54,14 +55,21 @@ void heldstage(playstate *, chanstate *ch) {
     }
 }
 
-void faithfulenvstage(playstate *, chanstate *ch) {
+static void faithfulenvstage(playstate *, chanstate *ch) {
     if (ch->instptr != nullptr) envelopes(ch, ch->instptr, envtickfaithful, ch->envstop);
 }
 
 // The tracker's linear lookup plays periods to a sixteenth of a semitone (16
 // units here), a half rounded toward the lower tone.
-void finestepstage(playstate *st, chanstate *ch) {
+static void finestepstage(playstate *st, chanstate *ch) {
     ch->step = finestep(st, linearmode(st) ? foldlinear((ch->curpitch + 8) & ~15) : ch->curpitch);
+}
+
+// What lasts past its effect first, then the fade, so that the tick of a
+// release already sounds lower; the tracker's envelopes; the fine step.
+void updatefaithful(playstate *st, chanstate *ch) {
+    updatestages<heldstage, fadestage, scalestage, faithfulenvstage, autovibstage, mixvaluestage, finestepstage>(st,
+                                                                                                                 ch);
 }
 
 }  // extern "C"

@@ -156,10 +156,7 @@ constexpr ruleset xmclassic() {
     r.volpertick[15] = toneportatick; // 0xFv tone portamento
     r.row = rowclassic;
     r.tickstart = tickstartclassic;
-    // The update: the volume scaled, then the fade, the envelopes, the
-    // autovibrato; the mixer's values and the classic step.
-    r.update = updatestages<scalestage, fadestage, classicenvstage, autovibstage, mixvaluestage,
-                            classicstepstage>;
+    r.update = updateclassic;
     r.slidepitch = slidepitchclassic;
     r.load = loadclassic;
     r.panfull = 255;

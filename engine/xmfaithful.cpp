@@ -79,10 +79,7 @@ constexpr ruleset faithfulrules() {
     r.volpertick[TRS_VC_TONEPORTA] = toneportatickf;
     r.row = rowfaithful;
     r.tickstart = tickstartfaithful;
-    // What lasts past its effect first, then the fade, so that the tick of a
-    // release already sounds lower; the tracker's envelopes; the fine step.
-    r.update = updatestages<heldstage, fadestage, scalestage, faithfulenvstage, autovibstage, mixvaluestage,
-                            finestepstage>;
+    r.update = updatefaithful;
     r.slidepitch = slidepitchf;
     r.load = loadfaithful;
     // Pans p and 256 - p mirror, as in the tracker.

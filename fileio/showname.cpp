@@ -72,6 +72,8 @@ size_t escape(char *out, const char *prefix, uint32_t v, int digits) {
     return k;
 }
 
+#ifndef _WIN32
+// UTF-8 decoding (not on Windows, whose console shows the bytes escaped).
 bool iscont(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 // Length of the valid UTF-8 sequence at s (and its code point), 0 when none.
@@ -97,6 +99,7 @@ size_t decode(const unsigned char *s, size_t n, uint32_t *cp) {
     *cp = c;
     return len;
 }
+#endif
 
 }  // namespace
 

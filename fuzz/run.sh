@@ -12,7 +12,7 @@ build=${FUZZ_BUILD:-build-fuzz}
 targets=${FUZZ_TARGETS:-convert checkplay script}
 
 scripts/deps.sh build fuzz
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DTRS_TESTS=OFF -DTRS_FUZZ=ON -DTRS_SANITIZE=ON \
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DTRS_TESTS=OFF -DTRS_FUZZ=ON -DTRS_SANITIZE=ON -DTRS_WERROR="${WERROR:-ON}" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link \
   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 cmake --build "$build" -j "${JOBS:-$(nproc)}" --target fuzz_convert fuzz_checkplay fuzz_script makeseeds

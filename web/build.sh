@@ -22,12 +22,17 @@ if [ "$want" != "$have" ]; then
   exit 1
 fi
 
+# The warnings of the CMake builds (trswarnings), errors unless WERROR=OFF.
+read -r -a warn <<<"$(sed -n 's/^set(TRS_WARNINGS \(.*\))$/\1/p' "$top/CMakeLists.txt")"
+[ "${#warn[@]}" -gt 0 ] || { echo "web/build.sh: no TRS_WARNINGS in CMakeLists.txt" >&2; exit 1; }
+[ "${WERROR:-ON}" = OFF ] || warn+=(-Werror)
+
 # Engine: every engine file, exporting the trs_* calls of the public header.
 exports=$(grep -E '^[a-z]' "$top/engine/trsengine.h" | grep -oE '\btrs_[a-z0-9_]+\(' | tr -d '(' | sort -u | sed 's/^/--export=/')
 objs=()
 for src in "$top"/engine/*.cpp; do
   obj="$out/engine-obj/$(basename "${src%.cpp}").o"
-  clang++ --target=wasm32-wasi -isystem /usr/include/wasm32-wasi -std=c++17 -O2 \
+  clang++ --target=wasm32-wasi -isystem /usr/include/wasm32-wasi -std=c++17 -O2 "${warn[@]}" \
     -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections -DNDEBUG \
     -I"$top" -I"$top/engine" -I"$top/format" -c "$src" -o "$obj"
   objs+=("$obj")
@@ -44,7 +49,7 @@ conv=$(sed -n '/^add_library(trsconvcore/,/)/p' "$top/converter/CMakeLists.txt" 
 [ -n "$conv" ] || { echo "web/build.sh: no trsconvcore sources in converter/CMakeLists.txt" >&2; exit 1; }
 srcs=("$top/web/convertglue.cpp" "$top/format/check.cpp")
 for c in $conv; do srcs+=("$top/converter/$c"); done
-em++ -std=c++17 -O2 -fwasm-exceptions -sSTANDALONE_WASM --no-entry \
+em++ -std=c++17 -O2 "${warn[@]}" -fwasm-exceptions -sSTANDALONE_WASM --no-entry \
   -sEXPORTED_FUNCTIONS=_web_alloc,_web_free,_web_prepare,_web_image,_web_imagelen,_web_message,_web_title,_web_info \
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=8388608 -sTOTAL_STACK=1048576 -sERROR_ON_UNDEFINED_SYMBOLS=1 \
   -I"$top" -I"$top/converter" -I"$top/format" "${srcs[@]}" -o "$out/converter.wasm"

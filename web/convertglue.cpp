@@ -31,7 +31,8 @@ bool istrs(const uint8_t *b, uint32_t n) {
 void jsonstring(std::string &out, const std::string &s) {
     static const char hex[] = "0123456789abcdef";
     out += '"';
-    for (unsigned char c : s) {
+    for (char ch : s) {
+        unsigned char c = static_cast<unsigned char>(ch);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);

@@ -226,7 +226,7 @@ void measure(std::vector<song> &songs, size_t nsongs, uint64_t &sum) {
     for (int round = 0; round < cfg.rounds; round++) {
         for (size_t i = 0; i < songs.size(); i++)
             for (int k = 0; k < NPLAYERS; k++) {
-                int p = (k + round + static_cast<int>(i)) % NPLAYERS;  // each player takes each turn
+                size_t p = (static_cast<size_t>(k + round) + i) % NPLAYERS;  // each player takes each turn
                 double t = players[p](songs[i], sum);
                 if (t < 0) loaded[i] = false;
                 best[i][p] = std::min(best[i][p], t);
@@ -259,8 +259,8 @@ void measure(std::vector<song> &songs, size_t nsongs, uint64_t &sum) {
         if (i == nsongs) printf("\n");
         line(s.name.c_str(), secs, best[i].data(), extra);
         if (i >= nsongs) continue;
-        for (int p = 0; p < NPLAYERS; p++) total[p] += best[i][p];
-        for (int p = 0; p < 2; p++)
+        for (size_t p = 0; p < NPLAYERS; p++) total[p] += best[i][p];
+        for (size_t p = 0; p < 2; p++)
             if (best[i][p + 2] / best[i][0] < worst[p]) {
                 worst[p] = best[i][p + 2] / best[i][0];
                 worstname[p] = s.name;

@@ -58,7 +58,7 @@ std::vector<uint8_t> chipsong() {
                     c.fx = 0;
                     c.param = p == 0 ? 0x37 : 0x47;
                 }
-                m.patterns[p].set(row, ch, c);
+                m.patterns[static_cast<size_t>(p)].set(row, ch, c);
             }
     m.orders = {0, 1, 0, 1};
     return xmtest::buildxm(m);

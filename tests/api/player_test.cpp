@@ -68,7 +68,7 @@ TEST(Player, SlicesAndPausesGiveTheUninterruptedFrames) {
         std::mt19937 rng(seed);
         std::vector<int32_t> got, buf(2 * 3000);
         while (got.size() < ref.size()) {
-            uint32_t n = std::min<uint32_t>(rng() % 3000, static_cast<uint32_t>((ref.size() - got.size()) / 2));
+            uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(rng() % 3000), static_cast<uint32_t>((ref.size() - got.size()) / 2));
             if (rng() % 4 == 0) {
                 // Paused: silence, the frames counted, nothing moves.
                 trs_pause(h.get());

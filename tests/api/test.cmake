@@ -11,7 +11,7 @@ add_test(NAME engine_symbols COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIB=$<T
 add_executable(ownnames ${CMAKE_CURRENT_LIST_DIR}/ownnames.c)
 set_target_properties(ownnames PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF)
 target_compile_options(ownnames PRIVATE -Wall -Wextra -Wpedantic -Werror)
-target_link_libraries(ownnames PRIVATE trsengine)
+target_link_libraries(ownnames PRIVATE trswarnings trsengine)
 add_test(NAME engine_beside_host_names_song COMMAND trsconv ${CMAKE_SOURCE_DIR}/songs/theme.xm
   ${CMAKE_CURRENT_BINARY_DIR}/ownnames.trs)
 set_tests_properties(engine_beside_host_names_song PROPERTIES FIXTURES_SETUP ownnamessong)

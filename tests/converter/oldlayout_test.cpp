@@ -43,7 +43,7 @@ xmmod song(uint16_t version) {
 TEST(OldLayouts, ConvertAsTheSameSongIn104) {
     convresult want = convtest::convertbytes(xmtest::buildxm(song(0x0104)));
     ASSERT_TRUE(want.ok()) << want.error;
-    for (uint16_t v : {0x0102, 0x0103}) {
+    for (uint16_t v : {uint16_t{0x0102}, uint16_t{0x0103}}) {
         SCOPED_TRACE(v);
         std::vector<uint8_t> xm = xmtest::buildxm(song(v));
         convresult r = convtest::convertbytes(xm);

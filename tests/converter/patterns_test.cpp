@@ -194,7 +194,7 @@ TEST(Patterns, CellsOfARowInChannelOrder) {
 }
 
 TEST(Patterns, RefusesRowCountsAndDataThatEndsEarly) {
-    for (uint16_t rows : {0, 257, 1000}) {
+    for (uint16_t rows : {uint16_t{0}, uint16_t{257}, uint16_t{1000}}) {
         xmmod m = xmtest::simplexm();
         m.patterns[0].rows = rows;
         m.patterns[0].useraw = true;

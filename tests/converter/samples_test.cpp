@@ -131,7 +131,7 @@ TEST(Samples, GuardPointByLoopKind) {
 // point when the loop ends there).
 TEST(Samples, LoopedSamplesEndAtTheLoopEnd) {
     for (bool is16 : {false, true})
-        for (uint8_t loop : {1, 2})
+        for (uint8_t loop : {uint8_t{1}, uint8_t{2}})
             for (bool classic : {false, true}) {
                 SCOPED_TRACE(testing::Message() << "16-bit " << is16 << " loop " << +loop << " classic " << classic);
                 xmins ins;

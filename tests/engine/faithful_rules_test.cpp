@@ -219,7 +219,7 @@ TEST(FaithfulRules, ParametersAreTakenAfterTheRowTick) {
          {0, 0, 0, 0}, 0},
     };
     for (const memcase &c : cases) {
-        for (uint8_t first : {1, 4}) {
+        for (uint8_t first : {uint8_t{1}, uint8_t{4}}) {
             module m = song(4, {cell{0, C4, 1, 0, 0, 0}, c.given, c.used}, true, true);
             m.patterns[0].set(1, cell{1, 0, 0, 0, TRS_FX_SPEEDTEMPO, first});
             m.patterns[0].set(2, cell{1, 0, 0, 0, TRS_FX_SPEEDTEMPO, 4});
@@ -376,7 +376,7 @@ TEST(FaithfulRules, RetriggersStartASampleThatRanOut) {
     std::vector<int> heard;
     for (int t = 0; t < 18; t++) {
         playtick(p.st.get());
-        std::vector<int32_t> buf(2 * size_t{TICK_NUMERATOR / (p.st->tempo * 50u) >> TICK_FRACBITS});
+        std::vector<int32_t> buf(2 * size_t{ticklength(p.st.get()) >> TICK_FRACBITS});
         mixchunk(p.st.get(), static_cast<uint32_t>(buf.size() / 2), buf.data());
         bool any = false;
         for (int32_t x : buf) any = any || x != 0;

@@ -66,7 +66,7 @@ double measure(bool linear, uint8_t note, int16_t relpitch, int32_t *pitch) {
         if (a < 0 && b >= 0) at.push_back(t + static_cast<double>(-a) / (b - a));
     }
     if (at.size() < 3) return 0;
-    return (at.size() - 1) * static_cast<double>(n) / (at.back() - at.front());
+    return static_cast<double>(at.size() - 1) * static_cast<double>(n) / (at.back() - at.front());
 }
 
 TEST(FinePitch, EveryNotePlaysWithinACentOfTheTrackerRate) {

@@ -46,7 +46,7 @@ TEST(Load, BadMagicLeavesAnEmptyStoppedState) {
     startplay(0);
     setmastervol(20);
     ASSERT_EQ(st.playing, 1);
-    for (int k = 0; k < 4; k++) {
+    for (size_t k = 0; k < 4; k++) {
         bytes bad = good;
         bad[k] ^= 0x40;
         EXPECT_FALSE(loadmodule(&st, bad.data())) << "byte " << k;
@@ -300,10 +300,10 @@ TEST(Load, PlayerStartPastTheSongPlaysTheRestartOrder) {
             }
             ASSERT_EQ(trs_start(p.get(), n), TRS_OK);
             trs_render(p.get(), 1, out.data());
-            trs_status st;
-            trs_get_status(p.get(), &st);
-            EXPECT_EQ(st.order, 1u);
-            EXPECT_EQ(st.row, 0u);
+            trs_status status;
+            trs_get_status(p.get(), &status);
+            EXPECT_EQ(status.order, 1u);
+            EXPECT_EQ(status.row, 0u);
             trs_channel c;
             ASSERT_EQ(trs_get_channel(p.get(), 0, &c), TRS_OK);
             EXPECT_EQ(c.note, 21);

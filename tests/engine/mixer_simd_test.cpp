@@ -40,7 +40,7 @@ using trstest::songrun;
 
 constexpr int64_t POINT = int64_t{1} << POS_FRACBITS;  // one point in 32.32
 
-uint32_t below(std::mt19937 &rng, uint32_t n) { return n == 0 ? 0 : rng() % n; }
+uint32_t below(std::mt19937 &rng, uint32_t n) { return n == 0 ? 0 : static_cast<uint32_t>(rng() % n); }
 uint64_t rng64(std::mt19937 &rng) { return uint64_t{rng()} << 32 | rng(); }
 
 // Channel steps (24 fraction bits): classic ones from the whole 10-bit range,
@@ -58,7 +58,7 @@ uint32_t randomstep(std::mt19937 &rng) {
     case 5: {
         // Just past j / k points: k steps end a hair past a whole point, the
         // carry out of k fractions that lane set-up must get exactly.
-        const uint32_t k = 2 + rng() % 6, j = 1 + rng() % (2 * k);
+        const uint32_t k = 2 + static_cast<uint32_t>(rng() % 6), j = 1 + static_cast<uint32_t>(rng() % (2 * k));
         return (j << STEP_FRACBITS) / k + 1 + rng() % 4;
     }
     default: {
@@ -367,7 +367,7 @@ void renderref(playstate *st, uint32_t n, int32_t *dest) {
     while (n != 0) {
         if (st->tickrest < (1u << TICK_FRACBITS)) {
             playtick(st);
-            st->tickrest += TICK_NUMERATOR / (st->tempo * 50u);
+            st->tickrest += ticklength(st);
         }
         uint32_t k = std::min(st->tickrest >> TICK_FRACBITS, n);
         st->tickrest -= k << TICK_FRACBITS;

@@ -97,7 +97,7 @@ TEST(Mixer, SampleEndMidChunkLeavesTheOtherChannels) {
     place(s, 0, SHORTLOOP, 1024, 64, 255);  // forward loop on the right
     chanstate &c = place(s, 31, TEN, 1024, 64, 0);  // every record is mixed, whatever the count
     std::vector<int32_t> out = mix(s, 16);
-    for (int f = 0; f < 16; f++) {
+    for (size_t f = 0; f < 16; f++) {
         SCOPED_TRACE(f);
         EXPECT_EQ(out[2 * f], f < 10 ? 6375 : 0);
         EXPECT_NE(out[2 * f + 1], 0);
@@ -124,7 +124,7 @@ TEST(Mixer, ForwardLoopShorterThanOneStep) {
     chanstate &c = place(s, 0, SHORTLOOP, 5632, 64, 0);  // 5.5 points per frame, loop of 2
     c.pos = 10;
     std::vector<int32_t> out = mix(s, 64);
-    for (int f = 0; f < 64; f++) EXPECT_EQ(out[2 * f], 3187) << f;  // only the loop's 50s
+    for (size_t f = 0; f < 64; f++) EXPECT_EQ(out[2 * f], 3187) << f;  // only the loop's 50s
     EXPECT_GE(c.pos, 10);  // it may rest past the end: the next run wraps before mixing
 }
 
@@ -195,7 +195,7 @@ TEST(Mixer, MirrorOntoTheLastPointOfTheImage) {
     place(s, 0, 0, 1024, 64, 0);
     std::vector<int32_t> out = mix(s, 24);
     const int expected[] = {0, 1, 2, 3, 4, 5, 6, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6, 7, 6, 5};
-    for (int f = 0; f < 24; f++) {
+    for (size_t f = 0; f < 24; f++) {
         int32_t v = 1000 * (expected[f] < 7 ? expected[f] + 1 : 7);  // the guard repeats point 6
         EXPECT_EQ(out[2 * f], (v * 64 * 255) >> 16) << f;
     }

@@ -45,7 +45,7 @@ std::vector<int32_t> renderpart(songrun &r, uint32_t keep, uint32_t stoporder = 
             }
             for (uint32_t i = 0; i < TRS_MAXCHANNELS; i++)
                 if (!(keep & (1u << i))) st->chans[i].finalvol = 0;
-            st->tickrest += TICK_NUMERATOR / (st->tempo * 50u);
+            st->tickrest += ticklength(st);
         }
         uint32_t k = st->tickrest >> TICK_FRACBITS;
         st->tickrest -= k << TICK_FRACBITS;

@@ -39,7 +39,7 @@ trsheader header(const bytes &v) {
 template <typename F>
 void hdr(bytes &v, F f) { edit<trsheader>(v, 0, f); }
 size_t insofs(const bytes &v, int i) { return header(v).instab[i]; }
-size_t smpofs(const bytes &v, int i, int k) { return insofs(v, i) + TRS_INSTRSIZE + 16u * k; }
+size_t smpofs(const bytes &v, int i, int k) { return insofs(v, i) + TRS_INSTRSIZE + 16u * static_cast<unsigned>(k); }
 template <typename F>
 void ins(bytes &v, int i, F f) { edit<trsinstr>(v, insofs(v, i), f); }
 template <typename F>
@@ -144,7 +144,7 @@ const fault faults[] = {
     {"amiga bounds, linear mode",
      [](bytes &v) { hdr(v, [](trsheader &h) { h.minpitch = TRS_AMIGA_MINPITCH; h.maxpitch = TRS_AMIGA_MAXPITCH; }); },
      "maxpitch 438272 outside -18432..24576"},
-    {"linear bounds, amiga mode", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags &= ~TRS_FLAG_LINEAR; }); },
+    {"linear bounds, amiga mode", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags = static_cast<uint16_t>(h.flags & ~TRS_FLAG_LINEAR); }); },
      "minpitch -18432 outside 107..438272 (Amiga periods)"},
     {"unknown flag", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= 0x20; }); },
      "flags 37 has unknown bits 32"},
@@ -262,8 +262,8 @@ INSTANTIATE_TEST_SUITE_P(Check, CheckFault, ::testing::ValuesIn(faults),
                          });
 
 TEST(Check, AcceptsValidImagesBeforeAndAfterLoading) {
-    bytes v = base();
-    EXPECT_EQ(check(v), "");
+    bytes image = base();
+    EXPECT_EQ(check(image), "");
     // The edges of what is allowed.
     std::vector<std::function<void(bytes &)>> edges = {
         [](bytes &v) { smp(v, 0, 0, [](trssample &s) { s.loopend = 495; }); },  // reads the area's last byte
@@ -290,12 +290,12 @@ TEST(Check, AcceptsValidImagesBeforeAndAfterLoading) {
         [](bytes &v) { smp(v, 1, 0, [](trssample &s) { s.defvol = 64; }); },
     };
     for (auto &e : edges) {
-        bytes w = v;
+        bytes w = image;
         e(w);
         EXPECT_EQ(check(w), "");
     }
     static playstate st;
-    trstest::image im = trstest::exactcopy(v);
+    trstest::image im = trstest::exactcopy(image);
     ASSERT_TRUE(loadmodule(&st, im.data()));
     EXPECT_EQ(checkmodule(im.data(), im.size), "");
 }

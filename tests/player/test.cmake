@@ -3,12 +3,12 @@
 # private sound server, check what it really plays.
 add_library(scriptedsound OBJECT ${CMAKE_CURRENT_LIST_DIR}/scripted.cpp)
 target_include_directories(scriptedsound PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_compile_options(scriptedsound PRIVATE ${TRS_WARNINGS})
+target_link_libraries(scriptedsound PRIVATE trswarnings)
 target_link_libraries(scriptedsound PUBLIC trsplayer)
 set(TRS_TEST_LIBS scriptedsound trsplayer)
 
 add_executable(capturecheck ${CMAKE_CURRENT_LIST_DIR}/capturecheck.cpp)
-target_compile_options(capturecheck PRIVATE ${TRS_WARNINGS})
+target_link_libraries(capturecheck PRIVATE trswarnings)
 target_link_libraries(capturecheck PRIVATE trsoutput trsformat trscompat)
 
 # Registered even without tarsle, so that a missing song or converter shows
@@ -37,7 +37,6 @@ set_tests_properties(player_e2e PROPERTIES RUN_SERIAL TRUE)
 # on a null device: a binary of its own, as the backend brings its own dscreate.
 if(TARGET trsalsa)
   add_executable(alsa_tests ${areadir}/alsa/alsa_test.cpp)
-  target_compile_options(alsa_tests PRIVATE -Wall -Wextra)
-  target_link_libraries(alsa_tests PRIVATE trsalsa GTest::gtest_main)
+  target_link_libraries(alsa_tests PRIVATE trswarnings trsalsa GTest::gtest_main)
   gtest_discover_tests(alsa_tests DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 120)
 endif()

@@ -43,7 +43,7 @@ std::vector<uint8_t> builds3m(const s3mmod &m) {
     v[0x32] = m.tempo;
     v[0x33] = m.mastervol;
     v[0x35] = m.pantable.empty() ? 0 : 252;
-    for (int c = 0; c < 32; c++) v[0x40 + c] = c < static_cast<int>(m.channels.size()) ? m.channels[c] : 255;
+    for (size_t c = 0; c < 32; c++) v[0x40 + c] = c < m.channels.size() ? m.channels[c] : 255;
     v.insert(v.end(), m.orders.begin(), m.orders.end());
     const size_t insptr = v.size();
     v.resize(v.size() + 2 * m.samples.size(), 0);

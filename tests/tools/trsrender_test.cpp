@@ -71,8 +71,8 @@ TEST(TrsRender, TrsInputToldByContentPlaysAsTheEngineDoes) {
     trs_start(&p, 0);
     std::vector<uint8_t> want;
     renderrun(&p, 66150, false, [&](const int16_t *s, uint32_t n) {
-        const uint8_t *p = reinterpret_cast<const uint8_t *>(s);
-        want.insert(want.end(), p, p + 4 * size_t{n});
+        const uint8_t *b = reinterpret_cast<const uint8_t *>(s);
+        want.insert(want.end(), b, b + 4 * size_t{n});
         return true;
     });
     EXPECT_TRUE(std::equal(want.begin(), want.end(), wav.begin() + 44));

@@ -29,7 +29,7 @@ endif()
 
 # The console-key check runs on a console, which wine provides on a terminal.
 add_executable(keyfeed ${windir}/keyfeed.cpp)
-target_compile_options(keyfeed PRIVATE ${TRS_WARNINGS})
+target_link_libraries(keyfeed PRIVATE trswarnings)
 
 # Each Windows program behind a small script, so that a test can run it as it
 # runs the host program. The prefix is TRS_WINE_PREFIX, else one in this build.
