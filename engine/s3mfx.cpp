@@ -2,7 +2,7 @@
 // row tick's memory (a 0 replaced by the last non-zero one where the tracker
 // does so); the per-tick steps skip the row's first tick, on which the fine
 // forms act, and a pattern delay's repeats of the row count as first ticks too.
-#include "s3m.h"
+#include "s3mrules.h"
 
 namespace {
 
@@ -204,7 +204,7 @@ void s3mpan0(playstate *, chanstate *ch, const rowcell *c) { ch->pan = ch->curpa
 void s3msmem0(playstate *st, chanstate *ch, const rowcell *c) {
     // S00 runs the S command the memory holds.
     static const uint8_t fxof[16] = {TRS_S3M_SFILTER, TRS_S3M_SGLISSANDO, TRS_S3M_SFINETUNE, TRS_S3M_SVIBWAVE,
-                                     TRS_S3M_STREMWAVE, 0, 0, 0, TRS_S3M_SPAN, 0, TRS_S3M_STEREOCTRL,
+                                     TRS_S3M_STREMWAVE, 0, TRS_S3M_TICKDELAY, 0, TRS_S3M_SPAN, 0, TRS_S3M_STEREOCTRL,
                                      TRS_S3M_SLOOP, TRS_S3M_SCUT, TRS_S3M_SDELAY, TRS_S3M_SPATDELAY, 0};
     const uint8_t m = ch->s3mmem, f = fxof[m >> 4];
     if (f == 0 || f == TRS_S3M_SDELAY) return;

@@ -3,7 +3,8 @@
 // the command) and its update (the volume scaled by the global one, the
 // tracker's period to the mixer's step), with its tables of handlers.
 #include "faithful.h"
-#include "s3m.h"
+#include "s3mrules.h"
+#include "stages.h"
 #include "xmclassic.h"
 
 extern "C" {
@@ -128,6 +129,7 @@ void s3mrow(playstate *st, chanstate *ch, rowcell *c) {
     // Every non-zero parameter enters the memory, an S command's as the whole byte.
     uint8_t whole = c->fx == TRS_FX_SETPAN ? 0 : c->param;
     if (ssub(c->fx) != 0 || c->fx == TRS_S3M_SFILTER) whole = static_cast<uint8_t>(ssub(c->fx) << 4 | c->param);
+    if (c->fx == TRS_S3M_TICKDELAY) whole = static_cast<uint8_t>(0x60 | c->param);
     if (whole != 0) ch->s3mmem = whole;
     rowcell e = *c;
     if (e.param == 0 && usesmemory(e.fx)) e.param = ch->s3mmem;
@@ -147,7 +149,6 @@ void s3mrow(playstate *st, chanstate *ch, rowcell *c) {
     // A portamento after an arpeggio slides from the arpeggio's last note.
     if ((e.fx == TRS_FX_PORTAUP || e.fx == TRS_FX_PORTADOWN) && ch->s3marplast)
         ch->pitch = ch->curpitch = ch->s3marpperiod;
-    ch->s3marplast = e.fx == TRS_FX_ARPEGGIO && e.param != 0;
     if (e.fx == TRS_FX_ARPEGGIO && e.param == 0) return;  // no command
     ch->fxcmd = e.fx;
     st->rules->tick0[e.fx](st, ch, &e);
@@ -187,6 +188,40 @@ void s3mloop0(playstate *st, chanstate *, const rowcell *c) {
     }
     st->nextorder = st->order;
     st->nextrow = g->looprow;
+}
+
+// A tick delay (S6x) lengthens each pass of its row: the pass's last tick
+// plays that many times more. Kept in the first channel's fields, which a
+// start clears. Then each channel's tick values from its lasting ones.
+void tickstarts3m(playstate *st) {
+    chanstate *g = &st->chans[0];
+    if (g->s3mtickdelay != 0 && st->tick + 1u == st->speed) {
+        if (g->s3mticktaken < g->s3mtickdelay) {
+            st->tick--;  // the coming tick is the last one again
+            g->s3mticktaken++;
+        } else {
+            g->s3mticktaken = 0;
+            if (st->patdelay == 0) g->s3mtickdelay = 0;  // a row delay's repeats take it again
+        }
+    }
+    tickstartclassic(st);
+}
+
+void s3mtickdelay0(playstate *st, chanstate *, const rowcell *c) {
+    // The tick delays of a row add up, as the peers play them.
+    chanstate *g = &st->chans[0];
+    const uint32_t d = uint32_t{g->s3mtickdelay} + c->param;
+    g->s3mtickdelay = static_cast<uint8_t>(d > 255 ? 255 : d);
+}
+
+// After a row's commands: whether the row played an arpeggio, which the
+// portamento of the next row (and only of the next) starts from.
+void s3mrowstage(playstate *st, chanstate *ch) {
+    if (st->newrow) ch->s3marplast = ch->fxcmd == TRS_FX_ARPEGGIO;
+}
+
+void updates3m(playstate *st, chanstate *ch) {
+    updatestages<s3mrowstage, s3mvolstage, mixvaluestage, s3mstepstage>(st, ch);
 }
 
 void loads3m(playstate *st) {
@@ -250,9 +285,10 @@ constexpr ruleset s3mset() {
     r.tick0[TRS_S3M_SDELAY] = s3mcut0;           // SDx: the tick it waits for
     r.pertick[TRS_S3M_SDELAY] = s3mdelaytick;
     r.tick0[TRS_S3M_SPATDELAY] = s3mpatdelay0;   // SEx
+    r.tick0[TRS_S3M_TICKDELAY] = s3mtickdelay0;  // S6x
     r.row = s3mrow;
-    r.tickstart = tickstartclassic;
-    r.update = updatestages<s3mvolstage, mixvaluestage, s3mstepstage>;
+    r.tickstart = tickstarts3m;
+    r.update = updates3m;
     r.slidepitch = s3mslide;
     r.load = loads3m;
     r.panfull = 256;

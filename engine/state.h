@@ -121,6 +121,8 @@ typedef struct chanstate {
     uint8_t s3mdelaynote;        /* SDx: the cell held back, note 0 none, 1..97 */
     uint8_t s3mdelayins;
     uint8_t s3mdelayvol;         /* volume byte, 0 none */
+    uint8_t s3mtickdelay;        /* the first channel's: S6x's extra ticks for the row, 0 none */
+    uint8_t s3mticktaken;        /* the first channel's: extra ticks this pass of the row has played */
 } chanstate;
 
 typedef struct playstate {

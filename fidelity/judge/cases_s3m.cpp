@@ -32,7 +32,7 @@ const testcase S3MCASES[] = {
     {"PortaAfterArp.s3m", K::pitch, "a portamento after an arpeggio slides from its last note"},
     {"PortaSmpChange.s3m", K::leftright, "a new sample beside a portamento: the old sample, the new volume"},
     {"RetrigAfterNoteCut.s3m", K::leftright, "Qxy restarts no note cut by ^^ or SCx"},
-    {"RetrigSlide.s3m", K::pitch, "Qxy keeps the slid frequency"},
+    {"RetrigSlide.s3m", K::unjudged, "its first rows play an AdLib voice, in the tracker's recording too, which this engine does not play"},
     {"TonePortamentoWithAdlibNote.s3m", K::unjudged, "AdLib voices, which this engine does not play"},
     {"VibratoTypeChange.s3m", K::quiet, "Hxy and Uxy share the depth; Kxy's vibrato is Hxy's"},
     {"weirdloop.s3m", K::words, "a broken pattern loop: says 1, then 4 2 1 2 over and over"},

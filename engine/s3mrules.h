@@ -2,8 +2,8 @@
 // shared parameter memory, its row tick and the handlers its tables list.
 // Pitch here is the tracker's own period (C-4 at 8363 Hz is 1712), kept in
 // chanstate's pitch fields; the step stage turns it into the mixer's step.
-#ifndef TRS_ENGINE_S3M_H
-#define TRS_ENGINE_S3M_H
+#ifndef TRS_ENGINE_S3MRULES_H
+#define TRS_ENGINE_S3MRULES_H
 
 #include "fx.h"
 
