@@ -43,12 +43,18 @@ struct placer {
 };
 
 // Lays out (or, with a null base, measures) the result in p. It allocates
-// nothing: the result is laid out where the next block of working memory would go.
-void place(placer &p, const convresult &r, trs_conversion &out) {
+// nothing: the result is laid out where the next block of working memory would
+// go. An image built in the buffer stays where it is (inplace): giving its
+// block back writes only the block's header, in front of it.
+void place(placer &p, const convresult &r, trs_conversion &out, bool inplace) {
     out = trs_conversion{};
     if (r.ok()) {
-        out.image = static_cast<uint8_t *>(p.take(r.trs.size(), 16));
-        if (out.image) memcpy(out.image, r.trs.data(), r.trs.size());
+        if (inplace) {
+            out.image = p.base ? const_cast<uint8_t *>(r.trs.data()) : nullptr;
+        } else {
+            out.image = static_cast<uint8_t *>(p.take(r.trs.size(), 16));
+            if (out.image) memcpy(out.image, r.trs.data(), r.trs.size());
+        }
         out.imagelen = r.trs.size();
     }
     const moduleinfo &info = r.info;
@@ -132,7 +138,8 @@ int run(const uint8_t *src, size_t len, const trs_convopts *opts, const trs_allo
             if (!m.exhausted && !m.nomemory) {
                 placer measure;
                 trs_conversion scratch;
-                place(measure, r, scratch);
+                const bool inplace = !mem;
+                place(measure, r, scratch, inplace);
                 // Without an allocator the result goes above the working memory still in use.
                 const size_t at = m.how == convmem::fromallocator ? 0 : m.top;
                 if (need) {
@@ -142,7 +149,7 @@ int run(const uint8_t *src, size_t len, const trs_convopts *opts, const trs_allo
                 } else {
                     placer into;
                     into.base = region + at;
-                    place(into, r, *out);
+                    place(into, r, *out, inplace);
                 }
                 if (status == TRS_CONV_OK && !r.ok()) status = TRS_CONV_EREFUSED;
             }

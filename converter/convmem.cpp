@@ -53,6 +53,17 @@ extern "C" void *trsconv_new(size_t n) {
     if (!m || n > SIZE_MAX / 2) throw std::bad_alloc();
     const size_t size = convblocksize(n);
     convblock *b;
+    if (m->how != convmem::fromallocator) {
+        // The smallest block given back but still held under a live one takes
+        // it whole, so that a growing vector's old room serves what follows.
+        convblock *fit = nullptr;
+        for (convblock *h = m->last; h; h = h->below)
+            if (h->freed && h->size >= size && (!fit || h->size < fit->size)) fit = h;
+        if (fit) {
+            fit->freed = false;
+            return reinterpret_cast<uint8_t *>(fit) + HEADER;
+        }
+    }
     if (m->how == convmem::inbuffer) {
         if (size > m->cap - m->top) {
             m->exhausted = true;

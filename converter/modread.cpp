@@ -250,7 +250,7 @@ void convertmod(convstate &cs, const modvariant &v) {
                 const uint8_t *c = in.at(hdrlen + patbytes(stp, channels) +
                                          (uint64_t{row} * channels + sch) * MOD_CELL);
                 const unsigned ins = (c[0] & 0xF0) | c[2] >> 4;
-                uint8_t note = periodnote((c[0] & 0x0F) << 8 | c[1]);
+                uint8_t note = periodnote(static_cast<unsigned>((c[0] & 0x0F) << 8 | c[1]));
                 uint8_t fx = c[2] & 0x0F, param = c[3];
                 flow.fx[p][row * outchannels + ch] = static_cast<uint16_t>(fx << 8 | param);
                 if (fx == TRS_FX_XMEXTENDED) {

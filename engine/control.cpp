@@ -47,7 +47,7 @@ static void decodedelta(uint8_t *image, const trsheader *h) {
 }
 
 // The rules the image's tracker field asks for: a tracker's rule set is one
-// case here. Until they have their own, MOD and S3M images play by XM's.
+// case here. Until it has its own, a MOD image plays by XM's.
 const ruleset *selectrules(const trsheader *h) {
     switch (h->flags & TRS_FLAG_TRACKERMASK) {
 #ifndef TRS_NO_S3M_RULES

@@ -38,10 +38,12 @@ int32_t foldlinear(int32_t x);
 // while curvol holds it (a setter writes 0..64).
 constexpr uint8_t FAITHFUL_VOL_UNSET = 0xFF;
 
-// Load-time tables: the constant-power pan gains out of 256 (left
+// Load-time tables: the constant-power pan gains in 1/65536 (left
 // gain[256 - pan], right gain[pan]), and the ghost instrument (no sample, no
 // envelopes) that a number naming no instrument plays.
 void buildpanpower(uint16_t *gain);
+// The tracker's level for those gains: 181/256, 1/sqrt(2) in eight bits.
+constexpr uint32_t PANPOWER_LEVEL = 181;
 void buildghost(trsinstr *r);
 
 // The trigger and the row tick of one channel.
@@ -59,6 +61,7 @@ void restartnote(playstate *st, chanstate *ch);
 void updatefaithful(playstate *st, chanstate *ch);
 void tickstartfaithful(playstate *st);
 void loadfaithful(playstate *st);
+uint32_t wholeticklength(const playstate *st);
 
 // Handlers of this rule set (fx_faithful.cpp), beside the classic ones it keeps.
 void holdparam0f(playstate *st, chanstate *ch, const rowcell *c);  // 1xx 2xx 4xy 5xy 6xy 7xy Axy

@@ -38,12 +38,15 @@ constexpr int STEP_FRACBITS = 24;
 // holds that value shifted up, so classic steps are exact and fine ones fit.
 constexpr int CLASSICSTEP_FRACBITS = 10;
 constexpr int CLASSICSTEP_SHIFT = STEP_FRACBITS - CLASSICSTEP_FRACBITS;
-// Tick length: 1/256 frame units; one tick is floor(1411200000 / (tempo * 50)).
+// Tick length: 1/256 frame units; the classic tick is floor(1411200000 / (tempo * 50)).
 constexpr int TICK_FRACBITS = 8;
 constexpr uint32_t TICK_NUMERATOR = 1411200000u;
-// The length of a tick at the state's tempo, in those units: what the render
-// loop adds to tickrest after each tick.
-inline uint32_t ticklength(const playstate *st) { return TICK_NUMERATOR / (st->tempo * 50u); }
+// The length of a tick at the state's tempo, in those units, as the rule set
+// counts it: what the render loop adds to tickrest after each tick.
+inline uint32_t ticklength(const playstate *st) { return st->rules->ticklength(st); }
+// The constant-power pan gains are 1/65536 (PANPOWER_SHIFT finer than the
+// linear law's 1/256): the mixer rounds their products back.
+constexpr int PANPOWER_SHIFT = 8;
 // Fade level: 15 fraction bits, 32768 = full.
 constexpr int FADE_FRACBITS = 15;
 constexpr uint16_t FADE_FULL = 1u << FADE_FRACBITS;

@@ -71,12 +71,13 @@ void mixfoldavx2(int32_t *d, const int32_t *sd, uint32_t n);
 #endif
 #endif
 
+// For the tests (mixer_reference.cpp, in trsenginecore alone):
 extern "C" {
 // mixchunk with the reference loops: the same boundaries, one frame at a time.
 int32_t *mixchunkref(playstate *st, uint32_t n, int32_t *dest);
 }
-// mixchunk with the given run loops, for the tests to hold each to the reference
-// (in builds with vector loops).
+// mixchunk with the given run loops, to hold each to the reference (in builds
+// with vector loops).
 int32_t *mixchunkvia(mixrunfn run, playstate *st, uint32_t n, int32_t *dest);
 
 // The loops' building blocks. They have internal linkage, so that each file

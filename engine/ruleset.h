@@ -56,6 +56,8 @@ struct ruleset {
     void (*load)(playstate *st);
     // The mixer's panning: left gain panfull - pan, right gain pan (pan 0..255).
     uint16_t panfull;
+    // The length of a tick at the state's tempo, in 1/256 frames (TICK_FRACBITS).
+    uint32_t (*ticklength)(const playstate *st);
 };
 
 // The rule sets, and the one a module's header asks for.

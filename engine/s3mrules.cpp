@@ -292,6 +292,8 @@ constexpr ruleset s3mset() {
     r.slidepitch = s3mslide;
     r.load = loads3m;
     r.panfull = 256;
+    // The tick's exact length, as the song lengths of both reference players show.
+    r.ticklength = exactticklength;
     return r;
 }
 

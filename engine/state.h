@@ -176,7 +176,7 @@ typedef struct playstate {
 
     int8_t waves[4 * 256];       /* sine, ramp up, square, ramp down; index table*256 + position */
     /* built by load, like the waves: the faithful mode's own tables */
-    uint16_t panpower[257];      /* constant-power pan gain out of 256 for a side's share k of 256 */
+    uint16_t panpower[257];      /* constant-power pan gain in 1/65536 for a side's share k of 256 */
     trsinstr ghost;              /* what a note plays whose instrument number names no instrument */
     uint32_t expcoarse[48];      /* 2^31 * 2^(-64 i / 3072), rounded: the coarse part of a fraction of an octave */
     uint32_t expfine[64];        /* 2^31 * 2^(-i / 3072), rounded: the fine part */

@@ -17,6 +17,9 @@ void tickstartclassic(playstate *st) {
 // The module's header as it is.
 void loadclassic(playstate *) {}
 
+// The exact tick, 2.5 / tempo seconds, to 1/256 frame: the rest carries.
+uint32_t exactticklength(const playstate *st) { return TICK_NUMERATOR / (st->tempo * 50u); }
+
 void slidepitchclassic(playstate *st, chanstate *ch, int32_t d) {
     ch->pitch = ch->curpitch = clamppitch(st, ch->pitch + d);
 }

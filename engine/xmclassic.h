@@ -10,6 +10,7 @@ extern "C" {
 void rowclassic(playstate *st, chanstate *ch, rowcell *c);
 void tickstartclassic(playstate *st);
 void loadclassic(playstate *st);
+uint32_t exactticklength(const playstate *st);
 }
 
 constexpr ruleset xmclassic() {
@@ -160,6 +161,7 @@ constexpr ruleset xmclassic() {
     r.slidepitch = slidepitchclassic;
     r.load = loadclassic;
     r.panfull = 255;
+    r.ticklength = exactticklength;
     return r;
 }
 

@@ -36,6 +36,10 @@ void loadfaithful(playstate *st) {
     buildexptables(st);
 }
 
+// A whole number of frames per tick, as the tracker's replayer counts it:
+// 44100 * 5 / 2 / tempo, rounded down (903 frames at 122, not 903.69).
+uint32_t wholeticklength(const playstate *st) { return (44100u * 5u / 2u / st->tempo) << TICK_FRACBITS; }
+
 }  // extern "C"
 
 namespace {
@@ -84,6 +88,7 @@ constexpr ruleset faithfulrules() {
     r.load = loadfaithful;
     // Pans p and 256 - p mirror, as in the tracker.
     r.panfull = 256;
+    r.ticklength = wholeticklength;
     return r;
 }
 

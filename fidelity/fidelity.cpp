@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "casesreport.h"
+#include "clicks.h"
 #include "engine.h"
 #include "findfiles.h"
 #include "inputfile.h"
@@ -113,7 +114,10 @@ rendering withxmp(const std::vector<uint8_t> &xm) {
     return r;
 }
 
-rendering withopenmpt(const std::vector<uint8_t> &xm) {
+// With ramped false, as the comparisons take it: linear interpolation, no
+// volume ramping; with true, at libopenmpt's own defaults (ramped), as a
+// listener hears it, for the click count.
+rendering withopenmpt(const std::vector<uint8_t> &xm, bool ramped = false) {
     rendering r;
     openmpt_module *mod = openmpt_module_create_from_memory2(xm.data(), xm.size(), nullptr, nullptr,
                                                              nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -122,9 +126,11 @@ rendering withopenmpt(const std::vector<uint8_t> &xm) {
         return r;
     }
     openmpt_module_set_repeat_count(mod, 0);
-    openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 2);
     openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, 100);
-    openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, 0);
+    if (!ramped) {
+        openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 2);
+        openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, 0);
+    }
     std::vector<int16_t> buf(2 * SLICE);
     uint64_t frames = 0;
     while (frames < MAXSONGFRAMES) {
@@ -388,7 +394,12 @@ struct figures {
     double len[2] = {0, 0}, lenxmp = 0, lenmpt = 0;
     double loud[2][2] = {}, loudpeers = 0;        // [mode][0 libxmp, 1 libopenmpt]
     pitchdiff pit[2][2], pitpeers;
+    double clicks[2] = {0, 0}, clicksmpt = 0;     // per minute; libopenmpt ramped, at our faithful level
 };
+
+double perminute(size_t count, size_t frames) {
+    return frames ? static_cast<double>(count) * 60.0 * RATE / static_cast<double>(frames) : 0;
+}
 
 figures measure(const std::string &name, const std::vector<uint8_t> &xm) {
     figures f;
@@ -420,6 +431,14 @@ figures measure(const std::string &name, const std::vector<uint8_t> &xm) {
         trace(mode ? "faithful against libopenmpt" : "classic against libopenmpt");
         f.loud[mode][1] = loudness(eo, em);
         f.pit[mode][1] = pitch(sm, so);
+        size_t n = o.pcm.size() / 2;
+        f.clicks[mode] = perminute(trsjudge::countclicks(o.pcm.data(), n), n);
+        if (mode == 1) {
+            rendering r = withopenmpt(xm, true);
+            size_t rn = r.pcm.size() / 2;
+            double rr = trsjudge::rmsof(r.pcm.data(), rn), ro = trsjudge::rmsof(o.pcm.data(), n);
+            f.clicksmpt = perminute(trsjudge::countclicks(r.pcm.data(), rn, rr > 0 ? ro / rr : 1), rn);
+        }
     }
     return f;
 }
@@ -432,10 +451,10 @@ std::string tostring(const figures &f) {
         snprintf(t, sizeof t, "%.6g %.6g %zu", d.meanabs, d.median, d.windows);
         return std::string(t);
     };
-    snprintf(b, sizeof b, "%.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %s %s %s %s %s", f.len[0],
+    snprintf(b, sizeof b, "%.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %s %s %s %s %s %.6f %.6f %.6f", f.len[0],
              f.len[1], f.lenxmp, f.lenmpt, f.loud[0][0], f.loud[0][1], f.loud[1][0], f.loud[1][1],
              f.loudpeers, p(f.pit[0][0]).c_str(), p(f.pit[0][1]).c_str(), p(f.pit[1][0]).c_str(),
-             p(f.pit[1][1]).c_str(), p(f.pitpeers).c_str());
+             p(f.pit[1][1]).c_str(), p(f.pitpeers).c_str(), f.clicks[0], f.clicks[1], f.clicksmpt);
     std::string s = f.name + "\t" + b + "\t" + f.refused[0] + "\t" + f.refused[1] + "\t" + f.peerfail;
     for (char &c : s)
         if (c == '\n') c = ' ';
@@ -467,6 +486,10 @@ bool fromstring(const std::string &line, figures &f) {
         x->median = strtod(s, &e);
         s = e;
         x->windows = static_cast<size_t>(strtoull(s, &e, 10));
+        s = e;
+    }
+    for (double *x : {&f.clicks[0], &f.clicks[1], &f.clicksmpt}) {
+        *x = strtod(s, &e);
         s = e;
     }
     return true;
@@ -530,8 +553,13 @@ double mean2(double a, double b) { return 0.5 * (a + b); }
 
 struct verdict {
     bool loud = true, pitch = true, length = true, played = true;
+    bool clicks = true;  // at most twice libopenmpt's ramped rate plus 2 a minute
+    bool exact = true;   // within 0.05 s of libxmp's length where the peers agree within 0.5 s
     bool all() const { return loud && pitch && length && played; }
 };
+
+// The click bound: this engine's rate at most twice libopenmpt's ramped one plus 2 a minute.
+bool clickbound(double ours, double mpt) { return ours <= 2 * mpt + 2; }
 
 verdict judge(const figures &f, int mode) {
     verdict v;
@@ -545,6 +573,8 @@ verdict judge(const figures &f, int mode) {
     v.pitch = !(op > f.pitpeers.meanabs + 3);
     if (std::fabs(f.lenxmp - f.lenmpt) <= 0.5)
         v.length = std::fabs(f.len[mode] - f.lenxmp) <= 0.5 && std::fabs(f.len[mode] - f.lenmpt) <= 0.5;
+    if (std::fabs(f.lenxmp - f.lenmpt) <= 0.5) v.exact = std::fabs(f.len[mode] - f.lenxmp) <= 0.05;
+    v.clicks = clickbound(f.clicks[mode], f.clicksmpt);
     return v;
 }
 
@@ -558,6 +588,15 @@ std::string flags(const verdict &v) {
     return s;
 }
 
+// The two measures the tracker-faithful work is held to besides the bounds:
+// clicks (K) and the exact length (t), shown beside the verdict.
+std::string extras(const verdict &v) {
+    std::string s;
+    if (v.played && !v.clicks) s += "K";
+    if (v.played && !v.exact) s += "t";
+    return s.empty() ? "" : "+" + s;
+}
+
 void print(const std::vector<figures> &all) {
     printf("loudness: mean dB distance of the 50 ms level envelopes (left and right, levels matched),\n"
            "  this engine against each peer (mean of the two) and libxmp against libopenmpt;\n"
@@ -565,11 +604,14 @@ void print(const std::vector<figures> &all) {
            "  with the median signed offset (+ = higher than the peers) in brackets;\n"
            "length: once through, in seconds. c = classic (-c), f = tracker-faithful (default).\n"
            "verdict: L loudness more than 0.3 dB above the peers' own, P pitch more than 3 cents\n"
-           "  above, T length more than 0.5 s off where the peers agree within 0.5 s.\n\n");
-    printf("%-34s | %6s %6s %6s | %13s %13s %5s | %7s %7s %7s %7s | %-7s %-7s\n", "song", "loud c",
-           "loud f", "peers", "pitch c", "pitch f", "peers", "len c", "len f", "libxmp", "openmpt",
-           "c", "f");
-    int pass[2] = {0, 0}, counted = 0, crit[2][4] = {};
+           "  above, T length more than 0.5 s off where the peers agree within 0.5 s;\n"
+           "  beside it +K more than twice libopenmpt's (ramped, level-matched) click rate plus 2 a\n"
+           "  minute, +t length more than 0.05 s from libxmp's where the peers agree within 0.5 s.\n"
+           "clicks: per minute, c, f, and libopenmpt ramped at the faithful render's level.\n\n");
+    printf("%-34s | %6s %6s %6s | %13s %13s %5s | %7s %7s %7s %7s | %5s %5s %5s | %-9s %-9s\n", "song",
+           "loud c", "loud f", "peers", "pitch c", "pitch f", "peers", "len c", "len f", "libxmp", "openmpt",
+           "clk c", "clk f", "mpt", "c", "f");
+    int pass[2] = {0, 0}, counted = 0, crit[2][4] = {}, clickok[2] = {0, 0}, exactok[2] = {0, 0}, agree = 0;
     for (const figures &f : all) {
         std::string n = f.name.size() > 34 ? f.name.substr(f.name.size() - 34) : f.name;
         if (!f.peerfail.empty()) {
@@ -593,15 +635,24 @@ void print(const std::vector<figures> &all) {
             crit[mode][2] += v[mode].length && v[mode].played;
             crit[mode][3] += v[mode].played;
         }
-        printf("%-34s | %6s %6s %6.2f | %13s %13s %5.1f | %7s %7s %7.2f %7.2f | %-7s %-7s\n", n.c_str(), lc,
-               lf, f.loudpeers, pc, pf, f.pitpeers.meanabs, tc, tf, f.lenxmp, f.lenmpt, flags(v[0]).c_str(),
-               flags(v[1]).c_str());
+        agree += std::fabs(f.lenxmp - f.lenmpt) <= 0.5;
+        for (int mode = 0; mode < 2; mode++) {
+            clickok[mode] += v[mode].played && v[mode].clicks;
+            exactok[mode] += v[mode].played && v[mode].exact && std::fabs(f.lenxmp - f.lenmpt) <= 0.5;
+        }
+        std::string fc = flags(v[0]) + extras(v[0]), ff = flags(v[1]) + extras(v[1]);
+        printf("%-34s | %6s %6s %6.2f | %13s %13s %5.1f | %7s %7s %7.2f %7.2f | %5.1f %5.1f %5.1f | %-9s %-9s\n",
+               n.c_str(), lc, lf, f.loudpeers, pc, pf, f.pitpeers.meanabs, tc, tf, f.lenxmp, f.lenmpt,
+               f.clicks[0], f.clicks[1], f.clicksmpt, fc.c_str(), ff.c_str());
     }
     printf("\n%d songs compared. Within every bound: classic %d, faithful %d.\n", counted, pass[0], pass[1]);
     printf("  loudness: classic %d, faithful %d; pitch: classic %d, faithful %d;\n", crit[0][0], crit[1][0],
            crit[0][1], crit[1][1]);
     printf("  length: classic %d, faithful %d; played: classic %d, faithful %d.\n", crit[0][2], crit[1][2],
            crit[0][3], crit[1][3]);
+    printf("  click bound met: classic %d, faithful %d; length within 0.05 s of libxmp's: classic %d,\n"
+           "  faithful %d, of the %d songs whose peers agree within 0.5 s.\n",
+           clickok[0], clickok[1], exactok[0], exactok[1], agree);
     for (const figures &f : all)
         for (int mode = 0; mode < 2; mode++)
             if (!f.refused[mode].empty())
@@ -610,8 +661,14 @@ void print(const std::vector<figures> &all) {
 
 }  // namespace
 
+// The songs of the formats this engine plays under dir (names compared without regard to case).
+void addsongs(const std::string &dir, std::vector<std::string> &files) {
+    for (const char *ext : {".xm", ".mod", ".wow", ".s3m"})
+        for (std::string &f : fileio::findfiles(dir, ext)) files.push_back(std::move(f));
+}
+
 int main(int argc, char **argv) {
-    std::string dir = TRS_CORPUS "/songs";
+    std::string dir;
     int jobs = 4;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -626,10 +683,18 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
-    std::vector<std::string> files = fileio::findfiles(dir, ".xm");
-    for (const std::string &f : fileio::findfiles(dir, ".s3m")) files.push_back(f);
+    std::vector<std::string> files;
+    if (dir.empty()) {
+        // The corpus's XM songs, then its MOD and S3M songs, named from the corpus root.
+        dir = TRS_CORPUS;
+        addsongs(dir + "/songs", files);
+        addsongs(dir + "/mod/songs", files);
+        addsongs(dir + "/s3m/songs", files);
+    } else {
+        addsongs(dir, files);
+    }
     if (files.empty()) {
-        fprintf(stderr, "fidelity: no XM songs under %s\n", dir.c_str());
+        fprintf(stderr, "fidelity: no songs under %s\n", dir.c_str());
         return 1;
     }
     print(measureall(dir, files, jobs));

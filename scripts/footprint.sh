@@ -1,23 +1,24 @@
 #!/usr/bin/env bash
 # footprint.sh BUILD LIMIT: the small engine's size in BUILD (configured with
 # TRS_SMALL_ENGINE=ON), counted as the code, the constants and the tables of
-# pointers (.text*, .rodata*, .data.rel.ro*) a host program carries. One line
-# per group of engine files, then the whole engine object, which must stay
-# within LIMIT bytes (exit 1 past it).
+# pointers (.text*, .rodata*, .data.rel.ro*) a host program carries, one line
+# per group of engine files. The shared engine with the XM rule sets and the
+# trs_* calls must stay within LIMIT bytes (exit 1 past it); each further
+# group (another tracker's rule set, a later group of calls) is a line of its
+# own beside them.
 set -euo pipefail
 build=$1 limit=$2
-objdir=$build/engine/CMakeFiles/trsengineparts.dir
 whole=$build/engine/trsengine_public.o
+mapfile -t objs <"$build/engine/trsengine_objects.txt"  # the objects the whole is linked from
 
-# Groups, first match wins: "label|file patterns". A new rule set or group of
-# calls adds its line here; the files no pattern names are the shared engine
-# with the XM rule sets. The further rule sets (a build option can leave each
-# out) are listed too but held outside the limit.
+# Groups, first match wins: "label|file patterns|held to the limit (yes or
+# no)". A new rule set or group of calls adds its line, for example
+# "the MOD rule set|mod*.cpp|no"; the files no pattern names are the shared
+# engine with the XM rule sets, always held to the limit.
 groups=(
-  "the trs_* calls|player.cpp"
-  "the Scream Tracker 3 rule set|s3m*.cpp"
+  "the trs_* calls|player.cpp|yes"
+  "the Scream Tracker 3 rule set|s3m*.cpp|no"
 )
-further=("the Scream Tracker 3 rule set")
 rest="the engine with the XM rule sets"
 
 bytes() {  # the counted sections of the objects named
@@ -25,39 +26,46 @@ bytes() {  # the counted sections of the objects named
 }
 
 declare -A group
-objs=("$objdir"/*.o)
 for o in "${objs[@]}"; do
   src=$(basename "$o" .o)
   label=$rest
   for g in "${groups[@]}"; do
-    for pat in ${g#*|}; do
+    IFS='|' read -r name pats _ <<<"$g"
+    for pat in $pats; do
       # shellcheck disable=SC2053
-      if [[ $src == $pat ]]; then label=${g%%|*}; break 2; fi
+      if [[ $src == $pat ]]; then label=$name; break 2; fi
     done
   done
   group[$label]+="$o "
 done
 
-sum=0
-for label in "$rest" "${groups[@]%%|*}"; do
-  [ -n "${group[$label]:-}" ] || continue
-  # shellcheck disable=SC2086
-  n=$(bytes ${group[$label]})
-  sum=$((sum + n))
-  printf '%-40s %6d bytes\n' "$label" "$n"
-done
+# Each group's line is what it adds: the whole less the same objects linked
+# without it, so code that several files share (inline functions, templates)
+# is counted once. The shared engine gets the rest.
+ld=$(sed -n 's/^CMAKE_LINKER:FILEPATH=//p' "$build/CMakeCache.txt")
 total=$(bytes "$whole")
-extra=0
-for label in "${further[@]}"; do
-  [ -n "${group[$label]:-}" ] || continue
-  # shellcheck disable=SC2086
-  extra=$((extra + $(bytes ${group[$label]})))
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+lines=() restbytes=$total held=0
+for g in "${groups[@]}"; do
+  IFS='|' read -r name _ inlimit <<<"$g"
+  [ -n "${group[$name]:-}" ] || continue
+  others=()
+  for o in "${objs[@]}"; do
+    [[ " ${group[$name]}" == *" $o "* ]] || others+=("$o")
+  done
+  "${ld:-ld}" -r -o "$tmp/without.o" "${others[@]}"
+  n=$((total - $(bytes "$tmp/without.o")))
+  restbytes=$((restbytes - n))
+  [ "$inlimit" != yes ] || held=$((held + n))
+  lines+=("$(printf '%-44s %6d bytes' "$name" "$n")")
 done
-printf '%-40s %6d bytes\n' "alignment between the files" "$((total - sum))"
-printf '%-40s %6d bytes\n' "small engine, one object" "$total"
-held=$((total - extra))
-printf '%-40s %6d bytes (limit %d)\n' "without the further rule sets" "$held" "$limit"
+held=$((held + restbytes))
+printf '%-44s %6d bytes\n' "$rest" "$restbytes"
+for l in "${lines[@]}"; do echo "$l"; done
+printf '%-44s %6d bytes (limit %d)\n' "the XM engine and its calls" "$held" "$limit"
+[ "$held" = "$total" ] || printf '%-44s %6d bytes\n' "the small engine, every group" "$total"
 if [ "$held" -gt "$limit" ]; then
-  echo "footprint: the small engine is $((held - limit)) bytes over its limit" >&2
+  echo "footprint: the XM engine and its calls are $((held - limit)) bytes over the limit" >&2
   exit 1
 fi

@@ -96,6 +96,16 @@ async function ensurePlayer() {
   player.addEventListener('status', (e) => showStatus(e.detail));
   player.addEventListener('ended', () => run(songEnded));
   player.addEventListener('error', (e) => addMessage('error', e.detail));
+  player.addEventListener('held', showHeld);
+}
+
+// Browsers may keep a page silent until it is clicked or a key is pressed
+// (a dropped file is neither): say so, and let Play or any key start the sound.
+function showHeld() {
+  const held = player.held;
+  $('held').hidden = !held;
+  if (held && player.node) setState('held');
+  else if (!held && document.body.dataset.state === 'held') setState(paused ? 'paused' : ended ? 'ended' : 'playing');
 }
 
 // Reads and prepares one queue entry; on success it becomes the song playing.
@@ -130,6 +140,7 @@ async function tryEntry(e) {
   paused = ended = false;
   $('play').textContent = 'Pause';
   setState('playing');
+  showHeld();
   return true;
 }
 
@@ -146,6 +157,9 @@ function showSong() {
   $('seek').max = Math.max(0, n - 1);
   $('seek').value = 0;
   Object.assign(document.body.dataset, { frames: 0, peak: 0, order: 0, row: 0, pos: 0 });
+  $('order').textContent = `0/${info.orders}`;
+  $('row').textContent = `0/${info.rows[0] ?? 0}`;
+  $('time').textContent = `0:00 / ${clock(info.seconds)}`;
   meters.build(info.channels);
   player.setLoop($('loop').checked);
 }
@@ -240,6 +254,7 @@ async function seekTo(order, row) {
 
 async function playPause() {
   if (!player || !info) return;
+  if (player.held && player.node && !paused && !ended) return player.unlock();
   if (!player.node || ended) {
     await player.restart(0);
     paused = ended = false;
@@ -300,7 +315,11 @@ document.addEventListener('drop', (e) => {
   if (!drop.contains(e.target)) run(() => openFiles([...e.dataTransfer.files]));
 });
 
-$('play').addEventListener('click', () => run(playPause));
+$('play').addEventListener('click', () => {
+  if (player && player.held) player.unlock();   // within the click itself, as browsers ask
+  run(playPause);
+});
+$('held').addEventListener('click', () => player && player.unlock());
 $('stop').addEventListener('click', () => run(stop));
 $('prev').addEventListener('click', () => run(() => orderStep(-1)));
 $('next').addEventListener('click', () => run(() => orderStep(1)));
@@ -324,6 +343,7 @@ seek.addEventListener('change', () => {
 
 // The keys of trsplay. Arrows and Home/End stay with a focused slider.
 document.addEventListener('keydown', (e) => {
+  if (player && player.held) player.unlock();   // a key lets a held page sound
   if (e.ctrlKey || e.metaKey || e.altKey || !info) return;
   const onSlider = e.target instanceof HTMLInputElement && e.target.type === 'range';
   const k = e.key;

@@ -9,7 +9,8 @@
 //   await player.play();
 //
 // Events: 'status' (position, time, meters; twenty times a second while
-// playing), 'sync' (the song's sync value changed), 'ended'.
+// playing), 'sync' (the song's sync value changed), 'ended', 'held' (the
+// browser holds the sound until a click or key: call unlock() from one).
 // A song ended or stopped plays again from play(), restart(), or a seek.
 import { TrsEngine, RATE } from './trsengine.js';
 import { modtext } from './modtext.js';
@@ -138,7 +139,10 @@ export class TrsPlayer extends EventTarget {
   // Starts the loaded song at an order through the AudioWorklet.
   async play(order = 0) {
     if (!this.image) throw new TrsError('no song loaded');
-    if (!this.context) this.context = new AudioContext({ sampleRate: RATE });
+    if (!this.context) {
+      this.context = new AudioContext({ sampleRate: RATE });
+      this.context.addEventListener('statechange', () => this.dispatchEvent(new Event('held')));
+    }
     if (!this.workletReady) {
       await this.context.audioWorklet.addModule(new URL('trsworklet.js', this.base));
       this.workletReady = true;
@@ -156,8 +160,15 @@ export class TrsPlayer extends EventTarget {
     node.port.onmessage = (ev) => this.message(ev.data);
     node.connect(this.context.destination);
     this.node = node;
-    if (this.context.state !== 'running') await this.context.resume();
+    // A browser that holds sound until the listener clicks keeps the promise
+    // pending: never wait on it, or every later call waits too.
+    if (this.context.state !== 'running') this.context.resume().catch(() => {});
   }
+
+  // True while the browser holds the sound back (no click or key on the page
+  // yet); unlock() from a click or key handler lets it play.
+  get held() { return !!this.context && this.context.state !== 'running' && this.context.state !== 'closed'; }
+  unlock() { return this.context ? this.context.resume() : Promise.resolve(); }
 
   message(m) {
     if (m.type === 'status') {

@@ -37,6 +37,8 @@ struct caseset {
 
 // OpenMPT's XM test cases (tests/openmpt-xm).
 extern const caseset openmptxm;
+// OpenMPT's MOD test cases (mod/tests-openmpt).
+extern const caseset openmptmod;
 // OpenMPT's S3M test cases (s3m/tests-openmpt).
 extern const caseset openmpts3m;
 

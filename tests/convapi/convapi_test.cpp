@@ -6,7 +6,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <atomic>
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,7 @@
 
 namespace {
 
-size_t mallocs = 0;
+std::atomic<size_t> mallocs{0};
 
 }  // namespace
 
@@ -184,6 +186,34 @@ TEST(ConvertApi, CallersAllocator) {
         EXPECT_EQ(c.image, nullptr);
         EXPECT_TRUE(a.live.empty());
     }
+}
+
+// Each call's memory is its own: threads converting at once, in their own
+// buffers or through their own allocators, get what one alone gets.
+TEST(ConvertApi, ThreadsAtOnce) {
+    std::vector<uint8_t> src = trstest::readfile(std::string(TRS_CORPUS) + "/songs/milkytracker/theday.xm");
+    TRS_NEED_CORPUS(!src.empty());
+    const convresult want = convertmodule(src.data(), src.size(), convoptions{});
+    ASSERT_TRUE(want.ok());
+    std::vector<int> same(8, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < same.size(); t++)
+        threads.emplace_back([&, t] {
+            counting a;
+            trs_allocator pair = a.pair();
+            const trs_allocator *mem = t % 2 ? &pair : nullptr;
+            for (int round = 0; round < 5; round++) {
+                size_t need = 0;
+                if (trs_convert_size(src.data(), src.size(), nullptr, mem, &need) != TRS_CONV_OK) return;
+                std::vector<uint8_t> buf(need);
+                trs_conversion c;
+                if (trs_convert(src.data(), src.size(), nullptr, mem, buf.data(), need, &c) != TRS_CONV_OK) return;
+                if (c.imagelen != want.trs.size() || memcmp(c.image, want.trs.data(), c.imagelen) != 0) return;
+            }
+            same[t] = a.live.empty() && !a.wrongsize;
+        });
+    for (std::thread &t : threads) t.join();
+    EXPECT_EQ(same, std::vector<int>(same.size(), 1));
 }
 
 TEST(ConvertApi, ShortBufferAndBadArguments) {

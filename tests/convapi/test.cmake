@@ -3,7 +3,8 @@
 # conversion into a large enough buffer can be shown to allocate nothing.
 add_library(convapiwrap INTERFACE)
 target_link_options(convapiwrap INTERFACE "LINKER:--wrap=malloc,--wrap=calloc,--wrap=realloc")
-set(TRS_TEST_LIBS trsconvert trsconvcore convapiwrap)
+find_package(Threads REQUIRED)
+set(TRS_TEST_LIBS trsconvert trsconvcore convapiwrap Threads::Threads)
 
 # Its only globals are the two calls, and it allocates nothing of its own.
 add_test(NAME convert_api_symbols COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIB=$<TARGET_FILE:trsconvert>

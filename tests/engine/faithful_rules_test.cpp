@@ -505,8 +505,9 @@ TEST(FaithfulRules, PansMirrorAroundTheCentre) {
 TEST(FaithfulRules, SongsTheTrackerSavedPanWithConstantPower) {
     // A side's gain goes as the square root of its share of 256: pan 31 (225
     // left) at volume 64 is pan 0 at volume 60 on the left, pan 255 (1 left)
-    // is volume 4; the centre is 3 dB down on each side, where the linear law
-    // (songs from other programs) is 6 dB down.
+    // is volume 4; at the tracker's level, the centre is as loud as the
+    // linear law (songs from other programs) makes it, and a hard pan 3 dB
+    // below the linear law's on its side.
     auto frames = [](bool power, uint8_t vol, uint8_t pan) {
         module m = song(3, {cell{0, C4, 1, static_cast<uint8_t>(0x10 + vol), TRS_FX_SETPAN, pan}}, true, true);
         if (power) m.flags = static_cast<uint16_t>(m.flags | TRS_FLAG_POWERPAN);
@@ -526,6 +527,8 @@ TEST(FaithfulRules, SongsTheTrackerSavedPanWithConstantPower) {
         return m;
     };
     ASSERT_NE(peak(frames(true, 64, 0)), 0);
+    EXPECT_NEAR(peak(frames(true, 64, 128)), peak(frames(false, 64, 128)), 4);
+    EXPECT_NEAR(peak(frames(true, 64, 0)), peak(frames(false, 64, 0)) * 181 / 256, 4);
     EXPECT_EQ(side(frames(true, 64, 31), 0), side(frames(true, 60, 0), 0));
     EXPECT_EQ(side(frames(true, 64, 255), 0), side(frames(true, 4, 0), 0));
     for (int pan : {1, 64, 100}) {

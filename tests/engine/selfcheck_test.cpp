@@ -27,7 +27,10 @@ constexpr uint32_t MAXFRAMES = 60 * 44100;
 
 // The render loop of the engine, with the channels outside keep muted after
 // every tick; stops at the end of the song (the order list wraps) or when
-// order stop is reached, and returns the frames.
+// order stop is reached, and returns the frames. The ticks keep the exact
+// clock (2.5 / tempo s, the rest carried) these modules were written for: a
+// pattern that doubles the tempo and halves the speed of the other matches it
+// only so, where the tracker's whole-frame ticks part by a frame a tick.
 std::vector<int32_t> renderpart(songrun &r, uint32_t keep, uint32_t stoporder = 0xFFFFFFFFu,
                                 uint32_t maxframes = MAXFRAMES) {
     playstate *st = r.st.get();
@@ -45,7 +48,7 @@ std::vector<int32_t> renderpart(songrun &r, uint32_t keep, uint32_t stoporder = 
             }
             for (uint32_t i = 0; i < TRS_MAXCHANNELS; i++)
                 if (!(keep & (1u << i))) st->chans[i].finalvol = 0;
-            st->tickrest += ticklength(st);
+            st->tickrest += TICK_NUMERATOR / (st->tempo * 50u);
         }
         uint32_t k = st->tickrest >> TICK_FRACBITS;
         st->tickrest -= k << TICK_FRACBITS;

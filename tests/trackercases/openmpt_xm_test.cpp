@@ -5,7 +5,7 @@
 // today: a case that stops passing is a regression, one that starts passing
 // must be added here, so the sets only grow as the faithful mode does.
 // The MOD and S3M test folders are judged the same way: a caseset of their
-// own beside trsjudge::openmptxm and a test like this one.
+// own beside trsjudge::openmptxm and a test like this one (passset.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,63 +17,13 @@
 
 #include "cases.h"
 #include "corpus.h"
-#include "engine.h"
-#include "inputfile.h"
-#include "loadinput.h"
-#include "renderrun.h"
+#include "passset.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// At most a minute of each case (PatLoop-Infinite loops for ever).
-constexpr uint64_t CAP = uint64_t{60} * RATE;
-
-std::vector<int16_t> renderonce(const std::vector<uint8_t> &bytes, bool classic, std::string &why) {
-    convoptions opt;
-    opt.classic = classic;
-    loadedinput in = loadinput(bytes, opt);
-    std::vector<int16_t> pcm;
-    if (!in.error.empty()) {
-        why = in.error;
-        return pcm;
-    }
-    auto p = std::make_unique<trs_player>();
-    trs_load(p.get(), in.image.data(), in.image.size());
-    trs_start(p.get(), 0);
-    renderrun(p.get(), CAP, true, [&](const int16_t *s, uint32_t n) {
-        pcm.insert(pcm.end(), s, s + 2 * size_t{n});
-        return true;
-    });
-    return pcm;
-}
-
-// Judges every case of the set in one mode against the cases it must pass.
-void holdpassset(const trsjudge::caseset &set, bool classic, const std::set<std::string> &passing) {
-    const fs::path dir = fs::path(TRS_CORPUS) / set.folder;
-    for (const std::string &f : passing) EXPECT_NE(trsjudge::findcase(set, f), nullptr) << f << " is no case";
-    size_t passed = 0;
-    for (size_t i = 0; i < set.count; i++) {
-        const trsjudge::testcase &c = set.cases[i];
-        if (c.k == trsjudge::kind::unjudged) continue;
-        fileio::readresult rr = fileio::readwhole((dir / c.file).string());
-        ASSERT_TRUE(rr.ok()) << c.file << ": " << rr.cause;
-        std::string why;
-        std::vector<int16_t> pcm = renderonce(rr.bytes, classic, why);
-        trsjudge::verdict v;
-        if (why.empty())
-            v = trsjudge::judgecase(set, c, rr.bytes, pcm.data(), pcm.size() / 2);
-        else
-            v.why = "refused: " + why;
-        passed += v.pass;
-        if (passing.count(c.file))
-            EXPECT_TRUE(v.pass) << c.file << " (" << trsjudge::kindname(c.k) << ") no longer passes: " << v.why;
-        else
-            EXPECT_FALSE(v.pass) << c.file << " (" << trsjudge::kindname(c.k)
-                                 << ") passes now: add it to the set it must keep passing";
-    }
-    EXPECT_EQ(passed, passing.size());
-}
+using trackercases::holdpassset;
 
 const std::set<std::string> DEFAULTPASSES = {
     "3xx-no-old-samp-noft.xm", "3xx-no-old-samp.xm", "3xxins.xm", "ArpSlide_old.xm", "Arpeggio.xm",

@@ -4,7 +4,9 @@
 // with its buttons, keys and seek bar; refused files (a bad one, one above
 // 256 MiB) leave the song playing; a queue passes over them; a song that ended
 // plays again; meters read on a dB scale; at 360, 390 and 1280 px nothing
-// overlaps. Leaves screenshots (playing, refused, page-390, page-1280).
+// overlaps; a browser that holds sound until a click is waited for, never
+// blocking the controls. Leaves screenshots (playing, refused, page-390,
+// page-1280, held).
 // Usage: node webtest.mjs URL SITE_DIR
 import { execFileSync } from 'node:child_process';
 import { readFileSync, unlinkSync, writeFileSync } from 'node:fs';
@@ -400,6 +402,40 @@ try {
     && JSON.stringify(trsfacts) === '["theday.trs","TRS image",true]', JSON.stringify(trsfacts));
 
   check('no errors in the page', errors.length === 0, errors.join(' | '));
+
+  // 15. A browser that holds sound until a click: a dropped song (no click) says so and
+  // waits, and a click on Play starts it; nothing else waits on the held sound meanwhile.
+  const strict = await puppeteer.launch({ executablePath: chromium(), headless: true,
+    args: [...args.filter((a) => !a.startsWith('--autoplay-policy')), '--autoplay-policy=document-user-activation-required'] });
+  try {
+    const p2 = await strict.newPage();
+    await p2.setViewport({ width: 390, height: 700 });
+    // Dropped by the page's own script as it loads: no evaluation from here comes first,
+    // since those count as the listener's gesture.
+    await p2.evaluateOnNewDocument((n) => {
+      addEventListener('load', async () => {
+        const dt = new DataTransfer();
+        dt.items.add(new File([await (await fetch(n)).arrayBuffer()], 'theday.xm'));
+        document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
+      });
+    }, songs[0].file);
+    await p2.goto(url, { waitUntil: 'load' });
+    await sleep(3000);   // the song loaded and started meanwhile, the browser holding its sound
+    const held = await p2.waitForFunction(() => document.body.dataset.state === 'held' && !document.getElementById('held').hidden,
+      { timeout: 10000 }).then(() => true, () => false);
+    await p2.screenshot({ path: path.join(site, 'held.png') });
+    // The controls still answer while the sound is held (nothing waits on it).
+    await p2.evaluate(() => document.getElementById('stop').click());
+    const answers = await p2.waitForFunction(() => document.body.dataset.state === 'stopped', { timeout: 5000 })
+      .then(() => true, () => false);
+    await p2.click('#play');
+    const sounds = await p2.waitForFunction(() => document.body.dataset.state === 'playing' && Number(document.body.dataset.frames) > 22050
+      && document.getElementById('held').hidden, { timeout: 10000 }).then(() => true, () => false);
+    check('a song dropped before any click says the sound is held, and Play starts it', held && answers && sounds, `held ${held}, answers ${answers}, sounds ${sounds} ` +
+      JSON.stringify(await p2.evaluate(() => ({ ...document.body.dataset, order: document.getElementById('order').textContent }))));
+  } finally {
+    await strict.close();
+  }
 } catch (err) {
   check('web test ran to the end', false, String(err && err.stack || err));
 } finally {

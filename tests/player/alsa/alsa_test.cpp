@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "alsapcm.h"
+#include "platform.h"
 #include "soundapi.h"
 
 namespace {
@@ -301,8 +303,31 @@ TEST_F(AlsaRing, ReleaseDoesNotWaitForADeviceThatStalls) {
     EXPECT_EQ(pcm.drops, 1);
 }
 
+// Whether a program that ends now through platexit runs its exit-time
+// handlers: asked of a child, which ends with platexit's status.
+bool exithandlersrun() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    static int handlerfd;
+    handlerfd = fds[1];
+    pid_t child = fork();
+    if (child == 0) {
+        atexit([] { (void)!write(handlerfd, "x", 1); });
+        exit(platexit(3));
+    }
+    close(fds[1]);
+    int status = 0;
+    char c;
+    bool ran = read(fds[0], &c, 1) == 1;
+    close(fds[0]);
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
+    return ran;
+}
+
 // A sound server that never answers (stopped before the program started):
-// opening gives up within its bound, and the device that opens late is closed.
+// opening gives up within its bound, the program's end does not race the
+// thread left to it, and the device that opens late is closed.
 TEST(AlsaOpen, GivesUpOnADeviceThatDoesNotAnswer) {
     static std::mutex m;
     static std::condition_variable cv;
@@ -328,11 +353,22 @@ TEST(AlsaOpen, GivesUpOnADeviceThatDoesNotAnswer) {
     EXPECT_EQ(dev, nullptr);
     EXPECT_GE(took, std::chrono::milliseconds(1500));
     EXPECT_LT(took, std::chrono::milliseconds(3000));
+    // While that thread lives, the program's end skips the exit-time
+    // handlers, which could free what the thread still uses.
+    EXPECT_FALSE(exithandlersrun());
     std::unique_lock<std::mutex> g(m);
     EXPECT_EQ(opens, 1);
     answer = true;
     cv.notify_all();
     EXPECT_TRUE(cv.wait_for(g, std::chrono::seconds(5), [] { return closes == 1; }));
+    g.unlock();
+    // Once it has ended, the program ends as any other.
+    bool ran = false;
+    for (int i = 0; i < 100 && !ran; i++) {
+        ran = exithandlersrun();
+        if (!ran) usleep(10000);
+    }
+    EXPECT_TRUE(ran);
 }
 
 TEST_F(AlsaRing, RefusesWhatTheRingCannotBe) {

@@ -1,0 +1,14 @@
+// The reference chunks the tests hold mixchunk to: the same chunk loop over
+// the plain run loops, or over any run loops given. Linked into the engine's
+// test library (trsenginecore) only, never into what hosts link.
+#include "mixchannel.h"
+
+extern "C" int32_t *mixchunkref(playstate *st, uint32_t n, int32_t *dest) {
+    return mixall<false>(plainrunref, st, n, dest);
+}
+
+#if defined(TRS_MIXER_SSE2)
+int32_t *mixchunkvia(mixrunfn run, playstate *st, uint32_t n, int32_t *dest) {
+    return mixall<true>(run, st, n, dest);
+}
+#endif
