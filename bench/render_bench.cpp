@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "state.h"  // the channels, to check that every one sounds
 #include "engine.h"
 #include "trsbuild.h"
 

@@ -8,7 +8,16 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+#include "trsengine.h"
+
+/* The state of the seven calls. Hosts hold it as a player's memory (the
+ * layout is private: state.h is not installed); the engine's own parts and
+ * their tests see the layout. */
+#if defined(TRS_ENGINE_LAYOUT) || defined(TRS_ENGINE_STATE_H)
 #include "state.h"
+#else
+typedef struct trs_player playstate;
+#endif
 
 #ifdef __cplusplus
 extern "C" {

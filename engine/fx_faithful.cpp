@@ -334,9 +334,8 @@ void keyofftickf(playstate *st, chanstate *ch) {
 // ---- Lxx: a position past an envelope's last point stops it there, loop and
 // all, as the tracker's tick count then runs past every point it could still reach.
 
-void envpos0f(playstate *, chanstate *ch, const rowcell *c) {
-    if (ch->instptr != nullptr) ch->envstop = envposwalk(ch, c);
-}
+// Without an instrument nothing has stopped: the mark is 0 already.
+void envpos0f(playstate *, chanstate *ch, const rowcell *c) { ch->envstop = envposwalk(ch, c); }
 
 // ---- E6x pattern loop: counts the jumps left down, and the jump back also
 // leaves its row as the start of the next pattern, should this one run out

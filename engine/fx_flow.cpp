@@ -44,15 +44,14 @@ bool envwalk(const envpoint *pts, uint8_t last, uint32_t t, uint32_t *pos, uint1
 
 uint8_t envposwalk(chanstate *ch, const rowcell *c) {
     const trsinstr *ins = ch->instptr;
+    if (ins == nullptr) return 0;
     bool vpast = envwalk(ins->vpoints, ins->vlast, c->param, &ch->venvpos, &ch->venvtick);
     bool ppast = envwalk(ins->ppoints, ins->plast, c->param, &ch->penvpos, &ch->penvtick);
     return static_cast<uint8_t>((vpast ? 1 : 0) | (ppast ? 2 : 0));
 }
 
 // Past the last point the classic envelope step rests there on its own.
-void envpos0(playstate *, chanstate *ch, const rowcell *c) {
-    if (ch->instptr != nullptr) envposwalk(ch, c);
-}
+void envpos0(playstate *, chanstate *ch, const rowcell *c) { envposwalk(ch, c); }
 
 // ---- Rxy multi retrigger
 

@@ -4,12 +4,20 @@
 #ifndef TRS_ENGINE_INTERNAL_H
 #define TRS_ENGINE_INTERNAL_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "ruleset.h"
 
 // The mixer, the envelopes and the effects rely on arithmetic right shifts.
 static_assert((-3 >> 1) == -2, "right shifts of negative values must floor");
+
+// The state's layout rule that keeps the small engine small: the fields
+// reached on every tick lie within a one-byte displacement of their record.
+static_assert(offsetof(chanstate, outvol) < 128, "a channel's frequent fields within 127 bytes");
+static_assert(offsetof(playstate, rules) < 128, "the state's frequent fields within 127 bytes");
+static_assert(offsetof(playstate, hdr) + offsetof(trsheader, maxpitch) < 128,
+              "the header fields every tick reads within 127 bytes");
 
 extern "C" {
 

@@ -3,6 +3,7 @@
 // player's memory; the seven keep their old behaviour where it differs from
 // the player calls (the tick rest that outlasts a load and a start, a start
 // ignored while playing, a master volume stored as given).
+#include "state.h"  // the fields these calls keep; hosts see a player's memory
 #include "engine.h"
 #include "trsengine.h"
 
@@ -39,7 +40,9 @@ void stopplay(void) {
     if (curstate != nullptr) trs_stop(player(curstate));
 }
 
-void setmastervol(uint8_t v) { curstate->mastervol = v; }
+void setmastervol(uint8_t v) {
+    if (curstate != nullptr) curstate->mastervol = v;
+}
 
 uint8_t getsync(void) { return trs_get_sync(player(curstate)); }
 

@@ -282,12 +282,12 @@ struct forward {
     static constexpr int32_t OFF = 0;
     WRAP wrap;
     int64_t limit;
-    int32_t top;
-    forward(int32_t t, int64_t inc, int64_t inc4, int64_t wrapat, int64_t wraplen)
-        : wrap(wrapat, wraplen), limit((int64_t{t} - (SPAN<P> - 1) + 1) * POINT - inc4), top(t) {
+    forward(int32_t top, int64_t inc, int64_t inc4, int64_t wrapat, int64_t wraplen)
+        : wrap(wrapat, wraplen), limit((int64_t{top} - (SPAN<P> - 1) + 1) * POINT - inc4) {
         // The block's last frame lies before the wrap.
         if (wrap.end - 7 * inc < limit) limit = wrap.end - 7 * inc;
     }
+    // The upper half's window ends at or below top.
     int64_t room(int64_t x) const { return limit - x; }
     // Whether a block at x must be mixed frame by frame rather than gathered.
     static bool alone(int64_t) { return false; }

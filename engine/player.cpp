@@ -194,7 +194,7 @@ int trs_get_channel(const trs_player *p, uint32_t ch, trs_channel *out) {
     out->active = 1;
     out->note = c->lastnote;
     // The tick's volume is 0..128 at the song's own master volume: halved, held at 64.
-    out->volume = static_cast<uint8_t>(c->curvol / 2 > 64 ? 64 : c->curvol / 2);
+    out->volume = static_cast<uint8_t>(c->outvol / 2 > 64 ? 64 : c->outvol / 2);
     if (!muted) {
         // Peak 0..32768 times the mixer volume 0..128 (more above master 64), to 0..255.
         uint32_t level = static_cast<uint32_t>(peakahead(c)) * c->finalvol >> 14;
@@ -208,9 +208,9 @@ int trs_mute(trs_player *p, uint32_t ch, int muted) {
     playstate *st = state(p);
     uint32_t bit = 1u << ch;
     st->muted = muted != 0 ? st->muted | bit : st->muted & ~bit;
-    // At once, not only from the next tick: the tick's volume is in curvol.
+    // At once, not only from the next tick: the tick's volume is in outvol.
     chanstate *c = &st->chans[ch];
-    c->finalvol = muted != 0 ? 0 : c->curvol;
+    c->finalvol = muted != 0 ? 0 : c->outvol;
     return TRS_OK;
 }
 

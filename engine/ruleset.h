@@ -8,6 +8,7 @@
 
 #include <stdint.h>
 
+#include "state.h"
 #include "engine.h"
 
 extern "C" {

@@ -8,26 +8,37 @@
 
 #include "internal.h"
 
+// The small engine keeps one copy of each, called from each update; the others
+// inline them, so that an update is one function.
+#ifdef TRS_SMALL_ENGINE
+#define TRS_STAGE inline __attribute__((noinline))
+#else
+#define TRS_STAGE inline
+#endif
+
 extern "C" {
 
 // Volume scaling, 8-bit between the stages as the mix expects; the result is
 // on the mixer's scale of 128 = full, twice the volume's 64.
-inline void scalestage(playstate *st, chanstate *ch) {
-    if (ch->instptr == nullptr) return;
+TRS_STAGE void scalestage(playstate *st, chanstate *ch) {
+    if (ch->instptr == nullptr) {
+        ch->outvol = ch->curvol;  // no instrument, no sample: nothing sounds
+        return;
+    }
     uint32_t a = (uint32_t{ch->curvol} * st->mastervol >> MASTERVOL_FRACBITS) & 0xFF;
     uint32_t b = a * st->globalvol;
-    ch->curvol = static_cast<uint8_t>(b * ch->fadevol >> (GLOBALVOL_FRACBITS + FADE_FRACBITS - 1));
+    ch->outvol = static_cast<uint8_t>(b * ch->fadevol >> (GLOBALVOL_FRACBITS + FADE_FRACBITS - 1));
 }
 
 // Fadeout of a released note.
-inline void fadestage(playstate *, chanstate *ch) {
+TRS_STAGE void fadestage(playstate *, chanstate *ch) {
     const trsinstr *r = ch->instptr;
     if (r != nullptr && ch->keyon == 0)
         ch->fadevol = ch->fadevol > r->fadeout ? static_cast<uint16_t>(ch->fadevol - r->fadeout) : 0;
 }
 
 // Autovibrato: waveform x depth / 16, wrapped to a signed byte, scaled by the sweep.
-inline void autovibstage(playstate *st, chanstate *ch) {
+TRS_STAGE void autovibstage(playstate *st, chanstate *ch) {
     const trsinstr *r = ch->instptr;
     if (r == nullptr) return;
     int32_t w = st->waves[r->avtype * WAVE_POINTS + ch->avibpos];
@@ -40,18 +51,18 @@ inline void autovibstage(playstate *st, chanstate *ch) {
     ch->avibpos = static_cast<uint8_t>(ch->avibpos + r->avrate);
 }
 
-inline void mixvaluestage(playstate *st, chanstate *ch) {
+TRS_STAGE void mixvaluestage(playstate *st, chanstate *ch) {
     // A muted channel moves on as ever but mixes nothing. The channel's number
     // from its byte offset in 32 bits: fewer bytes than a pointer difference.
     uint32_t k = static_cast<uint32_t>(reinterpret_cast<const uint8_t *>(ch) -
                                        reinterpret_cast<const uint8_t *>(st->chans)) /
                  static_cast<uint32_t>(sizeof *ch);
     bool muted = (st->muted >> k) & 1u;
-    ch->finalvol = muted ? 0 : ch->curvol;
+    ch->finalvol = muted ? 0 : ch->outvol;
     ch->finalpan = ch->curpan;
 }
 
-inline void classicstepstage(playstate *st, chanstate *ch) {
+TRS_STAGE void classicstepstage(playstate *st, chanstate *ch) {
     ch->step = uint32_t{pitchtostep(st, ch->curpitch)} << CLASSICSTEP_SHIFT;
 }
 

@@ -40,7 +40,7 @@ typedef struct chanstate {
     uint8_t smpflags;            /* TRS_SMP_*: 0x04 16-bit, 0x08 loop, 0x10 ping-pong, 0x20 backwards (mixer only) */
     uint8_t finalpan;            /* 0 left .. 255 right */
     uint8_t vol;                 /* 0..64 */
-    uint8_t curvol;              /* this tick; 0..128 after the per-tick scaling */
+    uint8_t curvol;              /* this tick as the commands leave it, 0..64 (faithful: 0xFF while none set it) */
     uint8_t pan;                 /* 0..255, from initpan at start */
     uint8_t curpan;              /* this tick: 0 left .. 255 right */
     uint8_t instnum;             /* current instrument 1..insnum, 0 = none yet */
@@ -68,8 +68,10 @@ typedef struct chanstate {
     uint8_t heldvol;             /* faithful: volume-column digit taken after the row tick */
     uint8_t outheld;             /* faithful: 1 while a glissando's note plays on, nothing moving the pitch */
     uint8_t envstop;             /* faithful: bit 0 volume, bit 1 panning envelope stopped past its end by Lxx */
+    uint8_t outvol;              /* this tick after the update: 0..128, the mixer's scale before muting */
 
-    /* reached seldom: behind the rest, where the displacements are long */
+    /* reached seldom: behind the rest (the first of them still within a
+     * one-byte displacement, the pointers and envelope places past it) */
     int32_t outbase;             /* faithful: the channel pitch it was rounded from */
     int32_t portaup;             /* 1xx: xx*16 pitch units per tick */
     int32_t portadown;           /* 2xx: xx*16 */
@@ -152,7 +154,6 @@ typedef struct playstate {
     uint32_t nextorder;          /* pending order, TRS_NONE32 = none; start: n */
     uint32_t nextrow;            /* row where the pending order begins; start: 0 */
     uint8_t patdelay;            /* row-long waits left; survives startplay */
-    uint8_t faithful;            /* 1: the mixer's panning of the faithful rule set, set by its load */
     uint32_t patrows;            /* rows of the current pattern */
     uint32_t tempo;              /* BPM; start: inittempo */
     uint32_t breakrow;           /* row where the next pattern starts when this one runs out; start: 0 */

@@ -64,7 +64,7 @@ void envelopes(chanstate *ch, const trsinstr *r, envstepper step, uint8_t stoppe
     envview venv{r->vpoints, r->vlast, r->vsustain, r->vloopstart, r->vloopend, (stopped & 1) != 0};
     // The products below stay within 31 bits: 23-bit values times 8 bits.
     int32_t vv = step(venv, ch->venvpos, ch->venvtick, ch->keyon);
-    ch->curvol = static_cast<uint8_t>((vv * ch->curvol) >> ENVVOL_FRACBITS);
+    ch->outvol = static_cast<uint8_t>((vv * ch->outvol) >> ENVVOL_FRACBITS);
 
     envview penv{r->ppoints, r->plast, r->psustain, r->ploopstart, r->ploopend, (stopped & 2) != 0};
     int32_t pv = step(penv, ch->penvpos, ch->penvtick, ch->keyon);

@@ -30,7 +30,6 @@ void loadfaithful(playstate *st) {
         st->hdr.maxpitch = FAITHFUL_PERIODWRAP - 4 - base;
     // The songs the tracker saved take its constant-power panning.
     st->powerpan = (st->hdr.flags & TRS_FLAG_POWERPAN) != 0;
-    st->faithful = 1;
     buildpanpower(st->panpower);
     buildghost(&st->ghost);
     buildexptables(st);

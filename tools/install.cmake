@@ -15,8 +15,9 @@ if(TARGET trsconvert)
   install(FILES ${PROJECT_SOURCE_DIR}/converter/trsconvert.h DESTINATION ${TRS_INSTALL_INCLUDE}/converter)
 endif()
 install(TARGETS ${TRS_INSTALL_LIBS} EXPORT trsengineTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The engine's public headers only: the state's layout (state.h) stays private.
 install(FILES ${PROJECT_SOURCE_DIR}/engine/trsengine.h ${PROJECT_SOURCE_DIR}/engine/engine.h
-  ${PROJECT_SOURCE_DIR}/engine/state.h DESTINATION ${TRS_INSTALL_INCLUDE}/engine)
+  DESTINATION ${TRS_INSTALL_INCLUDE}/engine)
 install(FILES ${PROJECT_SOURCE_DIR}/format/trs.h ${PROJECT_SOURCE_DIR}/format/check.h
   ${PROJECT_SOURCE_DIR}/format/trscheck.h DESTINATION ${TRS_INSTALL_INCLUDE}/format)
 install(EXPORT trsengineTargets NAMESPACE trsengine:: DESTINATION ${TRS_INSTALL_CMAKE})

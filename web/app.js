@@ -111,6 +111,8 @@ function showHeld() {
 // Reads and prepares one queue entry; on success it becomes the song playing.
 // Returns false when refused (the entry is marked, the message shown).
 async function tryEntry(e) {
+  // The player's own modules come first: a page that cannot fetch them refuses no file.
+  await ensurePlayer();
   let loaded;
   try {
     if (e.file.size > MAX_INPUT) throw new Error(`cannot read ${e.name}: larger than ${MAX_INPUT_TEXT}`);
@@ -120,7 +122,6 @@ async function tryEntry(e) {
     } catch (err) {
       throw new Error(`cannot read ${e.name}: ${err.message}`);
     }
-    await ensurePlayer();
     loaded = await player.load(bytes, { name: e.name });
   } catch (err) {
     const read = err.message.startsWith(`cannot read ${e.name}: `);

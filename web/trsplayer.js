@@ -72,10 +72,11 @@ export class TrsPlayer extends EventTarget {
     this.lastsync = 0;
   }
 
-  // XM or TRS bytes -> { image, title, warnings }; throws TrsError when refused.
+  // Module or TRS bytes -> { image, title, module, warnings }; throws TrsError when refused.
   prepare(bytes, { classic = false, pan = 0 } = {}) {
     const c = this.conv;
     const src = c.web_alloc(bytes.length);
+    if (!src) throw new TrsError('out of memory');
     new Uint8Array(c.memory.buffer).set(bytes, src);
     const refused = c.web_prepare(src, bytes.length, (classic ? CLASSIC : 0) | ((pan & 15) << 4));
     c.web_free(src);

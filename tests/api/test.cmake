@@ -12,6 +12,12 @@ add_executable(ownnames ${CMAKE_CURRENT_LIST_DIR}/ownnames.c)
 set_target_properties(ownnames PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF)
 target_compile_options(ownnames PRIVATE -Wall -Wextra -Wpedantic -Werror)
 target_link_libraries(ownnames PRIVATE trswarnings trsengine)
+# The seven original calls before any load.
+add_executable(beforeload ${CMAKE_CURRENT_LIST_DIR}/beforeload.c)
+set_target_properties(beforeload PROPERTIES C_STANDARD 99 C_EXTENSIONS OFF)
+target_compile_options(beforeload PRIVATE -Wall -Wextra -Wpedantic -Werror)
+target_link_libraries(beforeload PRIVATE trswarnings trscompat)
+add_test(NAME engine_legacy_before_load COMMAND beforeload)
 add_test(NAME engine_beside_host_names_song COMMAND trsconv ${CMAKE_SOURCE_DIR}/songs/theme.xm
   ${CMAKE_CURRENT_BINARY_DIR}/ownnames.trs)
 set_tests_properties(engine_beside_host_names_song PROPERTIES FIXTURES_SETUP ownnamessong)

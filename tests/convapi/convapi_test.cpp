@@ -15,32 +15,9 @@
 #include "convert.h"
 #include "corpus.h"
 #include "files.h"
+#include "heapcount.h"
 #include "trsconvert.h"
 #include "xmbuild.h"
-
-namespace {
-
-std::atomic<size_t> mallocs{0};
-
-}  // namespace
-
-extern "C" {
-void *__real_malloc(size_t n);
-void *__real_calloc(size_t n, size_t m);
-void *__real_realloc(void *p, size_t n);
-void *__wrap_malloc(size_t n) {
-    mallocs++;
-    return __real_malloc(n);
-}
-void *__wrap_calloc(size_t n, size_t m) {
-    mallocs++;
-    return __real_calloc(n, m);
-}
-void *__wrap_realloc(void *p, size_t n) {
-    mallocs++;
-    return __real_realloc(p, n);
-}
-}
 
 namespace {
 
@@ -87,7 +64,7 @@ convoptions coreoptions(const trs_convopts &o) {
 }
 
 // Converts into a buffer of exactly the queried size, placed at the given
-// misalignment; counts the mallocs of the conversion call alone.
+// misalignment; counts the trstest::heapcalls of the conversion call alone.
 struct inbuffer {
     std::vector<uint8_t> store;
     trs_conversion c{};
@@ -97,9 +74,9 @@ struct inbuffer {
     inbuffer(const std::vector<uint8_t> &src, const trs_convopts *o, size_t misalign = 0) {
         EXPECT_GE(trs_convert_size(src.data(), src.size(), o, nullptr, &need), TRS_CONV_EREFUSED);
         store.resize(need + misalign);
-        size_t before = mallocs;
+        uint64_t before = trstest::heapcalls;
         status = trs_convert(src.data(), src.size(), o, nullptr, store.data() + misalign, need, &c);
-        calls = mallocs - before;
+        calls = trstest::heapcalls - before;
     }
 };
 
@@ -171,9 +148,9 @@ TEST(ConvertApi, CallersAllocator) {
         EXPECT_LT(need, alone);  // the working memory is the allocator's
         std::vector<uint8_t> buf(need);
         trs_conversion c;
-        const size_t before = mallocs;
+        const uint64_t before = trstest::heapcalls;
         int status = trs_convert(src.data(), src.size(), nullptr, &pair, buf.data(), need, &c);
-        EXPECT_EQ(mallocs - before, 0u);
+        EXPECT_EQ(trstest::heapcalls - before, 0u);
         EXPECT_GT(a.calls, 0u);
         EXPECT_TRUE(a.live.empty());
         EXPECT_FALSE(a.wrongsize);

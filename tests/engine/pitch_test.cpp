@@ -24,21 +24,15 @@ protected:
     }
 };
 
-TEST_F(Pitch, TablesHoldTheListedEntries) {
-    // 32768 * 2^(-i/3072), 32768 * 2^(-16i/3072), 32768 * 2^(-i/12), 6848 * 2^((8-i)*4/3), rounded.
-    const uint32_t want1[16] = {32768, 32761, 32753, 32746, 32738, 32731, 32724, 32716,
-                                32709, 32702, 32694, 32687, 32679, 32672, 32665, 32657};
-    const uint32_t want16[16] = {32768, 32650, 32532, 32415, 32298, 32182, 32066, 31950,
-                                 31835, 31720, 31606, 31492, 31379, 31266, 31153, 31041};
-    const uint32_t want256[16] = {32768, 30929, 29193, 27554, 26008, 24548, 23170, 21870,
-                                  20643, 19484, 18390, 17358, 16384, 15464, 14596, 13777};
-    const uint32_t want4096[16] = {11131415, 4417505, 1753088, 695713, 276094, 109568, 43482, 17256,
-                                   6848,     2718,    1078,    428,    170,    67,     27,    11};
+TEST_F(Pitch, TablesFollowTheirRules) {
+    // Entry i of each digit table is 2^-k rounded for the k of its digit:
+    // 32768 * 2^(-i/3072), 32768 * 2^(-16i/3072), 32768 * 2^(-i/12), and the
+    // top digit scaled to the result, 6848 * 2^((8-i)*4/3).
     for (int i = 0; i < 16; i++) {
-        EXPECT_EQ(pitchtab1[i], want1[i]) << i;
-        EXPECT_EQ(pitchtab16[i], want16[i]) << i;
-        EXPECT_EQ(pitchtab256[i], want256[i]) << i;
-        EXPECT_EQ(pitchtab4096[i], want4096[i]) << i;
+        EXPECT_EQ(pitchtab1[i], llroundl(32768 * powl(2, -i / 3072.0L))) << i;
+        EXPECT_EQ(pitchtab16[i], llroundl(32768 * powl(2, -16 * i / 3072.0L))) << i;
+        EXPECT_EQ(pitchtab256[i], llroundl(32768 * powl(2, -i / 12.0L))) << i;
+        EXPECT_EQ(pitchtab4096[i], llroundl(6848 * powl(2, (8 - i) * 4 / 3.0L))) << i;
     }
 }
 

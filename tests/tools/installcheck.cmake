@@ -15,13 +15,18 @@ function(run)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(f include/trsengine/engine/engine.h include/trsengine/engine/state.h
+foreach(f include/trsengine/engine/engine.h
     include/trsengine/engine/trsengine.h include/trsengine/format/trscheck.h
     include/trsengine/format/trs.h include/trsengine/converter/trsconvert.h
     lib/cmake/trsengine/trsengineConfig.cmake lib/pkgconfig/trsengine.pc
     share/doc/trsengine/LICENSE bin/trsconv bin/trsrender lib/libtrsconvert.a)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+foreach(f state.h internal.h ruleset.h)
+  if(EXISTS ${prefix}/include/trsengine/engine/${f})
+    message(FATAL_ERROR "a private header installed: ${f}")
   endif()
 endforeach()
 

@@ -1,6 +1,6 @@
 // No allocation while playing: every heap allocation of the test binary is
 // counted (operator new replaced here, malloc, calloc and realloc wrapped at
-// link time, see test.cmake), and rendering real converted songs, with their
+// link time, see test.cmake and heapcount.h), and rendering real converted songs, with their
 // ticks, starts, stops and accessor calls, must count none.
 #include <stdlib.h>
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "corpus.h"
+#include "heapcount.h"
 #include "engine.h"
 #include "trsengine.h"
 #include "loadinput.h"
@@ -19,38 +20,14 @@
 
 namespace {
 
-std::atomic<uint64_t> allocations{0};
-
-}  // namespace
-
-extern "C" {
-void *__real_malloc(size_t n);
-void *__real_calloc(size_t n, size_t m);
-void *__real_realloc(void *p, size_t n);
-void *__wrap_malloc(size_t n) {
-    allocations++;
-    return __real_malloc(n);
-}
-void *__wrap_calloc(size_t n, size_t m) {
-    allocations++;
-    return __real_calloc(n, m);
-}
-void *__wrap_realloc(void *p, size_t n) {
-    allocations++;
-    return __real_realloc(p, n);
-}
-}
-
-namespace {
-
 void *counted(size_t n) {
-    allocations++;
+    trstest::heapcalls++;
     if (void *p = __real_malloc(n == 0 ? 1 : n)) return p;
     throw std::bad_alloc();
 }
 
 void *countedaligned(size_t n, std::align_val_t a) {
-    allocations++;
+    trstest::heapcalls++;
     void *p = nullptr;
     size_t al = static_cast<size_t>(a) < sizeof(void *) ? sizeof(void *) : static_cast<size_t>(a);
     if (posix_memalign(&p, al, n == 0 ? 1 : n) != 0) throw std::bad_alloc();
@@ -75,13 +52,13 @@ void operator delete[](void *p, size_t, std::align_val_t) noexcept { free(p); }
 namespace {
 
 TEST(NoAlloc, TheCountersSeeAllocations) {
-    uint64_t before = allocations;
+    uint64_t before = trstest::heapcalls;
     // Through volatile pointers, so that the compiler cannot drop the pairs.
     int *volatile n = new int(1);
     delete n;
     void *volatile m = malloc(16);
     free(m);
-    EXPECT_EQ(allocations - before, 2u);
+    EXPECT_EQ(trstest::heapcalls - before, 2u);
 }
 
 TEST(NoAlloc, PlayingRealSongsAllocatesNothing) {
@@ -96,7 +73,7 @@ TEST(NoAlloc, PlayingRealSongsAllocatesNothing) {
         loadedinput in = loadinput(trstest::readfile(path), convoptions{});
         ASSERT_EQ(in.error, "") << path;
         st = playstate{};
-        uint64_t before = allocations;
+        uint64_t before = trstest::heapcalls;
         ASSERT_TRUE(loadmodule(&st, in.image.data()));
         startplay(0);
         uint32_t slice = 1;
@@ -109,7 +86,7 @@ TEST(NoAlloc, PlayingRealSongsAllocatesNothing) {
         setmastervol(100);
         startplay(1);
         render(5000, mix.data());
-        EXPECT_EQ(allocations - before, 0u) << path;
+        EXPECT_EQ(trstest::heapcalls - before, 0u) << path;
         played++;
     }
     TRS_NEED_CORPUS(played != 0);
@@ -126,7 +103,7 @@ TEST(NoAlloc, ThePlayerCallsAllocateNothing) {
     trs_status st;
     trs_channel ch;
     trs_length len;
-    uint64_t before = allocations;
+    uint64_t before = trstest::heapcalls;
     ASSERT_EQ(trs_load(&p, in.image.data(), in.image.size()), TRS_OK);
     ASSERT_EQ(trs_duration(&p, 0, &scratch, &len), TRS_OK);
     trs_set_repeat(&p, 1);
@@ -153,7 +130,7 @@ TEST(NoAlloc, ThePlayerCallsAllocateNothing) {
     trs_stop(&p);
     trs_start(&p, 1);
     trs_render(&p, 5000, mix.data());
-    EXPECT_EQ(allocations - before, 0u);
+    EXPECT_EQ(trstest::heapcalls - before, 0u);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 # Tools tests: the renderer's pieces, the engine installed as a library, and
 # the no-allocation test, whose malloc counters are linked in by wrapping.
-add_library(mallocwrap INTERFACE)
-target_link_options(mallocwrap INTERFACE "LINKER:--wrap=malloc,--wrap=calloc,--wrap=realloc")
 set(TRS_TEST_LIBS trsrendercore mallocwrap)
 
 add_test(NAME library_install COMMAND ${CMAKE_COMMAND}
