@@ -246,7 +246,8 @@ static int convert(int argc, char **argv, runoptions &o) {
     bool folders = false;
     for (const std::string &name : names) {
         if (isfolder(name)) {
-            if (!outdir.empty() && !endsinsep(outdir)) return fail("cannot write " + outdir + ": a folder of sources needs a folder to write into");
+            if (!outdir.empty() && !endsinsep(outdir))
+                return fail("cannot write " + outdir + ": a folder of sources needs a folder to write into");
             folders = true;
             size_t before = jobs.size();
             addfolder(name, outdir, jobs);
@@ -271,14 +272,13 @@ static int convert(int argc, char **argv, runoptions &o) {
         failed += r == outcome::failed;
         skipped += r == outcome::skipped;
     }
+    const std::string passed =
+        std::to_string(skipped) + " other file" + (skipped == 1 ? "" : "s") + " passed by";
+    if (written == 0 && failed == 0 && !jobs.empty()) return fail("no modules to convert (" + passed + ")");
     // A run over folders or several sources ends with its count.
-    if ((o.batch || folders || jobs.size() > 1) && !o.quiet) {
-        std::string line = std::to_string(written) + " written, " + std::to_string(failed) + " failed";
-        if (skipped != 0) line += ", " + std::to_string(skipped) + " other file" + (skipped == 1 ? "" : "s") + " passed by";
-        if (written + failed != 0) say(stdout, line);
-    }
-    if (written == 0 && failed == 0 && !jobs.empty())
-        return fail("no modules to convert (" + std::to_string(skipped) + " other file" + (skipped == 1 ? "" : "s") + " passed by)");
+    if ((o.batch || folders || jobs.size() > 1) && !o.quiet)
+        say(stdout, std::to_string(written) + " written, " + std::to_string(failed) + " failed" +
+                        (skipped != 0 ? ", " + passed : ""));
     return failed != 0 || written == 0 ? 1 : 0;
 }
 

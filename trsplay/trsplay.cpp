@@ -175,8 +175,8 @@ int main(int argc, char **argv) {
         if (!refused[i]) {
             in = loadinputfile(path, o.conv);
             for (const std::string &w : in.warnings)
-                fprintf(stderr, "trsplay: %s: %s%s\n", shown.c_str(), w.compare(0, 9, "warning: ") == 0 ? "" : "warning: ",
-                        w.c_str());
+                fprintf(stderr, "trsplay: %s: %s%s\n", shown.c_str(),
+                        w.compare(0, 9, "warning: ") == 0 ? "" : "warning: ", w.c_str());
         }
         trsheader hdr{};
         if (!refused[i] && in.error.empty()) {

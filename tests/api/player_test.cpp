@@ -110,6 +110,27 @@ TEST(Player, SlicesAndPausesGiveTheUninterruptedFrames) {
     EXPECT_TRUE(clipped);
 }
 
+// The status tells where the song starts as soon as it is started, before
+// any frame: past the order count that is the restart order.
+TEST(Player, StatusRightAfterStart) {
+    const uint32_t rows[] = {8, 16, 4};
+    for (uint32_t order : {0u, 2u, 3u, 999u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(order);
+        hosted h(tune());
+        hosted ref(tune());
+        ASSERT_EQ(trs_start(h.get(), order), TRS_OK);
+        trs_status s = h.status();
+        uint32_t want = order < 3 ? order : 1;
+        EXPECT_EQ(s.order, want);
+        EXPECT_EQ(s.row, 0u);
+        EXPECT_EQ(s.pattern, want);
+        EXPECT_EQ(s.rows, rows[want]);
+        // And it plays as a start at that order does.
+        trs_start(ref.get(), want);
+        EXPECT_EQ(renderwhole(h.get(), 20 * ROWFRAMES), renderwhole(ref.get(), 20 * ROWFRAMES));
+    }
+}
+
 TEST(Player, SeekLandsOnTheOrderAndRow) {
     struct seekcase {
         uint32_t order, row;

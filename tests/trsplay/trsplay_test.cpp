@@ -98,7 +98,8 @@ TEST(TrsplayDisplay, ShowsTheStateAndFitsTheTerminal) {
             SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
             lines = statuslines(s, p, width, height);
             EXPECT_EQ(lines.size(), static_cast<size_t>(height < 4 ? height : 4));
-            for (const std::string &l : lines) EXPECT_LT(textcolumns(l), static_cast<size_t>(width > 1 ? width : 2)) << l;
+            for (const std::string &l : lines)
+                EXPECT_LT(textcolumns(l), static_cast<size_t>(width > 1 ? width : 2)) << l;
             if (width >= 10 && height >= 3) {
                 EXPECT_NE(lines.back().find("q quit"), std::string::npos) << lines.back();
             }
@@ -107,7 +108,8 @@ TEST(TrsplayDisplay, ShowsTheStateAndFitsTheTerminal) {
             }
         }
     lines = statuslines(s, p, 80, 24);
-    EXPECT_EQ(lines[0], "[2/3] \"the day they landed\"  faithful  ...songs/\xe6\x97\xa5\xe6\x9c\xac\xe3\x81\xae\xe6\xad\x8c-the-day-they-landed.xm");
+    EXPECT_EQ(lines[0], "[2/3] \"the day they landed\"  faithful  "
+                        "...songs/\xe6\x97\xa5\xe6\x9c\xac\xe3\x81\xae\xe6\xad\x8c-the-day-they-landed.xm");
     EXPECT_EQ(lines[3], "space pause  left/right order  n/p file  +/- volume  1-9,0 mute  l loop  q quit");
     EXPECT_EQ(statuslines(s, p, 10, 3), (std::vector<std::string>{"[2/3] \"th", "PAUSED", "q quit"}));
     EXPECT_EQ(statuslines(s, p, 40, 1), (std::vector<std::string>{"PAUSED  loop  1:15 / 2:53  vol 127"}));
