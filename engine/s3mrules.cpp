@@ -157,7 +157,7 @@ void s3mrow(playstate *st, chanstate *ch, rowcell *c) {
 void s3mvolstage(playstate *st, chanstate *ch) {
     // 0..64 to the mixer's 128 = full, through the host's and the song's volumes.
     uint32_t a = (uint32_t{ch->curvol} * st->mastervol >> MASTERVOL_FRACBITS) & 0xFF;
-    ch->curvol = static_cast<uint8_t>(a * st->globalvol >> (GLOBALVOL_FRACBITS - 1));
+    ch->outvol = static_cast<uint8_t>(a * st->globalvol >> (GLOBALVOL_FRACBITS - 1));
 }
 
 void s3mstepstage(playstate *st, chanstate *ch) {
@@ -225,8 +225,7 @@ void updates3m(playstate *st, chanstate *ch) {
 }
 
 void loads3m(playstate *st) {
-    st->faithful = 1;  // the mixer's panning centred on 128
-    st->powerpan = 0;
+    st->powerpan = 0;  // linear panning, centred on 128 (panfull)
 }
 
 }  // extern "C"
