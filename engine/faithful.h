@@ -62,6 +62,7 @@ void updatefaithful(playstate *st, chanstate *ch);
 void tickstartfaithful(playstate *st);
 void loadfaithful(playstate *st);
 uint32_t wholeticklength(const playstate *st);
+void leaveorderfaithful(playstate *st);
 
 // Handlers of this rule set (fx_faithful.cpp), beside the classic ones it keeps.
 void holdparam0f(playstate *st, chanstate *ch, const rowcell *c);  // 1xx 2xx 4xy 5xy 6xy 7xy Axy

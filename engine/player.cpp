@@ -157,18 +157,12 @@ void trs_get_status(const trs_player *p, trs_status *out) {
     if (p == nullptr) return;
     const playstate *st = state(p);
     // A song started past its last order holds that index until its first
-    // tick moves it to the restart order: the status names the order that
-    // plays, and before the first frame that order's row count.
+    // tick moves it to the restart order: the status names the order that plays.
     uint32_t order = st->order < st->hdr.ordnum ? st->order : st->hdr.restart;
     out->order = order;
     out->row = st->row;
     out->pattern = patternof(st, order);
     out->rows = st->patrows;
-    if (st->playing != 0 && st->frame == 0 && loaded(st)) {
-        uint32_t rows;
-        memcpy(&rows, st->pataddr[out->pattern], sizeof rows);
-        out->rows = rows;
-    }
     out->orders = st->hdr.ordnum;
     out->channels = st->hdr.channels;
     out->speed = st->speed;

@@ -11,8 +11,11 @@ namespace {
 // the tick, since the row that ends a loop clears its counter on the very tick
 // that reads it.
 uint8_t loopcounting(const playstate *st) {
+    // A count left running when play moved to another order (the rule set
+    // keeps it) repeats nothing until play comes back to that order.
     uint8_t any = 0;
-    for (uint32_t i = 0; i < st->hdr.channels; i++) any |= st->chans[i].loopcount;
+    for (uint32_t i = 0; i < st->hdr.channels; i++)
+        if (st->chans[i].looporder == st->order) any |= st->chans[i].loopcount;
     return any != 0;
 }
 

@@ -57,6 +57,10 @@ struct ruleset {
     void (*load)(playstate *st);
     // The mixer's panning: left gain panfull - pan, right gain pan (pan 0..255).
     uint16_t panfull;
+    // What the song forgets when play moves to another order, before it
+    // moves: the pattern loops' counts and start rows, the loop's start row
+    // for the next pattern.
+    void (*leaveorder)(playstate *st);
     // The length of a tick at the state's tempo, in 1/256 frames (TICK_FRACBITS).
     uint32_t (*ticklength)(const playstate *st);
 };

@@ -14,14 +14,8 @@ const uint8_t *skipcell(const uint8_t *p) {
 }
 
 // Moves to the pending order (or to restart past the song) and to its start row.
-void changeorder(playstate *st, uint32_t nch) {
-    if (st->order != st->nextorder) {
-        for (uint32_t i = 0; i < nch; i++) {
-            st->chans[i].loopcount = 0;
-            st->chans[i].looprow = 0;
-        }
-        st->breakrow = 0;
-    }
+void changeorder(playstate *st) {
+    if (st->order != st->nextorder) st->rules->leaveorder(st);
     st->order = st->nextorder >= st->hdr.ordnum ? st->hdr.restart : st->nextorder;
     st->row = st->nextrow;
     st->nextorder = TRS_NONE32;
@@ -107,7 +101,7 @@ extern "C" void playtick(playstate *st) {
                 // 0 unless a pattern loop left its start row behind
                 st->nextrow = st->breakrow;
             }
-            if (st->nextorder != TRS_NONE32) changeorder(st, nch);
+            if (st->nextorder != TRS_NONE32) changeorder(st);
             decoderow(st, nch);
         }
     }

@@ -17,6 +17,15 @@ void tickstartclassic(playstate *st) {
 // The module's header as it is.
 void loadclassic(playstate *) {}
 
+// A new order starts its pattern loops afresh.
+void leaveorderclassic(playstate *st) {
+    for (uint32_t i = 0; i < st->hdr.channels; i++) {
+        st->chans[i].loopcount = 0;
+        st->chans[i].looprow = 0;
+    }
+    st->breakrow = 0;
+}
+
 // The exact tick, 2.5 / tempo seconds, to 1/256 frame: the rest carries.
 uint32_t exactticklength(const playstate *st) { return TICK_NUMERATOR / (st->tempo * 50u); }
 

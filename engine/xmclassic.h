@@ -11,6 +11,7 @@ void rowclassic(playstate *st, chanstate *ch, rowcell *c);
 void tickstartclassic(playstate *st);
 void loadclassic(playstate *st);
 uint32_t exactticklength(const playstate *st);
+void leaveorderclassic(playstate *st);
 }
 
 constexpr ruleset xmclassic() {
@@ -162,6 +163,7 @@ constexpr ruleset xmclassic() {
     r.load = loadclassic;
     r.panfull = 255;
     r.ticklength = exactticklength;
+    r.leaveorder = leaveorderclassic;
     return r;
 }
 

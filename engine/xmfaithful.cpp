@@ -39,6 +39,11 @@ void loadfaithful(playstate *st) {
 // 44100 * 5 / 2 / tempo, rounded down (903 frames at 122, not 903.69).
 uint32_t wholeticklength(const playstate *st) { return (44100u * 5u / 2u / st->tempo) << TICK_FRACBITS; }
 
+// The tracker keeps every channel's loop count and start row across orders
+// (a jump out of a loop and back finds it where it was); only the start row a
+// loop left for the next pattern is used up by the move.
+void leaveorderfaithful(playstate *st) { st->breakrow = 0; }
+
 }  // extern "C"
 
 namespace {
@@ -88,6 +93,7 @@ constexpr ruleset faithfulrules() {
     // Pans p and 256 - p mirror, as in the tracker.
     r.panfull = 256;
     r.ticklength = wholeticklength;
+    r.leaveorder = leaveorderfaithful;
     return r;
 }
 

@@ -113,7 +113,6 @@ TEST(Player, SlicesAndPausesGiveTheUninterruptedFrames) {
 // The status tells where the song starts as soon as it is started, before
 // any frame: past the order count that is the restart order.
 TEST(Player, StatusRightAfterStart) {
-    const uint32_t rows[] = {8, 16, 4};
     for (uint32_t order : {0u, 2u, 3u, 999u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(order);
         hosted h(tune());
@@ -124,7 +123,6 @@ TEST(Player, StatusRightAfterStart) {
         EXPECT_EQ(s.order, want);
         EXPECT_EQ(s.row, 0u);
         EXPECT_EQ(s.pattern, want);
-        EXPECT_EQ(s.rows, rows[want]);
         // And it plays as a start at that order does.
         trs_start(ref.get(), want);
         EXPECT_EQ(renderwhole(h.get(), 20 * ROWFRAMES), renderwhole(ref.get(), 20 * ROWFRAMES));

@@ -410,19 +410,27 @@ try {
   try {
     const p2 = await strict.newPage();
     await p2.setViewport({ width: 390, height: 700 });
-    // Dropped by the page's own script as it loads: no evaluation from here comes first,
-    // since those count as the listener's gesture.
+    // Dropped by the page's own script as it loads, and its states reported on the console:
+    // nothing may be evaluated from here first, since evaluations count as the listener's gesture.
     await p2.evaluateOnNewDocument((n) => {
       addEventListener('load', async () => {
+        new MutationObserver(() => console.log(`STATE ${document.body.dataset.state}`))
+          .observe(document.body, { attributes: true, attributeFilter: ['data-state'] });
         const dt = new DataTransfer();
         dt.items.add(new File([await (await fetch(n)).arrayBuffer()], 'theday.xm'));
         document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: dt, bubbles: true, cancelable: true }));
       });
     }, songs[0].file);
+    const settled = new Promise((resolve) => {
+      const t = setTimeout(() => resolve('none'), 20000);
+      p2.on('console', (m) => {
+        const st = m.text().startsWith('STATE ') && m.text().slice(6);
+        if (st === 'held' || st === 'playing' || st === 'refused') { clearTimeout(t); resolve(st); }
+      });
+    });
     await p2.goto(url, { waitUntil: 'load' });
-    await sleep(3000);   // the song loaded and started meanwhile, the browser holding its sound
-    const held = await p2.waitForFunction(() => document.body.dataset.state === 'held' && !document.getElementById('held').hidden,
-      { timeout: 10000 }).then(() => true, () => false);
+    const first = await settled;
+    const held = first === 'held' && await p2.evaluate(() => !document.getElementById('held').hidden);
     await p2.screenshot({ path: path.join(site, 'held.png') });
     // The controls still answer while the sound is held (nothing waits on it).
     await p2.evaluate(() => document.getElementById('stop').click());
@@ -431,7 +439,7 @@ try {
     await p2.click('#play');
     const sounds = await p2.waitForFunction(() => document.body.dataset.state === 'playing' && Number(document.body.dataset.frames) > 22050
       && document.getElementById('held').hidden, { timeout: 10000 }).then(() => true, () => false);
-    check('a song dropped before any click says the sound is held, and Play starts it', held && answers && sounds, `held ${held}, answers ${answers}, sounds ${sounds} ` +
+    check('a song dropped before any click says the sound is held, and Play starts it', held && answers && sounds, `first ${first}, held ${held}, answers ${answers}, sounds ${sounds} ` +
       JSON.stringify(await p2.evaluate(() => ({ ...document.body.dataset, order: document.getElementById('order').textContent }))));
   } finally {
     await strict.close();
