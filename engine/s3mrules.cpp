@@ -233,7 +233,10 @@ void loads3m(playstate *st) {
 namespace {
 
 constexpr ruleset s3mset() {
-    ruleset r{};
+    // The classic record for what this one takes as it is (a change of order
+    // forgets the pattern loop and the break row, as the tracker does); every
+    // command table entry replaced.
+    ruleset r = xmclassic();
     for (int i = 0; i < FX_EFFECTS; i++) {
         r.tick0[i] = fxnone;
         r.pertick[i] = ticknone;
@@ -293,6 +296,7 @@ constexpr ruleset s3mset() {
     r.panfull = 256;
     // The tick's exact length, as the song lengths of both reference players show.
     r.ticklength = exactticklength;
+    r.leaveorder = leaveorderclassic;
     return r;
 }
 
