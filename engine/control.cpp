@@ -47,9 +47,14 @@ static void decodedelta(uint8_t *image, const trsheader *h) {
 }
 
 // The rules the image's tracker field asks for: a tracker's rule set is one
-// case here. Until it has its own, a MOD image plays by XM's.
+// case here. Until they have their own (or where a build leaves theirs out),
+// MOD and S3M images play by XM's.
 const ruleset *selectrules(const trsheader *h) {
     switch (h->flags & TRS_FLAG_TRACKERMASK) {
+#ifndef TRS_NO_MOD_RULES
+    case TRS_TRACKER_MOD:
+        return &protrackerrules;
+#endif
 #ifndef TRS_NO_S3M_RULES
     case TRS_TRACKER_S3M:
         return &s3mrules;
@@ -58,6 +63,13 @@ const ruleset *selectrules(const trsheader *h) {
         return (h->flags & TRS_FLAG_FAITHFUL) != 0 ? &xmfaithfulrules : &xmclassicrules;
     }
 }
+
+// A load clears the song's fields, from mastervol up to the channels: what
+// must outlast it (the render loop's rest, the host's mutes and flags) lies
+// before them, and the tables behind the channels are built again.
+static_assert(offsetof(playstate, flowonly) < offsetof(playstate, mastervol), "host fields outlast a load");
+static_assert(offsetof(playstate, rules) < offsetof(playstate, chans), "the rule set is cleared with the song");
+static_assert(offsetof(playstate, patptr) < offsetof(playstate, chans), "the song's fields end at the channels");
 
 bool loadimage(playstate *st, uint8_t *image) {
     // Global fields and the header view; channels are cleared by startplay.

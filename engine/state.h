@@ -1,7 +1,8 @@
 /* The engine's state block: one song's position, timing, header view,
- * 32 channel records, waveform tables and render-loop fields.
- * The host owns the memory (zero-fill it once before the first load);
- * the engine never allocates. Plain C so that C hosts can hold one. */
+ * 32 channel records, waveform tables and render-loop fields. Private to
+ * the engine: hosts own it as a player's memory (trsengine.h), zero-filled
+ * once before the first load; the engine never allocates. Plain C, as the
+ * engine's parts are C-callable. */
 #ifndef TRS_ENGINE_STATE_H
 #define TRS_ENGINE_STATE_H
 
