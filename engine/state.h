@@ -174,6 +174,7 @@ typedef struct playstate {
 
     /* global fields reached seldom, zeroed by loadmodule like those above */
     const uint8_t *patptr;       /* next row's first byte in the current pattern */
+    uint32_t inittempo;          /* BPM at the start: the header's, or its extension record's (1..1000); load */
 
     chanstate chans[TRS_MAXCHANNELS];           /* zeroed by startplay */
 
