@@ -55,6 +55,10 @@ const ruleset *selectrules(const trsheader *h) {
     case TRS_TRACKER_MOD:
         return &protrackerrules;
 #endif
+#ifndef TRS_NO_S3M_RULES
+    case TRS_TRACKER_S3M:
+        return &s3mrules;
+#endif
     default:  // TRS_TRACKER_XM: the flag picks the tracker's rules or the classic ones
         return (h->flags & TRS_FLAG_FAITHFUL) != 0 ? &xmfaithfulrules : &xmclassicrules;
     }

@@ -18,6 +18,7 @@ mapfile -t objs <"$build/engine/trsengine_objects.txt"  # the objects the whole 
 groups=(
   "the trs_* calls|player.cpp|yes"
   "the ProTracker rule set|protracker.cpp fx_protracker.cpp|no"
+  "the Scream Tracker 3 rule set|s3m*.cpp|no"
 )
 rest="the engine with the XM rule sets"
 
