@@ -76,6 +76,11 @@ void trs_set_volume(trs_player *p, uint8_t vol);   /* 0..127, 64 = the song's ow
  * setting outlasts trs_load and trs_start, and takes effect from the next
  * frame. Modules whose tracker does not ramp play the same either way. */
 void trs_set_ramping(trs_player *p, int on);
+/* The stereo separation of MOD modules, as MOD players offer it: 100 (the
+ * default after trs_load) keeps the Amiga's channels hard left and right, 0
+ * plays them all in the centre. TRS_EINVAL above 100. Other modules keep their
+ * own panning. */
+int trs_set_separation(trs_player *p, uint32_t percent);
 
 /* How often the song repeats: -1 forever (the default), 0 play once, n: n more
  * times. The end of a pass is the first row read that would repeat an
@@ -88,6 +93,12 @@ void trs_set_repeat(trs_player *p, int32_t count);
 uint32_t trs_render(trs_player *p, uint32_t frames, int32_t *dest);
 /* The same frames, each sample held within -TRS_CLIP16..TRS_CLIP16. */
 uint32_t trs_render16(trs_player *p, uint32_t frames, int16_t *dest);
+#if !defined(TRS_SMALL_ENGINE) || !TRS_SMALL_ENGINE
+/* The mixing loops this processor runs: "avx2" or "sse2" (or "scalar" where
+ * the build has no vector loops). The small engine has only its scalar loops
+ * and leaves this call out. */
+const char *trs_mixer_path(void);
+#endif
 
 typedef struct trs_status {
     uint32_t order;               /* order being played */
