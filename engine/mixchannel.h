@@ -50,11 +50,22 @@ inline void channelgains(const playstate *st, const chanstate *c, int32_t g[2]) 
     }
     g[0] = static_cast<int32_t>(lp);
     g[1] = static_cast<int32_t>(rp);
-    if ((c->smpflags & TRS_SMP_16BIT) == 0) {
-        g[0] *= 256;  // 8-bit points are scaled up to the 16-bit range here
-        g[1] *= 256;
+}
+
+// 8-bit points are scaled up to the 16-bit range by their gains.
+template <typename V>
+inline int32_t widthscale(const V *v) { return (v->smpflags & TRS_SMP_16BIT) != 0 ? 1 : 256; }
+
+inline void takejump(chanstate *c) {
+    if (c->jumppos != -1) {
+        // Direction and boundaries stay: a request inside a backwards ping-pong
+        // pass is mirrored at the loop start by the boundary rule below.
+        c->pos = c->jumppos;
+        c->frac = 0;
+        c->jumppos = -1;
     }
 }
+inline void takejump(voicecopy *) {}
 
 // Adds one voice (a channel, or a copy of one fading out) to n frames at
 // dest, with gains lg and rg. The reference form (LOOPS false) mixes run by
@@ -63,13 +74,7 @@ inline void channelgains(const playstate *st, const chanstate *c, int32_t g[2]) 
 // same positions and frames without a run, a count and a division per pass.
 template <bool LOOPS, typename V, typename RUN>
 void mixvoice(RUN run, V *c, int32_t lg, int32_t rg, uint32_t n, int32_t *dest) {
-    if (c->jumppos != -1) {
-        // Direction and boundaries stay: a request inside a backwards ping-pong
-        // pass is mirrored at the loop start by the boundary rule below.
-        c->pos = c->jumppos;
-        c->frac = 0;
-        c->jumppos = -1;
-    }
+    takejump(c);
     bool is16 = (c->smpflags & TRS_SMP_16BIT) != 0;
     // Silent (volume 0, or muted): the position still advances exactly.
     bool silent = lg == 0 && rg == 0;
@@ -145,7 +150,8 @@ template <bool LOOPS, typename RUN>
 void mixchannel(RUN run, const playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
     int32_t g[2];
     channelgains(st, c, g);
-    mixvoice<LOOPS>(run, c, g[0], g[1], n, dest);
+    int32_t w = widthscale(c);
+    mixvoice<LOOPS>(run, c, g[0] * w, g[1] * w, n, dest);
 }
 
 // ---- The volume ramp: a stage before the runs, the same for every mixer
@@ -156,23 +162,25 @@ void mixchannel(RUN run, const playstate *st, chanstate *c, uint32_t n, int32_t 
 
 struct ramp {
     int32_t from[2];
-    int64_t step[2];
+    int32_t step[2];
+    int32_t scale;  // the voice's 8-bit factor
     uint32_t done;  // frames of the ramp mixed before this run
 };
 
-inline ramp rampof(const int32_t from[2], const int32_t to[2], uint32_t frames, uint32_t done) {
+inline ramp rampof(const uint16_t from[2], const uint16_t to[2], uint32_t frames, uint32_t done) {
     ramp r;
     for (int k = 0; k < 2; k++) {
         r.from[k] = from[k];
-        r.step[k] = (int64_t{to[k]} - from[k]) * 65536 / static_cast<int64_t>(frames);
+        r.step[k] = static_cast<int32_t>((int64_t{to[k]} - from[k]) * 65536 / frames);
     }
+    r.scale = 1;
     r.done = done;
     return r;
 }
 
-// The gains of the ramp's frame i.
+// The gain of the ramp's frame i: within from..to, so within 16 bits.
 inline int32_t rampgain(const ramp &r, int k, uint32_t i) {
-    return r.from[k] + static_cast<int32_t>((r.step[k] * (int64_t{i} + 1)) >> 16);
+    return r.from[k] + static_cast<int32_t>((int64_t{r.step[k]} * (int64_t{i} + 1)) >> 16);
 }
 
 template <typename W>
@@ -180,53 +188,51 @@ inline void rampref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int3
                     int64_t wrapat, int64_t wraplen) {
     int64_t q = *p;
     for (uint32_t k = 0; k < m; k++, d += 2, r->done++) {
-        mixframe<W>(pt, q, d, rampgain(*r, 0, r->done), rampgain(*r, 1, r->done));
+        mixframe<W>(pt, q, d, rampgain(*r, 0, r->done) * r->scale, rampgain(*r, 1, r->done) * r->scale);
         q += inc;
         if (q >= wrapat) q -= wraplen;
     }
     *p = q;
 }
 
-// Mixes m frames of a voice along a ramp (the ramp moves on by m).
+// Mixes m frames of a voice along a ramp.
 template <typename V>
-void mixramp(V *v, ramp *r, uint32_t m, int32_t *dest) {
-    auto run = [r](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t k, int32_t *d, int32_t,
-                   int32_t, int64_t wrapat, int64_t wraplen, int32_t) {
-        (is16 ? rampref<width16> : rampref<width8>)(pt, p, inc, k, d, r, wrapat, wraplen);
+void mixramp(V *v, ramp r, uint32_t m, int32_t *dest) {
+    r.scale = widthscale(v);
+    ramp *rp = &r;
+    auto run = [rp](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t k, int32_t *d, int32_t,
+                    int32_t, int64_t wrapat, int64_t wraplen, int32_t) {
+        (is16 ? rampref<width16> : rampref<width8>)(pt, p, inc, k, d, rp, wrapat, wraplen);
     };
     // Nothing heard along the whole ramp: the position moves on as a silent voice's.
-    bool heard = (r->from[0] | r->from[1]) != 0 || r->step[0] != 0 || r->step[1] != 0;
-    uint32_t before = r->done;
+    bool heard = (r.from[0] | r.from[1] | r.step[0] | r.step[1]) != 0;
     mixvoice<false>(run, v, heard, 0, m, dest);
-    r->done = before + m;  // also when the voice ran out on the way
 }
 
 // The gains the channel mixed its last frame with.
-inline void gainsnow(const chanstate *c, uint32_t frames, int32_t g[2]) {
+inline void gainsnow(const chanstate *c, uint32_t frames, uint16_t g[2]) {
     g[0] = c->rampto[0];
     g[1] = c->rampto[1];
     if (c->rampleft == 0) return;
     uint32_t done = frames - c->rampleft;
-    if (done == 0) {
-        g[0] = c->rampfrom[0];
-        g[1] = c->rampfrom[1];
-        return;
-    }
+    g[0] = c->rampfrom[0];
+    g[1] = c->rampfrom[1];
+    if (done == 0) return;
     ramp r = rampof(c->rampfrom, c->rampto, frames, 0);
-    g[0] = rampgain(r, 0, done - 1);
-    g[1] = rampgain(r, 1, done - 1);
+    g[0] = static_cast<uint16_t>(rampgain(r, 0, done - 1));
+    g[1] = static_cast<uint16_t>(rampgain(r, 1, done - 1));
 }
 
-inline void copyvoice(voicecopy *v, const chanstate *c) {
-    v->smpdata = c->smpdata;
-    v->loopend = c->loopend;
-    v->loopstart = c->loopstart;
-    v->jumppos = -1;
-    v->pos = c->pos;
-    v->step = c->step;
-    v->frac = c->frac;
-    v->smpflags = c->smpflags;
-    v->active = c->active;
+// The channel's voice as this chunk leaves it.
+inline void keepvoice(chanstate *c) {
+    c->lastdata = c->smpdata;
+    c->lastpos = c->pos;
+    c->lastfrac = c->frac;
+    c->lastloopend = c->loopend;
+    c->lastloopstart = c->loopstart;
+    c->laststep = c->step;
+    c->lastflags = c->smpflags;
+    c->lastactive = c->active;
 }
 
 // One channel with the ramp of R frames. What the tick changed is seen at
@@ -236,17 +242,30 @@ inline void copyvoice(voicecopy *v, const chanstate *c) {
 // fading in from 0.
 template <bool LOOPS, typename RUN>
 void mixchannelramped(RUN run, const playstate *st, chanstate *c, uint32_t R, uint32_t n, int32_t *dest) {
-    int32_t to[2] = {0, 0};
-    if (c->active != 0) channelgains(st, c, to);
-    int32_t now[2] = {0, 0};
-    if (c->last.active != 0) gainsnow(c, R, now);
-    bool restart = c->active != 0 && c->last.active != 0 && (c->jumppos != -1 || c->smpdata != c->last.smpdata);
-    bool stop = c->active == 0 && c->last.active != 0;
+    uint16_t to[2] = {0, 0};
+    if (c->active != 0) {
+        int32_t g[2];
+        channelgains(st, c, g);
+        to[0] = static_cast<uint16_t>(g[0]);
+        to[1] = static_cast<uint16_t>(g[1]);
+    }
+    uint16_t now[2] = {0, 0};
+    if (c->lastactive != 0) gainsnow(c, R, now);
+    bool restart = c->active != 0 && c->lastactive != 0 && (c->jumppos != -1 || c->smpdata != c->lastdata);
+    bool stop = c->active == 0 && c->lastactive != 0;
     if ((restart || stop) && (now[0] | now[1]) != 0) {
-        c->tail = c->last;
-        c->tail.from[0] = now[0];
-        c->tail.from[1] = now[1];
-        c->tail.left = static_cast<uint16_t>(R);
+        voicecopy *t = &c->tail;
+        t->smpdata = c->lastdata;
+        t->loopend = c->lastloopend;
+        t->loopstart = c->lastloopstart;
+        t->pos = c->lastpos;
+        t->frac = c->lastfrac;
+        t->step = c->laststep;
+        t->smpflags = c->lastflags;
+        t->active = 1;
+        t->from[0] = now[0];
+        t->from[1] = now[1];
+        t->left = static_cast<uint16_t>(R);
     }
     if (restart || stop) now[0] = now[1] = 0;
     if (restart || stop || to[0] != c->rampto[0] || to[1] != c->rampto[1]) {
@@ -259,27 +278,27 @@ void mixchannelramped(RUN run, const playstate *st, chanstate *c, uint32_t R, ui
 
     if (c->tail.left != 0) {
         uint32_t k = n < c->tail.left ? n : c->tail.left;
-        int32_t zero[2] = {0, 0};
-        ramp r = rampof(c->tail.from, zero, R, R - c->tail.left);
-        mixramp(&c->tail, &r, k, dest);
+        const uint16_t zero[2] = {0, 0};
+        mixramp(&c->tail, rampof(c->tail.from, zero, R, R - c->tail.left), k, dest);
         c->tail.left = c->tail.active != 0 ? static_cast<uint16_t>(c->tail.left - k) : 0;
     }
     if (c->active != 0) {
         uint32_t k = 0;
         if (c->rampleft != 0) {
             k = n < c->rampleft ? n : c->rampleft;
-            ramp r = rampof(c->rampfrom, c->rampto, R, R - c->rampleft);
-            mixramp(c, &r, k, dest);
+            mixramp(c, rampof(c->rampfrom, c->rampto, R, R - c->rampleft), k, dest);
             c->rampleft = static_cast<uint16_t>(c->rampleft - k);
         }
-        if (k < n && c->active != 0) mixvoice<LOOPS>(run, c, c->rampto[0], c->rampto[1], n - k, dest + 2 * size_t{k});
+        int32_t w = widthscale(c);
+        if (k < n && c->active != 0)
+            mixvoice<LOOPS>(run, c, c->rampto[0] * w, c->rampto[1] * w, n - k, dest + 2 * size_t{k});
     }
     if (c->active == 0) {
         // Ended or stopped: the next note fades in from 0.
         c->rampto[0] = c->rampto[1] = 0;
         c->rampleft = 0;
     }
-    copyvoice(&c->last, c);
+    keepvoice(c);
 }
 
 // The ramp's length for this chunk: the rule set's, unless the host asked
@@ -287,7 +306,7 @@ void mixchannelramped(RUN run, const playstate *st, chanstate *c, uint32_t R, ui
 inline uint32_t rampframes(const playstate *st) { return st->noramp != 0 ? 0 : st->rules->rampframes; }
 
 // Whether the ramped mix has anything of the channel to mix.
-inline bool rampsounds(const chanstate &c) { return (c.active | c.last.active) != 0 || c.tail.left != 0; }
+inline bool rampsounds(const chanstate &c) { return (c.active | c.lastactive) != 0 || c.tail.left != 0; }
 
 // Every channel into n frames at dest (cleared first, then added to).
 template <bool LOOPS, typename RUN>

@@ -18,7 +18,7 @@ namespace {
 // or with none yet) needs only silence written, without passes or planes.
 inline bool anyactive(const playstate *st) {
     uint8_t any = 0;
-    for (const chanstate &c : st->chans) any |= static_cast<uint8_t>(c.active | c.last.active | (c.tail.left != 0));
+    for (const chanstate &c : st->chans) any |= static_cast<uint8_t>(c.active | c.lastactive | (c.tail.left != 0));
     return any != 0;
 }
 
@@ -71,11 +71,14 @@ extern "C" void setramping(playstate *st, bool on) {
         c.tail.left = 0;
         c.rampleft = 0;
         c.rampto[0] = c.rampto[1] = 0;
-        if (c.active != 0 && st->rules != nullptr) channelgains(st, &c, c.rampto);
-        if (on)
-            copyvoice(&c.last, &c);
-        else
-            c.last.active = 0;
+        if (c.active != 0 && st->rules != nullptr) {
+            int32_t g[2];
+            channelgains(st, &c, g);
+            c.rampto[0] = static_cast<uint16_t>(g[0]);
+            c.rampto[1] = static_cast<uint16_t>(g[1]);
+        }
+        keepvoice(&c);
+        if (!on) c.lastactive = 0;
     }
 }
 

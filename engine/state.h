@@ -18,15 +18,15 @@ struct ruleset;
 
 #define TRS_NONE32 0xFFFFFFFFu   /* nextorder: no jump pending */
 
-/* What the mixer reads of a sounding sample, copied: the voice a channel
- * played in the chunk before (to fade it out when a note cuts it off), and
- * the one fading. The names are the channel's own, so one mixing loop takes both. */
+/* A voice fading out: what the mixer reads of a sample that sounded on a
+ * channel before a new note or a cut replaced it, with the channel's names,
+ * so that one mixing loop takes both. */
 typedef struct voicecopy {
     const uint8_t *smpdata;
-    int32_t loopend, loopstart, jumppos, pos;
+    int32_t loopend, loopstart, pos;
     uint32_t step, frac;
-    int32_t from[2];             /* fading: left and right gains it fades out from */
-    uint16_t left;               /* fading: frames of the fade still to mix, 0 = none */
+    uint16_t from[2];            /* left and right gains (before the 8-bit factor) it fades out from */
+    uint16_t left;               /* frames of the fade still to mix, 0 = none */
     uint8_t smpflags, active;
 } voicecopy;
 
@@ -141,11 +141,15 @@ typedef struct chanstate {
     uint8_t s3mticktaken;        /* the first channel's: extra ticks this pass of the row has played */
     /* the mixer's volume ramp (rule sets with rampframes): every change of the
      * gains moves over rampframes frames, a new note fades in from 0 and the
-     * voice it replaces (or a cut one) fades out beside it */
-    int32_t rampfrom[2];         /* left and right gains the running ramp starts from */
-    int32_t rampto[2];           /* the gains it moves to, and mixes at once it ends */
+     * voice it replaces (or a cut one) fades out beside it. Gains before the
+     * 8-bit factor 256, as the panning gives them (within 16 bits). */
+    const uint8_t *lastdata;     /* the sample the last chunk played, with its boundaries, place, step and flags */
+    int32_t lastloopend, lastloopstart, lastpos;
+    uint32_t lastfrac, laststep;
+    uint8_t lastflags, lastactive;
+    uint16_t rampfrom[2];        /* gains the running ramp starts from */
+    uint16_t rampto[2];          /* the gains it moves to, and mixes at once it ends */
     uint16_t rampleft;           /* frames of the ramp still to mix, 0 = none runs */
-    voicecopy last;              /* the voice as the last chunk left it */
     voicecopy tail;              /* the voice fading out */
 } chanstate;
 

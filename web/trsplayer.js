@@ -67,6 +67,7 @@ export class TrsPlayer extends EventTarget {
     this.info = null;
     this.last = null;
     this.volume = 64;
+    this.ramped = true;         // the faithful XM playback's volume ramp
     this.repeat = 0;            // play once; -1 loops
     this.muted = new Set();
     this.lastsync = 0;
@@ -155,7 +156,7 @@ export class TrsPlayer extends EventTarget {
       outputChannelCount: [2],
       processorOptions: {
         engine: this.engineBytes, image: this.image, order, repeat: this.repeat,
-        volume: this.volume, muted: [...this.muted],
+        volume: this.volume, ramped: this.ramped, muted: [...this.muted],
       },
     });
     node.port.onmessage = (ev) => this.message(ev.data);
@@ -200,6 +201,8 @@ export class TrsPlayer extends EventTarget {
     this.send({ type: 'seek', order, row });
   }
   setVolume(v) { this.volume = v; this.send({ type: 'volume', volume: v }); }
+  // On by default; off plays the exact unramped mix (volume steps at once).
+  setRamping(on) { this.ramped = !!on; this.send({ type: 'ramping', on: this.ramped }); }
   setLoop(on) { this.repeat = on ? -1 : 0; this.send({ type: 'repeat', count: this.repeat }); }
   mute(channel, on) {
     if (on) this.muted.add(channel); else this.muted.delete(channel);
@@ -219,12 +222,13 @@ export class TrsPlayer extends EventTarget {
   // The first `frames` frames of the loaded song as interleaved 16-bit
   // samples, clipped as the desktop players clip them, rendered at once on the
   // calling thread (for tests and exports).
-  renderOffline(frames, { order = 0, repeat = 0, volume = 64 } = {}) {
+  renderOffline(frames, { order = 0, repeat = 0, volume = 64, ramped = this.ramped } = {}) {
     if (!this.image) throw new TrsError('no song loaded');
     const e = new TrsEngine(this.engineModule);
     e.load(this.image);
     e.setRepeat(repeat);
     e.setVolume(volume);
+    e.setRamping(ramped);
     e.start(order);
     const out = new Int16Array(2 * frames);
     for (let at = 0; at < frames; ) {

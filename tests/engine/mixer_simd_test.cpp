@@ -260,9 +260,12 @@ TEST(MixerVector, RunsAtTheEndOfMappedMemory) {
 #endif
 
 // Samples of every loop kind and both widths; the ping-pong and forward loops
-// of some end on the sample's last point, so turns meet the guard point.
-module loopkinds() {
+// of some end on the sample's last point, so turns meet the guard point. The
+// faithful rule set ramps the gains: the random states then restart, stop and
+// change the channels between chunks, which ramps and fades them out.
+module loopkinds(bool faithful = false) {
     module m = trstest::simplemodule(32);
+    if (faithful) m.flags = static_cast<uint16_t>(m.flags | TRS_FLAG_FAITHFUL);
     std::mt19937 rng(7);
     auto points = [&](size_t n, bool is16) {
         std::vector<int32_t> v(n);
@@ -322,6 +325,10 @@ void expectsamemixer(const chanstate &a, const chanstate &b, int c) {
     EXPECT_EQ(a.loopstart, b.loopstart) << "channel " << c;
     EXPECT_EQ(a.smpflags, b.smpflags) << "channel " << c;
     EXPECT_EQ(a.jumppos, b.jumppos) << "channel " << c;
+    EXPECT_EQ(a.rampleft, b.rampleft) << "channel " << c;
+    EXPECT_EQ(a.tail.left, b.tail.left) << "channel " << c;
+    EXPECT_EQ(a.tail.pos, b.tail.pos) << "channel " << c;
+    EXPECT_EQ(a.tail.frac, b.tail.frac) << "channel " << c;
 }
 
 TEST(MixerVector, RandomChannelsMatchTheReference) {
@@ -330,9 +337,10 @@ TEST(MixerVector, RandomChannelsMatchTheReference) {
     // mixchunk itself: with AVX2 its window loops add into planes, folded in per
     // pass of up to MIX_SIDE frames; the chunks below reach past one pass.
     loops.push_back({"mixchunk", nullptr});
+    for (bool ramped : {false, true})
     for (const vectorloops &v : loops) {
-        SCOPED_TRACE(v.name);
-        songrun s(loopkinds());
+        SCOPED_TRACE(std::string(v.name) + (ramped ? ", ramped" : ""));
+        songrun s(loopkinds(ramped));
         std::mt19937 rng(4242);
         const uint16_t nsamples = 14;
         for (int trial = 0; trial < 300; trial++) {
@@ -365,9 +373,10 @@ TEST(MixerVector, SixteenBitChunksAreTheClippedReference) {
         const char *name;
         int16_t *(*mix)(playstate *, uint32_t, int16_t *);
     } loops[] = {{"mixchunk16", mixchunk16}, {"SSE2", mixchunk16sse2}};
+    for (bool ramped : {false, true})
     for (const auto &v : loops) {
-        SCOPED_TRACE(v.name);
-        songrun s(loopkinds());
+        SCOPED_TRACE(std::string(v.name) + (ramped ? ", ramped" : ""));
+        songrun s(loopkinds(ramped));
         std::mt19937 rng(1616);
         bool clipped = false;
         for (int trial = 0; trial < 150; trial++) {
