@@ -53,8 +53,7 @@ inline void channelgains(const playstate *st, const chanstate *c, int32_t g[2]) 
 }
 
 // 8-bit points are scaled up to the 16-bit range by their gains.
-template <typename V>
-inline int32_t widthscale(const V *v) { return (v->smpflags & TRS_SMP_16BIT) != 0 ? 1 : 256; }
+inline int32_t widthscale(const chanstate *v) { return (v->smpflags & TRS_SMP_16BIT) != 0 ? 1 : 256; }
 
 inline void takejump(chanstate *c) {
     if (c->jumppos != -1) {
@@ -65,7 +64,7 @@ inline void takejump(chanstate *c) {
         c->jumppos = -1;
     }
 }
-inline void takejump(voicecopy *) {}
+
 
 // Adds one voice (a channel, or a copy of one fading out) to n frames at
 // dest, with gains lg and rg. The reference form (LOOPS false) mixes run by
@@ -145,15 +144,6 @@ void mixvoice(RUN run, V *c, int32_t lg, int32_t rg, uint32_t n, int32_t *dest) 
     }
 }
 
-// Adds one channel to n frames at dest, its gains stepping at once.
-template <bool LOOPS, typename RUN>
-void mixchannel(RUN run, const playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
-    int32_t g[2];
-    channelgains(st, c, g);
-    int32_t w = widthscale(c);
-    mixvoice<LOOPS>(run, c, g[0] * w, g[1] * w, n, dest);
-}
-
 // ---- The volume ramp: a stage before the runs, the same for every mixer
 // path. A ramp's frame i (from 0) of R gets the gains from + floor(step *
 // (i + 1) / 2^16), step = (to - from) * 2^16 / R truncated, worked out from
@@ -196,8 +186,7 @@ inline void rampref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int3
 }
 
 // Mixes m frames of a voice along a ramp.
-template <typename V>
-void mixramp(V *v, ramp r, uint32_t m, int32_t *dest) {
+inline void mixramp(chanstate *v, ramp r, uint32_t m, int32_t *dest) {
     r.scale = widthscale(v);
     ramp *rp = &r;
     auto run = [rp](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t k, int32_t *d, int32_t,
@@ -210,29 +199,38 @@ void mixramp(V *v, ramp r, uint32_t m, int32_t *dest) {
 }
 
 // The gains the channel mixed its last frame with.
-inline void gainsnow(const chanstate *c, uint32_t frames, uint16_t g[2]) {
-    g[0] = c->rampto[0];
-    g[1] = c->rampto[1];
-    if (c->rampleft == 0) return;
-    uint32_t done = frames - c->rampleft;
-    g[0] = c->rampfrom[0];
-    g[1] = c->rampfrom[1];
+inline void gainsnow(const chanramp *r, uint32_t frames, uint16_t g[2]) {
+    g[0] = r->rampto[0];
+    g[1] = r->rampto[1];
+    if (r->rampleft == 0) return;
+    uint32_t done = frames - r->rampleft;
+    g[0] = r->rampfrom[0];
+    g[1] = r->rampfrom[1];
     if (done == 0) return;
-    ramp r = rampof(c->rampfrom, c->rampto, frames, 0);
-    g[0] = static_cast<uint16_t>(rampgain(r, 0, done - 1));
-    g[1] = static_cast<uint16_t>(rampgain(r, 1, done - 1));
+    ramp line = rampof(r->rampfrom, r->rampto, frames, 0);
+    g[0] = static_cast<uint16_t>(rampgain(line, 0, done - 1));
+    g[1] = static_cast<uint16_t>(rampgain(line, 1, done - 1));
 }
 
 // The channel's voice as this chunk leaves it.
-inline void keepvoice(chanstate *c) {
-    c->lastdata = c->smpdata;
-    c->lastpos = c->pos;
-    c->lastfrac = c->frac;
-    c->lastloopend = c->loopend;
-    c->lastloopstart = c->loopstart;
-    c->laststep = c->step;
-    c->lastflags = c->smpflags;
-    c->lastactive = c->active;
+inline void keepvoice(chanramp *r, const chanstate *c) {
+    r->lastdata = c->smpdata;
+    r->lastpos = c->pos;
+    r->lastfrac = c->frac;
+    r->lastloopend = c->loopend;
+    r->lastloopstart = c->loopstart;
+    r->laststep = c->step;
+    r->lastflags = c->smpflags;
+    r->lastactive = c->active;
+}
+
+// Adds one channel to n frames at dest, its gains stepping at once.
+template <bool LOOPS, typename RUN>
+void mixchannel(RUN run, const playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
+    int32_t g[2];
+    channelgains(st, c, g);
+    int32_t w = widthscale(c);
+    mixvoice<LOOPS>(run, c, g[0] * w, g[1] * w, n, dest);
 }
 
 // One channel with the ramp of R frames. What the tick changed is seen at
@@ -241,7 +239,8 @@ inline void keepvoice(chanstate *c) {
 // voice it replaces out over R frames from its last gains, beside the new one
 // fading in from 0.
 template <bool LOOPS, typename RUN>
-void mixchannelramped(RUN run, const playstate *st, chanstate *c, uint32_t R, uint32_t n, int32_t *dest) {
+void mixchannelramped(RUN run, const playstate *st, chanstate *c, chanramp *r, uint32_t R, uint32_t n,
+                      int32_t *dest) {
     uint16_t to[2] = {0, 0};
     if (c->active != 0) {
         int32_t g[2];
@@ -250,75 +249,100 @@ void mixchannelramped(RUN run, const playstate *st, chanstate *c, uint32_t R, ui
         to[1] = static_cast<uint16_t>(g[1]);
     }
     uint16_t now[2] = {0, 0};
-    if (c->lastactive != 0) gainsnow(c, R, now);
-    bool restart = c->active != 0 && c->lastactive != 0 && (c->jumppos != -1 || c->smpdata != c->lastdata);
-    bool stop = c->active == 0 && c->lastactive != 0;
+    if (r->lastactive != 0) gainsnow(r, R, now);
+    bool restart = c->active != 0 && r->lastactive != 0 && (c->jumppos != -1 || c->smpdata != r->lastdata);
+    bool stop = c->active == 0 && r->lastactive != 0;
     if ((restart || stop) && (now[0] | now[1]) != 0) {
-        voicecopy *t = &c->tail;
-        t->smpdata = c->lastdata;
-        t->loopend = c->lastloopend;
-        t->loopstart = c->lastloopstart;
-        t->pos = c->lastpos;
-        t->frac = c->lastfrac;
-        t->step = c->laststep;
-        t->smpflags = c->lastflags;
+        voicecopy *t = &r->tail;
+        t->smpdata = r->lastdata;
+        t->loopend = r->lastloopend;
+        t->loopstart = r->lastloopstart;
+        t->pos = r->lastpos;
+        t->frac = r->lastfrac;
+        t->step = r->laststep;
+        t->smpflags = r->lastflags;
         t->active = 1;
         t->from[0] = now[0];
         t->from[1] = now[1];
         t->left = static_cast<uint16_t>(R);
     }
     if (restart || stop) now[0] = now[1] = 0;
-    if (restart || stop || to[0] != c->rampto[0] || to[1] != c->rampto[1]) {
-        c->rampfrom[0] = now[0];
-        c->rampfrom[1] = now[1];
-        c->rampto[0] = to[0];
-        c->rampto[1] = to[1];
-        c->rampleft = now[0] == to[0] && now[1] == to[1] ? 0 : static_cast<uint16_t>(R);
+    if (restart || stop || to[0] != r->rampto[0] || to[1] != r->rampto[1]) {
+        r->rampfrom[0] = now[0];
+        r->rampfrom[1] = now[1];
+        r->rampto[0] = to[0];
+        r->rampto[1] = to[1];
+        r->rampleft = now[0] == to[0] && now[1] == to[1] ? 0 : static_cast<uint16_t>(R);
     }
 
-    if (c->tail.left != 0) {
-        uint32_t k = n < c->tail.left ? n : c->tail.left;
+    if (r->tail.left != 0) {
+        uint32_t k = n < r->tail.left ? n : r->tail.left;
         const uint16_t zero[2] = {0, 0};
-        mixramp(&c->tail, rampof(c->tail.from, zero, R, R - c->tail.left), k, dest);
-        c->tail.left = c->tail.active != 0 ? static_cast<uint16_t>(c->tail.left - k) : 0;
+        // Mixed as a channel of its own (one mixing loop for both).
+        voicecopy *t = &r->tail;
+        chanstate v;
+        v.smpdata = t->smpdata;
+        v.loopend = t->loopend;
+        v.loopstart = t->loopstart;
+        v.jumppos = -1;
+        v.pos = t->pos;
+        v.frac = t->frac;
+        v.step = t->step;
+        v.smpflags = t->smpflags;
+        v.active = 1;
+        mixramp(&v, rampof(t->from, zero, R, R - t->left), k, dest);
+        t->loopend = v.loopend;
+        t->loopstart = v.loopstart;
+        t->pos = v.pos;
+        t->frac = v.frac;
+        t->smpflags = v.smpflags;
+        t->left = v.active != 0 ? static_cast<uint16_t>(t->left - k) : 0;
     }
     if (c->active != 0) {
         uint32_t k = 0;
-        if (c->rampleft != 0) {
-            k = n < c->rampleft ? n : c->rampleft;
-            mixramp(c, rampof(c->rampfrom, c->rampto, R, R - c->rampleft), k, dest);
-            c->rampleft = static_cast<uint16_t>(c->rampleft - k);
+        if (r->rampleft != 0) {
+            k = n < r->rampleft ? n : r->rampleft;
+            mixramp(c, rampof(r->rampfrom, r->rampto, R, R - r->rampleft), k, dest);
+            r->rampleft = static_cast<uint16_t>(r->rampleft - k);
         }
         int32_t w = widthscale(c);
         if (k < n && c->active != 0)
-            mixvoice<LOOPS>(run, c, c->rampto[0] * w, c->rampto[1] * w, n - k, dest + 2 * size_t{k});
+            mixvoice<LOOPS>(run, c, r->rampto[0] * w, r->rampto[1] * w, n - k, dest + 2 * size_t{k});
     }
     if (c->active == 0) {
         // Ended or stopped: the next note fades in from 0.
-        c->rampto[0] = c->rampto[1] = 0;
-        c->rampleft = 0;
+        r->rampto[0] = r->rampto[1] = 0;
+        r->rampleft = 0;
     }
-    keepvoice(c);
+    keepvoice(r, c);
 }
 
 // The ramp's length for this chunk: the rule set's, unless the host asked
 // for the unramped mix.
 inline uint32_t rampframes(const playstate *st) { return st->noramp != 0 ? 0 : st->rules->rampframes; }
+// An engine built without the ramp (TRS_NO_RAMP, as the small engine's
+// footprint is measured) plays every module unramped.
+#if !defined(TRS_NO_RAMP)
+#define TRS_NO_RAMP 0
+#endif
 
 // Whether the ramped mix has anything of the channel to mix.
-inline bool rampsounds(const chanstate &c) { return (c.active | c.lastactive) != 0 || c.tail.left != 0; }
+inline bool rampsounds(const chanstate &c, const chanramp &r) { return (c.active | r.lastactive) != 0 || r.tail.left != 0; }
 
 // Every channel into n frames at dest (cleared first, then added to).
 template <bool LOOPS, typename RUN>
 void mixchannels(RUN run, playstate *st, uint32_t n, int32_t *dest) {
-    uint32_t R = rampframes(st);
+    uint32_t R = TRS_NO_RAMP ? 0 : rampframes(st);
     if (R == 0) {
         for (chanstate &c : st->chans)
             if (c.active != 0) mixchannel<LOOPS>(run, st, &c, n, dest);
         return;
     }
-    for (chanstate &c : st->chans)
-        if (rampsounds(c)) mixchannelramped<LOOPS>(run, st, &c, R, n, dest);
+#if !TRS_NO_RAMP
+    for (uint32_t i = 0; i < TRS_MAXCHANNELS; i++)
+        if (rampsounds(st->chans[i], st->ramps[i]))
+            mixchannelramped<LOOPS>(run, st, &st->chans[i], &st->ramps[i], R, n, dest);
+#endif
 }
 
 template <bool LOOPS>

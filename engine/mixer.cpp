@@ -18,7 +18,8 @@ namespace {
 // or with none yet) needs only silence written, without passes or planes.
 inline bool anyactive(const playstate *st) {
     uint8_t any = 0;
-    for (const chanstate &c : st->chans) any |= static_cast<uint8_t>(c.active | c.lastactive | (c.tail.left != 0));
+    for (uint32_t i = 0; i < TRS_MAXCHANNELS; i++)
+        any |= static_cast<uint8_t>(st->chans[i].active | st->ramps[i].lastactive | (st->ramps[i].tail.left != 0));
     return any != 0;
 }
 
@@ -67,18 +68,21 @@ OUT *mixallavx2(playstate *st, uint32_t n, OUT *dest) {
 
 extern "C" void setramping(playstate *st, bool on) {
     st->noramp = on ? 0 : 1;
-    for (chanstate &c : st->chans) {
-        c.tail.left = 0;
-        c.rampleft = 0;
-        c.rampto[0] = c.rampto[1] = 0;
+    if (TRS_NO_RAMP) return;
+    for (uint32_t i = 0; i < TRS_MAXCHANNELS; i++) {
+        chanstate &c = st->chans[i];
+        chanramp &r = st->ramps[i];
+        r.tail.left = 0;
+        r.rampleft = 0;
+        r.rampto[0] = r.rampto[1] = 0;
         if (c.active != 0 && st->rules != nullptr) {
             int32_t g[2];
             channelgains(st, &c, g);
-            c.rampto[0] = static_cast<uint16_t>(g[0]);
-            c.rampto[1] = static_cast<uint16_t>(g[1]);
+            r.rampto[0] = static_cast<uint16_t>(g[0]);
+            r.rampto[1] = static_cast<uint16_t>(g[1]);
         }
-        keepvoice(&c);
-        if (!on) c.lastactive = 0;
+        keepvoice(&r, &c);
+        if (!on) r.lastactive = 0;
     }
 }
 

@@ -139,10 +139,13 @@ typedef struct chanstate {
     uint8_t s3mdelayvol;         /* volume byte, 0 none */
     uint8_t s3mtickdelay;        /* the first channel's: S6x's extra ticks for the row, 0 none */
     uint8_t s3mticktaken;        /* the first channel's: extra ticks this pass of the row has played */
-    /* the mixer's volume ramp (rule sets with rampframes): every change of the
-     * gains moves over rampframes frames, a new note fades in from 0 and the
-     * voice it replaces (or a cut one) fades out beside it. Gains before the
-     * 8-bit factor 256, as the panning gives them (within 16 bits). */
+} chanstate;
+
+/* A channel's volume ramp, the mixer's alone (rule sets with rampframes):
+ * every change of the gains moves over rampframes frames, a new note fades in
+ * from 0 and the voice it replaces (or a cut one) fades out beside it. Gains
+ * before the 8-bit factor 256, as the panning gives them (within 16 bits). */
+typedef struct chanramp {
     const uint8_t *lastdata;     /* the sample the last chunk played, with its boundaries, place, step and flags */
     int32_t lastloopend, lastloopstart, lastpos;
     uint32_t lastfrac, laststep;
@@ -151,7 +154,7 @@ typedef struct chanstate {
     uint16_t rampto[2];          /* the gains it moves to, and mixes at once it ends */
     uint16_t rampleft;           /* frames of the ramp still to mix, 0 = none runs */
     voicecopy tail;              /* the voice fading out */
-} chanstate;
+} chanramp;
 
 typedef struct playstate {
     /* The fields reached most often come first, where a one-byte displacement
@@ -169,7 +172,6 @@ typedef struct playstate {
     uint8_t ended;               /* 1 once the last counted pass has ended */
     uint8_t looping;             /* a pattern loop was counting before the current tick */
     uint8_t flowonly;            /* 1: ticks move rows, orders, speed and tempo only (length count) */
-    uint8_t noramp;              /* 1: the host asked for the unramped mix; kept by load and start */
 
     /* global fields, from mastervol to chans: zeroed by loadmodule; "start" marks what startplay sets */
     uint8_t mastervol;           /* 64 = song level, keep within 0..127; load: 64, start keeps it */
@@ -202,6 +204,7 @@ typedef struct playstate {
     uint32_t inittempo;          /* BPM at the start: the header's, or its extension record's (1..1000); load */
 
     chanstate chans[TRS_MAXCHANNELS];           /* zeroed by startplay */
+    chanramp ramps[TRS_MAXCHANNELS];            /* the channels' ramps, zeroed with them */
 
     int8_t waves[4 * 256];       /* sine, ramp up, square, ramp down; index table*256 + position */
     /* built by load, like the waves: the faithful mode's own tables */
@@ -211,6 +214,8 @@ typedef struct playstate {
     uint32_t expfine[64];        /* 2^31 * 2^(-i / 3072), rounded: the fine part */
 
     uint8_t seen[(TRS_MAXORDERS + 1) * TRS_MAXROWS / 8];  /* rows read in this pass, bit order * 256 + row */
+    /* the host's, kept by load and start (behind everything they clear) */
+    uint8_t noramp;              /* 1: the host asked for the unramped mix */
     uint8_t narrowing;           /* MOD: 100 - the stereo separation in percent; 0 (full) after trs_load */
 } playstate;
 

@@ -325,10 +325,17 @@ void expectsamemixer(const chanstate &a, const chanstate &b, int c) {
     EXPECT_EQ(a.loopstart, b.loopstart) << "channel " << c;
     EXPECT_EQ(a.smpflags, b.smpflags) << "channel " << c;
     EXPECT_EQ(a.jumppos, b.jumppos) << "channel " << c;
-    EXPECT_EQ(a.rampleft, b.rampleft) << "channel " << c;
-    EXPECT_EQ(a.tail.left, b.tail.left) << "channel " << c;
-    EXPECT_EQ(a.tail.pos, b.tail.pos) << "channel " << c;
-    EXPECT_EQ(a.tail.frac, b.tail.frac) << "channel " << c;
+}
+
+void expectsamemixer(const playstate &a, const playstate &b) {
+    for (int c = 0; c < 32; c++) {
+        expectsamemixer(a.chans[c], b.chans[c], c);
+        const chanramp &x = a.ramps[c], &y = b.ramps[c];
+        EXPECT_EQ(x.rampleft, y.rampleft) << "channel " << c;
+        EXPECT_EQ(x.tail.left, y.tail.left) << "channel " << c;
+        EXPECT_EQ(x.tail.pos, y.tail.pos) << "channel " << c;
+        EXPECT_EQ(x.tail.frac, y.tail.frac) << "channel " << c;
+    }
 }
 
 TEST(MixerVector, RandomChannelsMatchTheReference) {
@@ -358,7 +365,7 @@ TEST(MixerVector, RandomChannelsMatchTheReference) {
                                                  : mixchunkvia(v.run, s.st.get(), n, fast.data());
                 ASSERT_EQ(endf - fast.data(), endr - slow.data());
                 ASSERT_EQ(fast, slow) << "chunk " << chunk << " of " << n << " frames";
-                for (int c = 0; c < 32; c++) expectsamemixer(s.ch(c), ref.chans[c], c);
+                expectsamemixer(*s.st, ref);
                 if (HasFailure()) return;
             }
         }
@@ -397,7 +404,7 @@ TEST(MixerVector, SixteenBitChunksAreTheClippedReference) {
                 }
                 ASSERT_EQ(v.mix(s.st.get(), n, fast.data()) - fast.data(), static_cast<ptrdiff_t>(2 * n));
                 ASSERT_EQ(fast, want) << "chunk " << chunk << " of " << n << " frames";
-                for (int c = 0; c < 32; c++) expectsamemixer(s.ch(c), ref.chans[c], c);
+                expectsamemixer(*s.st, ref);
                 if (HasFailure()) return;
             }
         }
