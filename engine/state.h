@@ -187,6 +187,8 @@ typedef struct playstate {
 
     uint8_t seen[(TRS_MAXORDERS + 1) * TRS_MAXROWS / 8];  /* rows read in this pass, bit order * 256 + row */
     uint8_t narrowing;           /* MOD: 100 - the stereo separation in percent; 0 (full) after trs_load */
+    uint8_t ptoldtempo;          /* MOD: the tempo before the one Fxx set on row ptsetrow */
+    uint32_t ptsetrow;           /* MOD: order * 256 + row + 1 of that Fxx, 0 = none */
 } playstate;
 
 #ifdef __cplusplus
