@@ -47,9 +47,18 @@ static void decodedelta(uint8_t *image, const trsheader *h) {
 }
 
 // The rules the image's tracker field asks for: a tracker's rule set is one
-// case here. Until they have their own, MOD and S3M images play by XM's.
+// case here. Until they have their own (or where a build leaves theirs out),
+// MOD and S3M images play by XM's.
 const ruleset *selectrules(const trsheader *h) {
     switch (h->flags & TRS_FLAG_TRACKERMASK) {
+#ifndef TRS_NO_MOD_RULES
+    case TRS_TRACKER_MOD:
+        return &protrackerrules;
+#endif
+#ifndef TRS_NO_S3M_RULES
+    case TRS_TRACKER_S3M:
+        return &s3mrules;
+#endif
     default:  // TRS_TRACKER_XM: the flag picks the tracker's rules or the classic ones
         return (h->flags & TRS_FLAG_FAITHFUL) != 0 ? &xmfaithfulrules : &xmclassicrules;
     }
@@ -72,6 +81,11 @@ bool loadimage(playstate *st, uint8_t *image) {
     }
     memcpy(&st->hdr, image, TRS_FIXEDSIZE);
     st->rules = selectrules(&st->hdr);
+    // An extended image's tempo is its extension record's (the check holds it
+    // within 1..1000); every image has those bytes after its fixed part.
+    uint16_t wide;
+    memcpy(&wide, image + TRS_FIXEDSIZE + offsetof(trsextension, inittempo), sizeof wide);
+    st->inittempo = (st->hdr.flags & TRS_FLAG_EXTENDED) ? wide : st->hdr.inittempo;
     // Every entry is relocated, 0 included: an absent entry points at the image
     // itself, and the bounds in the header keep the player away from it.
     for (int i = 0; i < TRS_MAXINSTR; i++)
@@ -111,7 +125,7 @@ bool startsong(playstate *st, uint32_t n) {
     st->syncval = 0;
     st->speed = st->hdr.initspeed;
     st->tick = static_cast<uint8_t>(st->speed - 1);
-    st->tempo = st->hdr.inittempo;
+    st->tempo = st->inittempo;
     st->paused = 0;
     st->ended = 0;
     st->frame = 0;

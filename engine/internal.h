@@ -30,6 +30,12 @@ bool startsong(playstate *st, uint32_t n);
 // when the last counted pass ends in them. A null, stopped or paused state
 // gives silence and moves nothing (a paused one counts its frames).
 uint32_t renderframes(playstate *st, uint32_t n, int32_t *dest);
+#if !TRS_SMALL_ENGINE
+// The same frames as 16-bit samples held within -TRS_CLIP16..TRS_CLIP16,
+// clipped by the mixer as it writes them (the small engine's trs_render16
+// clips a 32-bit render instead).
+uint32_t renderframes16(playstate *st, uint32_t n, int16_t *dest);
+#endif
 
 // One tick with the pass bookkeeping, and the tick's length added to tickrest;
 // false (nothing added) when the tick read the row that ends the last pass.
@@ -53,7 +59,7 @@ constexpr uint32_t TICK_NUMERATOR = 1411200000u;
 // counts it: what the render loop adds to tickrest after each tick.
 inline uint32_t ticklength(const playstate *st) { return st->rules->ticklength(st); }
 // The constant-power pan gains are 1/65536 (PANPOWER_SHIFT finer than the
-// linear law's 1/256): the mixer rounds their products back.
+// linear law's 1/256): the mixer shifts their products back.
 constexpr int PANPOWER_SHIFT = 8;
 // Fade level: 15 fraction bits, 32768 = full.
 constexpr int FADE_FRACBITS = 15;
@@ -127,6 +133,12 @@ constexpr uint32_t FINE_MAXSTEP = 0xFFFEu << CLASSICSTEP_SHIFT;
 
 // Render loop and mixer.
 int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest);
+#if !TRS_SMALL_ENGINE
+// mixchunk's frames, clipped to 16 bits on the way out.
+int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest);
+// The mixing loops mixchunk runs on this processor: "avx2" or "sse2".
+const char *mixerpath(void);
+#endif
 
 // Row sequencer: one tick.
 void playtick(playstate *st);

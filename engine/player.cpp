@@ -66,7 +66,9 @@ int trs_load(trs_player *p, uint8_t *image, size_t len) {
     memset(st, 0, sizeof *st);
     st->mastervol = 64;
     st->repeat = -1;
-    if (len < TRS_FIXEDSIZE || !trs_ismagic(image)) return TRS_EFORMAT;
+    // An extension record the load may read lies within the bytes too (no
+    // image that holds a pattern and an instrument is shorter).
+    if (len < TRS_FIXEDSIZE + sizeof(trsextension) || !trs_ismagic(image)) return TRS_EFORMAT;
     // The loader decodes the sample areas in place: they must lie inside the
     // bytes given, whatever else the check will find.
     trsheader h;
@@ -136,6 +138,9 @@ uint32_t trs_render(trs_player *p, uint32_t frames, int32_t *dest) {
 
 uint32_t trs_render16(trs_player *p, uint32_t frames, int16_t *dest) {
     if (dest == nullptr) return 0;
+#if !TRS_SMALL_ENGINE
+    return renderframes16(p == nullptr ? nullptr : state(p), frames, dest);
+#else
     constexpr uint32_t SLICE = 256;  // frames mixed at a time on the stack
     int32_t mix[2 * SLICE];
     uint32_t song = 0;
@@ -149,7 +154,12 @@ uint32_t trs_render16(trs_player *p, uint32_t frames, int16_t *dest) {
         frames -= n;
     }
     return song;
+#endif
 }
+
+#if !TRS_SMALL_ENGINE
+const char *trs_mixer_path(void) { return mixerpath(); }
+#endif
 
 void trs_get_status(const trs_player *p, trs_status *out) {
     if (out == nullptr) return;

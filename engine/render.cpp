@@ -15,8 +15,43 @@ uint8_t loopcounting(const playstate *st) {
     // keeps it) repeats nothing until play comes back to that order.
     uint8_t any = 0;
     for (uint32_t i = 0; i < st->hdr.channels; i++)
-        if (st->chans[i].looporder == st->order) any |= st->chans[i].loopcount;
+        if (st->chans[i].looporder == static_cast<uint8_t>(st->order)) any |= st->chans[i].loopcount;
     return any != 0;
+}
+
+// The mixer for each output width.
+inline int32_t *mixto(playstate *st, uint32_t n, int32_t *dest) { return mixchunk(st, n, dest); }
+#if !TRS_SMALL_ENGINE
+inline int16_t *mixto(playstate *st, uint32_t n, int16_t *dest) { return mixchunk16(st, n, dest); }
+#endif
+
+// Fills n frames of samples OUT, tick by tick.
+template <typename OUT>
+uint32_t renderto(playstate *st, uint32_t n, OUT *dest) {
+    if (st == nullptr || st->playing == 0 || st->paused != 0) {
+        // Stopped or paused: silence, and neither the tick clock nor the channels move.
+        memset(dest, 0, size_t{n} * 2 * sizeof(OUT));
+        return st != nullptr && st->playing != 0 ? n : 0;
+    }
+    st->framesleft = n;
+    while (st->framesleft != 0) {
+        if (st->tickrest < (1u << TICK_FRACBITS) && !steptick(st)) {
+            // The last pass has ended on this row: it and what follows are not the song's.
+            st->playing = 0;
+            st->ended = 1;
+            memset(dest, 0, size_t{st->framesleft} * 2 * sizeof(OUT));
+            break;
+        }
+        uint32_t k = st->tickrest >> TICK_FRACBITS;
+        if (k > st->framesleft) k = st->framesleft;
+        st->tickrest -= k << TICK_FRACBITS;
+        st->framesleft -= k;
+        if (k != 0) dest = mixto(st, k, dest);
+    }
+    uint32_t done = n - st->framesleft;
+    st->framesleft = 0;
+    st->frame += done;
+    return done;
 }
 
 }  // namespace
@@ -52,31 +87,10 @@ bool steptick(playstate *st) {
     return true;
 }
 
-uint32_t renderframes(playstate *st, uint32_t n, int32_t *dest) {
-    if (st == nullptr || st->playing == 0 || st->paused != 0) {
-        // Stopped or paused: silence, and neither the tick clock nor the channels move.
-        memset(dest, 0, size_t{n} * 2 * sizeof(int32_t));
-        return st != nullptr && st->playing != 0 ? n : 0;
-    }
-    st->framesleft = n;
-    while (st->framesleft != 0) {
-        if (st->tickrest < (1u << TICK_FRACBITS) && !steptick(st)) {
-            // The last pass has ended on this row: it and what follows are not the song's.
-            st->playing = 0;
-            st->ended = 1;
-            memset(dest, 0, size_t{st->framesleft} * 2 * sizeof(int32_t));
-            break;
-        }
-        uint32_t k = st->tickrest >> TICK_FRACBITS;
-        if (k > st->framesleft) k = st->framesleft;
-        st->tickrest -= k << TICK_FRACBITS;
-        st->framesleft -= k;
-        if (k != 0) dest = mixchunk(st, k, dest);
-    }
-    uint32_t done = n - st->framesleft;
-    st->framesleft = 0;
-    st->frame += done;
-    return done;
-}
+uint32_t renderframes(playstate *st, uint32_t n, int32_t *dest) { return renderto(st, n, dest); }
+
+#if !TRS_SMALL_ENGINE
+uint32_t renderframes16(playstate *st, uint32_t n, int16_t *dest) { return renderto(st, n, dest); }
+#endif
 
 }  // extern "C"
