@@ -18,10 +18,10 @@ struct ruleset;
 
 #define TRS_NONE32 0xFFFFFFFFu   /* nextorder: no jump pending */
 
-/* One channel, its fields grouped by what they serve. Up to the pattern loop's
- * they lie within a one-byte displacement, which keeps the small engine's code
- * short (internal.h asserts it); the held cells, the pointers and the
- * envelope places may lie past it. */
+/* One channel, its fields grouped by what they serve. Up to the parameters
+ * held after the row tick they lie within a one-byte displacement, which
+ * keeps the small engine's code short (internal.h asserts it); a held
+ * glissando's pitches, the pointers and the envelope points lie past it. */
 typedef struct chanstate {
     /* the sample that plays and its place in it, for the mixer */
     int32_t loopend;             /* points: the boundary ahead in the current direction */
@@ -93,9 +93,7 @@ typedef struct chanstate {
     uint8_t arpstep;             /* 0..2 */
     uint8_t arpoffs[3];          /* semitones 0, x, y */
 
-    /* a glissando's note held on (faithful) */
-    int32_t outpitch;            /* faithful: that note's pitch */
-    int32_t outbase;             /* faithful: the channel pitch it was rounded from */
+    /* a glissando's note held on (faithful; its pitches lie behind the held cells) */
     uint8_t outheld;             /* faithful: 1 while a glissando's note plays on, nothing moving the pitch */
 
     /* volume slides Axy (5xy, 6xy), volume column 6v..Ev, EAx, EBx, Hxy; Pxy */
@@ -139,6 +137,10 @@ typedef struct chanstate {
     uint8_t delayoff;            /* faithful: 1 when the cell held back is a key-off */
     uint8_t heldparam;           /* faithful: effect parameter taken after the row tick */
     uint8_t heldvol;             /* faithful: volume-column digit taken after the row tick */
+
+    /* the pitch a glissando's held note plays and the one it was rounded from (faithful) */
+    int32_t outpitch;            /* faithful: that note's pitch */
+    int32_t outbase;             /* faithful: the channel pitch it was rounded from */
 
     /* the sample's points and the instrument record; the envelopes' points */
     const uint8_t *smpdata;      /* first point of the sample inside the image */
