@@ -186,6 +186,7 @@ typedef struct playstate {
     uint32_t expfine[64];        /* 2^31 * 2^(-i / 3072), rounded: the fine part */
 
     uint8_t seen[(TRS_MAXORDERS + 1) * TRS_MAXROWS / 8];  /* rows read in this pass, bit order * 256 + row */
+    uint8_t narrowing;           /* MOD: 100 - the stereo separation in percent; 0 (full) after trs_load */
 } playstate;
 
 #ifdef __cplusplus
