@@ -334,18 +334,8 @@ void keyofftickf(playstate *st, chanstate *ch) {
 // ---- Lxx: a position past an envelope's last point stops it there, loop and
 // all, as the tracker's tick count then runs past every point it could still reach.
 
-// Without an instrument nothing has stopped: the mark is 0 already. The
-// tracker moves the panning envelope only when the volume envelope has a
-// sustain point (it reads the volume envelope's flag for both).
-void envpos0f(playstate *, chanstate *ch, const rowcell *c) {
-    const trsinstr *ins = ch->instptr;
-    if (ins == nullptr) return;
-    bool vpast = envwalk(ins->vpoints, ins->vlast, c->param, &ch->venvpos, &ch->venvtick);
-    uint8_t pstop = ch->envstop & 2;
-    if (ins->vsustain != TRS_NOSAMPLE)
-        pstop = envwalk(ins->ppoints, ins->plast, c->param, &ch->penvpos, &ch->penvtick) ? 2 : 0;
-    ch->envstop = static_cast<uint8_t>((vpast ? 1 : 0) | pstop);
-}
+// Without an instrument nothing has stopped: the mark is 0 already.
+void envpos0f(playstate *, chanstate *ch, const rowcell *c) { ch->envstop = envposwalk(ch, c); }
 
 // ---- E6x pattern loop: counts the jumps left down, and the jump back also
 // leaves its row as the start of the next pattern, should this one run out
