@@ -108,6 +108,7 @@ bool startsong(playstate *st, uint32_t n) {
     st->paused = 0;
     st->ended = 0;
     st->frame = 0;
+    st->songpos = 0;
     memset(st->seen, 0, sizeof st->seen);
     st->playing = 1;  // last, so that a render that sees it finds the state complete
     return true;

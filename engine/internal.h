@@ -40,6 +40,14 @@ bool rowrepeats(playstate *st);
 // Forgets the pass's rows but the current one, which begins the next pass.
 void newpass(playstate *st);
 
+// The song clock (clock.cpp, left out of an engine built without TRS_CLOCK):
+// settimeline puts a playing state's pass and clock where the once-through
+// timeline of the subsong holding `order` first reads (order, row), as if it
+// had played there (an order at or past the count: the timeline's end);
+// clockstart is startsong with the pass and the clock of that timeline.
+void settimeline(playstate *st, uint32_t order, uint32_t row);
+bool clockstart(playstate *st, uint32_t n);
+
 // Channel step: 32-bit unsigned, points per output frame with 24 fraction bits.
 constexpr int STEP_FRACBITS = 24;
 // The classic pitch-to-step conversion gives 1/1024 point; the channel step

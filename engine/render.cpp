@@ -34,6 +34,7 @@ bool rowrepeats(playstate *st) {
 }
 
 void newpass(playstate *st) {
+    st->songpos = st->loopframe;  // the clock goes back to where the repeat begins
     memset(st->seen, 0, sizeof st->seen);
     rowrepeats(st);  // marks the row that began it
 }
@@ -60,8 +61,16 @@ uint32_t renderframes(playstate *st, uint32_t n, int32_t *dest) {
     }
     st->framesleft = n;
     while (st->framesleft != 0) {
+        // The row that ends the song is read but never played: the status stays
+        // at the last one played, its sync value included.
+        uint32_t order = st->order, row = st->row, rows = st->patrows;
+        uint8_t sync = st->syncval;
         if (st->tickrest < (1u << TICK_FRACBITS) && !steptick(st)) {
             // The last pass has ended on this row: it and what follows are not the song's.
+            st->order = order;
+            st->row = row;
+            st->patrows = rows;
+            st->syncval = sync;
             st->playing = 0;
             st->ended = 1;
             memset(dest, 0, size_t{st->framesleft} * 2 * sizeof(int32_t));
@@ -71,6 +80,7 @@ uint32_t renderframes(playstate *st, uint32_t n, int32_t *dest) {
         if (k > st->framesleft) k = st->framesleft;
         st->tickrest -= k << TICK_FRACBITS;
         st->framesleft -= k;
+        st->songpos += k;
         if (k != 0) dest = mixchunk(st, k, dest);
     }
     uint32_t done = n - st->framesleft;

@@ -156,8 +156,12 @@ typedef struct playstate {
 
     /* global fields reached seldom, zeroed by loadmodule like those above */
     const uint8_t *patptr;       /* next row's first byte in the current pattern */
+    uint64_t songpos;            /* the next frame's place on the once-through timeline of the song */
+    uint64_t loopframe;          /* the timeline's frame of the row a further pass begins at */
 
     chanstate chans[TRS_MAXCHANNELS];           /* zeroed by startplay */
+    /* What play moves lies before hdr or from patptr to here: the song clock's
+     * walks (clock.cpp) run on the state itself and put those bytes back. */
 
     int8_t waves[4 * 256];       /* sine, ramp up, square, ramp down; index table*256 + position */
     /* built by load, like the waves: the faithful mode's own tables */

@@ -17,6 +17,7 @@ mapfile -t objs <"$build/engine/trsengine_objects.txt"  # the objects the whole 
 # engine with the XM rule sets, always held to the limit.
 groups=(
   "the trs_* calls|player.cpp|yes"
+  "the song clock|clock.cpp|no"
 )
 rest="the engine with the XM rule sets"
 
