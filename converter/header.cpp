@@ -70,8 +70,13 @@ void buildheader(convstate &cs) {
     limit(xm.ordnum, TRS_MAXORDERS, "orders");
     limit(xm.patnum, TRS_MAXPATTERNS, "patterns");
     limit(xm.insnum, TRS_MAXINSTR, "instruments");
-    // The tick length is divided by the tempo byte.
-    if ((xm.bpm & 0xFF) == 0)
+    // The tick length is divided by the tempo. The classic conversion keeps
+    // the low byte, as earlier versions did; the faithful one takes the whole
+    // word up to 1000, as files saved by later trackers hold it.
+    const bool widetempo = !cs.opt.classic && xm.bpm > 255;
+    if (!cs.opt.classic && xm.bpm > TRS_MAXEXTTEMPO)
+        refuse("default BPM " + std::to_string(xm.bpm) + " is above " + std::to_string(TRS_MAXEXTTEMPO) + "\r\n");
+    if (!widetempo && (xm.bpm & 0xFF) == 0)
         refuse("default BPM " + std::to_string(xm.bpm) + " has a low byte of 0 (tempo 0)\r\n");
 
     trsheader &h = cs.hdr;
@@ -86,13 +91,15 @@ void buildheader(convstate &cs) {
     // ...unless the list is full and there is no entry after it.
     if (h.restart == TRS_MAXORDERS) h.restart = 0;
     h.initspeed = static_cast<uint8_t>(xm.tempo & 0xFF);
-    h.inittempo = static_cast<uint8_t>(xm.bpm & 0xFF);
+    // A wider tempo goes to the extension record; the byte says 255 to readers of the header alone.
+    h.inittempo = static_cast<uint8_t>(widetempo ? 255 : xm.bpm & 0xFF);
     int mode = cs.opt.panmode;
     if (mode < 0 || mode > 5) mode = 0;
     h.flags = static_cast<uint16_t>((xm.flags & TRS_FLAG_LINEAR) | (mode ? TRS_FLAG_FIXEDPAN : 0) |
                                     (cs.opt.delta ? TRS_FLAG_DELTA : 0) |
                                     (cs.opt.classic ? 0 : TRS_FLAG_FAITHFUL) |
-                                    (!cs.opt.classic && xm.bytracker ? TRS_FLAG_POWERPAN : 0));
+                                    (!cs.opt.classic && xm.bytracker ? TRS_FLAG_POWERPAN : 0) |
+                                    (widetempo ? TRS_FLAG_EXTENDED : 0));
     const pantable &pt = pantables[mode];
     for (int ch = 0; ch < TRS_MAXCHANNELS; ch++) h.initpan[ch] = pt.group[ch % pt.len];
     bool linear = (h.flags & TRS_FLAG_LINEAR) != 0;
@@ -112,5 +119,11 @@ void buildheader(convstate &cs) {
 
     cs.out.clear();
     appendout(cs, &h, sizeof h);  // tables still 0, insnum still the XM count
+    if (widetempo) {
+        trsextension x{};
+        x.size = sizeof x;
+        x.inittempo = xm.bpm;
+        appendout(cs, &x, sizeof x);
+    }
     cs.firstpattern = 60 + static_cast<uint64_t>(xm.hdrsize);
 }

@@ -104,8 +104,11 @@ void convertmod(convstate &cs, const modvariant &v) {
     }
     const uint64_t size = in.size();
     if (v.kind == modkind::protracker && hdrlen + patbytes(all, 8) + smpbytes == size &&
-        strcmp(v.signature, "M.K.") == 0) {
-        channels = 8;  // Mod's Grave: M.K. with 8-channel patterns, told by the size alone
+        strcmp(v.signature, "M.K.") == 0 && song[1] == 0) {
+        // Mod's Grave: M.K. with 8-channel patterns, told by the size and its
+        // restart byte of 0 (ProTracker writes 127 there; some files carry
+        // unused patterns that make the size fit as well).
+        channels = 8;
         cs.info.tracker = "Mod's Grave";
     }
     if (hdrlen + patbytes(all, channels) > size && hdrlen + patbytes(played, channels) <= size) {
@@ -138,8 +141,12 @@ void convertmod(convstate &cs, const modvariant &v) {
     h.inittempo = 125;
     h.flags = static_cast<uint16_t>(unsigned{TRS_TRACKER_MOD} | TRS_FLAG_FAITHFUL | TRS_FLAG_FIXEDPAN |
                                     (cs.opt.delta ? TRS_FLAG_DELTA : 0));
-    h.minpitch = TRS_AMIGA_MINPITCH;
-    h.maxpitch = TRS_AMIGA_MAXPITCH;
+    // Slides stop where the tracker stops them: the Amiga trackers at
+    // ProTracker's periods 113..856 (in sixteenths here); the PC and Atari
+    // trackers reach further, up to the engine's own bounds.
+    const bool amigarange = v.kind != modkind::pc;
+    h.minpitch = amigarange ? 113 * 16 : TRS_AMIGA_MINPITCH;
+    h.maxpitch = amigarange ? 856 * 16 : TRS_AMIGA_MAXPITCH;
     // Amiga channels: left, right, right, left; another table when one is asked for.
     static const uint8_t lrrl[4] = {0, 255, 255, 0};
     static const uint8_t tables[6][4] = {

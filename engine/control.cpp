@@ -47,13 +47,29 @@ static void decodedelta(uint8_t *image, const trsheader *h) {
 }
 
 // The rules the image's tracker field asks for: a tracker's rule set is one
-// case here. Until they have their own, MOD and S3M images play by XM's.
+// case here. Until they have their own (or where a build leaves theirs out),
+// MOD and S3M images play by XM's.
 const ruleset *selectrules(const trsheader *h) {
     switch (h->flags & TRS_FLAG_TRACKERMASK) {
+#ifndef TRS_NO_MOD_RULES
+    case TRS_TRACKER_MOD:
+        return &protrackerrules;
+#endif
+#ifndef TRS_NO_S3M_RULES
+    case TRS_TRACKER_S3M:
+        return &s3mrules;
+#endif
     default:  // TRS_TRACKER_XM: the flag picks the tracker's rules or the classic ones
         return (h->flags & TRS_FLAG_FAITHFUL) != 0 ? &xmfaithfulrules : &xmclassicrules;
     }
 }
+
+// A load clears the song's fields, from mastervol up to the channels: what
+// must outlast it (the render loop's rest, the host's mutes and flags) lies
+// before them, and the tables behind the channels are built again.
+static_assert(offsetof(playstate, flowonly) < offsetof(playstate, mastervol), "host fields outlast a load");
+static_assert(offsetof(playstate, rules) < offsetof(playstate, chans), "the rule set is cleared with the song");
+static_assert(offsetof(playstate, patptr) < offsetof(playstate, chans), "the song's fields end at the channels");
 
 bool loadimage(playstate *st, uint8_t *image) {
     // Global fields and the header view; channels are cleared by startplay.
@@ -65,6 +81,13 @@ bool loadimage(playstate *st, uint8_t *image) {
     }
     memcpy(&st->hdr, image, TRS_FIXEDSIZE);
     st->rules = selectrules(&st->hdr);
+    st->inittempo = st->hdr.inittempo;
+    if (st->hdr.flags & TRS_FLAG_EXTENDED) {
+        // The check holds the record inside the image and its tempo within 1..1000.
+        trsextension x;
+        memcpy(&x, image + TRS_FIXEDSIZE, sizeof x);
+        st->inittempo = x.inittempo;
+    }
     // Every entry is relocated, 0 included: an absent entry points at the image
     // itself, and the bounds in the header keep the player away from it.
     for (int i = 0; i < TRS_MAXINSTR; i++)
@@ -89,7 +112,7 @@ bool loadimage(playstate *st, uint8_t *image) {
 bool startsong(playstate *st, uint32_t n) {
     // A failed load leaves a zero header, and a tempo of 0 would divide by
     // zero in the tick length: neither can be played.
-    if (!trs_ismagic(st->hdr.magic) || st->hdr.inittempo == 0) return false;
+    if (!trs_ismagic(st->hdr.magic) || st->inittempo == 0) return false;
     st->order = n;
     // Every index is a pending jump, and one at or past ordnum plays from
     // restart; the one index that spells "no jump" is sent there too, or play
@@ -104,11 +127,13 @@ bool startsong(playstate *st, uint32_t n) {
     st->syncval = 0;
     st->speed = st->hdr.initspeed;
     st->tick = static_cast<uint8_t>(st->speed - 1);
-    st->tempo = st->hdr.inittempo;
+    st->tempo = st->inittempo;
     st->paused = 0;
     st->ended = 0;
     st->frame = 0;
+#if TRS_CLOCK
     st->songpos = 0;
+#endif
     memset(st->seen, 0, sizeof st->seen);
     st->playing = 1;  // last, so that a render that sees it finds the state complete
     return true;

@@ -30,6 +30,12 @@ bool startsong(playstate *st, uint32_t n);
 // when the last counted pass ends in them. A null, stopped or paused state
 // gives silence and moves nothing (a paused one counts its frames).
 uint32_t renderframes(playstate *st, uint32_t n, int32_t *dest);
+#if !TRS_SMALL_ENGINE
+// The same frames as 16-bit samples held within -TRS_CLIP16..TRS_CLIP16,
+// clipped by the mixer as it writes them (the small engine's trs_render16
+// clips a 32-bit render instead).
+uint32_t renderframes16(playstate *st, uint32_t n, int16_t *dest);
+#endif
 
 // One tick with the pass bookkeeping, and the tick's length added to tickrest;
 // false (nothing added) when the tick read the row that ends the last pass.
@@ -47,6 +53,39 @@ void newpass(playstate *st);
 // clockstart is startsong with the pass and the clock of that timeline.
 void settimeline(playstate *st, uint32_t order, uint32_t row);
 bool clockstart(playstate *st, uint32_t n);
+
+}  // extern "C"
+
+// The render loop's part of the clock: the timeline moves with the frames, and
+// the row that ends the song, read but never played, leaves the status (row,
+// order, sync) at the last row played. Nothing without the clock.
+struct playedrow {
+#if TRS_CLOCK
+    uint32_t order, row, rows;
+    uint8_t sync;
+    explicit playedrow(const playstate *st)
+        : order(st->order), row(st->row), rows(st->patrows), sync(st->syncval) {}
+    void putback(playstate *st) const {
+        st->order = order;
+        st->row = row;
+        st->patrows = rows;
+        st->syncval = sync;
+    }
+#else
+    explicit playedrow(const playstate *) {}
+    void putback(playstate *) const {}
+#endif
+};
+inline void clockadvance(playstate *st, uint32_t k) {
+#if TRS_CLOCK
+    st->songpos += k;
+#else
+    (void)st;
+    (void)k;
+#endif
+}
+
+extern "C" {
 
 // Channel step: 32-bit unsigned, points per output frame with 24 fraction bits.
 constexpr int STEP_FRACBITS = 24;
@@ -135,6 +174,12 @@ constexpr uint32_t FINE_MAXSTEP = 0xFFFEu << CLASSICSTEP_SHIFT;
 
 // Render loop and mixer.
 int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest);
+#if !TRS_SMALL_ENGINE
+// mixchunk's frames, clipped to 16 bits on the way out.
+int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest);
+// The mixing loops mixchunk runs on this processor: "avx2" or "sse2".
+const char *mixerpath(void);
+#endif
 
 // Row sequencer: one tick.
 void playtick(playstate *st);

@@ -13,25 +13,50 @@ void mixrunref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m
 
 namespace {
 
+#if !TRS_SMALL_ENGINE
+// Whether any channel sounds or moves: a song with none (between its notes,
+// or with none yet) needs only silence written, without passes or planes.
+inline bool anyactive(const playstate *st) {
+    uint8_t any = 0;
+    for (const chanstate &c : st->chans) any |= c.active;
+    return any != 0;
+}
+
+template <typename OUT>
+OUT *silence(uint32_t n, OUT *dest) {
+    memset(dest, 0, size_t{n} * 2 * sizeof *dest);
+    return dest + 2 * size_t{n};
+}
+#endif
+
 #if defined(TRS_MIXER_AVX2)
 // The AVX2 window loops add into left and right planes on the stack, which
-// are interleaved into dest once per pass instead of once per channel.
-int32_t *mixallavx2(playstate *st, uint32_t n, int32_t *dest) {
+// are interleaved into the output once per pass instead of once per channel:
+// added to dest's 32-bit frames, or, for 16-bit output, to a mix on the stack
+// (which the runs mixed frame by frame add into) and clipped as they go out.
+template <typename OUT>
+OUT *mixallavx2(playstate *st, uint32_t n, OUT *dest) {
+    constexpr bool CLIPPED = sizeof(OUT) == 2;
     int32_t side[2 * MIX_PLANE];
+    int32_t own[CLIPPED ? 2 * MIX_SIDE : 1];
     while (n != 0) {
         uint32_t k = n < MIX_SIDE ? n : MIX_SIDE;
-        mixclearavx2(dest, 2 * k);
+        int32_t *mix = CLIPPED ? own : reinterpret_cast<int32_t *>(dest);
+        mixclearavx2(mix, 2 * k);
         // A run's last block may reach eight frames past the pass: cleared too.
         mixclearavx2(side, k + MIX_BLOCKROOM);
         mixclearavx2(side + MIX_PLANE, k + MIX_BLOCKROOM);
-        int32_t *base = dest, *planes = side;
+        int32_t *base = mix, *planes = side;
         auto run = [planes, base](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
                                 int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
             mixrunavx2(pt, is16, p, inc, m, d, lg, rg, wrapat, wraplen, top, planes + (d - base) / 2);
         };
         for (chanstate &c : st->chans)
-            if (c.active != 0) mixchannel<true>(run, st, &c, k, dest);
-        mixfoldavx2(dest, side, k);
+            if (c.active != 0) mixchannel<true>(run, st, &c, k, mix);
+        if constexpr (CLIPPED)
+            mixfold16avx2(dest, mix, side, k);
+        else
+            mixfoldavx2(mix, side, k);
         dest += 2 * size_t{k};
         n -= k;
     }
@@ -41,17 +66,70 @@ int32_t *mixallavx2(playstate *st, uint32_t n, int32_t *dest) {
 
 }  // namespace
 
+#if defined(TRS_MIXER_SSE2)
+// 16-bit output from the SSE2 loops: a pass at a time into a mix on the stack.
+int16_t *mixchunk16sse2(playstate *st, uint32_t n, int16_t *dest) {
+    constexpr uint32_t PASS = 1024;
+    int32_t mix[2 * PASS];
+    while (n != 0) {
+        uint32_t k = n < PASS ? n : PASS;
+        mixall<true>(mixrunsse2, st, k, mix);
+        mixclip16sse2(dest, mix, 2 * k);
+        dest += 2 * size_t{k};
+        n -= k;
+    }
+    return dest;
+}
+#endif
+
 #if !defined(TRS_MIXER_SSE2)
 // The small engine, and builds without SSE2, mix with the reference loops alone.
 extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
+#if !TRS_SMALL_ENGINE
+    if (!anyactive(st)) return silence(n, dest);
+#endif
     return mixall<false>(plainrunref, st, n, dest);
 }
+#if !TRS_SMALL_ENGINE
+extern "C" int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest) {
+    if (!anyactive(st)) return silence(n, dest);
+    constexpr uint32_t PASS = 1024;
+    int32_t mix[2 * PASS];
+    while (n != 0) {
+        uint32_t k = n < PASS ? n : PASS;
+        mixall<false>(plainrunref, st, k, mix);
+        for (uint32_t i = 0; i < 2 * k; i++) {
+            int32_t v = mix[i];
+            *dest++ = static_cast<int16_t>(v > TRS_CLIP16 ? TRS_CLIP16 : v < -TRS_CLIP16 ? -TRS_CLIP16 : v);
+        }
+        n -= k;
+    }
+    return dest;
+}
+extern "C" const char *mixerpath(void) { return "scalar"; }
+#endif
 #else
 // The widest vector loops the processor has, chosen once per chunk.
 extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
+    if (!anyactive(st)) return silence(n, dest);
 #if defined(TRS_MIXER_AVX2)
     if (mixeravx2()) return mixallavx2(st, n, dest);
 #endif
     return mixall<true>(mixrunsse2, st, n, dest);
+}
+
+extern "C" int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest) {
+    if (!anyactive(st)) return silence(n, dest);
+#if defined(TRS_MIXER_AVX2)
+    if (mixeravx2()) return mixallavx2(st, n, dest);
+#endif
+    return mixchunk16sse2(st, n, dest);
+}
+
+extern "C" const char *mixerpath(void) {
+#if defined(TRS_MIXER_AVX2)
+    if (mixeravx2()) return "avx2";
+#endif
+    return "sse2";
 }
 #endif

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "internal.h"
+#include "trsengine.h"  // TRS_CLIP16
 
 // Inside the runs the position is one 32.32 fixed-point number (whole points
 // in the upper half); a channel step enters it shifted up by POS_STEPSHIFT.
@@ -48,7 +49,10 @@ typedef void (*mixrunfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, 
 #define TRS_MIXER_SSE2 1
 void mixrunsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
                 int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top);
-#if defined(__x86_64__) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__))
+// The baseline build (-DTRS_AVX2=OFF, TRS_NO_AVX2) keeps to the SSE2 loops,
+// as a processor without AVX2 runs.
+#if defined(__x86_64__) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(TRS_NO_AVX2)
 #define TRS_MIXER_AVX2 1
 inline bool mixeravx2() { return __builtin_cpu_supports("avx2"); }
 // Frames per pass of the AVX2 chunk: its left and right planes live on the stack.
@@ -63,12 +67,19 @@ constexpr uint32_t MIX_PLANE = MIX_SIDE + MIX_BLOCKROOM;
 // readable and writable: they may get 0 added.
 void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
                 int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
+// Adds the planes' first n frames to the mix at d (interleaved) and writes
+// the sums clipped to -TRS_CLIP16..TRS_CLIP16 at out.
+void mixfold16avx2(int16_t *out, const int32_t *d, const int32_t *sd, uint32_t n);
 // Sets n values at d to 0 (without the start-up of a string store, which
 // costs more than the clearing at these sizes).
 void mixclearavx2(int32_t *d, uint32_t n);
 // Adds the planes' first n frames to d, interleaved.
 void mixfoldavx2(int32_t *d, const int32_t *sd, uint32_t n);
 #endif
+// Writes n values of d at out, clipped to -TRS_CLIP16..TRS_CLIP16.
+void mixclip16sse2(int16_t *out, const int32_t *d, uint32_t n);
+// mixchunk16 with the SSE2 loops, whatever the processor has.
+int16_t *mixchunk16sse2(playstate *st, uint32_t n, int16_t *dest);
 #endif
 
 // For the tests (mixer_reference.cpp, in trsenginecore alone):

@@ -503,6 +503,28 @@ void mixfoldavx2(int32_t *d, const int32_t *sd, uint32_t n) {
     }
 }
 
+void mixfold16avx2(int16_t *out, const int32_t *d, const int32_t *sd, uint32_t n) {
+    const __m256i hi = _mm256_set1_epi16(TRS_CLIP16), lo = _mm256_set1_epi16(-TRS_CLIP16);
+    uint32_t k = 0;
+    for (; k + 8 <= n; k += 8, d += 16, out += 16) {
+        __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(sd + k));
+        __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(sd + MIX_PLANE + k));
+        __m256i a = _mm256_unpacklo_epi32(l, r), b = _mm256_unpackhi_epi32(l, r);  // frames 0, 1, 4, 5 | 2, 3, 6, 7
+        __m256i f0 = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(d)),
+                                      _mm256_permute2x128_si256(a, b, 0x20));  // frames 0..3
+        __m256i f4 = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + 8)),
+                                      _mm256_permute2x128_si256(a, b, 0x31));  // frames 4..7
+        // The saturating pack (frames 0, 1, 4, 5 | 2, 3, 6, 7) back in order, then the bound.
+        __m256i v = _mm256_permute4x64_epi64(_mm256_packs_epi32(f0, f4), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), _mm256_min_epi16(_mm256_max_epi16(v, lo), hi));
+    }
+    for (; k < n; k++, d += 2, out += 2) {
+        int32_t v[2] = {d[0] + sd[k], d[1] + sd[MIX_PLANE + k]};
+        for (int i = 0; i < 2; i++)
+            out[i] = static_cast<int16_t>(v[i] > TRS_CLIP16 ? TRS_CLIP16 : v[i] < -TRS_CLIP16 ? -TRS_CLIP16 : v[i]);
+    }
+}
+
 #if defined(__clang__)
 #pragma clang attribute pop
 #else

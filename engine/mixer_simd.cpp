@@ -89,4 +89,18 @@ void mixrunsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t 
                                                            wraplen);
 }
 
+void mixclip16sse2(int16_t *out, const int32_t *d, uint32_t n) {
+    // The saturating pack keeps every value the bound lets through (beyond
+    // 16 bits it only meets the bound sooner), then 16-bit min and max.
+    const __m128i hi = _mm_set1_epi16(TRS_CLIP16), lo = _mm_set1_epi16(-TRS_CLIP16);
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
+                         _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a, b), lo), hi));
+    }
+    for (; i < n; i++) out[i] = static_cast<int16_t>(d[i] > TRS_CLIP16 ? TRS_CLIP16 : d[i] < -TRS_CLIP16 ? -TRS_CLIP16 : d[i]);
+}
+
 #endif  // without SSE2 the mixer runs the reference loops (mixer.cpp)

@@ -82,6 +82,8 @@ int trs_load(trs_player *p, uint8_t *image, size_t len) {
     memcpy(&h, image, sizeof h);
     uint64_t end = uint64_t{h.smpofs} + h.smp8len + 2 * uint64_t{h.smp16len};
     if (end > len) return TRS_EFORMAT;
+    // ...and so must the extension record the load reads.
+    if ((h.flags & TRS_FLAG_EXTENDED) && len < TRS_FIXEDSIZE + sizeof(trsextension)) return TRS_EFORMAT;
     loadimage(st, image);
     return TRS_OK;
 }
@@ -148,6 +150,9 @@ uint32_t trs_render(trs_player *p, uint32_t frames, int32_t *dest) {
 
 uint32_t trs_render16(trs_player *p, uint32_t frames, int16_t *dest) {
     if (dest == nullptr) return 0;
+#if !TRS_SMALL_ENGINE
+    return renderframes16(p == nullptr ? nullptr : state(p), frames, dest);
+#else
     constexpr uint32_t SLICE = 256;  // frames mixed at a time on the stack
     int32_t mix[2 * SLICE];
     uint32_t song = 0;
@@ -161,7 +166,12 @@ uint32_t trs_render16(trs_player *p, uint32_t frames, int16_t *dest) {
         frames -= n;
     }
     return song;
+#endif
 }
+
+#if !TRS_SMALL_ENGINE
+const char *trs_mixer_path(void) { return mixerpath(); }
+#endif
 
 void trs_get_status(const trs_player *p, trs_status *out) {
     if (out == nullptr) return;
@@ -180,7 +190,11 @@ void trs_get_status(const trs_player *p, trs_status *out) {
     out->speed = st->speed;
     out->tempo = st->tempo;
     out->frame = st->frame;
+#if TRS_CLOCK
     out->position = st->songpos;
+#else
+    out->position = st->frame;
+#endif
     out->sync = st->syncval;
     out->playing = st->playing != 0;
     out->paused = st->paused;

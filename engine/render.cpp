@@ -19,6 +19,44 @@ uint8_t loopcounting(const playstate *st) {
     return any != 0;
 }
 
+// The mixer for each output width.
+inline int32_t *mixto(playstate *st, uint32_t n, int32_t *dest) { return mixchunk(st, n, dest); }
+#if !TRS_SMALL_ENGINE
+inline int16_t *mixto(playstate *st, uint32_t n, int16_t *dest) { return mixchunk16(st, n, dest); }
+#endif
+
+// Fills n frames of samples OUT, tick by tick.
+template <typename OUT>
+uint32_t renderto(playstate *st, uint32_t n, OUT *dest) {
+    if (st == nullptr || st->playing == 0 || st->paused != 0) {
+        // Stopped or paused: silence, and neither the tick clock nor the channels move.
+        memset(dest, 0, size_t{n} * 2 * sizeof(OUT));
+        return st != nullptr && st->playing != 0 ? n : 0;
+    }
+    st->framesleft = n;
+    while (st->framesleft != 0) {
+        playedrow last(st);
+        if (st->tickrest < (1u << TICK_FRACBITS) && !steptick(st)) {
+            // The last pass has ended on this row: it and what follows are not the song's.
+            last.putback(st);
+            st->playing = 0;
+            st->ended = 1;
+            memset(dest, 0, size_t{st->framesleft} * 2 * sizeof(OUT));
+            break;
+        }
+        uint32_t k = st->tickrest >> TICK_FRACBITS;
+        if (k > st->framesleft) k = st->framesleft;
+        st->tickrest -= k << TICK_FRACBITS;
+        st->framesleft -= k;
+        clockadvance(st, k);
+        if (k != 0) dest = mixto(st, k, dest);
+    }
+    uint32_t done = n - st->framesleft;
+    st->framesleft = 0;
+    st->frame += done;
+    return done;
+}
+
 }  // namespace
 
 extern "C" {
@@ -34,7 +72,9 @@ bool rowrepeats(playstate *st) {
 }
 
 void newpass(playstate *st) {
+#if TRS_CLOCK
     st->songpos = st->loopframe;  // the clock goes back to where the repeat begins
+#endif
     memset(st->seen, 0, sizeof st->seen);
     rowrepeats(st);  // marks the row that began it
 }
@@ -53,40 +93,10 @@ bool steptick(playstate *st) {
     return true;
 }
 
-uint32_t renderframes(playstate *st, uint32_t n, int32_t *dest) {
-    if (st == nullptr || st->playing == 0 || st->paused != 0) {
-        // Stopped or paused: silence, and neither the tick clock nor the channels move.
-        memset(dest, 0, size_t{n} * 2 * sizeof(int32_t));
-        return st != nullptr && st->playing != 0 ? n : 0;
-    }
-    st->framesleft = n;
-    while (st->framesleft != 0) {
-        // The row that ends the song is read but never played: the status stays
-        // at the last one played, its sync value included.
-        uint32_t order = st->order, row = st->row, rows = st->patrows;
-        uint8_t sync = st->syncval;
-        if (st->tickrest < (1u << TICK_FRACBITS) && !steptick(st)) {
-            // The last pass has ended on this row: it and what follows are not the song's.
-            st->order = order;
-            st->row = row;
-            st->patrows = rows;
-            st->syncval = sync;
-            st->playing = 0;
-            st->ended = 1;
-            memset(dest, 0, size_t{st->framesleft} * 2 * sizeof(int32_t));
-            break;
-        }
-        uint32_t k = st->tickrest >> TICK_FRACBITS;
-        if (k > st->framesleft) k = st->framesleft;
-        st->tickrest -= k << TICK_FRACBITS;
-        st->framesleft -= k;
-        st->songpos += k;
-        if (k != 0) dest = mixchunk(st, k, dest);
-    }
-    uint32_t done = n - st->framesleft;
-    st->framesleft = 0;
-    st->frame += done;
-    return done;
-}
+uint32_t renderframes(playstate *st, uint32_t n, int32_t *dest) { return renderto(st, n, dest); }
+
+#if !TRS_SMALL_ENGINE
+uint32_t renderframes16(playstate *st, uint32_t n, int16_t *dest) { return renderto(st, n, dest); }
+#endif
 
 }  // extern "C"

@@ -68,6 +68,8 @@ struct ruleset {
 // The rule sets, and the one a module's header asks for.
 extern const ruleset xmclassicrules;
 extern const ruleset xmfaithfulrules;
+extern const ruleset protrackerrules;  // left out by TRS_NO_MOD_RULES
+extern const ruleset s3mrules;         // left out by TRS_NO_S3M_RULES
 const ruleset *selectrules(const trsheader *h);
 
 }  // extern "C"

@@ -10,8 +10,10 @@
 
 // The small engine keeps one copy of each, called from each update; the others
 // inline them, so that an update is one function.
-#ifdef TRS_SMALL_ENGINE
+#if defined(TRS_SMALL_ENGINE) && defined(__clang__)
 #define TRS_STAGE inline __attribute__((noinline))
+#elif defined(TRS_SMALL_ENGINE)
+#define TRS_STAGE inline __attribute__((noinline, noclone))  // no copy per file either
 #else
 #define TRS_STAGE inline
 #endif

@@ -1,7 +1,8 @@
 /* The engine's state block: one song's position, timing, header view,
- * 32 channel records, waveform tables and render-loop fields.
- * The host owns the memory (zero-fill it once before the first load);
- * the engine never allocates. Plain C so that C hosts can hold one. */
+ * 32 channel records, waveform tables and render-loop fields. Private to
+ * the engine: hosts own it as a player's memory (trsengine.h), zero-filled
+ * once before the first load; the engine never allocates. Plain C, as the
+ * engine's parts are C-callable. */
 #ifndef TRS_ENGINE_STATE_H
 #define TRS_ENGINE_STATE_H
 
@@ -109,6 +110,23 @@ typedef struct chanstate {
     const trsinstr *instptr;     /* record of the last note started with an instrument byte, NULL = none */
     uint32_t venvpos;            /* volume envelope point index */
     uint32_t penvpos;            /* panning envelope point index */
+    /* the Scream Tracker 3 rule set's own */
+    uint32_t s3mc2spd;           /* the current sample's C-4 rate in Hz, 1..65535 */
+    int32_t s3marpperiod;        /* the period the last arpeggio tick played */
+    int32_t s3moffset;           /* points: where the last note started, for a note without instrument */
+    int32_t s3mslideper;         /* Exx, Fxx: period change per tick after the row tick (negative: up) */
+    int32_t s3mslidefine;        /* Exx, Fxx: period change on the row's first ticks (fine forms) */
+    uint8_t s3mmem;              /* last non-zero parameter of any command */
+    uint8_t s3mnote;             /* the note playing, 0..95 */
+    uint8_t s3mfinevib;          /* 1: the vibrato is Uxy's, a quarter of Hxy's depth */
+    uint8_t s3mvibdepth;         /* Hxy, Uxy: the depth digit y */
+    uint8_t s3marplast;          /* 1: the last row's command was an arpeggio */
+    uint8_t s3mcut;              /* 1: the note was cut (^^ or SCx), which no retrigger restarts */
+    uint8_t s3mdelaynote;        /* SDx: the cell held back, note 0 none, 1..97 */
+    uint8_t s3mdelayins;
+    uint8_t s3mdelayvol;         /* volume byte, 0 none */
+    uint8_t s3mtickdelay;        /* the first channel's: S6x's extra ticks for the row, 0 none */
+    uint8_t s3mticktaken;        /* the first channel's: extra ticks this pass of the row has played */
 } chanstate;
 
 typedef struct playstate {
@@ -156,6 +174,7 @@ typedef struct playstate {
 
     /* global fields reached seldom, zeroed by loadmodule like those above */
     const uint8_t *patptr;       /* next row's first byte in the current pattern */
+    uint32_t inittempo;          /* BPM at the start: the header's, or its extension record's (1..1000); load */
     uint64_t songpos;            /* the next frame's place on the once-through timeline of the song */
     uint64_t loopframe;          /* the timeline's frame of the row a further pass begins at */
 

@@ -143,7 +143,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch, rowcell *c) {
                 end = ch->loopstart + ((end - ch->loopstart) >> 1);
             if (start >= end) ch->active = 0;
             ch->jumppos = start;
-            ch->arpstep = ch->tremorcount = 0;
+            ch->tremorcount = 0;
             ch->tremormute = 0;
             ch->outheld = 0;
         }

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr uint32_t KNOWNFLAGS = TRS_FLAG_LINEAR | TRS_FLAG_FIXEDPAN | TRS_FLAG_DELTA | TRS_FLAG_FAITHFUL |
-                                 TRS_FLAG_POWERPAN | TRS_FLAG_TRACKERMASK | TRS_FLAG_S3MFASTSLIDES |
+                                 TRS_FLAG_POWERPAN | TRS_FLAG_EXTENDED | TRS_FLAG_TRACKERMASK | TRS_FLAG_S3MFASTSLIDES |
                                  TRS_FLAG_S3MAMIGALIMITS | TRS_FLAG_S3MVOL0OPT | TRS_FLAG_MODVBLANK;
 constexpr uint32_t S3MFLAGS = TRS_FLAG_S3MFASTSLIDES | TRS_FLAG_S3MAMIGALIMITS | TRS_FLAG_S3MVOL0OPT;
 constexpr uint32_t MODFLAGS = TRS_FLAG_MODVBLANK;
@@ -46,6 +46,7 @@ private:
     uint64_t area8_ = 0;    // 8-bit area start (smpofs)
     uint64_t area16_ = 0;   // 16-bit area start, directly after the 8-bit area
     uint64_t areaend_ = 0;  // end of both areas
+    uint64_t fixedend_ = TRS_FIXEDSIZE;  // the fixed part and its extension record, if any
 
     bool s3m() const { return (h_.flags & TRS_FLAG_TRACKERMASK) == TRS_TRACKER_S3M; }
 
@@ -82,6 +83,19 @@ private:
         // ProTracker's period table and clamp are Amiga periods.
         if (mod && (h_.flags & TRS_FLAG_LINEAR))
             return "flags " + num(h_.flags) + " ask for linear frequencies in a MOD image";
+        if (h_.flags & TRS_FLAG_EXTENDED) {
+            if (!(h_.flags & TRS_FLAG_FAITHFUL) || (h_.flags & TRS_FLAG_TRACKERMASK) != TRS_TRACKER_XM)
+                return "flags " + num(h_.flags) + " ask for an extension record outside a faithful XM image";
+            if (!inside(TRS_FIXEDSIZE, sizeof(trsextension)))
+                return "extension record past the image end " + num(len_);
+            trsextension x;
+            memcpy(&x, img_ + TRS_FIXEDSIZE, sizeof x);
+            if (x.size != sizeof x) return range("extension size", x.size, sizeof x, sizeof x);
+            if (x.inittempo < 1 || x.inittempo > TRS_MAXEXTTEMPO)
+                return range("extension inittempo", x.inittempo, 1, TRS_MAXEXTTEMPO);
+            if (x.reserved != 0) return "extension reserved field " + num(x.reserved) + " is not 0";
+            fixedend_ += sizeof x;
+        }
         if (h_.minpitch > h_.maxpitch)
             return "minpitch " + std::to_string(h_.minpitch) + " above maxpitch " +
                    std::to_string(h_.maxpitch);
@@ -97,7 +111,7 @@ private:
             return std::string(h_.minpitch < lo ? "minpitch " : "maxpitch ") +
                    std::to_string(h_.minpitch < lo ? h_.minpitch : h_.maxpitch) + " outside " +
                    std::to_string(lo) + ".." + std::to_string(hi) + mode;
-        if (h_.smpofs < TRS_FIXEDSIZE)
+        if (h_.smpofs < fixedend_)
             return "smpofs " + num(h_.smpofs) + " inside the fixed part";
         if (h_.smp8len % 16 != 0) return "smp8len " + num(h_.smp8len) + " not a multiple of 16";
         if (h_.smp16len % 8 != 0) return "smp16len " + num(h_.smp16len) + " not a multiple of 8";
@@ -133,7 +147,7 @@ private:
     std::string pattern(uint32_t p) const {
         const std::string where = "pattern " + num(p);
         const uint64_t ofs = h_.pattab[p];
-        if (ofs < TRS_FIXEDSIZE) return where + ": offset " + num(ofs) + " inside the fixed part";
+        if (ofs < fixedend_) return where + ": offset " + num(ofs) + " inside the fixed part";
         if (!inside(ofs, 4)) return where + ": offset " + num(ofs) + " past the image end";
         if (overlapsareas(ofs, ofs + 4)) return where + ": overlaps the sample data";
         uint32_t rows;
@@ -190,7 +204,7 @@ private:
     std::string instrument(uint32_t i) const {
         const std::string where = "instrument " + num(i + 1);
         const uint64_t ofs = h_.instab[i];
-        if (ofs < TRS_FIXEDSIZE) return where + ": offset " + num(ofs) + " inside the fixed part";
+        if (ofs < fixedend_) return where + ": offset " + num(ofs) + " inside the fixed part";
         if (!inside(ofs, TRS_INSTRSIZE))
             return where + ": record at " + num(ofs) + " runs past the image end";
         // The overlap test comes before any field is trusted: inside the areas

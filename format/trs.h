@@ -47,8 +47,12 @@ enum {
     TRS_FLAG_FIXEDPAN = 0x02,    // a note start leaves the channel panning alone
     TRS_FLAG_DELTA = 0x04,       // the sample areas are stored as differences
     TRS_FLAG_FAITHFUL = 0x08,    // play as the tracker did (finer pitch, its effect rules); clear = classic
-    TRS_FLAG_POWERPAN = 0x10     // with FAITHFUL: constant-power panning (the song was saved by the tracker)
+    TRS_FLAG_POWERPAN = 0x10,    // with FAITHFUL: constant-power panning (the song was saved by the tracker)
+    TRS_FLAG_EXTENDED = 0x20     // with FAITHFUL: a trsextension record follows the fixed part
 };
+
+// The tempo range an extension record holds (the header's byte holds 1..255).
+enum { TRS_MAXEXTTEMPO = 1000 };
 
 // header flags: the tracker whose rules play the image (one field of two bits)
 enum {
@@ -147,6 +151,7 @@ enum {
     TRS_S3M_SMEMORY = 26,                // S00: the S command the memory names
     TRS_S3M_FINEVIBRATO = 30,            // Uxy
     TRS_S3M_STEREOCTRL = 31,             // SAy
+    TRS_S3M_TICKDELAY = 22,              // S6y: the row y ticks longer (other trackers' command, in their S3M files)
     // Sxy sub-commands by the effect that carries them
     TRS_S3M_SFILTER = TRS_FX_E + 0x0,       // S0y
     TRS_S3M_SGLISSANDO = TRS_FX_E + 0x3,    // S1y
@@ -244,6 +249,15 @@ typedef struct trsheader {
     uint32_t smptab[2048];       // 0x750 offset of the data of dataindex n
 } trsheader;                     // 0x2750
 
+// What the fixed part cannot hold, right after it when TRS_FLAG_EXTENDED is
+// set (XM images of the faithful conversion only): every record, pattern and
+// sample area then lies past it.
+typedef struct trsextension {
+    uint32_t size;               // 0x00 bytes of the record: 8
+    uint16_t inittempo;          // 0x04 BPM 1..1000, in place of the header's byte
+    uint16_t reserved;           // 0x06 0
+} trsextension;                  // 0x08
+
 typedef struct trsinstr {
     uint32_t smpnum;             // 0x00 1..16 sample headers follow
     uint8_t notemap[96];         // 0x04 sample index per note, 255 = none
@@ -299,6 +313,8 @@ TRS_STATIC_ASSERT(offsetof(trsheader, patnum) == 0x10, "patnum");
 TRS_STATIC_ASSERT(offsetof(trsheader, insnum) == 0x14, "insnum");
 TRS_STATIC_ASSERT(offsetof(trsheader, initspeed) == 0x18, "initspeed");
 TRS_STATIC_ASSERT(offsetof(trsheader, inittempo) == 0x19, "inittempo");
+TRS_STATIC_ASSERT(sizeof(trsextension) == 8, "extension record");
+TRS_STATIC_ASSERT(offsetof(trsextension, inittempo) == 4, "extension inittempo");
 TRS_STATIC_ASSERT(offsetof(trsheader, flags) == 0x1A, "flags");
 TRS_STATIC_ASSERT(offsetof(trsheader, smpofs) == 0x1C, "smpofs");
 TRS_STATIC_ASSERT(offsetof(trsheader, smp8len) == 0x20, "smp8len");

@@ -5,7 +5,8 @@
 // (libopenmpt's 16-bit output undithered, since this engine does not dither).
 // "Unramped": every player as plain as it can be made (linear interpolation,
 // full separation, no volume ramping). This engine is timed through
-// trs_render16 (16-bit, as a host plays it) and trs_render (32-bit, against
+// trs_render16 (16-bit, as a host plays it), trs_render plus the players'
+// clipcopy (what trs_render16 is held to), and trs_render (32-bit, against
 // libopenmpt's float output); all players render the same frame count.
 // The players take turns song by song in every round, and each keeps its
 // fastest round: on a shared machine other load only ever adds time.
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "check.h"
+#include "clipcopy.h"
 #include "convert.h"
 #include "findfiles.h"
 #include "inputfile.h"
@@ -87,6 +89,22 @@ double ours16(const song &s, uint64_t &sum) {
     if (!startours(s, image, p.get())) return -1;
     for (uint64_t done = 0; done < s.frames; done += SLICE) {
         trs_render16(p.get(), SLICE, out.data());  // repeat -1: plays on past the end, as the peers
+        sum = fold(sum, out.data(), 2 * SLICE);
+    }
+    return cpuseconds() - t0;
+}
+
+// 16-bit frames through trs_render and the players' own clipping copy.
+double ours32clip(const song &s, uint64_t &sum) {
+    std::vector<uint8_t> image;
+    auto p = std::make_unique<trs_player>();
+    std::vector<int32_t> mix(2 * SLICE);
+    std::vector<int16_t> out(2 * SLICE);
+    double t0 = cpuseconds();
+    if (!startours(s, image, p.get())) return -1;
+    for (uint64_t done = 0; done < s.frames; done += SLICE) {
+        trs_render(p.get(), SLICE, mix.data());
+        clipcopy(mix.data(), out.data(), 4 * SLICE);
         sum = fold(sum, out.data(), 2 * SLICE);
     }
     return cpuseconds() - t0;
@@ -194,13 +212,15 @@ uint64_t oncethrough(const song &s) {
     return len.frames;
 }
 
-constexpr int NPLAYERS = 5;
-const renderer players[NPLAYERS] = {ours16, ours32, withxmp, withopenmpt16, withopenmptfloat};
+// The players' columns, in this order.
+enum { THIS16, THISCLIP, THIS32, XMP, MPT16, MPTFLOAT, NPLAYERS };
+const renderer players[NPLAYERS] = {ours16, ours32clip, ours32, withxmp, withopenmpt16, withopenmptfloat};
 
 void line(const char *name, double seconds, const double *best, const char *extra) {
-    printf("%-42s %7.1f %8.2f %8.2f %8.2f %8.2f %8.2f %7.2f %7.2f %7.2f%s\n", name, seconds,
-           best[0] * 1e3, best[1] * 1e3, best[2] * 1e3, best[3] * 1e3, best[4] * 1e3,
-           best[2] / best[0], best[3] / best[0], best[4] / best[1], extra);
+    printf("%-42s %7.1f %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %7.2f %7.2f %7.2f %7.2f%s\n", name, seconds,
+           best[THIS16] * 1e3, best[THISCLIP] * 1e3, best[THIS32] * 1e3, best[XMP] * 1e3,
+           best[MPT16] * 1e3, best[MPTFLOAT] * 1e3, best[XMP] / best[THIS16], best[MPT16] / best[THIS16],
+           best[MPTFLOAT] / best[THIS32], best[THIS16] / best[THISCLIP], extra);
 }
 
 // What the machine is and offers, read from the kernel's CPU description.
@@ -217,6 +237,11 @@ void printcpu() {
     printf("CPU: %s; %ld cores;%s\n", model.c_str(), sysconf(_SC_NPROCESSORS_ONLN),
            have.empty() ? " (no x86 vector flags)" : have.c_str());
     printf("engine build: %s\n", TRS_BENCH_BUILD);
+#if defined(TRS_SMALL_ENGINE) && TRS_SMALL_ENGINE
+    printf("mixer path: scalar (the small engine's only loops)\n");
+#else
+    printf("mixer path: %s (trs_mixer_path)\n", trs_mixer_path());
+#endif
 }
 
 // One table: every song, every player, fastest of the rounds.
@@ -240,9 +265,9 @@ void measure(std::vector<song> &songs, size_t nsongs, uint64_t &sum) {
                         : "DEFAULTS (every player as a host gets it; libopenmpt undithered)",
            cfg.scale < 1 ? "a tenth of each song (-q)" : "songs once through",
            cfg.classic ? "classic" : "default", cfg.rounds);
-    printf("%-42s %7s %8s %8s %8s %8s %8s %7s %7s %7s\n", "song", "audio s", "this16", "this32",
-           "libxmp", "mpt16", "mptfloat", "/libxmp", "/mpt16", "32/flt");
-    double total[NPLAYERS] = {0, 0, 0, 0, 0};
+    printf("%-42s %7s %8s %8s %8s %8s %8s %8s %7s %7s %7s %7s\n", "song", "audio s", "this16", "32+clip",
+           "this32", "libxmp", "mpt16", "mptfloat", "/libxmp", "/mpt16", "32/flt", "16/clip");
+    double total[NPLAYERS] = {};
     double worst[2] = {1e30, 1e30};
     std::string worstname[2];
     for (size_t i = 0; i < songs.size(); i++) {
@@ -255,20 +280,26 @@ void measure(std::vector<song> &songs, size_t nsongs, uint64_t &sum) {
         char extra[80] = "";
         if (s.channels != 0)
             snprintf(extra, sizeof extra, "  %.3f ns per channel-frame (this16)",
-                     best[i][0] * 1e9 / (static_cast<double>(s.frames) * s.channels));
+                     best[i][THIS16] * 1e9 / (static_cast<double>(s.frames) * s.channels));
+        else if (i >= nsongs)
+            snprintf(extra, sizeof extra, "  %.3f ns per frame (this16), %.3f (32+clip)",
+                     best[i][THIS16] * 1e9 / static_cast<double>(s.frames),
+                     best[i][THISCLIP] * 1e9 / static_cast<double>(s.frames));
         if (i == nsongs) printf("\n");
         line(s.name.c_str(), secs, best[i].data(), extra);
         if (i >= nsongs) continue;
         for (size_t p = 0; p < NPLAYERS; p++) total[p] += best[i][p];
         for (size_t p = 0; p < 2; p++)
-            if (best[i][p + 2] / best[i][0] < worst[p]) {
-                worst[p] = best[i][p + 2] / best[i][0];
+            if (best[i][XMP + p] / best[i][THIS16] < worst[p]) {
+                worst[p] = best[i][XMP + p] / best[i][THIS16];
                 worstname[p] = s.name;
             }
     }
     printf("overall (%zu songs, summed CPU time, through trs_render16): %.2fx libxmp, %.2fx "
-           "libopenmpt (16-bit); trs_render %.2fx libopenmpt (float)\n",
-           nsongs, total[2] / total[0], total[3] / total[0], total[4] / total[1]);
+           "libopenmpt (16-bit); trs_render %.2fx libopenmpt (float); trs_render16 / (trs_render + "
+           "clipcopy) %.3f\n",
+           nsongs, total[XMP] / total[THIS16], total[MPT16] / total[THIS16], total[MPTFLOAT] / total[THIS32],
+           total[THIS16] / total[THISCLIP]);
     printf("worst song: %.2fx libxmp (%s), %.2fx libopenmpt (%s)\n", worst[0],
            worstname[0].c_str(), worst[1], worstname[1].c_str());
 }
@@ -320,7 +351,8 @@ int main(int argc, char **argv) {
         std::vector<uint8_t> (*make)();
         int channels;
     } stress[] = {{"stress: chip style (24 ch, tiny loops)", "chipstress.xm", chipsong, 24},
-                  {"stress: 32 channels, long loops", "widestress.xm", widesong, 32}};
+                  {"stress: 32 channels, long loops", "widestress.xm", widesong, 32},
+                  {"stress: idle (4 ch, no notes)", "idlestress.xm", idlesong, 0}};
     for (const auto &x : stress) {
         song s;
         s.name = x.name;

@@ -89,3 +89,12 @@ std::vector<uint8_t> widesong() {
     }
     return xmtest::buildxm(m);
 }
+
+std::vector<uint8_t> idlesong() {
+    xmmod m;
+    m.channels = 4;
+    xmsmp s;
+    s.points.assign(64, 10);
+    m.instruments.push_back(oneinstrument(s));  // one instrument, never played
+    return xmtest::buildxm(m);
+}

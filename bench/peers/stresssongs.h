@@ -1,4 +1,4 @@
-// The two synthetic stress songs of the comparison, written as XM files so
+// The synthetic stress songs of the comparison, written as XM files so
 // that every player renders the same music.
 #ifndef TRS_BENCH_STRESSSONGS_H
 #define TRS_BENCH_STRESSSONGS_H
@@ -15,5 +15,9 @@ std::vector<uint8_t> chipsong();
 // 32 channels of long looped samples (8-bit and 16-bit, forward and
 // ping-pong) at spread pitches: the engine's raw mixing rate.
 std::vector<uint8_t> widesong();
+
+// 4 channels and no notes: what every frame costs with nothing to mix (the
+// tick clock, the chunks, writing the silence).
+std::vector<uint8_t> idlesong();
 
 #endif

@@ -9,7 +9,7 @@
 #include "trsengine.h"
 
 static int calls;
-int fxtable[4] = {1, 2, 3, 4};
+int xmclassicrules[4] = {1, 2, 3, 4};
 float render(float x) { calls++; return x * 2; }
 int load(const char *s) { calls++; return (int)strlen(s); }
 int start(void) { calls++; return 7; }
@@ -38,7 +38,7 @@ int main(int argc, char **argv) {
     triggernote();
     loadmodule();
     if (got != 4410 || energy == 0 || render(1.5f) != 3.0f || load("abc") != 3 || start() != 7 ||
-        mixchunk(1) != 2 || fxtable[2] != 3 || calls != 7) {
+        mixchunk(1) != 2 || xmclassicrules[2] != 3 || calls != 7) {
         printf("host's own names broken: got %u energy %lld calls %d\n", got, (long long)energy, calls);
         return 1;
     }

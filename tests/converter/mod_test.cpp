@@ -85,12 +85,17 @@ TEST(Mod, SignaturesGiveChannelsAndTracker) {
 TEST(Mod, ModsGraveIsToldBySize) {
     modsong m = onesample();
     m.channels = 8;
+    m.restart = 0;
     m.patterns[0].set(0, 7, modcell{428, 1, 0, 0});
     auto c = convmod(modtest::buildmod(m));
     ASSERT_EQ(c.r.error, "");
     EXPECT_EQ(c.hdr.channels, 8u);
     EXPECT_EQ(c.r.info.tracker, "Mod's Grave");
     EXPECT_EQ(c.row(0, 0), (std::vector<uint8_t>{TRS_CELL_NOTE | 0, 49, 1, TRS_CELL_NOTE | 7, 49, 1}));
+    // ProTracker's restart byte: a 4-channel file whose unused patterns make the size fit.
+    m.restart = 127;
+    c = convmod(modtest::buildmod(m));
+    EXPECT_EQ(c.hdr.channels, 4u);
 }
 
 TEST(Mod, CellsBecomeNotesAndEffects) {

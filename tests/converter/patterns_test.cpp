@@ -1,6 +1,7 @@
 // Header, order list and patterns: fields taken from the XM header, panning
 // tables, restart, cell encodings, orders naming patterns the file lacks.
 #include "convhelp.h"
+#include "trsengine.h"
 
 namespace {
 
@@ -13,8 +14,8 @@ TEST(Header, FieldsFromTheXmHeader) {
     m.channels = 7;
     m.orders = {0, 0, 0};
     m.restart = 2;
-    m.tempo = 0x0103;  // only the low bytes count
-    m.bpm = 0x017D;
+    m.tempo = 0x0103;  // only the low byte counts
+    m.bpm = 0x7D;
     convtest::converted c = convert(m);
     const trsheader &h = c.hdr;
     EXPECT_TRUE(trs_ismagic(h.magic));
@@ -38,6 +39,53 @@ TEST(Header, FieldsFromTheXmHeader) {
     EXPECT_EQ(c.hdr.minpitch, 107);
     EXPECT_EQ(c.hdr.maxpitch, 438272);
     EXPECT_EQ(c.hdr.orders[200], 77);
+}
+
+// A tempo above 255 (files saved by later trackers hold up to 1000): the
+// faithful conversion keeps it in the extension record after the fixed part,
+// which the check bounds and the engine starts from; the classic one keeps the
+// low byte, as earlier versions did, and its image is as it was.
+TEST(Header, TempoAbove255InTheExtensionRecord) {
+    xmmod m = xmtest::simplexm();
+    m.bpm = 1000;
+    convtest::converted c = convert(m);
+    ASSERT_TRUE(c.r.ok());
+    EXPECT_EQ(c.hdr.flags & TRS_FLAG_EXTENDED, TRS_FLAG_EXTENDED);
+    EXPECT_EQ(c.hdr.inittempo, 255);
+    trsextension x;
+    ASSERT_GE(c.r.trs.size(), TRS_FIXEDSIZE + sizeof x);
+    memcpy(&x, c.r.trs.data() + TRS_FIXEDSIZE, sizeof x);
+    EXPECT_EQ(x.size, sizeof x);
+    EXPECT_EQ(x.inittempo, 1000);
+    EXPECT_EQ(x.reserved, 0);
+    EXPECT_EQ(c.hdr.instab[0], TRS_FIXEDSIZE + sizeof x);
+    EXPECT_EQ(checkmodule(c.r.trs.data(), c.r.trs.size()), "");
+    // The engine's ticks at 1000: 110 frames (44100 * 5 / 2 / 1000, rounded down).
+    trs_player p;
+    std::vector<uint8_t> img = c.r.trs;
+    ASSERT_EQ(trs_load(&p, img.data(), img.size()), TRS_OK);
+    ASSERT_EQ(trs_start(&p, 0), TRS_OK);
+    trs_set_repeat(&p, 0);
+    std::vector<int32_t> out(2 * 4096);
+    uint64_t frames = 0;
+    for (uint32_t n; (n = trs_render(&p, 4096, out.data())) != 0;) frames += n;
+    EXPECT_EQ(frames, uint64_t{64} * 6 * 110);  // one 64-row pattern at speed 6
+
+    // Past the record's bounds, the check refuses; so does today's image with the flag and no record.
+    auto patched = [&](void (*f)(std::vector<uint8_t> &)) {
+        std::vector<uint8_t> v = c.r.trs;
+        f(v);
+        return checkmodule(v.data(), v.size());
+    };
+    EXPECT_NE(patched([](std::vector<uint8_t> &v) { v[TRS_FIXEDSIZE + 4] = 0xE9; v[TRS_FIXEDSIZE + 5] = 3; }), "");  // 1001
+    EXPECT_NE(patched([](std::vector<uint8_t> &v) { v[TRS_FIXEDSIZE + 4] = 0; v[TRS_FIXEDSIZE + 5] = 0; }), "");
+    EXPECT_NE(patched([](std::vector<uint8_t> &v) { v[TRS_FIXEDSIZE] = 9; }), "");
+    EXPECT_NE(patched([](std::vector<uint8_t> &v) { v[offsetof(trsheader, flags)] = static_cast<uint8_t>(v[offsetof(trsheader, flags)] & ~TRS_FLAG_FAITHFUL); }), "");
+
+    convtest::converted cl = convert(m, convoptions{0, false, true});
+    EXPECT_EQ(cl.hdr.flags & TRS_FLAG_EXTENDED, 0);
+    EXPECT_EQ(cl.hdr.inittempo, 1000 & 0xFF);
+    EXPECT_EQ(cl.hdr.instab[0], uint32_t{TRS_FIXEDSIZE});
 }
 
 TEST(Header, SongsTheTrackerSavedTakeItsPanningLaw) {

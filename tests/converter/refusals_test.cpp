@@ -85,7 +85,7 @@ TEST(Refusals, LimitsOfTheFormat) {
         {[](xmmod &m) { m.ordnum = 257; }, "too many orders: 257 (at most 256)\r\n"},
         {[](xmmod &m) { m.patnum = 300; }, "too many patterns: 300 (at most 256)\r\n"},
         {[](xmmod &m) { m.insnum = 129; }, "too many instruments: 129 (at most 128)\r\n"},
-        {[](xmmod &m) { m.bpm = 0x100; }, "default BPM 256 has a low byte of 0 (tempo 0)\r\n"},
+        {[](xmmod &m) { m.bpm = 1001; }, "default BPM 1001 is above 1000\r\n"},
         {[](xmmod &m) { m.bpm = 0; }, "default BPM 0 has a low byte of 0 (tempo 0)\r\n"},
         {[](xmmod &m) { m.instruments.assign(3, xmtest::xmins{}); }, "no instruments\r\n"},
         {[](xmmod &m) { m.instruments[0].samples[0].length = 0; }, "no instruments\r\n"},
@@ -96,6 +96,9 @@ TEST(Refusals, LimitsOfTheFormat) {
          "source ends early (in the data of sample 0 of instrument 1)\r\n"},
     };
     for (const auto &t : cases) convtest::refused(with(t.change), t.msg);
+    // The classic conversion reads only the tempo's low byte, as it always has.
+    convtest::refused(with([](xmmod &m) { m.bpm = 0x100; }), "default BPM 256 has a low byte of 0 (tempo 0)\r\n",
+                      convoptions{0, true, true});
 }
 
 void put32(std::vector<uint8_t> &b, size_t at, uint32_t v) {

@@ -357,6 +357,45 @@ TEST(MixerVector, RandomChannelsMatchTheReference) {
     }
 }
 
+// 16-bit chunks: the reference's frames clipped to TRS_CLIP16, from the loops
+// the processor has and from the SSE2 ones; the random gains of 32 channels
+// often reach past the bound, and the chunks past one pass of the planes.
+TEST(MixerVector, SixteenBitChunksAreTheClippedReference) {
+    const struct {
+        const char *name;
+        int16_t *(*mix)(playstate *, uint32_t, int16_t *);
+    } loops[] = {{"mixchunk16", mixchunk16}, {"SSE2", mixchunk16sse2}};
+    for (const auto &v : loops) {
+        SCOPED_TRACE(v.name);
+        songrun s(loopkinds());
+        std::mt19937 rng(1616);
+        bool clipped = false;
+        for (int trial = 0; trial < 150; trial++) {
+            SCOPED_TRACE(trial);
+            for (int c = 0; c < 32; c++) {
+                if (rng() % 8 == 0) s.ch(c).active = 0;
+                else randomchannel(rng, s, s.ch(c), static_cast<uint16_t>(rng() % 14));
+            }
+            for (int chunk = 0; chunk < 3; chunk++) {
+                const uint32_t n = 1 + below(rng, chunk == 0 ? 12 : 2500);
+                playstate ref = *s.st;
+                std::vector<int32_t> slow(2 * size_t{n});
+                std::vector<int16_t> fast(2 * size_t{n} + 2, 0x5555), want(fast);
+                mixchunkref(&ref, n, slow.data());
+                for (size_t i = 0; i < slow.size(); i++) {
+                    want[i] = static_cast<int16_t>(std::clamp(slow[i], -TRS_CLIP16, TRS_CLIP16));
+                    clipped |= want[i] != slow[i];
+                }
+                ASSERT_EQ(v.mix(s.st.get(), n, fast.data()) - fast.data(), static_cast<ptrdiff_t>(2 * n));
+                ASSERT_EQ(fast, want) << "chunk " << chunk << " of " << n << " frames";
+                for (int c = 0; c < 32; c++) expectsamemixer(s.ch(c), ref.chans[c], c);
+                if (HasFailure()) return;
+            }
+        }
+        EXPECT_TRUE(clipped) << "no frame reached the bound";
+    }
+}
+
 // The render loop's pacing with the reference mixer: a tick whenever less
 // than a frame of the current one is left, then frames up to its end.
 void renderref(playstate *st, uint32_t n, int32_t *dest) {

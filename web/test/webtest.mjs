@@ -24,16 +24,18 @@ function check(name, ok, detail = '') {
   console.log(`${ok ? 'PASS' : 'FAIL'} ${name}${detail ? ': ' + detail : ''}`);
 }
 
-// Title and instrument and sample names straight from an XM file's records:
-// name fields cut at a zero byte, without the spaces that pad them, shown as
-// the page shows a module's bytes (modtext).
+// A name field of a module's records: cut at a zero byte, without the spaces
+// that pad it, shown as the page shows a module's bytes (modtext).
+function namefield(buf, o, n) {
+  let e = o;
+  while (e < o + n && buf[e] !== 0) e++;
+  while (e > o && buf[e - 1] === 32) e--;
+  return modtext(buf.subarray(o, e).toString('latin1'));
+}
+
+// Title and instrument and sample names straight from an XM file's records.
 function xmnames(buf) {
-  const name = (o, n) => {
-    let e = o;
-    while (e < o + n && buf[e] !== 0) e++;
-    while (e > o && buf[e - 1] === 32) e--;
-    return modtext(buf.subarray(o, e).toString('latin1'));
-  };
+  const name = (o, n) => namefield(buf, o, n);
   const u16 = (o) => buf.readUInt16LE(o), u32 = (o) => buf.readUInt32LE(o);
   let at = 60 + u32(60);
   for (let p = u16(70); p > 0; p--) at += u32(at) + u16(at + 7);
@@ -52,12 +54,7 @@ function xmnames(buf) {
 
 // The same from an S3M file: its title and each instrument's sample name.
 function s3mnames(buf) {
-  const name = (o, n) => {
-    let e = o;
-    while (e < o + n && buf[e] !== 0) e++;
-    while (e > o && buf[e - 1] === 32) e--;
-    return modtext(buf.subarray(o, e).toString('latin1'));
-  };
+  const name = (o, n) => namefield(buf, o, n);
   const orders = buf.readUInt16LE(0x20), count = buf.readUInt16LE(0x22), instruments = [];
   for (let i = 0; i < count; i++) {
     const at = buf.readUInt16LE(0x60 + orders + 2 * i) * 16;
@@ -68,12 +65,7 @@ function s3mnames(buf) {
 
 // And from a MOD file: its title and sample names (15 samples without a signature at 1080).
 function modnames(buf) {
-  const name = (o, n) => {
-    let e = o;
-    while (e < o + n && buf[e] !== 0) e++;
-    while (e > o && buf[e - 1] === 32) e--;
-    return modtext(buf.subarray(o, e).toString('latin1'));
-  };
+  const name = (o, n) => namefield(buf, o, n);
   const sig = buf.subarray(1080, 1084).toString('latin1');
   const count = /^[\x20-\x7e]{4}$/.test(sig) ? 31 : 15, instruments = [];
   for (let i = 0; i < count; i++) instruments.push({ name: name(20 + 30 * i, 22), samples: [] });

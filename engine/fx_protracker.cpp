@@ -1,0 +1,87 @@
+// The ProTracker rule set's own handlers: the slides without memory, the
+// arpeggio counted from the row's first tick, its pattern break, speed and
+// finetune commands.
+#include "protracker.h"
+
+extern "C" {
+
+namespace {
+
+// A slide step of xx periods, in the engine's sixteenths of a period.
+constexpr int32_t PT_PERIODUNIT = 16;
+constexpr uint32_t PT_ROWS = 64;
+constexpr uint8_t PT_FIRSTTEMPO = 0x20;
+
+}  // namespace
+
+void portaup0pt(playstate *, chanstate *ch, const rowcell *c) { ch->portaup = c->param * PT_PERIODUNIT; }
+
+void portadown0pt(playstate *, chanstate *ch, const rowcell *c) { ch->portadown = c->param * PT_PERIODUNIT; }
+
+void volslide0pt(playstate *, chanstate *ch, const rowcell *c) { ch->volslide = c->param; }
+
+void toneportavoltickpt(playstate *st, chanstate *ch) {
+    toneportatickf(st, ch);
+    volslidetick(st, ch);
+}
+
+void vibratovoltickpt(playstate *st, chanstate *ch) {
+    vibratotickf(st, ch);
+    volslidetick(st, ch);
+}
+
+void fineportaup0pt(playstate *st, chanstate *ch, const rowcell *c) {
+    st->rules->slidepitch(st, ch, -c->param * PT_PERIODUNIT);
+}
+
+void fineportadown0pt(playstate *st, chanstate *ch, const rowcell *c) {
+    st->rules->slidepitch(st, ch, c->param * PT_PERIODUNIT);
+}
+
+void finevolup0pt(playstate *, chanstate *ch, const rowcell *c) {
+    ch->vol = ch->curvol = clampto(ch->vol + c->param, VOL_MAX);
+}
+
+void finevoldown0pt(playstate *, chanstate *ch, const rowcell *c) {
+    ch->vol = ch->curvol = clampto(ch->vol - c->param, VOL_MAX);
+}
+
+void arpeggiotickpt(playstate *st, chanstate *ch) {
+    if (st->newrow) return;  // the row's first tick plays the note itself
+    uint8_t k = ch->arpoffs[st->tick % 3];
+    // The period k semitones higher: period * 2^(-k/12), truncated.
+    uint64_t q = static_cast<uint64_t>(static_cast<uint32_t>(ch->curpitch)) * pitchtab256[k];
+    ch->curpitch = static_cast<int32_t>(static_cast<uint32_t>(q >> PITCHTAB_FRACBITS));
+}
+
+void patbreak0pt(playstate *st, chanstate *, const rowcell *c) {
+    if (st->nextorder == TRS_NONE32) st->nextorder = st->order + 1;
+    uint32_t row = hidigit(c->param) * 10u + lodigit(c->param);
+    st->nextrow = row < PT_ROWS ? row : 0;
+}
+
+void speedtempo0pt(playstate *st, chanstate *, const rowcell *c) {
+    uint8_t p = c->param;
+    if (p == 0) {
+        // The song stops: play goes to its end, where a pass ends.
+        st->nextorder = st->hdr.ordnum;
+        st->nextrow = 0;
+    } else if (p < PT_FIRSTTEMPO || (st->hdr.flags & TRS_FLAG_MODVBLANK)) {
+        st->speed = p;
+    } else {
+        st->tempo = p;
+    }
+}
+
+void finetune0pt(playstate *st, chanstate *ch, const rowcell *c) {
+    int32_t r = ch->relpitch;
+    int32_t fine2 = static_cast<int8_t>(r & 255);  // finetune * 2: the low byte, signed
+    int32_t ft = ((c->param & 15) ^ 8) - 8;         // eighths of a semitone
+    ch->relpitch = static_cast<int16_t>(r - fine2 + ft * 32);
+    uint32_t note = c->note;
+    if (note == 0 || note >= TRS_NOTE_KEYOFF || !ch->active || c->toneporta) return;
+    int32_t p = finenotepitch(st, note - 1u, ch->relpitch);
+    ch->pitch = ch->curpitch = ch->portatarget = p;
+}
+
+}  // extern "C"

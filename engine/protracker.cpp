@@ -1,0 +1,83 @@
+// The ProTracker rule set, for MOD images: the faithful XM rule set's tables
+// with ProTracker's handlers where it plays an effect differently (slides
+// without memory, its arpeggio, break, speed and finetune), slides held
+// within the periods the module's tracker reaches, and every period played
+// at the Amiga's PAL clock.
+#include "protracker.h"
+
+extern "C" {
+
+namespace {
+
+// The step of a period: 3546895 Hz (the PAL Amiga's clock, halved) * 16 / the
+// engine's period (sixteenths of ProTracker's), per output frame, 24 fraction bits.
+constexpr uint64_t PT_STEPNUM = 21589849812ull;
+
+}  // namespace
+
+void slidepitchpt(playstate *st, chanstate *ch, int32_t d) {
+    ch->pitch = ch->curpitch = clamppitch(st, ch->pitch + d);
+}
+
+// The faithful update, whose step the PAL one then replaces: the same stages
+// in the same order, at the cost of one division a channel a tick.
+void updatept(playstate *st, chanstate *ch) {
+    updatefaithful(st, ch);
+    ptstepstage(st, ch);
+}
+
+void ptstepstage(playstate *, chanstate *ch) {
+    if (ch->curpitch <= 0) {
+        ch->step = 0;
+        return;
+    }
+    uint32_t p = static_cast<uint32_t>(ch->curpitch);
+    uint64_t s = (PT_STEPNUM + p / 2) / p;
+    ch->step = s > FINE_MAXSTEP ? FINE_MAXSTEP : static_cast<uint32_t>(s);
+}
+
+void loadpt(playstate *st) {
+    // The module's own period bounds hold (the converter writes ProTracker's
+    // or the wider ones of the PC trackers); the faithful tables serve the
+    // handlers kept from that rule set.
+    st->powerpan = 0;
+    buildpanpower(st->panpower);
+    buildghost(&st->ghost);
+    buildexptables(st);
+}
+
+}  // extern "C"
+
+namespace {
+
+constexpr ruleset protracker() {
+    ruleset r = xmfaithful();
+    r.pertick[TRS_FX_ARPEGGIO] = arpeggiotickpt;
+    r.tick0[TRS_FX_PORTAUP] = portaup0pt;
+    r.pertick[TRS_FX_PORTAUP] = portauptick;
+    r.tick0[TRS_FX_PORTADOWN] = portadown0pt;
+    r.pertick[TRS_FX_PORTADOWN] = portadowntick;
+    r.tick0[TRS_FX_TONEPORTAVOL] = volslide0pt;
+    r.pertick[TRS_FX_TONEPORTAVOL] = toneportavoltickpt;
+    r.tick0[TRS_FX_VIBRATOVOL] = volslide0pt;
+    r.pertick[TRS_FX_VIBRATOVOL] = vibratovoltickpt;
+    r.tick0[TRS_FX_VOLSLIDE] = volslide0pt;
+    r.pertick[TRS_FX_VOLSLIDE] = volslidetick;
+    r.tick0[TRS_FX_PATBREAK] = patbreak0pt;
+    r.tick0[TRS_FX_SPEEDTEMPO] = speedtempo0pt;
+    r.tick0[TRS_FX_E + TRS_EX_FINEPORTAUP] = fineportaup0pt;
+    r.tick0[TRS_FX_E + TRS_EX_FINEPORTADOWN] = fineportadown0pt;
+    r.tick0[TRS_FX_E + TRS_EX_FINETUNE] = finetune0pt;
+    r.tick0[TRS_FX_E + TRS_EX_FINEVOLUP] = finevolup0pt;
+    r.tick0[TRS_FX_E + TRS_EX_FINEVOLDOWN] = finevoldown0pt;
+    // EFx inverts a loop in ProTracker: not played (no sync value either).
+    r.tick0[TRS_FX_E + TRS_EX_SYNC] = fxnone;
+    r.update = updatept;
+    r.slidepitch = slidepitchpt;
+    r.load = loadpt;
+    return r;
+}
+
+}  // namespace
+
+extern "C" const ruleset protrackerrules = protracker();

@@ -1,0 +1,40 @@
+// What the files of the ProTracker rule set share among themselves: its
+// handlers, listed in its record beside the faithful XM ones it keeps.
+#ifndef TRS_ENGINE_PROTRACKER_H
+#define TRS_ENGINE_PROTRACKER_H
+
+#include "xmfaithful.h"
+
+extern "C" {
+
+// 1xx, 2xx, Axy and the slides of 5xy, 6xy, E1x, E2x, EAx, EBx: no memory,
+// a parameter of 0 slides by nothing.
+void portaup0pt(playstate *st, chanstate *ch, const rowcell *c);
+void portadown0pt(playstate *st, chanstate *ch, const rowcell *c);
+void volslide0pt(playstate *st, chanstate *ch, const rowcell *c);
+void fineportaup0pt(playstate *st, chanstate *ch, const rowcell *c);
+void fineportadown0pt(playstate *st, chanstate *ch, const rowcell *c);
+void finevolup0pt(playstate *st, chanstate *ch, const rowcell *c);
+void finevoldown0pt(playstate *st, chanstate *ch, const rowcell *c);
+// 5xy, 6xy: the faithful tone portamento and vibrato, with that slide.
+void toneportavoltickpt(playstate *st, chanstate *ch);
+void vibratovoltickpt(playstate *st, chanstate *ch);
+// 0xy: the note, x and y in turn from the row's first tick.
+void arpeggiotickpt(playstate *st, chanstate *ch);
+// Dxx: two decimal digits, a row past the pattern's 64 is row 0.
+void patbreak0pt(playstate *st, chanstate *ch, const rowcell *c);
+// Fxx: 00 stops the song; from 0x20 the tempo, unless the song plays in vblank timing.
+void speedtempo0pt(playstate *st, chanstate *ch, const rowcell *c);
+// E5x: the finetune as a signed digit (8..F are -8..-1).
+void finetune0pt(playstate *st, chanstate *ch, const rowcell *c);
+
+// The slide of the pitch within the module's period bounds, and the step of
+// a period at the Amiga's PAL clock.
+void slidepitchpt(playstate *st, chanstate *ch, int32_t d);
+void ptstepstage(playstate *st, chanstate *ch);
+void updatept(playstate *st, chanstate *ch);
+void loadpt(playstate *st);
+
+}  // extern "C"
+
+#endif

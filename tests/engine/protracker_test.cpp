@@ -1,0 +1,108 @@
+// The ProTracker rule set, by what it plays: chosen for MOD images, periods
+// stepped at the PAL clock, slides without memory and within ProTracker's
+// periods, its arpeggio, pattern break, speed, vblank timing and F00.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <memory>
+#include <vector>
+
+#include "check.h"
+#include "convert.h"
+#include "internal.h"
+#include "modbuild.h"
+
+namespace {
+
+using modtest::modcell;
+
+// A MOD of one looped sample whose channel 0 holds the given cells from row 0.
+std::vector<uint8_t> modimage(const std::vector<modcell> &rows, uint8_t speed = 0) {
+    modtest::modsong m;
+    m.samples.push_back(modtest::square("lead", 32));
+    m.samples[0].looplen = 32;
+    if (speed) m.patterns[0].set(0, 3, modcell{0, 0, 0xF, speed});
+    for (size_t r = 0; r < rows.size(); r++) m.patterns[0].set(static_cast<int>(r), 0, rows[r]);
+    std::vector<uint8_t> mod = modtest::buildmod(m);
+    convresult c = convertmodule(mod.data(), mod.size(), convoptions{});
+    EXPECT_EQ(c.error, "");
+    EXPECT_EQ(checkmodule(c.trs.data(), c.trs.size()), "");
+    return c.trs;
+}
+
+struct run {
+    std::vector<uint8_t> image;
+    std::unique_ptr<playstate> st{new playstate()};
+    explicit run(std::vector<uint8_t> img) : image(std::move(img)) {
+        EXPECT_TRUE(loadimage(st.get(), image.data()));
+        EXPECT_TRUE(startsong(st.get(), 0));
+    }
+    // The channel's tick pitch (engine periods) after each of n ticks.
+    std::vector<int32_t> pitches(int n) {
+        std::vector<int32_t> v;
+        for (int i = 0; i < n; i++) {
+            playtick(st.get());
+            v.push_back(st->chans[0].curpitch);
+        }
+        return v;
+    }
+};
+
+TEST(ProTracker, ChosenForModImagesAndSteppedAtThePalClock) {
+    run r(modimage({{428, 1, 0, 0}}));
+    EXPECT_EQ(r.st->rules, &protrackerrules);
+    r.pitches(1);
+    // 3546895 Hz / 428 at 44100 frames a second, 24 fraction bits.
+    EXPECT_EQ(r.st->chans[0].step, static_cast<uint32_t>((21589849812ull + 3424) / 6848));
+}
+
+TEST(ProTracker, SlidesWithoutMemoryWithinItsPeriods) {
+    const int32_t C2 = 428 * 16;
+    struct {
+        const char *what;
+        std::vector<modcell> rows;
+        std::vector<int32_t> pitch;  // after each tick at speed 3
+    } cases[] = {
+        {"1xx, then 100 slides by nothing", {{428, 1, 0x1, 4}, {0, 0, 0x1, 0}},
+         {C2, C2 - 64, C2 - 128, C2 - 128, C2 - 128, C2 - 128}},
+        {"2xx held at period 856", {{856, 1, 0x2, 0x80}}, {856 * 16, 856 * 16, 856 * 16}},
+        {"1xx held at period 113", {{120, 1, 0x1, 0x10}}, {120 * 16, 113 * 16, 113 * 16}},
+        {"E1x, then E10 by nothing", {{428, 1, 0xE, 0x12}, {0, 0, 0xE, 0x10}},
+         {C2 - 32, C2 - 32, C2 - 32, C2 - 32, C2 - 32, C2 - 32}},
+        {"arpeggio from the row's first tick", {{428, 1, 0x0, 0xC7}, {0, 0, 0x0, 0xC7}},
+         {C2, C2 / 2, 4570, C2, C2 / 2, 4570}},
+    };
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.what);
+        run r(modimage(t.rows, 3));
+        EXPECT_EQ(r.pitches(static_cast<int>(t.pitch.size())), t.pitch);
+    }
+}
+
+TEST(ProTracker, SongFlow) {
+    // Dxx past row 63 goes to row 0 of the next pattern.
+    run b(modimage({{428, 1, 0xD, 0x70}}, 1));
+    b.pitches(1);
+    EXPECT_EQ(b.st->nextorder, 1u);
+    EXPECT_EQ(b.st->nextrow, 0u);
+    // Fxx from 0x20 is the tempo, unless the image plays in vblank timing.
+    std::vector<uint8_t> img = modimage({{428, 1, 0xF, 0x40}});
+    run cia(img);
+    cia.pitches(1);
+    EXPECT_EQ(cia.st->tempo, 0x40u);
+    EXPECT_EQ(cia.st->speed, 6u);
+    trsheader h;
+    memcpy(&h, img.data(), sizeof h);
+    h.flags = static_cast<uint16_t>(h.flags | TRS_FLAG_MODVBLANK);
+    memcpy(img.data(), &h, sizeof h);
+    run vbl(img);
+    vbl.pitches(1);
+    EXPECT_EQ(vbl.st->tempo, 125u);
+    EXPECT_EQ(vbl.st->speed, 0x40u);
+    // F00 stops the song: play goes on at its end.
+    run stop(modimage({{428, 1, 0xF, 0x00}}));
+    stop.pitches(1);
+    EXPECT_EQ(stop.st->nextorder, stop.st->hdr.ordnum);
+}
+
+}  // namespace
