@@ -70,7 +70,7 @@ typedef struct chanstate {
     uint8_t outheld;             /* faithful: 1 while a glissando's note plays on, nothing moving the pitch */
     uint8_t envstop;             /* faithful: bit 0 volume, bit 1 panning envelope stopped past its end by Lxx */
     uint8_t outvol;              /* this tick after the update: 0..128, the mixer's scale before muting */
-    uint16_t looporder;          /* the order whose E6x set loopcount running */
+    uint8_t looporder;           /* the order (0..255 while rows play) whose E6x set loopcount running */
 
     /* reached seldom: behind the rest (the first of them still within a
      * one-byte displacement, the pointers and envelope places past it) */
@@ -190,6 +190,7 @@ typedef struct playstate {
     uint32_t expfine[64];        /* 2^31 * 2^(-i / 3072), rounded: the fine part */
 
     uint8_t seen[(TRS_MAXORDERS + 1) * TRS_MAXROWS / 8];  /* rows read in this pass, bit order * 256 + row */
+    uint8_t narrowing;           /* MOD: 100 - the stereo separation in percent; 0 (full) after trs_load */
 } playstate;
 
 #ifdef __cplusplus
