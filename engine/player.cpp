@@ -123,8 +123,6 @@ int trs_seek(trs_player *p, uint32_t order, uint32_t row) {
     if (st->playing == 0) return TRS_ESTATE;
 #if TRS_CLOCK
     settimeline(st, order, row);  // before the fields below: it walks on the state
-#else
-    memset(st->seen, 0, sizeof st->seen);  // the pass begins anew where the seek lands
 #endif
     // An order at or past the count plays from restart, as a jump there would.
     st->nextorder = order < st->hdr.ordnum ? order : st->hdr.ordnum;
@@ -132,6 +130,9 @@ int trs_seek(trs_player *p, uint32_t order, uint32_t row) {
     st->patdelay = 0;
     st->tick = static_cast<uint8_t>(st->speed - 1);
     st->tickrest = 0;  // the row is read on the next frame
+#if !TRS_CLOCK
+    memset(st->seen, 0, sizeof st->seen);  // the pass begins anew where the seek lands
+#endif
     return TRS_OK;
 }
 
@@ -191,9 +192,7 @@ void trs_get_status(const trs_player *p, trs_status *out) {
     out->tempo = st->tempo;
     out->frame = st->frame;
 #if TRS_CLOCK
-    out->position = st->songpos;
-#else
-    out->position = st->frame;
+    out->position = st->songpos;  // without the clock: 0
 #endif
     out->sync = st->syncval;
     out->playing = st->playing != 0;

@@ -113,7 +113,8 @@ typedef struct trs_status {
     uint64_t frame;               /* song frames rendered since trs_start */
     uint64_t position;            /* the song clock: the next frame's place on the once-through
                                    * timeline (the frame at which the current row began there,
-                                   * plus the frames since), after seeks and repeats too */
+                                   * plus the frames since), after seeks and repeats too
+                                   * (0 in an engine built without the clock) */
     uint8_t sync;                 /* parameter of the last sync command */
     uint8_t playing;              /* 1 from trs_start to trs_stop or the song's end */
     uint8_t paused;
