@@ -50,7 +50,7 @@ walkend walk(playstate *st, uint32_t start, uint32_t order, uint32_t row, uint8_
 uint32_t subsongof(playstate *st, uint32_t order) {
     uint8_t visited[(TRS_MAXORDERS + 1 + 7) / 8] = {};
     for (uint32_t s = 0; s < st->hdr.ordnum; s++) {
-        if ((visited[s >> 3] >> (s & 7)) & 1u) continue;
+        if ((static_cast<uint32_t>(visited[s >> 3]) >> (s & 7)) & 1u) continue;
         if (walk(st, s, order, ANYROW, visited).found) return s;
     }
     return order;
