@@ -21,7 +21,8 @@ static_assert(offsetof(playstate, hdr) + offsetof(trsheader, maxpitch) < 128,
 
 extern "C" {
 
-// Loading and starting: loadimage is loadmodule without selecting a state;
+// Loading and starting: loadimage is loadmodule without selecting a state, on a
+// cleared state (trs_load clears it first);
 // startsong refuses (false, state unchanged) a failed load or an initial tempo of 0.
 bool loadimage(playstate *st, uint8_t *image);
 bool startsong(playstate *st, uint32_t n);

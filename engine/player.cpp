@@ -195,10 +195,10 @@ void trs_get_status(const trs_player *p, trs_status *out) {
     out->position = st->songpos;  // without the clock: 0
 #endif
     out->sync = st->syncval;
-    out->playing = st->playing != 0;
+    out->playing = st->playing;  // 0 or 1
     out->paused = st->paused;
     out->ended = st->ended;
-    out->faithful = (st->hdr.flags & TRS_FLAG_FAITHFUL) != 0;
+    out->faithful = static_cast<uint8_t>((st->hdr.flags & TRS_FLAG_FAITHFUL) / TRS_FLAG_FAITHFUL);
     out->volume = st->mastervol;
 }
 
