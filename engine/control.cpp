@@ -49,7 +49,7 @@ static void decodedelta(uint8_t *image, const trsheader *h) {
 // The rules the image's tracker field asks for: a tracker's rule set is one
 // case here. Until they have their own (or where a build leaves theirs out),
 // MOD and S3M images play by XM's.
-const ruleset *selectrules(const trsheader *h) {
+static const ruleset *selectrules(const trsheader *h) {
     switch (h->flags & TRS_FLAG_TRACKERMASK) {
 #ifndef TRS_NO_MOD_RULES
     case TRS_TRACKER_MOD:

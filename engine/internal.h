@@ -14,7 +14,7 @@ static_assert((-3 >> 1) == -2, "right shifts of negative values must floor");
 
 // The state's layout rule that keeps the small engine small: the fields
 // reached on every tick lie within a one-byte displacement of their record.
-static_assert(offsetof(chanstate, outvol) < 128, "a channel's frequent fields within 127 bytes");
+static_assert(offsetof(chanstate, heldvol) < 128, "a channel's fields up to the held parameters within 127 bytes");
 static_assert(offsetof(playstate, rules) < 128, "the state's frequent fields within 127 bytes");
 static_assert(offsetof(playstate, hdr) + offsetof(trsheader, maxpitch) < 128,
               "the header fields every tick reads within 127 bytes");
@@ -214,7 +214,7 @@ static inline const trssample *sampleheader(const trsinstr *r, uint32_t i) {
 
 // Per-tick update: the loaded rule set's, curvol/curpan/curpitch ->
 // finalvol/finalpan/step (the stages it shares with others in stages.h).
-void updatechannel(playstate *st, chanstate *ch);
+inline void updatechannel(playstate *st, chanstate *ch) { st->rules->update(st, ch); }
 void updateclassic(playstate *st, chanstate *ch);  // the classic rule set's
 
 }  // extern "C"
