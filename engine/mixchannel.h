@@ -14,8 +14,7 @@ namespace {
 
 inline int64_t joinpos(int32_t pos, uint32_t frac) { return int64_t{pos} * (int64_t{1} << 32) + frac; }
 
-template <typename V>
-inline void splitpos(V *c, int64_t p) {
+inline void splitpos(chanstate *c, int64_t p) {
     c->pos = static_cast<int32_t>(p >> POS_FRACBITS);
     c->frac = static_cast<uint32_t>(p);
 }
@@ -34,28 +33,34 @@ inline int64_t wrapped(int64_t q, int64_t end, int64_t len) {
     return q < end ? q : q - len * ((q - end) / len + 1);
 }
 
-// A channel's gains for this chunk (its values only change between ticks):
-// panning is linear, the left gain out of the rule set's full scale (255, or
-// 256 to centre pans on 128 so that p and 256 - p mirror), or the
-// constant-power law of the songs that ask for it.
+// A channel's gains for this chunk (its values only change between ticks),
+// before the 8-bit factor: panning is linear, the left gain out of the rule
+// set's full scale (255, or 256 to centre pans on 128 so that p and 256 - p
+// mirror), or the constant-power law of the songs that ask for it.
 inline void channelgains(const playstate *st, const chanstate *c, int32_t g[2]) {
     uint32_t vol = c->finalvol;
-    uint32_t lw = st->rules->panfull - c->finalpan, rw = c->finalpan;
-    uint32_t lp = vol * lw, rp = vol * rw;
+    uint32_t lw = st->rules->panfull - c->finalpan, rw = c->finalpan, shift = 0;
     if (st->powerpan) {
         // The power table is finer (PANPOWER_SHIFT): its products are brought
         // back, so equal products (a pan step against a volume step) stay equal.
-        lp = (vol * st->panpower[256 - c->finalpan]) >> PANPOWER_SHIFT;
-        rp = (vol * st->panpower[c->finalpan]) >> PANPOWER_SHIFT;
+        lw = st->panpower[256 - c->finalpan];
+        rw = st->panpower[c->finalpan];
+        shift = PANPOWER_SHIFT;
     }
-    g[0] = static_cast<int32_t>(lp);
-    g[1] = static_cast<int32_t>(rp);
+    g[0] = static_cast<int32_t>((vol * lw) >> shift);
+    g[1] = static_cast<int32_t>((vol * rw) >> shift);
 }
 
 // 8-bit points are scaled up to the 16-bit range by their gains.
 inline int32_t widthscale(const chanstate *v) { return (v->smpflags & TRS_SMP_16BIT) != 0 ? 1 : 256; }
 
-inline void takejump(chanstate *c) {
+// Adds one voice (a channel, or a copy of one fading out) to n frames at
+// dest, with gains lg and rg. The reference form (LOOPS false) mixes run by
+// run, boundary to boundary. The fast form also carries a forward loop no
+// shorter than one step inside a single run to the end of the chunk: the
+// same positions and frames without a run, a count and a division per pass.
+template <bool LOOPS, typename RUN>
+void mixvoice(RUN run, chanstate *c, int32_t lg, int32_t rg, uint32_t n, int32_t *dest) {
     if (c->jumppos != -1) {
         // Direction and boundaries stay: a request inside a backwards ping-pong
         // pass is mirrored at the loop start by the boundary rule below.
@@ -63,17 +68,6 @@ inline void takejump(chanstate *c) {
         c->frac = 0;
         c->jumppos = -1;
     }
-}
-
-
-// Adds one voice (a channel, or a copy of one fading out) to n frames at
-// dest, with gains lg and rg. The reference form (LOOPS false) mixes run by
-// run, boundary to boundary. The fast form also carries a forward loop no
-// shorter than one step inside a single run to the end of the chunk: the
-// same positions and frames without a run, a count and a division per pass.
-template <bool LOOPS, typename V, typename RUN>
-void mixvoice(RUN run, V *c, int32_t lg, int32_t rg, uint32_t n, int32_t *dest) {
-    takejump(c);
     bool is16 = (c->smpflags & TRS_SMP_16BIT) != 0;
     // Silent (volume 0, or muted): the position still advances exactly.
     bool silent = lg == 0 && rg == 0;
@@ -173,12 +167,24 @@ inline int32_t rampgain(const ramp &r, int k, uint32_t i) {
     return r.from[k] + static_cast<int32_t>((int64_t{r.step[k]} * (int64_t{i} + 1)) >> 16);
 }
 
-template <typename W>
-inline void rampref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, ramp *r,
+// Where the ramp's frames go: a path's frames are interleaved at d, or (AVX2)
+// in planes that d only counts frames for. put(d, l, r) adds one frame.
+inline void interleaved(int32_t *d, int32_t l, int32_t r) {
+    d[0] += l;
+    d[1] += r;
+}
+
+// The frame arithmetic of the reference (mixframe), through put.
+template <typename W, typename PUT>
+inline void rampref(PUT put, const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, ramp *r,
                     int64_t wrapat, int64_t wraplen) {
     int64_t q = *p;
     for (uint32_t k = 0; k < m; k++, d += 2, r->done++) {
-        mixframe<W>(pt, q, d, rampgain(*r, 0, r->done) * r->scale, rampgain(*r, 1, r->done) * r->scale);
+        int32_t i = pointindex(q);
+        int32_t a = W::point(pt, i);
+        int32_t b = fracof(q) != 0 ? W::point(pt, i + 1) : a;
+        int32_t v = a + (((b - a) * weightof(q)) >> WEIGHT_BITS);
+        put(d, (v * (rampgain(*r, 0, r->done) * r->scale)) >> 16, (v * (rampgain(*r, 1, r->done) * r->scale)) >> 16);
         q += inc;
         if (q >= wrapat) q -= wraplen;
     }
@@ -186,12 +192,16 @@ inline void rampref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int3
 }
 
 // Mixes m frames of a voice along a ramp.
-inline void mixramp(chanstate *v, ramp r, uint32_t m, int32_t *dest) {
+template <typename PUT>
+void mixramp(PUT put, chanstate *v, ramp r, uint32_t m, int32_t *dest) {
     r.scale = widthscale(v);
     ramp *rp = &r;
-    auto run = [rp](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t k, int32_t *d, int32_t,
-                    int32_t, int64_t wrapat, int64_t wraplen, int32_t) {
-        (is16 ? rampref<width16> : rampref<width8>)(pt, p, inc, k, d, rp, wrapat, wraplen);
+    auto run = [put, rp](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t k, int32_t *d, int32_t,
+                         int32_t, int64_t wrapat, int64_t wraplen, int32_t) {
+        if (is16)
+            rampref<width16>(put, pt, p, inc, k, d, rp, wrapat, wraplen);
+        else
+            rampref<width8>(put, pt, p, inc, k, d, rp, wrapat, wraplen);
     };
     // Nothing heard along the whole ramp: the position moves on as a silent voice's.
     bool heard = (r.from[0] | r.from[1] | r.step[0] | r.step[1]) != 0;
@@ -238,8 +248,8 @@ void mixchannel(RUN run, const playstate *st, chanstate *c, uint32_t n, int32_t 
 // note started anew (a position request, another sample) or stopped fades the
 // voice it replaces out over R frames from its last gains, beside the new one
 // fading in from 0.
-template <bool LOOPS, typename RUN>
-void mixchannelramped(RUN run, const playstate *st, chanstate *c, chanramp *r, uint32_t R, uint32_t n,
+template <bool LOOPS, typename RUN, typename PUT>
+void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanramp *r, uint32_t R, uint32_t n,
                       int32_t *dest) {
     uint16_t to[2] = {0, 0};
     if (c->active != 0) {
@@ -290,7 +300,7 @@ void mixchannelramped(RUN run, const playstate *st, chanstate *c, chanramp *r, u
         v.step = t->step;
         v.smpflags = t->smpflags;
         v.active = 1;
-        mixramp(&v, rampof(t->from, zero, R, R - t->left), k, dest);
+        mixramp(put, &v, rampof(t->from, zero, R, R - t->left), k, dest);
         t->loopend = v.loopend;
         t->loopstart = v.loopstart;
         t->pos = v.pos;
@@ -302,7 +312,7 @@ void mixchannelramped(RUN run, const playstate *st, chanstate *c, chanramp *r, u
         uint32_t k = 0;
         if (r->rampleft != 0) {
             k = n < r->rampleft ? n : r->rampleft;
-            mixramp(c, rampof(r->rampfrom, r->rampto, R, R - r->rampleft), k, dest);
+            mixramp(put, c, rampof(r->rampfrom, r->rampto, R, R - r->rampleft), k, dest);
             r->rampleft = static_cast<uint16_t>(r->rampleft - k);
         }
         int32_t w = widthscale(c);
@@ -330,8 +340,8 @@ inline uint32_t rampframes(const playstate *st) { return st->noramp != 0 ? 0 : s
 inline bool rampsounds(const chanstate &c, const chanramp &r) { return (c.active | r.lastactive) != 0 || r.tail.left != 0; }
 
 // Every channel into n frames at dest (cleared first, then added to).
-template <bool LOOPS, typename RUN>
-void mixchannels(RUN run, playstate *st, uint32_t n, int32_t *dest) {
+template <bool LOOPS, typename RUN, typename PUT>
+void mixchannels(RUN run, PUT put, playstate *st, uint32_t n, int32_t *dest) {
     uint32_t R = TRS_NO_RAMP ? 0 : rampframes(st);
     if (R == 0) {
         for (chanstate &c : st->chans)
@@ -341,14 +351,14 @@ void mixchannels(RUN run, playstate *st, uint32_t n, int32_t *dest) {
 #if !TRS_NO_RAMP
     for (uint32_t i = 0; i < TRS_MAXCHANNELS; i++)
         if (rampsounds(st->chans[i], st->ramps[i]))
-            mixchannelramped<LOOPS>(run, st, &st->chans[i], &st->ramps[i], R, n, dest);
+            mixchannelramped<LOOPS>(run, put, st, &st->chans[i], &st->ramps[i], R, n, dest);
 #endif
 }
 
 template <bool LOOPS>
 int32_t *mixall(mixrunfn run, playstate *st, uint32_t n, int32_t *dest) {
     memset(dest, 0, size_t{n} * 2 * sizeof(int32_t));
-    mixchannels<LOOPS>(run, st, n, dest);
+    mixchannels<LOOPS>(run, interleaved, st, n, dest);
     return dest + 2 * size_t{n};
 }
 

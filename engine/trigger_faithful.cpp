@@ -75,6 +75,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch, rowcell *c) {
         if (delayed) {
             ch->delayoff = c->keyoff;
             c->keyoff = 0;
+            ch->delayvol = lodigit(c->vol);  // the volume column's row command waits too
         }
     }
     if (c->keyoff) {
@@ -157,7 +158,9 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch, rowcell *c) {
     // Otherwise it restarts the instrument, with or without a note, and keys
     // it on again unless this row releases it.
     if (!c->keyoff) ch->keyon = 1;
+    // The tremor's count starts again with it too.
     ch->tremormute = 0;
+    ch->tremorcount = 0;
     // The tremolo's and the vibrato's places (unless E74..E77 or E44..E47
     // keep them) and the retrigger's count start again with the
     // instrument, not with a note alone.
@@ -172,7 +175,5 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch, rowcell *c) {
 // volume column's row command back for its note start.
 extern "C" void rowfaithful(playstate *st, chanstate *ch, rowcell *c) {
     triggerfaithful(st, ch, c);
-    bool held = c->fx == TRS_FX_E + TRS_EX_NOTEDELAY && c->param != 0;
-    if (held) ch->delayvol = lodigit(c->vol);
-    rowcommands(st, ch, c, !held);
+    rowcommands(st, ch, c, !(c->fx == TRS_FX_E + TRS_EX_NOTEDELAY && c->param != 0));
 }
