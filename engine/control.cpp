@@ -55,6 +55,10 @@ const ruleset *selectrules(const trsheader *h) {
     case TRS_TRACKER_MOD:
         return &protrackerrules;
 #endif
+#ifndef TRS_NO_S3M_RULES
+    case TRS_TRACKER_S3M:
+        return &s3mrules;
+#endif
     default:  // TRS_TRACKER_XM: the flag picks the tracker's rules or the classic ones
         return (h->flags & TRS_FLAG_FAITHFUL) != 0 ? &xmfaithfulrules : &xmclassicrules;
     }
@@ -77,13 +81,11 @@ bool loadimage(playstate *st, uint8_t *image) {
     }
     memcpy(&st->hdr, image, TRS_FIXEDSIZE);
     st->rules = selectrules(&st->hdr);
-    st->inittempo = st->hdr.inittempo;
-    if (st->hdr.flags & TRS_FLAG_EXTENDED) {
-        // The check holds the record inside the image and its tempo within 1..1000.
-        trsextension x;
-        memcpy(&x, image + TRS_FIXEDSIZE, sizeof x);
-        st->inittempo = x.inittempo;
-    }
+    // An extended image's tempo is its extension record's (the check holds it
+    // within 1..1000); every image has those bytes after its fixed part.
+    uint16_t wide;
+    memcpy(&wide, image + TRS_FIXEDSIZE + offsetof(trsextension, inittempo), sizeof wide);
+    st->inittempo = (st->hdr.flags & TRS_FLAG_EXTENDED) ? wide : st->hdr.inittempo;
     // Every entry is relocated, 0 included: an absent entry points at the image
     // itself, and the bounds in the header keep the player away from it.
     for (int i = 0; i < TRS_MAXINSTR; i++)
@@ -108,7 +110,7 @@ bool loadimage(playstate *st, uint8_t *image) {
 bool startsong(playstate *st, uint32_t n) {
     // A failed load leaves a zero header, and a tempo of 0 would divide by
     // zero in the tick length: neither can be played.
-    if (!trs_ismagic(st->hdr.magic) || st->inittempo == 0) return false;
+    if (!trs_ismagic(st->hdr.magic) || st->hdr.inittempo == 0) return false;
     st->order = n;
     // Every index is a pending jump, and one at or past ordnum plays from
     // restart; the one index that spells "no jump" is sent there too, or play

@@ -349,7 +349,7 @@ void patloop0f(playstate *st, chanstate *ch, const rowcell *c) {
     }
     if (ch->loopcount == 0) {
         ch->loopcount = x;
-        ch->looporder = static_cast<uint16_t>(st->order);
+        ch->looporder = static_cast<uint8_t>(st->order);
     } else {
         ch->loopcount--;
         if (ch->loopcount == 0) return;  // done; the start row stays for a later E6x

@@ -135,7 +135,7 @@ void patloop0(playstate *st, chanstate *ch, const rowcell *c) {
         return;
     }
     ch->loopcount = static_cast<uint8_t>(ch->loopcount + 1);
-    ch->looporder = static_cast<uint16_t>(st->order);
+    ch->looporder = static_cast<uint8_t>(st->order);
     if (ch->loopcount > x) {
         // Done: a later E6x without a new E60 loops back to the next row.
         ch->loopcount = 0;

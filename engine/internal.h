@@ -59,7 +59,7 @@ constexpr uint32_t TICK_NUMERATOR = 1411200000u;
 // counts it: what the render loop adds to tickrest after each tick.
 inline uint32_t ticklength(const playstate *st) { return st->rules->ticklength(st); }
 // The constant-power pan gains are 1/65536 (PANPOWER_SHIFT finer than the
-// linear law's 1/256): the mixer rounds their products back.
+// linear law's 1/256): the mixer shifts their products back.
 constexpr int PANPOWER_SHIFT = 8;
 // Fade level: 15 fraction bits, 32768 = full.
 constexpr int FADE_FRACBITS = 15;

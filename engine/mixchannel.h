@@ -54,11 +54,10 @@ void mixchannel(RUN run, const playstate *st, chanstate *c, uint32_t n, int32_t 
     uint32_t lw = st->rules->panfull - c->finalpan, rw = c->finalpan;
     uint32_t lp = vol * lw, rp = vol * rw;
     if (st->powerpan) {
-        // The power table is finer (PANPOWER_SHIFT): its products are rounded
+        // The power table is finer (PANPOWER_SHIFT): its products are brought
         // back, so equal products (a pan step against a volume step) stay equal.
-        constexpr uint32_t half = 1u << (PANPOWER_SHIFT - 1);
-        lp = (vol * st->panpower[256 - c->finalpan] + half) >> PANPOWER_SHIFT;
-        rp = (vol * st->panpower[c->finalpan] + half) >> PANPOWER_SHIFT;
+        lp = (vol * st->panpower[256 - c->finalpan]) >> PANPOWER_SHIFT;
+        rp = (vol * st->panpower[c->finalpan]) >> PANPOWER_SHIFT;
     }
     int32_t lg = static_cast<int32_t>(lp);
     int32_t rg = static_cast<int32_t>(rp);

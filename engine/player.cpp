@@ -66,15 +66,15 @@ int trs_load(trs_player *p, uint8_t *image, size_t len) {
     memset(st, 0, sizeof *st);
     st->mastervol = 64;
     st->repeat = -1;
-    if (len < TRS_FIXEDSIZE || !trs_ismagic(image)) return TRS_EFORMAT;
+    // An extension record the load may read lies within the bytes too (no
+    // image that holds a pattern and an instrument is shorter).
+    if (len < TRS_FIXEDSIZE + sizeof(trsextension) || !trs_ismagic(image)) return TRS_EFORMAT;
     // The loader decodes the sample areas in place: they must lie inside the
     // bytes given, whatever else the check will find.
     trsheader h;
     memcpy(&h, image, sizeof h);
     uint64_t end = uint64_t{h.smpofs} + h.smp8len + 2 * uint64_t{h.smp16len};
     if (end > len) return TRS_EFORMAT;
-    // ...and so must the extension record the load reads.
-    if ((h.flags & TRS_FLAG_EXTENDED) && len < TRS_FIXEDSIZE + sizeof(trsextension)) return TRS_EFORMAT;
     loadimage(st, image);
     return TRS_OK;
 }

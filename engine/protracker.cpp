@@ -24,6 +24,11 @@ void slidepitchpt(playstate *st, chanstate *ch, int32_t d) {
 void updatept(playstate *st, chanstate *ch) {
     updatefaithful(st, ch);
     ptstepstage(st, ch);
+    // The host's stereo separation draws the panning towards the centre.
+    if (st->narrowing != 0) {
+        int32_t d = static_cast<int32_t>(ch->finalpan) - 128;
+        ch->finalpan = static_cast<uint8_t>(128 + d * (100 - st->narrowing) / 100);
+    }
 }
 
 void ptstepstage(playstate *, chanstate *ch) {

@@ -69,6 +69,7 @@ struct ruleset {
 extern const ruleset xmclassicrules;
 extern const ruleset xmfaithfulrules;
 extern const ruleset protrackerrules;  // left out by TRS_NO_MOD_RULES
+extern const ruleset s3mrules;         // left out by TRS_NO_S3M_RULES
 const ruleset *selectrules(const trsheader *h);
 
 }  // extern "C"

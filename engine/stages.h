@@ -8,12 +8,21 @@
 
 #include "internal.h"
 
-// The small engine keeps one copy of each, called from each update; the others
-// inline them, so that an update is one function.
-#if defined(TRS_SMALL_ENGINE) && defined(__clang__)
-#define TRS_STAGE inline __attribute__((noinline))
-#elif defined(TRS_SMALL_ENGINE)
-#define TRS_STAGE inline __attribute__((noinline, noclone))  // no copy per file either
+// The small engine keeps one copy of each, in stages.cpp, called from each
+// update (a plain function: an inline one kept out of line is a COMDAT copy,
+// which the engine object's symbol hiding loses on Windows); the others inline
+// them, so that an update is one function.
+#if defined(TRS_SMALL_ENGINE) && !defined(TRS_STAGES_DEFINE)
+extern "C" {
+void scalestage(playstate *st, chanstate *ch);
+void fadestage(playstate *st, chanstate *ch);
+void autovibstage(playstate *st, chanstate *ch);
+void mixvaluestage(playstate *st, chanstate *ch);
+void classicstepstage(playstate *st, chanstate *ch);
+}
+#else
+#if defined(TRS_SMALL_ENGINE)
+#define TRS_STAGE
 #else
 #define TRS_STAGE inline
 #endif
@@ -69,5 +78,7 @@ TRS_STAGE void classicstepstage(playstate *st, chanstate *ch) {
 }
 
 }  // extern "C"
+
+#endif  // the definitions
 
 #endif

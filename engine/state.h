@@ -70,7 +70,7 @@ typedef struct chanstate {
     uint8_t outheld;             /* faithful: 1 while a glissando's note plays on, nothing moving the pitch */
     uint8_t envstop;             /* faithful: bit 0 volume, bit 1 panning envelope stopped past its end by Lxx */
     uint8_t outvol;              /* this tick after the update: 0..128, the mixer's scale before muting */
-    uint16_t looporder;          /* the order whose E6x set loopcount running */
+    uint8_t looporder;           /* the order (0..255 while rows play) whose E6x set loopcount running */
 
     /* reached seldom: behind the rest (the first of them still within a
      * one-byte displacement, the pointers and envelope places past it) */
@@ -110,6 +110,23 @@ typedef struct chanstate {
     const trsinstr *instptr;     /* record of the last note started with an instrument byte, NULL = none */
     uint32_t venvpos;            /* volume envelope point index */
     uint32_t penvpos;            /* panning envelope point index */
+    /* the Scream Tracker 3 rule set's own */
+    uint32_t s3mc2spd;           /* the current sample's C-4 rate in Hz, 1..65535 */
+    int32_t s3marpperiod;        /* the period the last arpeggio tick played */
+    int32_t s3moffset;           /* points: where the last note started, for a note without instrument */
+    int32_t s3mslideper;         /* Exx, Fxx: period change per tick after the row tick (negative: up) */
+    int32_t s3mslidefine;        /* Exx, Fxx: period change on the row's first ticks (fine forms) */
+    uint8_t s3mmem;              /* last non-zero parameter of any command */
+    uint8_t s3mnote;             /* the note playing, 0..95 */
+    uint8_t s3mfinevib;          /* 1: the vibrato is Uxy's, a quarter of Hxy's depth */
+    uint8_t s3mvibdepth;         /* Hxy, Uxy: the depth digit y */
+    uint8_t s3marplast;          /* 1: the last row's command was an arpeggio */
+    uint8_t s3mcut;              /* 1: the note was cut (^^ or SCx), which no retrigger restarts */
+    uint8_t s3mdelaynote;        /* SDx: the cell held back, note 0 none, 1..97 */
+    uint8_t s3mdelayins;
+    uint8_t s3mdelayvol;         /* volume byte, 0 none */
+    uint8_t s3mtickdelay;        /* the first channel's: S6x's extra ticks for the row, 0 none */
+    uint8_t s3mticktaken;        /* the first channel's: extra ticks this pass of the row has played */
 } chanstate;
 
 typedef struct playstate {
@@ -169,6 +186,7 @@ typedef struct playstate {
     uint32_t expfine[64];        /* 2^31 * 2^(-i / 3072), rounded: the fine part */
 
     uint8_t seen[(TRS_MAXORDERS + 1) * TRS_MAXROWS / 8];  /* rows read in this pass, bit order * 256 + row */
+    uint8_t narrowing;           /* MOD: 100 - the stereo separation in percent; 0 (full) after trs_load */
 } playstate;
 
 #ifdef __cplusplus

@@ -70,6 +70,12 @@ int trs_seek(trs_player *p, uint32_t order, uint32_t row);
 
 void trs_set_volume(trs_player *p, uint8_t vol);   /* 0..127, 64 = the song's own level */
 
+/* The stereo separation of MOD modules, as MOD players offer it: 100 (the
+ * default after trs_load) keeps the Amiga's channels hard left and right, 0
+ * plays them all in the centre. TRS_EINVAL above 100. Other modules keep their
+ * own panning. */
+int trs_set_separation(trs_player *p, uint32_t percent);
+
 /* How often the song repeats: -1 forever (the default), 0 play once, n: n more
  * times. The end of a pass is the first row read that would repeat an
  * (order, row) already played, outside a running pattern loop. */

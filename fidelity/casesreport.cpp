@@ -102,7 +102,7 @@ rendered withxmp(const std::vector<uint8_t> &bytes) {
 
 int casesreport(const char *corpus) {
     namespace fs = std::filesystem;
-    const trsjudge::caseset *sets[] = {&trsjudge::openmptxm, &trsjudge::openmptmod};
+    const trsjudge::caseset *sets[] = {&trsjudge::openmptxm, &trsjudge::openmptmod, &trsjudge::openmpts3m};
     const char *players[] = {"default", "classic", "libopenmpt", "libxmp"};
     for (const trsjudge::caseset *set : sets) {
         fs::path dir = fs::path(corpus) / set->folder;

@@ -663,7 +663,7 @@ void print(const std::vector<figures> &all) {
 
 // The songs of the formats this engine plays under dir (names compared without regard to case).
 void addsongs(const std::string &dir, std::vector<std::string> &files) {
-    for (const char *ext : {".xm", ".mod", ".wow"})
+    for (const char *ext : {".xm", ".mod", ".wow", ".s3m"})
         for (std::string &f : fileio::findfiles(dir, ext)) files.push_back(std::move(f));
 }
 
@@ -685,10 +685,11 @@ int main(int argc, char **argv) {
     }
     std::vector<std::string> files;
     if (dir.empty()) {
-        // The corpus's XM songs, then its MOD songs, named from the corpus root.
+        // The corpus's XM songs, then its MOD and S3M songs, named from the corpus root.
         dir = TRS_CORPUS;
         addsongs(dir + "/songs", files);
         addsongs(dir + "/mod/songs", files);
+        addsongs(dir + "/s3m/songs", files);
     } else {
         addsongs(dir, files);
     }

@@ -151,6 +151,7 @@ enum {
     TRS_S3M_SMEMORY = 26,                // S00: the S command the memory names
     TRS_S3M_FINEVIBRATO = 30,            // Uxy
     TRS_S3M_STEREOCTRL = 31,             // SAy
+    TRS_S3M_TICKDELAY = 22,              // S6y: the row y ticks longer (other trackers' command, in their S3M files)
     // Sxy sub-commands by the effect that carries them
     TRS_S3M_SFILTER = TRS_FX_E + 0x0,       // S0y
     TRS_S3M_SGLISSANDO = TRS_FX_E + 0x3,    // S1y

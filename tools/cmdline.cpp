@@ -78,6 +78,14 @@ std::string volumearg(const argvalue &value, uint8_t &volume) {
     return {};
 }
 
+std::string separationarg(const argvalue &value, uint8_t &percent) {
+    std::string v = value();
+    uint32_t x = 0;
+    if (!parseuint(v, 100, x)) return "-w needs a stereo separation 0..100, not '" + v + "'";
+    percent = static_cast<uint8_t>(x);
+    return {};
+}
+
 int argsoutcome(const std::string &err, const char *prog, const char *version, const char *usage) {
     if (err == "help") {
         fputs(usage, stdout);

@@ -32,6 +32,8 @@ std::string walkargs(int argc, const char *const *argv, convoptions &conv, std::
 // -o ORDER (0..255) and -m VOLUME (0..127), shared by the programs that play: "" or the usage error.
 std::string orderarg(const argvalue &value, uint32_t &order);
 std::string volumearg(const argvalue &value, uint8_t &volume);
+// -w: the stereo separation of MOD modules in percent, 0..100.
+std::string separationarg(const argvalue &value, uint8_t &percent);
 
 // What a program does with parseargs' answer: "help" prints the usage on
 // stdout (exit 0), "version" prints "PROG VERSION for PLATFORM" (exit 0), a

@@ -10,8 +10,8 @@
 #include "wavfile.h"
 
 const char RENDERUSAGE[] =
-    "usage: trsrender [-s SECONDS] [-o ORDER] [-m MASTERVOL] [-p0..-p5] [-d+|-d-] [-c] [-q] [--]\n"
-    "                 INPUT OUTPUT\n"
+    "usage: trsrender [-s SECONDS] [-o ORDER] [-m MASTERVOL] [-w PERCENT] [-p0..-p5] [-d+|-d-] [-c]\n"
+    "                 [-q] [--] INPUT OUTPUT\n"
     "Renders a module into a WAV file (44100 Hz, 16-bit, stereo), sample for sample\n"
     "what tarsle plays.\n"
     "  INPUT         an XM file (converted in memory) or a TRS file (told by its content),\n"
@@ -20,6 +20,8 @@ const char RENDERUSAGE[] =
     "  -s SECONDS    render exactly SECONDS x 44100 frames, rounded\n"
     "  -o ORDER      start at order ORDER, 0..255 and inside the song (default 0)\n"
     "  -m MASTERVOL  master volume 0..127, 64 = the song's own level (default)\n"
+    "  -w PERCENT    stereo separation of a MOD, 0 (mono)..100 (the Amiga's hard\n"
+    "                left and right, the default)\n"
     "  -p0 .. -p5    initial channel panning of an XM input, as trsconv's switch\n"
     "  -d+ | -d-     sample data of an XM input stored plain (-d+) or delta-coded, as\n"
     "                trsconv's switch\n"
@@ -82,6 +84,8 @@ std::string parseargs(int argc, const char *const *argv, renderoptions &o) {
             return orderarg(value, o.order);
         } else if (sw == 'm') {
             return volumearg(value, o.mastervol);
+        } else if (sw == 'w') {
+            return separationarg(value, o.separation);
         } else if (sw == 'q') {
             o.quiet = true;
         } else {

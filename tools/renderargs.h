@@ -13,6 +13,7 @@ struct renderoptions {
     uint64_t frames = 0;
     uint32_t order = 0;
     uint8_t mastervol = 64;
+    uint8_t separation = 100;  // MOD's stereo separation, percent
     bool quiet = false;
     convoptions conv;
     std::string input, output;

@@ -4,14 +4,16 @@
 #include "cmdline.h"
 
 const char PLAYUSAGE[] =
-    "usage: trsplay [-l | -r COUNT] [-o ORDER] [-m VOLUME] [-p0..-p5] [-d+|-d-] [-c] [-q] [--]\n"
-    "               FILE...\n"
+    "usage: trsplay [-l | -r COUNT] [-o ORDER] [-m VOLUME] [-w PERCENT] [-p0..-p5] [-d+|-d-] [-c]\n"
+    "               [-q] [--] FILE...\n"
     "Plays XM files (converted in memory) and TRS files (checked first), one after\n"
     "the other, on the default sound device.\n"
     "  -l            loop each song until the next file is chosen or q is pressed\n"
     "  -r COUNT      play each song COUNT more times after the first (default 0: once)\n"
     "  -o ORDER      start every song at order ORDER, 0..255 (default 0)\n"
     "  -m VOLUME     master volume 0..127, 64 = the song's own level (default)\n"
+    "  -w PERCENT    stereo separation of a MOD, 0 (mono)..100 (the Amiga's hard\n"
+    "                left and right, the default)\n"
     "  -p0 .. -p5    initial channel panning of an XM input, as trsconv's switch\n"
     "  -d+ | -d-     sample storage of an XM input, as trsconv's switch (no change in sound)\n"
     "  -c            classic conversion of an XM input, as trsconv -c: the playback of\n"
@@ -37,6 +39,8 @@ std::string parseplayargs(int argc, const char *const *argv, playoptions &o) {
             return orderarg(value, o.order);
         } else if (sw == 'm') {
             return volumearg(value, o.volume);
+        } else if (sw == 'w') {
+            return separationarg(value, o.separation);
         } else if (sw == 'l' && a.size() == 2) {
             o.repeat = -1;
             looped = true;

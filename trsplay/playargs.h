@@ -13,6 +13,7 @@ struct playoptions {
     int32_t repeat = 0;       // passes after the first: 0 plays once, -1 loops forever
     uint32_t order = 0;       // start order of every file
     uint8_t volume = 64;      // master volume 0..127
+    uint8_t separation = 100; // MOD's stereo separation, percent
     bool quiet = false;       // no status display
     convoptions conv;         // for XM inputs, as trsconv's switches
     std::vector<std::string> files;

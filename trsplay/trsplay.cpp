@@ -224,6 +224,7 @@ int main(int argc, char **argv) {
         engineenter();
         trs_load(&soundctx.player, in.image.data(), in.image.size());
         trs_set_volume(&soundctx.player, volume);
+        trs_set_separation(&soundctx.player, o.separation);
         trs_set_repeat(&soundctx.player, loop ? -1 : o.repeat);
         trs_start(&soundctx.player, o.order);
         engineleave();

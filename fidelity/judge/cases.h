@@ -39,6 +39,8 @@ struct caseset {
 extern const caseset openmptxm;
 // OpenMPT's MOD test cases (mod/tests-openmpt).
 extern const caseset openmptmod;
+// OpenMPT's S3M test cases (s3m/tests-openmpt).
+extern const caseset openmpts3m;
 
 // The case for a file name, or nullptr.
 const testcase *findcase(const caseset &set, const std::string &file);

@@ -112,6 +112,7 @@ TEST(S3m, CommandsInTheVocabulary) {
         {19, 0xA1, TRS_S3M_STEREOCTRL, 1},       {19, 0xB2, TRS_S3M_SLOOP, 2},
         {19, 0xC3, TRS_S3M_SCUT, 3},             {19, 0xD1, TRS_S3M_SDELAY, 1},
         {19, 0xE4, TRS_S3M_SPATDELAY, 4},        {19, 0x91, TRS_S3M_MEMORY, 0x91},
+        {19, 0x63, TRS_S3M_TICKDELAY, 3},
         {20, 0x20, TRS_S3M_MEMORY, 0x20},                      {20, 0x96, TRS_FX_SPEEDTEMPO, 0x96},
         {21, 0x34, TRS_S3M_FINEVIBRATO, 0x34},   {22, 0x30, TRS_FX_GLOBALVOL, 0x30},
         {24, 0x40, TRS_FX_SETPAN, 0x80},         {24, 0x80, TRS_FX_SETPAN, 0xFF},
@@ -120,9 +121,9 @@ TEST(S3m, CommandsInTheVocabulary) {
     std::vector<s3mcell> cells;
     for (size_t k = 0; k < sizeof cases / sizeof cases[0]; k++)
         cells.push_back(s3mcell{static_cast<uint8_t>(k), 0, 255, 0, 255, cases[k].cmd, cases[k].info});
-    cells.push_back(s3mcell{40, 1, 0x4B, 1, 70, 0, 0});   // B-4, instrument 1, volume past 64
-    cells.push_back(s3mcell{41, 1, 254, 0, 0, 0, 0});     // note cut, volume 0
-    cells.push_back(s3mcell{42, 1, 0x8C, 0, 255, 0, 0});  // no such note
+    cells.push_back(s3mcell{50, 1, 0x4B, 1, 70, 0, 0});   // B-4, instrument 1, volume past 64
+    cells.push_back(s3mcell{51, 1, 254, 0, 0, 0, 0});     // note cut, volume 0
+    cells.push_back(s3mcell{52, 1, 0x8C, 0, 255, 0, 0});  // no such note
     m.patterns = {cells};
     convtest::converted c = convert(m);
     for (size_t k = 0; k < sizeof cases / sizeof cases[0]; k++) {
@@ -130,9 +131,9 @@ TEST(S3m, CommandsInTheVocabulary) {
         if (cases[k].fx != 255) want = {TRS_CELL_FX, cases[k].fx, cases[k].param};
         EXPECT_EQ(c.row(0, static_cast<uint32_t>(k)), want) << "case " << k;
     }
-    EXPECT_EQ(c.row(0, 40), (std::vector<uint8_t>{TRS_CELL_NOTE | TRS_CELL_VOL | 1, 4 * 12 + 11 + 1, 1, 0x50}));
-    EXPECT_EQ(c.row(0, 41), (std::vector<uint8_t>{TRS_CELL_NOTE | TRS_CELL_VOL | 1, TRS_NOTE_KEYOFF, 0, 0x10}));
-    EXPECT_EQ(c.row(0, 42), std::vector<uint8_t>{});
+    EXPECT_EQ(c.row(0, 50), (std::vector<uint8_t>{TRS_CELL_NOTE | TRS_CELL_VOL | 1, 4 * 12 + 11 + 1, 1, 0x50}));
+    EXPECT_EQ(c.row(0, 51), (std::vector<uint8_t>{TRS_CELL_NOTE | TRS_CELL_VOL | 1, TRS_NOTE_KEYOFF, 0, 0x10}));
+    EXPECT_EQ(c.row(0, 52), std::vector<uint8_t>{});
 }
 
 TEST(S3m, InitialGlobalVolume) {

@@ -11,6 +11,8 @@
 #include "convert.h"
 #include "internal.h"
 #include "modbuild.h"
+#include "trsengine.h"
+#include "xmbuild.h"
 
 namespace {
 
@@ -103,6 +105,40 @@ TEST(ProTracker, SongFlow) {
     run stop(modimage({{428, 1, 0xF, 0x00}}));
     stop.pitches(1);
     EXPECT_EQ(stop.st->nextorder, stop.st->hdr.ordnum);
+}
+
+// The host's stereo separation draws MOD channels to the centre; other modules keep their panning.
+TEST(ProTracker, StereoSeparation) {
+    auto render = [](std::vector<uint8_t> image, int percent) {
+        auto p = std::make_unique<trs_player>();
+        EXPECT_EQ(trs_load(p.get(), image.data(), image.size()), TRS_OK);
+        if (percent >= 0) {
+            EXPECT_EQ(trs_set_separation(p.get(), static_cast<uint32_t>(percent)), TRS_OK);
+        }
+        trs_start(p.get(), 0);
+        std::vector<int32_t> out(2 * 4410);
+        trs_render(p.get(), 4410, out.data());
+        return out;
+    };
+    auto sidesapart = [](const std::vector<int32_t> &f) {
+        int64_t d = 0;
+        for (size_t i = 0; i < f.size(); i += 2) d += f[i] > f[i + 1] ? f[i] - f[i + 1] : f[i + 1] - f[i];
+        return d;
+    };
+    const std::vector<uint8_t> mod = modimage({{428, 1, 0, 0}});
+    const int64_t full = sidesapart(render(mod, -1));
+    EXPECT_GT(full, 0);
+    EXPECT_EQ(render(mod, 100), render(mod, -1));
+    EXPECT_EQ(sidesapart(render(mod, 0)), 0);
+    const int64_t half = sidesapart(render(mod, 50));
+    EXPECT_GT(half, full / 3);
+    EXPECT_LT(half, full * 2 / 3);
+    trs_player p{};
+    EXPECT_EQ(trs_set_separation(&p, 101), TRS_EINVAL);
+    std::vector<uint8_t> x = xmtest::buildxm(xmtest::simplexm());
+    convresult xm = convertmodule(x.data(), x.size(), convoptions{});
+    ASSERT_TRUE(xm.ok());
+    EXPECT_EQ(render(xm.trs, 0), render(xm.trs, -1));
 }
 
 }  // namespace

@@ -216,4 +216,24 @@ TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
     }
 }
 
+// libxm's Scream Tracker 3 modules: pattern 0 from a fresh start exactly as
+// pattern 1, under that tracker's rules.
+TEST(SelfCheck, S3mRulesMeetTheModulesVerdicts) {
+    const fs::path root = fs::path(TRS_CORPUS) / "s3m" / "tests-libxm";
+    TRS_NEED_CORPUS(fs::is_directory(root));
+    const char *cases[] = {
+        "pattern-loop.s3m",        // SBx
+        "pitch-slides.s3m",        // Exx, Fxx with their fine and extra-fine forms, the memory
+        "vibrato-fine.s3m",        // Uxy against Hxy
+        "volume-slides.s3m",       // Dxy and its fine forms
+        "volume-slides-fast.s3m",  // the same with fast slides
+    };
+    for (const char *c : cases) {
+        std::vector<uint8_t> s3m = trstest::readfile((root / c).string());
+        convresult cr = convertmodule(s3m.data(), s3m.size(), convoptions{});
+        ASSERT_TRUE(cr.ok()) << c << ": " << cr.error;
+        EXPECT_EQ(patternverdict(cr.trs), "") << c;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,261 @@
+// The Scream Tracker 3 rule set's commands. Each gets the parameter after the
+// row tick's memory (a 0 replaced by the last non-zero one where the tracker
+// does so); the per-tick steps skip the row's first tick, on which the fine
+// forms act, and a pattern delay's repeats of the row count as first ticks too.
+#include "s3mrules.h"
+
+namespace {
+
+// The first tick of a row or of its repeat under a pattern delay; the row tick
+// itself has run the row handlers already.
+bool firsttick(const playstate *st) { return st->tick == 0; }
+
+// Dxy: the fine forms on first ticks, the others on the later ticks (on every
+// tick with fast slides); D0F and DF0 slide on every tick. first tells the
+// row's first tick; combined (Kxy, Lxy) leaves every first tick alone.
+void volslide(playstate *st, chanstate *ch, bool first, bool combined) {
+    const uint8_t p = ch->volslide, x = hidigit(p), y = lodigit(p);
+    const bool always = !first || !combined;
+    int d;
+    if (y == 0x0F && x == 0)
+        d = always ? -15 : 0;
+    else if (x == 0x0F && y == 0)
+        d = always ? 15 : 0;
+    else if (y == 0x0F)
+        d = first && !combined ? x : 0;
+    else if (x == 0x0F)
+        d = first && !combined ? -y : 0;
+    else if (!first || (!combined && (st->hdr.flags & TRS_FLAG_S3MFASTSLIDES)))
+        d = y != 0 ? -y : x;
+    else
+        d = 0;
+    if (d != 0) ch->vol = ch->curvol = clampto(ch->vol + d, VOL_MAX);
+}
+
+void vibratostep(playstate *st, chanstate *ch) {
+    if (firsttick(st)) return;
+    const int w = st->waves[(ch->vibwave & 3) * WAVE_POINTS + ch->vibpos];
+    const int32_t d = (w * ch->s3mvibdepth) >> (ch->s3mfinevib ? 5 : 3);
+    ch->curpitch = ch->pitch + d;
+    ch->vibpos = static_cast<uint8_t>(ch->vibpos + ch->vibspeed);
+}
+
+void toneportastep(playstate *st, chanstate *ch) {
+    if (firsttick(st) || ch->pitch == 0) return;
+    int32_t p = ch->pitch, t = ch->portatarget, s = ch->portaspeed;
+    p = p < t ? (p + s > t ? t : p + s) : (p - s < t ? t : p - s);
+    ch->pitch = ch->curpitch = p;
+}
+
+// The tracker's waveform numbers (sine, ramp down, square, random) as the
+// engine's tables (sine, ramp up, square, ramp down); random plays the sine.
+uint8_t wave(uint8_t x) {
+    static const uint8_t table[4] = {0, 3, 2, 0};
+    return static_cast<uint8_t>(table[x & 3] | (x & 4));
+}
+
+}  // namespace
+
+extern "C" {
+
+void s3mspeed0(playstate *st, chanstate *, const rowcell *c) {
+    if (c->param >= 32) st->tempo = c->param;
+    else if (c->param != 0) st->speed = c->param;
+}
+
+void s3mspeedhigh0(playstate *st, chanstate *, const rowcell *c) { st->speed = c->param; }
+
+void s3mvolslide0(playstate *st, chanstate *ch, const rowcell *c) {
+    ch->volslide = c->param;
+    volslide(st, ch, true, false);
+}
+
+void s3mvolslidetick(playstate *st, chanstate *ch) {
+    if (st->newrow) return;
+    volslide(st, ch, firsttick(st), false);
+}
+
+// Exx, Fxx: xx below E0 slides by 4 xx a tick, Fx by 4 x and Ex by x once.
+static void porta0(playstate *st, chanstate *ch, uint8_t p, int32_t sign) {
+    ch->s3mslideper = 0;
+    ch->s3mslidefine = 0;
+    if (p >= 0xF0)
+        ch->s3mslidefine = sign * 4 * lodigit(p);
+    else if (p >= 0xE0)
+        ch->s3mslidefine = sign * lodigit(p);
+    else
+        ch->s3mslideper = sign * 4 * p;
+    if (ch->s3mslidefine != 0) s3mslide(st, ch, ch->s3mslidefine);
+}
+
+void s3mportadown0(playstate *st, chanstate *ch, const rowcell *c) { porta0(st, ch, c->param, 1); }
+void s3mportaup0(playstate *st, chanstate *ch, const rowcell *c) { porta0(st, ch, c->param, -1); }
+
+void s3mportatick(playstate *st, chanstate *ch) {
+    if (st->newrow || ch->pitch == 0) return;
+    if (firsttick(st)) {
+        if (ch->s3mslidefine != 0) s3mslide(st, ch, ch->s3mslidefine);
+        return;
+    }
+    if (ch->s3mslideper != 0) s3mslide(st, ch, ch->s3mslideper);
+}
+
+void s3mtoneporta0(playstate *, chanstate *ch, const rowcell *c) {
+    if (c->param != 0) ch->portaspeed = 4 * c->param;
+}
+
+void s3mtoneportatick(playstate *st, chanstate *ch) { toneportastep(st, ch); }
+
+void s3mvibrato0(playstate *, chanstate *ch, const rowcell *c) {
+    // Hxy and Uxy keep one memory of each digit.
+    if (lodigit(c->param) != 0) ch->s3mvibdepth = lodigit(c->param);
+    if (hidigit(c->param) != 0) ch->vibspeed = static_cast<uint8_t>(hidigit(c->param) * MOD_DIGITSCALE);
+    ch->s3mfinevib = c->fx == TRS_S3M_FINEVIBRATO;
+}
+
+void s3mvibratotick(playstate *st, chanstate *ch) { vibratostep(st, ch); }
+
+void s3mtremor0(playstate *, chanstate *ch, const rowcell *c) {
+    ch->tremoron = static_cast<uint8_t>(hidigit(c->param) + 1);
+    ch->tremorlen = static_cast<uint8_t>(hidigit(c->param) + lodigit(c->param) + 2);
+}
+
+void s3mtremortick(playstate *st, chanstate *ch) {
+    if (firsttick(st)) return;
+    if (ch->tremorcount >= ch->tremorlen) ch->tremorcount = 0;
+    if (ch->tremorcount >= ch->tremoron) ch->curvol = 0;
+    ch->tremorcount++;
+}
+
+void s3marpeggio0(playstate *, chanstate *ch, const rowcell *c) {
+    ch->arpoffs[0] = 0;
+    ch->arpoffs[1] = hidigit(c->param);
+    ch->arpoffs[2] = lodigit(c->param);
+    ch->s3marpperiod = ch->pitch;
+}
+
+void s3marpeggiotick(playstate *st, chanstate *ch) {
+    if (ch->pitch == 0) return;
+    uint32_t n = ch->s3mnote + ch->arpoffs[st->tick % 3];
+    if (n > TRS_NOTES - 1) n = TRS_NOTES - 1;
+    ch->curpitch = ch->s3marpperiod = s3mperiod(n, ch->s3mc2spd);
+}
+
+void s3mvibvol0(playstate *, chanstate *ch, const rowcell *c) {
+    ch->volslide = c->param;
+    ch->s3mfinevib = 0;  // Kxy's vibrato is Hxy's, whichever came last
+}
+
+// Kxy and Lxy with a fine slide's parameter do nothing at all: neither slide
+// acts on a later tick, nor the vibrato or portamento beside it.
+static bool finecombined(uint8_t p) {
+    const uint8_t x = hidigit(p), y = lodigit(p);
+    return (x == 0x0F && y != 0 && y != 0x0F) || (y == 0x0F && x != 0 && x != 0x0F) || p == 0xFF;
+}
+
+void s3mvibvoltick(playstate *st, chanstate *ch) {
+    // The slides of Kxy and Lxy leave the first tick alone.
+    if (finecombined(ch->volslide)) return;
+    if (!firsttick(st)) volslide(st, ch, false, true);
+    vibratostep(st, ch);
+}
+
+void s3mportavol0(playstate *, chanstate *ch, const rowcell *c) { ch->volslide = c->param; }
+
+void s3mportavoltick(playstate *st, chanstate *ch) {
+    if (finecombined(ch->volslide)) return;
+    if (!firsttick(st)) volslide(st, ch, false, true);
+    toneportastep(st, ch);
+}
+
+void s3mretrig0(playstate *, chanstate *ch, const rowcell *c) {
+    ch->retrigvol = hidigit(c->param);
+    ch->retrigint = lodigit(c->param);
+}
+
+void s3mretrigtick(playstate *st, chanstate *ch) {
+    if (firsttick(st) || ch->retrigint == 0 || ch->s3mcut) return;
+    if (++ch->retrigcount < ch->retrigint) return;
+    ch->retrigcount = 0;
+    // The sample from its start at the pitch it has now.
+    s3mrestart(st, ch, 0);
+    if (ch->retrigvol != 0 && ch->retrigvol != 8)
+        ch->vol = ch->curvol = clampto(retrigvolume(ch->retrigvol, ch->vol), VOL_MAX);
+}
+
+void s3mtremolo0(playstate *, chanstate *ch, const rowcell *c) {
+    if (lodigit(c->param) != 0) ch->tremdepth = lodigit(c->param);
+    if (hidigit(c->param) != 0) ch->tremspeed = static_cast<uint8_t>(hidigit(c->param) * MOD_DIGITSCALE);
+}
+
+void s3mtremolotick(playstate *st, chanstate *ch) {
+    if (firsttick(st)) return;
+    const int w = st->waves[(ch->tremwave & 3) * WAVE_POINTS + ch->trempos];
+    ch->curvol = clampto(ch->vol + ((w * ch->tremdepth) >> 4), VOL_MAX);
+    ch->trempos = static_cast<uint8_t>(ch->trempos + ch->tremspeed);
+}
+
+void s3mglobalvol0(playstate *st, chanstate *, const rowcell *c) {
+    if (c->param <= VOL_MAX) st->globalvol = c->param;
+}
+
+void s3mpan0(playstate *, chanstate *ch, const rowcell *c) { ch->pan = ch->curpan = c->param; }
+
+void s3msmem0(playstate *st, chanstate *ch, const rowcell *c) {
+    // S00 runs the S command the memory holds.
+    static const uint8_t fxof[16] = {TRS_S3M_SFILTER, TRS_S3M_SGLISSANDO, TRS_S3M_SFINETUNE, TRS_S3M_SVIBWAVE,
+                                     TRS_S3M_STREMWAVE, 0, TRS_S3M_TICKDELAY, 0, TRS_S3M_SPAN, 0, TRS_S3M_STEREOCTRL,
+                                     TRS_S3M_SLOOP, TRS_S3M_SCUT, TRS_S3M_SDELAY, TRS_S3M_SPATDELAY, 0};
+    const uint8_t m = ch->s3mmem, f = fxof[m >> 4];
+    if (f == 0 || f == TRS_S3M_SDELAY) return;
+    rowcell e = *c;
+    e.fx = f;
+    e.param = lodigit(m);
+    ch->fxcmd = f;
+    st->rules->tick0[f](st, ch, &e);
+}
+
+void s3mglissando0(playstate *, chanstate *ch, const rowcell *c) { ch->glissando = c->param; }
+
+void s3mfinetune0(playstate *, chanstate *ch, const rowcell *c) {
+    // The C-4 rates of the 16 finetunes, 8363 at 0.
+    static const uint16_t rates[16] = {8363, 8413, 8463, 8529, 8581, 8651, 8723, 8757,
+                                       7895, 7941, 7985, 8046, 8107, 8169, 8232, 8280};
+    ch->s3mc2spd = rates[c->param & 15];
+    if (c->note != 0 && c->note <= TRS_NOTES) ch->pitch = ch->curpitch = s3mperiod(ch->s3mnote, ch->s3mc2spd);
+}
+
+void s3mvibwave0(playstate *, chanstate *ch, const rowcell *c) { ch->vibwave = wave(c->param); }
+void s3mtremwave0(playstate *, chanstate *ch, const rowcell *c) { ch->tremwave = wave(c->param); }
+
+void s3mpannibble0(playstate *, chanstate *ch, const rowcell *c) {
+    ch->pan = ch->curpan = static_cast<uint8_t>(lodigit(c->param) * PAN_NIBBLE);
+}
+
+void s3mcut0(playstate *, chanstate *ch, const rowcell *c) { ch->fxtick = c->param; }
+
+void s3mcuttick(playstate *st, chanstate *ch) {
+    // SC0 does nothing.
+    if (ch->fxtick == 0 || st->tick != ch->fxtick) return;
+    ch->active = 0;
+    ch->s3mcut = 1;
+}
+
+void s3mdelaytick(playstate *st, chanstate *ch) {
+    if (ch->fxtick == 0 || st->tick != ch->fxtick || ch->s3mdelaynote == 0xFF) return;
+    rowcell c{};
+    c.note = ch->s3mdelaynote;
+    c.ins = ch->s3mdelayins;
+    c.vol = ch->s3mdelayvol;
+    ch->s3mdelaynote = 0xFF;
+    s3mtrigger(st, ch, c.note, c.ins, false, c.ins ? 0 : ch->s3moffset);
+    s3msetvol(ch, c.vol);
+    ch->curpitch = ch->pitch;
+}
+
+void s3mpatdelay0(playstate *st, chanstate *, const rowcell *c) {
+    // Only the first row delay of a row counts.
+    if (st->patdelay == 0) st->patdelay = c->param;
+}
+
+}  // extern "C"
