@@ -7,6 +7,8 @@
 #if defined(TRS_MIXER_AVX2)
 #include <immintrin.h>
 
+#include <type_traits>
+
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
 #else
@@ -243,6 +245,99 @@ void rungather(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
     *p = q;
 }
 
+// Short loops: a forward loop shorter than the steps of 16 blocks. Each lane
+// keeps its point relative to the loop start, below the loop length, and its
+// fraction; a block moves every lane on by eight steps, taken modulo the
+// loop (so one compare wraps it, however many passes of the loop the steps
+// span). The pairs come from the loop itself: a loop whose points and the
+// one after its end fit 16 or 32 bytes is copied once per run into a window
+// on the stack and read through byte shuffles; a longer one is gathered.
+template <size_t BYTES>
+struct loopwindow {
+    static_assert(BYTES == 32 || BYTES == 64, "two or four 16-byte parts");
+    __m256i part[BYTES / 16];  // the loop's bytes 0..15, 16..31, ... in both halves
+    static bool fits(int32_t bytes) { return bytes <= static_cast<int32_t>(BYTES); }
+    loopwindow(const uint8_t *from, int32_t bytes) {
+        alignas(32) uint8_t w[BYTES] = {};
+        memcpy(w, from, static_cast<size_t>(bytes));
+        for (size_t i = 0; i < BYTES / 16; i++)
+            part[i] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(w + 16 * i)));
+    }
+    // Byte controls 0..BYTES - 1 (or a top bit for 0): bits 4 and 5 pick the part.
+    __m256i pick(__m256i ctrl) const {
+        __m256i bit4 = _mm256_slli_epi16(ctrl, 3);
+        __m256i v = _mm256_blendv_epi8(_mm256_shuffle_epi8(part[0], ctrl), _mm256_shuffle_epi8(part[1], ctrl), bit4);
+        if constexpr (BYTES == 64) {
+            __m256i w = _mm256_blendv_epi8(_mm256_shuffle_epi8(part[2], ctrl), _mm256_shuffle_epi8(part[3], ctrl), bit4);
+            v = _mm256_blendv_epi8(v, w, _mm256_slli_epi16(ctrl, 2));
+        }
+        return v;
+    }
+};
+struct nowindow {
+    nowindow(const uint8_t *, int32_t) {}
+};
+
+template <typename P, typename GAINS, typename WINDOW>
+void runshortloop(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+                  int32_t rg, int64_t wrapat, int64_t wraplen, int32_t *sd) {
+    int64_t q = *p;
+    const int64_t start = wrapat - wraplen;
+    if (q < start) {
+        // The frames before the loop is first reached, one by one.
+        uint64_t ahead = (static_cast<uint64_t>(start - q) + static_cast<uint64_t>(inc) - 1) / static_cast<uint64_t>(inc);
+        uint32_t k = ahead < m ? static_cast<uint32_t>(ahead) : m;
+        runref<P>(pt, &q, inc, k, d, lg, rg, wrapat, wraplen);
+        d += 2 * size_t{k};
+        sd += k;
+        m -= k;
+    }
+    if (m >= BLOCK) {
+        const GAINS gains(lg, rg);
+        const int32_t len = pointindex(wraplen);
+        const uint8_t *base = pt + P::BYTES * ptrdiff_t{pointindex(start)};
+        // Inside the loop every pair lies within it and its end point.
+        const WINDOW window(base, P::BYTES * (len + 1));
+        int32_t at[BLOCK];
+        int64_t qk = q;
+        for (uint32_t k = 0; k < BLOCK; k++) {
+            at[k] = pointindex(qk - start);
+            qk += inc;
+            if (qk >= wrapat) qk -= wraplen;
+        }
+        __m256i rel = _mm256_setr_epi32(at[0], at[1], at[2], at[3], at[4], at[5], at[6], at[7]);
+        auto f = [&](int64_t k) { return static_cast<int32_t>(fracof(q + k * inc)); };
+        __m256i frac = offsetfracs(_mm256_setr_epi32(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7)));
+        const int64_t block = BLOCK * inc;
+        const __m256i fracstep = _mm256_set1_epi32(static_cast<int32_t>(fracof(block)));
+        const __m256i wholestep = _mm256_set1_epi32(static_cast<int32_t>((block >> POS_FRACBITS) % len));
+        const __m256i last = _mm256_set1_epi32(len - 1), looplen = _mm256_set1_epi32(len);
+        constexpr int32_t CTRLMUL = P::BYTES == 2 ? 0x02020202 : 0x01000100;
+        constexpr int32_t CTRLADD = P::BYTES == 2 ? 0x03020100 : 0x01800080;
+        const uint32_t blocks = m / BLOCK;
+        for (uint32_t j = 0; j < blocks; j++, sd += BLOCK) {
+            __m256i pairs;
+            if constexpr (!std::is_same_v<WINDOW, nowindow>)
+                pairs = window.pick(_mm256_add_epi32(_mm256_mullo_epi32(rel, _mm256_set1_epi32(CTRLMUL)),
+                                                     _mm256_set1_epi32(CTRLADD)));
+            else
+                pairs = gatherpairs<P>(base, rel);
+            gains.add(pairsums(pairs, frac), sd);
+            __m256i next = _mm256_add_epi32(frac, fracstep);
+            __m256i carry = _mm256_cmpgt_epi32(frac, next);
+            frac = next;
+            rel = _mm256_sub_epi32(_mm256_add_epi32(rel, wholestep), carry);
+            rel = _mm256_sub_epi32(rel, _mm256_and_si256(_mm256_cmpgt_epi32(rel, last), looplen));
+        }
+        m -= blocks * BLOCK;
+        d += 2 * BLOCK * blocks;
+        q = start + int64_t{_mm256_cvtsi256_si32(rel)} * POINT +
+            static_cast<uint32_t>(_mm256_cvtsi256_si32(offsetfracs(frac)));
+    }
+    runref<P>(pt, &q, inc, m, d, lg, rg, wrapat, wraplen);  // the last frames, fewer than a block
+    *p = q;
+}
+
 // Low steps read their points through 16-byte windows, in one of two shapes:
 // one window holds the whole block (loaded into both halves), or one window
 // holds each half of four frames. HALF is the frame the upper half counts
@@ -449,10 +544,14 @@ __attribute__((always_inline)) inline void runwith(const uint8_t *pt, int64_t *p
         runwindowsway<P, twowindows, GAINS>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
     else if (wrapat == NOWRAP)
         rungather<P, nowrap, GAINS>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, sd);
+    else if (loopwindow<32>::fits(P::BYTES * (pointindex(wraplen) + 1)))
+        runshortloop<P, GAINS, loopwindow<32>>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, sd);
+    else if (loopwindow<64>::fits(P::BYTES * (pointindex(wraplen) + 1)))
+        runshortloop<P, GAINS, loopwindow<64>>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, sd);
     else if (BLOCK * inc <= wraplen)
         rungather<P, loopwrap, GAINS>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, sd);
-    else  // loops shorter than a block's steps: the positions one after another, into d
-        runvec<avx2, P>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
+    else  // loops shorter than a block's steps
+        runshortloop<P, GAINS, nowindow>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, sd);
 }
 
 // Runs too short for a block, standing still, or with gains that do not fit
