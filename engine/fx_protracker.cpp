@@ -54,6 +54,18 @@ void arpeggiotickpt(playstate *st, chanstate *ch) {
     ch->curpitch = static_cast<int32_t>(static_cast<uint32_t>(q >> PITCHTAB_FRACBITS));
 }
 
+void retrig0pt(playstate *st, chanstate *ch, const rowcell *c) {
+    ch->fxtick = c->param;
+    // The first tick restarts too, unless the row starts a note itself.
+    if (c->param != 0 && c->note == 0) restartnote(st, ch);
+}
+
+void retrigtickpt(playstate *st, chanstate *ch) {
+    // Every tick counted from the row's start (a row delay's repeat starts again at 0).
+    if (st->newrow || ch->fxtick == 0 || st->tick % ch->fxtick != 0) return;
+    restartnote(st, ch);
+}
+
 void patbreak0pt(playstate *st, chanstate *, const rowcell *c) {
     if (st->nextorder == TRS_NONE32) st->nextorder = st->order + 1;
     uint32_t row = hidigit(c->param) * 10u + lodigit(c->param);
@@ -69,6 +81,9 @@ void speedtempo0pt(playstate *st, chanstate *, const rowcell *c) {
     } else if (p < PT_FIRSTTEMPO || (st->hdr.flags & TRS_FLAG_MODVBLANK)) {
         st->speed = p;
     } else {
+        // The row's first tick still runs at the tempo before (ptticklength).
+        st->ptoldtempo = static_cast<uint8_t>(st->tempo);
+        st->ptsetrow = st->order * 256u + st->row + 1u;
         st->tempo = p;
     }
 }

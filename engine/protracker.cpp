@@ -41,6 +41,12 @@ void ptstepstage(playstate *, chanstate *ch) {
     ch->step = s > FINE_MAXSTEP ? FINE_MAXSTEP : static_cast<uint32_t>(s);
 }
 
+uint32_t ptticklength(const playstate *st) {
+    // A tempo Fxx sets takes effect after the row's first tick.
+    bool held = st->newrow != 0 && st->ptsetrow == st->order * 256u + st->row + 1u;
+    return (44100u * 5u / 2u / (held ? st->ptoldtempo : st->tempo)) << TICK_FRACBITS;
+}
+
 void loadpt(playstate *st) {
     // The module's own period bounds hold (the converter writes ProTracker's
     // or the wider ones of the PC trackers); the faithful tables serve the
@@ -73,6 +79,8 @@ constexpr ruleset protracker() {
     r.tick0[TRS_FX_E + TRS_EX_FINEPORTAUP] = fineportaup0pt;
     r.tick0[TRS_FX_E + TRS_EX_FINEPORTADOWN] = fineportadown0pt;
     r.tick0[TRS_FX_E + TRS_EX_FINETUNE] = finetune0pt;
+    r.tick0[TRS_FX_E + TRS_EX_RETRIG] = retrig0pt;
+    r.pertick[TRS_FX_E + TRS_EX_RETRIG] = retrigtickpt;
     r.tick0[TRS_FX_E + TRS_EX_FINEVOLUP] = finevolup0pt;
     r.tick0[TRS_FX_E + TRS_EX_FINEVOLDOWN] = finevoldown0pt;
     // EFx inverts a loop in ProTracker: not played (no sync value either).
@@ -80,6 +88,7 @@ constexpr ruleset protracker() {
     r.update = updatept;
     r.slidepitch = slidepitchpt;
     r.load = loadpt;
+    r.ticklength = ptticklength;
     return r;
 }
 

@@ -21,6 +21,10 @@ void toneportavoltickpt(playstate *st, chanstate *ch);
 void vibratovoltickpt(playstate *st, chanstate *ch);
 // 0xy: the note, x and y in turn from the row's first tick.
 void arpeggiotickpt(playstate *st, chanstate *ch);
+// E9x: a restart on every tick the digit divides, the row's first tick
+// only without a note; E90 does nothing.
+void retrig0pt(playstate *st, chanstate *ch, const rowcell *c);
+void retrigtickpt(playstate *st, chanstate *ch);
 // Dxx: two decimal digits, a row past the pattern's 64 is row 0.
 void patbreak0pt(playstate *st, chanstate *ch, const rowcell *c);
 // Fxx: 00 stops the song; from 0x20 the tempo, unless the song plays in vblank timing.
@@ -34,6 +38,7 @@ void slidepitchpt(playstate *st, chanstate *ch, int32_t d);
 void ptstepstage(playstate *st, chanstate *ch);
 void updatept(playstate *st, chanstate *ch);
 void loadpt(playstate *st);
+uint32_t ptticklength(const playstate *st);
 
 }  // extern "C"
 

@@ -65,12 +65,11 @@ struct ruleset {
     uint32_t (*ticklength)(const playstate *st);
 };
 
-// The rule sets, and the one a module's header asks for.
+// The rule sets; the load picks the one a module's header asks for (control.cpp).
 extern const ruleset xmclassicrules;
 extern const ruleset xmfaithfulrules;
 extern const ruleset protrackerrules;  // left out by TRS_NO_MOD_RULES
 extern const ruleset s3mrules;         // left out by TRS_NO_S3M_RULES
-const ruleset *selectrules(const trsheader *h);
 
 }  // extern "C"
 

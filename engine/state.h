@@ -18,94 +18,131 @@ struct ruleset;
 
 #define TRS_NONE32 0xFFFFFFFFu   /* nextorder: no jump pending */
 
+/* One channel, its fields grouped by what they serve. Up to the parameters
+ * held after the row tick they lie within a one-byte displacement, which
+ * keeps the small engine's code short (internal.h asserts it); a held
+ * glissando's pitches, the pointers and the envelope points lie past it. */
 typedef struct chanstate {
-    /* The fields reached most often come first, within a one-byte displacement;
-     * widest first, so that no padding pushes one past it. */
+    /* the sample that plays and its place in it, for the mixer */
     int32_t loopend;             /* points: the boundary ahead in the current direction */
     int32_t loopstart;           /* points: the other boundary (swapped at every ping-pong turn) */
     int32_t jumppos;             /* points: position request for the next mixer run, -1 = none */
     uint32_t step;               /* increment per frame in points, 24 fraction bits (classic: 10-bit values << 14) */
     int32_t pos;                 /* whole points */
     uint32_t frac;               /* 1/2^32 point */
-    int32_t pitch;               /* 1/256 semitone (linear) or period (Amiga); larger = lower */
-    int32_t curpitch;            /* this tick, in pitch's unit; within minpitch..maxpitch once clamped */
-    int32_t portatarget;         /* tone portamento target pitch */
-    int32_t portaspeed;          /* 3xx: xx*16; shared with volume column Fv: v*256 */
-    int32_t outpitch;            /* faithful: that note's pitch */
+
+    /* what the mixer plays this tick */
     uint16_t finalvol;           /* 0..128 in normal use, never above 255 */
-    int16_t relpitch;            /* current sample's relative note and finetune, 1/256 semitone */
-    uint16_t fadevol;            /* fade level, 32768 = full, 0 = silent */
-    uint16_t venvtick;           /* ticks spent in the segment starting at venvpos */
-    uint16_t penvtick;           /* ticks spent in the segment starting at penvpos */
+    uint8_t finalpan;            /* 0 left .. 255 right */
     uint8_t active;              /* 1 while the sample sounds; mixer clears it at the end of an unlooped sample */
     uint8_t smpflags;            /* TRS_SMP_*: 0x04 16-bit, 0x08 loop, 0x10 ping-pong, 0x20 backwards (mixer only) */
-    uint8_t finalpan;            /* 0 left .. 255 right */
+
+    /* the volume: lasting, this tick as the commands leave it, after the update; the fade; the sample's default */
     uint8_t vol;                 /* 0..64 */
     uint8_t curvol;              /* this tick as the commands leave it, 0..64 (faithful: 0xFF while none set it) */
+    uint8_t outvol;              /* this tick after the update: 0..128, the mixer's scale before muting */
+    uint16_t fadevol;            /* fade level, 32768 = full, 0 = silent */
+    uint8_t keyon;               /* 1 while the note is held */
+    uint8_t smpvol;              /* default volume of the current sample, 0..64 */
+
+    /* the panning: lasting, this tick; the sample's default */
     uint8_t pan;                 /* 0..255, from initpan at start */
     uint8_t curpan;              /* this tick: 0 left .. 255 right */
-    uint8_t instnum;             /* current instrument 1..insnum, 0 = none yet */
-    uint8_t keyon;               /* 1 while the note is held */
+    uint8_t smppan;              /* default panning of the current sample */
+
+    /* the pitch: lasting, this tick, the sample's relative note; the autovibrato's place */
+    int32_t pitch;               /* 1/256 semitone (linear) or period (Amiga); larger = lower */
+    int32_t curpitch;            /* this tick, in pitch's unit; within minpitch..maxpitch once clamped */
+    int16_t relpitch;            /* current sample's relative note and finetune, 1/256 semitone */
     uint8_t avibpos;             /* autovibrato waveform position, wraps */
     uint8_t avibsweep;           /* ticks since the note, counting up to avsweep */
+
+    /* the row's commands and the note they act on */
     uint8_t fxcmd;               /* effect whose per-tick handler runs, 0..51; 255 = none */
     uint8_t volcmd;              /* volume-column command 0..15; 0 = none */
-    uint8_t volcolparam;         /* volume column 6,7,D,E shared slide amount, stored even when 0 */
+    uint8_t fxtick;              /* tick argument shared by Kxx, E9x, ECx, EDx */
+    uint8_t instnum;             /* current instrument 1..insnum, 0 = none yet */
+    uint8_t lastnote;            /* last note 1..96 seen on the channel */
+
+    /* the envelopes' places (the points follow at the end) and Lxx's mark */
+    uint16_t venvtick;           /* ticks spent in the segment starting at venvpos */
+    uint16_t penvtick;           /* ticks spent in the segment starting at penvpos */
+    uint8_t envstop;             /* faithful: bit 0 volume, bit 1 panning envelope stopped past its end by Lxx */
+
+    /* 3xx, 5xy, Fv tone portamento, E3x glissando */
+    int32_t portatarget;         /* tone portamento target pitch */
+    int32_t portaspeed;          /* 3xx: xx*16; shared with volume column Fv: v*256 */
+    uint8_t portadir;            /* faithful: tone portamento direction, 0 none, 1 down, 2 up */
+    uint8_t glissando;           /* E3x: 0 off */
+
+    /* 4xy, 6xy, Av, Bv vibrato, E4x waveform */
     uint8_t vibspeed;            /* 4xy x*4; shared with volume column Av */
+    uint8_t vibdepth;            /* 4xy y*4; shared with volume column Bv */
     uint8_t vibpos;              /* 0..255 waveform position */
     uint8_t vibwave;             /* 0..3 */
-    uint8_t vibdepth;            /* 4xy y*4; shared with volume column Bv */
+
+    /* 7xy tremolo, E7x waveform, and the volume it leaves (faithful) */
     uint8_t trempos;             /* 0..255 */
-    uint8_t loopcount;           /* E6x jumps made by the running loop, 0..15; 0 = none running */
-    uint8_t looprow;             /* E6x loop start row, 0..255 of the current pattern */
+    uint8_t tremspeed;           /* 7xy x*4 */
+    uint8_t tremdepth;           /* 7xy y*4 */
+    uint8_t tremwave;            /* 0..3; faithful 0..7, bit 2: the place stays at an instrument byte */
+    uint8_t tremolohold;         /* faithful: 1 while the volume tremolo left lasts */
+    uint8_t tremolovol;          /* faithful: that volume, 0..64 */
+
+    /* 0xy arpeggio */
     uint8_t arpstep;             /* 0..2 */
     uint8_t arpoffs[3];          /* semitones 0, x, y */
-    uint8_t fxtick;              /* tick argument shared by Kxx, E9x, ECx, EDx */
-    uint8_t retrigcount;         /* Rxy tick counter */
-    uint8_t retrigvol;           /* Rxy x */
-    uint8_t lastnote;            /* last note 1..96 seen on the channel */
-    uint8_t tremorcount;         /* Txy position in the cycle */
-    uint8_t tremormute;          /* faithful: 1 while tremor's silence lasts */
-    uint8_t heldvol;             /* faithful: volume-column digit taken after the row tick */
-    uint8_t outheld;             /* faithful: 1 while a glissando's note plays on, nothing moving the pitch */
-    uint8_t envstop;             /* faithful: bit 0 volume, bit 1 panning envelope stopped past its end by Lxx */
-    uint8_t outvol;              /* this tick after the update: 0..128, the mixer's scale before muting */
-    uint8_t looporder;           /* the order (0..255 while rows play) whose E6x set loopcount running */
 
-    /* reached seldom: behind the rest (the first of them still within a
-     * one-byte displacement, the pointers and envelope places past it) */
-    int32_t outbase;             /* faithful: the channel pitch it was rounded from */
-    int32_t portaup;             /* 1xx: xx*16 pitch units per tick */
-    int32_t portadown;           /* 2xx: xx*16 */
+    /* a glissando's note held on (faithful; its pitches lie behind the held cells) */
+    uint8_t outheld;             /* faithful: 1 while a glissando's note plays on, nothing moving the pitch */
+
+    /* volume slides Axy (5xy, 6xy), volume column 6v..Ev, EAx, EBx, Hxy; Pxy */
     uint8_t volslide;            /* Axy, shared with 5xy and 6xy: whole parameter */
-    uint8_t gvolslide;           /* Hxy: whole parameter (per channel; the volume is song-wide) */
-    uint8_t panslide;            /* Pxy: whole parameter */
+    uint8_t volcolparam;         /* volume column 6,7,D,E shared slide amount, stored even when 0 */
     uint8_t finevolup;           /* EAx: x */
     uint8_t finevoldown;         /* EBx: x */
+    uint8_t gvolslide;           /* Hxy: whole parameter (per channel; the volume is song-wide) */
+    uint8_t panslide;            /* Pxy: whole parameter */
+
+    /* 1xx, 2xx, E1x, E2x, X1y, X2y portamentos */
+    int32_t portaup;             /* 1xx: xx*16 pitch units per tick */
+    int32_t portadown;           /* 2xx: xx*16 */
     uint8_t fineportaup;         /* E1x: x */
     uint8_t fineportadown;       /* E2x: x */
     uint8_t xfineportaup;        /* X1y: y */
     uint8_t xfineportadown;      /* X2y: y */
-    uint8_t tremspeed;           /* 7xy x*4 */
-    uint8_t tremdepth;           /* 7xy y*4 */
+
+    /* Rxy multi retrigger */
+    uint8_t retrigcount;         /* Rxy tick counter */
     uint8_t retrigint;           /* Rxy y */
-    uint8_t offsetmem;           /* 9xx */
-    uint8_t glissando;           /* E3x: 0 off */
+    uint8_t retrigvol;           /* Rxy x */
+
+    /* Txy tremor */
+    uint8_t tremorcount;         /* Txy position in the cycle */
     uint8_t tremorlen;           /* x + y + 2 */
     uint8_t tremoron;            /* x + 1 */
+    uint8_t tremormute;          /* faithful: 1 while tremor's silence lasts */
+    uint8_t tremorparam;         /* faithful: last non-zero Txy */
+    uint8_t tremorvol;           /* faithful: the volume tremor silenced */
+
+    /* E6x pattern loop */
+    uint8_t loopcount;           /* E6x jumps made by the running loop, 0..15; 0 = none running */
+    uint8_t looprow;             /* E6x loop start row, 0..255 of the current pattern */
+    uint8_t looporder;           /* the order (0..255 while rows play) whose E6x set loopcount running */
+
+    /* 9xx offset, EDx held cell (faithful), parameters taken after the row tick (faithful) */
+    uint8_t offsetmem;           /* 9xx */
     uint8_t delayins;            /* faithful: instrument byte of a cell held back by EDx */
     uint8_t delayvol;            /* faithful: volume-column digit of a cell held back by EDx */
     uint8_t delayoff;            /* faithful: 1 when the cell held back is a key-off */
-    uint8_t tremorparam;         /* faithful: last non-zero Txy */
-    uint8_t tremorvol;           /* faithful: the volume tremor silenced */
     uint8_t heldparam;           /* faithful: effect parameter taken after the row tick */
-    uint8_t tremolohold;         /* faithful: 1 while the volume tremolo left lasts */
-    uint8_t tremolovol;          /* faithful: that volume, 0..64 */
-    uint8_t smppan;              /* default panning of the current sample */
-    uint8_t smpvol;              /* default volume of the current sample, 0..64 */
-    uint8_t tremwave;            /* 0..3; faithful 0..7, bit 2: the place stays at an instrument byte */
-    uint8_t portadir;            /* faithful: tone portamento direction, 0 none, 1 down, 2 up */
-    /* reached through a pointer taken once per call, or seldom */
+    uint8_t heldvol;             /* faithful: volume-column digit taken after the row tick */
+
+    /* the pitch a glissando's held note plays and the one it was rounded from (faithful) */
+    int32_t outpitch;            /* faithful: that note's pitch */
+    int32_t outbase;             /* faithful: the channel pitch it was rounded from */
+
+    /* the sample's points and the instrument record; the envelopes' points */
     const uint8_t *smpdata;      /* first point of the sample inside the image */
     const trsinstr *instptr;     /* record of the last note started with an instrument byte, NULL = none */
     uint32_t venvpos;            /* volume envelope point index */
@@ -127,6 +164,7 @@ typedef struct chanstate {
     uint8_t s3mdelayvol;         /* volume byte, 0 none */
     uint8_t s3mtickdelay;        /* the first channel's: S6x's extra ticks for the row, 0 none */
     uint8_t s3mticktaken;        /* the first channel's: extra ticks this pass of the row has played */
+    uint8_t s3mvol0rows;         /* rows in a row a looped note has had volume 0, up to 3 */
 } chanstate;
 
 typedef struct playstate {
@@ -175,8 +213,12 @@ typedef struct playstate {
     /* global fields reached seldom, zeroed by loadmodule like those above */
     const uint8_t *patptr;       /* next row's first byte in the current pattern */
     uint32_t inittempo;          /* BPM at the start: the header's, or its extension record's (1..1000); load */
+    uint64_t songpos;            /* the next frame's place on the once-through timeline of the song */
+    uint64_t loopframe;          /* the timeline's frame of the row a further pass begins at */
 
     chanstate chans[TRS_MAXCHANNELS];           /* zeroed by startplay */
+    /* What play moves lies before hdr or from patptr to here: the song clock's
+     * walks (clock.cpp) run on the state itself and put those bytes back. */
 
     int8_t waves[4 * 256];       /* sine, ramp up, square, ramp down; index table*256 + position */
     /* built by load, like the waves: the faithful mode's own tables */
@@ -187,6 +229,8 @@ typedef struct playstate {
 
     uint8_t seen[(TRS_MAXORDERS + 1) * TRS_MAXROWS / 8];  /* rows read in this pass, bit order * 256 + row */
     uint8_t narrowing;           /* MOD: 100 - the stereo separation in percent; 0 (full) after trs_load */
+    uint8_t ptoldtempo;          /* MOD: the tempo before the one Fxx set on row ptsetrow */
+    uint32_t ptsetrow;           /* MOD: order * 256 + row + 1 of that Fxx, 0 = none */
 } playstate;
 
 #ifdef __cplusplus

@@ -75,6 +75,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch, rowcell *c) {
         if (delayed) {
             ch->delayoff = c->keyoff;
             c->keyoff = 0;
+            ch->delayvol = lodigit(c->vol);  // the volume column's row command waits too
         }
     }
     if (c->keyoff) {
@@ -172,7 +173,5 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch, rowcell *c) {
 // volume column's row command back for its note start.
 extern "C" void rowfaithful(playstate *st, chanstate *ch, rowcell *c) {
     triggerfaithful(st, ch, c);
-    bool held = c->fx == TRS_FX_E + TRS_EX_NOTEDELAY && c->param != 0;
-    if (held) ch->delayvol = lodigit(c->vol);
-    rowcommands(st, ch, c, !held);
+    rowcommands(st, ch, c, !(c->fx == TRS_FX_E + TRS_EX_NOTEDELAY && c->param != 0));
 }

@@ -46,7 +46,6 @@ int32_t envsegment(const envview &e, uint32_t &pos, uint16_t &tick, bool move) {
 
 extern "C" {
 
-void updatechannel(playstate *st, chanstate *ch) { st->rules->update(st, ch); }
 
 static void classicenvstage(playstate *, chanstate *ch) {
     if (ch->instptr != nullptr) envelopes(ch, ch->instptr, envtick, 0);

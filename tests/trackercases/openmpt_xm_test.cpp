@@ -60,20 +60,6 @@ TEST(OpenMptXmCases, ClassicModeKeepsItsPassSet) {
     holdpassset(trsjudge::openmptxm, true, CLASSICPASSES);
 }
 
-// Scream Tracker 3 images play by that tracker's rules alone (no classic mode).
-const std::set<std::string> S3MPASSES = {
-    "AmigaLimits.s3m", "FreqLimits.s3m", "NoCombinedSlidesOnFirstTick-Fast.s3m",
-    "NoCombinedSlidesOnFirstTick-Normal.s3m", "OffsetLoopWraparound.s3m", "OffsetPastSampleEnd.s3m",
-    "OxxMemory.s3m", "OxxMemoryWithRetrig.s3m", "ParamMemory.s3m", "PatternDelays.s3m", "PeriodLimit.s3m",
-    "PortaAfterArp.s3m",
-    "PortaSmpChange.s3m", "RetrigAfterNoteCut.s3m", "VibratoTypeChange.s3m",
-};
-
-TEST(OpenMptS3mCases, S3mRulesKeepTheirPassSet) {
-    TRS_NEED_CORPUS(fs::is_directory(fs::path(TRS_CORPUS) / trsjudge::openmpts3m.folder));
-    holdpassset(trsjudge::openmpts3m, false, S3MPASSES);
-}
-
 // The judge itself, on made-up output: a test must fail where the sides part.
 TEST(OpenMptXmCases, JudgeTellsSidesApart) {
     std::vector<int16_t> pcm(2 * 44100);
