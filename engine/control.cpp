@@ -88,10 +88,12 @@ bool loadimage(playstate *st, uint8_t *image) {
     st->inittempo = (st->hdr.flags & TRS_FLAG_EXTENDED) ? wide : st->hdr.inittempo;
     // Every entry is relocated, 0 included: an absent entry points at the image
     // itself, and the bounds in the header keep the player away from it.
-    for (int i = 0; i < TRS_MAXINSTR; i++)
-        st->insaddr[i] = reinterpret_cast<const trsinstr *>(image + st->hdr.instab[i]);
-    for (int i = 0; i < TRS_MAXPATTERNS; i++) st->pataddr[i] = image + st->hdr.pattab[i];
-    for (int i = 0; i < TRS_MAXSAMPLES; i++) st->smpaddr[i] = image + st->hdr.smptab[i];
+    static_assert(TRS_MAXINSTR <= TRS_MAXPATTERNS && TRS_MAXPATTERNS <= TRS_MAXSAMPLES, "one loop relocates all");
+    for (int i = 0; i < TRS_MAXSAMPLES; i++) {
+        st->smpaddr[i] = image + st->hdr.smptab[i];
+        if (i < TRS_MAXPATTERNS) st->pataddr[i] = image + st->hdr.pattab[i];
+        if (i < TRS_MAXINSTR) st->insaddr[i] = reinterpret_cast<const trsinstr *>(image + st->hdr.instab[i]);
+    }
     trsheader *imghdr = reinterpret_cast<trsheader *>(image);
     if (imghdr->flags & TRS_FLAG_DELTA) {
         // Cleared in the image so that loading it again does not decode twice.
@@ -100,10 +102,7 @@ bool loadimage(playstate *st, uint8_t *image) {
     }
     buildwaves(st->waves);
     st->rules->load(st);
-    st->repeat = -1;
-    st->paused = 0;
-    st->ended = 0;
-    st->playing = 0;
+    st->repeat = -1;  // stopped, not paused, not ended: trs_load has cleared the whole state
     return true;
 }
 
@@ -129,6 +128,9 @@ bool startsong(playstate *st, uint32_t n) {
     st->paused = 0;
     st->ended = 0;
     st->frame = 0;
+#if TRS_CLOCK
+    st->songpos = 0;
+#endif
     memset(st->seen, 0, sizeof st->seen);
     st->playing = 1;  // last, so that a render that sees it finds the state complete
     return true;

@@ -21,7 +21,8 @@ static_assert(offsetof(playstate, hdr) + offsetof(trsheader, maxpitch) < 128,
 
 extern "C" {
 
-// Loading and starting: loadimage is loadmodule without selecting a state;
+// Loading and starting: loadimage is loadmodule without selecting a state, on a
+// cleared state (trs_load clears it first);
 // startsong refuses (false, state unchanged) a failed load or an initial tempo of 0.
 bool loadimage(playstate *st, uint8_t *image);
 bool startsong(playstate *st, uint32_t n);
@@ -45,6 +46,47 @@ bool steptick(playstate *st);
 bool rowrepeats(playstate *st);
 // Forgets the pass's rows but the current one, which begins the next pass.
 void newpass(playstate *st);
+
+// The song clock (clock.cpp, left out of an engine built without TRS_CLOCK):
+// settimeline puts a playing state's pass and clock where the once-through
+// timeline of the subsong holding `order` first reads (order, row), as if it
+// had played there (an order at or past the count: the timeline's end);
+// clockstart is startsong with the pass and the clock of that timeline.
+void settimeline(playstate *st, uint32_t order, uint32_t row);
+bool clockstart(playstate *st, uint32_t n);
+
+}  // extern "C"
+
+// The render loop's part of the clock: the timeline moves with the frames, and
+// the row that ends the song, read but never played, leaves the status (row,
+// order, sync) at the last row played. Nothing without the clock.
+struct playedrow {
+#if TRS_CLOCK
+    uint32_t order, row, rows;
+    uint8_t sync;
+    explicit playedrow(const playstate *st)
+        : order(st->order), row(st->row), rows(st->patrows), sync(st->syncval) {}
+    void putback(playstate *st) const {
+        st->order = order;
+        st->row = row;
+        st->patrows = rows;
+        st->syncval = sync;
+    }
+#else
+    explicit playedrow(const playstate *) {}
+    void putback(playstate *) const {}
+#endif
+};
+inline void clockadvance(playstate *st, uint32_t k) {
+#if TRS_CLOCK
+    st->songpos += k;
+#else
+    (void)st;
+    (void)k;
+#endif
+}
+
+extern "C" {
 
 // Channel step: 32-bit unsigned, points per output frame with 24 fraction bits.
 constexpr int STEP_FRACBITS = 24;

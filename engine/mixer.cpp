@@ -30,33 +30,31 @@ OUT *silence(uint32_t n, OUT *dest) {
 #endif
 
 #if defined(TRS_MIXER_AVX2)
-// The AVX2 window loops add into left and right planes on the stack, which
-// are interleaved into the output once per pass instead of once per channel:
-// added to dest's 32-bit frames, or, for 16-bit output, to a mix on the stack
-// (which the runs mixed frame by frame add into) and clipped as they go out.
+// The AVX2 loops add every frame into left and right planes on the stack,
+// which are interleaved into the output once per pass instead of once per
+// channel (clipped on the way for 16-bit output): nothing is added into the
+// output itself, so it needs no clearing.
 template <typename OUT>
 OUT *mixallavx2(playstate *st, uint32_t n, OUT *dest) {
-    constexpr bool CLIPPED = sizeof(OUT) == 2;
     int32_t side[2 * MIX_PLANE];
-    int32_t own[CLIPPED ? 2 * MIX_SIDE : 1];
     while (n != 0) {
         uint32_t k = n < MIX_SIDE ? n : MIX_SIDE;
-        int32_t *mix = CLIPPED ? own : reinterpret_cast<int32_t *>(dest);
-        mixclearavx2(mix, 2 * k);
         // A run's last block may reach eight frames past the pass: cleared too.
         mixclearavx2(side, k + MIX_BLOCKROOM);
         mixclearavx2(side + MIX_PLANE, k + MIX_BLOCKROOM);
-        int32_t *base = mix, *planes = side;
-        auto run = [planes, base](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
-            mixrunavx2(pt, is16, p, inc, m, d, lg, rg, wrapat, wraplen, top, planes + (d - base) / 2);
+        // The chunk loop counts in interleaved frames from the start of the
+        // pass (side stands for it: it is never written through d).
+        int32_t *const base = side;
+        auto run = [base](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                          int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
+            mixrunavx2(pt, is16, p, inc, m, lg, rg, wrapat, wraplen, top, base + (d - base) / 2);
         };
         for (chanstate &c : st->chans)
-            if (c.active != 0) mixchannel<true>(run, st, &c, k, mix);
-        if constexpr (CLIPPED)
-            mixfold16avx2(dest, mix, side, k);
+            if (c.active != 0) mixchannel<true>(run, st, &c, k, base);
+        if constexpr (sizeof(OUT) == 2)
+            mixfold16avx2(dest, side, k);
         else
-            mixfoldavx2(mix, side, k);
+            mixfoldavx2(dest, side, k);
         dest += 2 * size_t{k};
         n -= k;
     }

@@ -61,19 +61,18 @@ inline bool mixeravx2() { return __builtin_cpu_supports("avx2"); }
 constexpr uint32_t MIX_SIDE = 1024;
 constexpr uint32_t MIX_BLOCKROOM = 8;  // one block of eight frames
 constexpr uint32_t MIX_PLANE = MIX_SIDE + MIX_BLOCKROOM;
-// As mixrunsse2, but the blocks of eight frames add into the planes: left at
-// sd, right at sd + MIX_PLANE, sd being the plane frame of d; the frames mixed
-// one by one still go to d. Up to seven plane frames past sd + m must be
-// readable and writable: they may get 0 added.
-void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
-// Adds the planes' first n frames to the mix at d (interleaved) and writes
-// the sums clipped to -TRS_CLIP16..TRS_CLIP16 at out.
-void mixfold16avx2(int16_t *out, const int32_t *d, const int32_t *sd, uint32_t n);
+// As mixrunsse2, but every frame adds into the planes: left at sd, right at
+// sd + MIX_PLANE. Up to seven plane frames past sd + m must be readable and
+// writable: they may get 0 added.
+void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t lg,
+                int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
+// Writes the planes' first n frames at out, interleaved and clipped to
+// -TRS_CLIP16..TRS_CLIP16.
+void mixfold16avx2(int16_t *out, const int32_t *sd, uint32_t n);
 // Sets n values at d to 0 (without the start-up of a string store, which
 // costs more than the clearing at these sizes).
 void mixclearavx2(int32_t *d, uint32_t n);
-// Adds the planes' first n frames to d, interleaved.
+// Writes the planes' first n frames at d, interleaved.
 void mixfoldavx2(int32_t *d, const int32_t *sd, uint32_t n);
 #endif
 // Writes n values of d at out, clipped to -TRS_CLIP16..TRS_CLIP16.
@@ -118,24 +117,26 @@ struct width16 {
 // and a floor shift by 16. A fraction of 0 reads no point after pos: after a
 // mirror onto a loop end at the sample's end that point would lie past the
 // guard point.
-template <typename W>
+// The right value goes RIGHT values after the left (1 in interleaved frames).
+template <typename W, ptrdiff_t RIGHT = 1>
 inline void mixframe(const uint8_t *pt, int64_t q, int32_t *d, int32_t lg, int32_t rg) {
     int32_t i = pointindex(q);
     int32_t a = W::point(pt, i);
     int32_t b = fracof(q) != 0 ? W::point(pt, i + 1) : a;
     int32_t v = a + (((b - a) * weightof(q)) >> WEIGHT_BITS);
     d[0] += (v * lg) >> 16;  // floor: negative values go toward minus infinity
-    d[1] += (v * rg) >> 16;
+    d[RIGHT] += (v * rg) >> 16;
 }
 
 // The reference run, with the forward-loop wrap of mixrun (the wrap never
-// fires for NOWRAP).
-template <typename W>
+// fires for NOWRAP). Frames are NEXT values apart (2 interleaved), the right
+// value RIGHT after the left.
+template <typename W, ptrdiff_t RIGHT = 1, ptrdiff_t NEXT = 2>
 inline void runref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
                    int32_t rg, int64_t wrapat = NOWRAP, int64_t wraplen = 0) {
     int64_t q = *p;
-    for (uint32_t k = 0; k < m; k++, d += 2) {
-        mixframe<W>(pt, q, d, lg, rg);
+    for (uint32_t k = 0; k < m; k++, d += NEXT) {
+        mixframe<W, RIGHT>(pt, q, d, lg, rg);
         q += inc;
         if (q >= wrapat) q -= wraplen;
     }

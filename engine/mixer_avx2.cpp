@@ -20,75 +20,15 @@
 
 namespace {
 
-// The lane operations of the shared vector loop (mixer_vec.h), which mixes
-// the runs whose forward loop is shorter than a block's steps.
-struct avx2 {
-    static constexpr uint32_t BLOCK = 8;
-    typedef __m256i reg;
-
-    struct lanes {
-        __m256i gain;      // 16-bit lanes: left, right, left, right, ... (as bit patterns)
-        __m256i gainfix;   // all ones in lanes whose gain is 32768 or more (read as gain - 65536)
-        __m256i frac;      // 32-bit lanes: the position fractions of the next block's frames
-        __m256i fracstep;  // fraction gained over one block (modulo 2^32), every lane
-    };
-
-    static lanes setup(int64_t q, int64_t inc, int32_t lg, int32_t rg) {
-        lanes l;
-        l.gain = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(lg) |
-                                                        static_cast<uint32_t>(rg) << 16));
-        l.gainfix = _mm256_srai_epi16(l.gain, 15);
-        auto f = [&](int64_t k) { return static_cast<int32_t>(fracof(q + k * inc)); };
-        l.frac = _mm256_setr_epi32(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7));
-        l.fracstep = _mm256_set1_epi32(static_cast<int32_t>(fracof(BLOCK * inc)));
-        return l;
-    }
-
-    // 16-bit pairs (1024 - f, f) in 32-bit lanes: f * 65536 - f + 1024.
-    static __m256i weights(lanes &l) {
-        __m256i f = _mm256_srli_epi32(l.frac, WEIGHT_SHIFT);
-        __m256i w = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(f, 16), f),
-                                     _mm256_set1_epi32(WEIGHT_ONE));
-        l.frac = _mm256_add_epi32(l.frac, l.fracstep);
-        return w;
-    }
-
-    // a * (1024 - f) + b * f, shifted by 10: a + floor((b - a) * f / 1024).
-    static __m256i interpolate(__m256i pairs, __m256i w) {
-        return _mm256_srai_epi32(_mm256_madd_epi16(pairs, w), WEIGHT_BITS);
-    }
-
-    static __m256i values8(const uint32_t *pr, __m256i w) {
-        __m128i bytes = _mm_setr_epi32(pairs8::two(pr), pairs8::two(pr + 2), pairs8::two(pr + 4),
-                                       pairs8::two(pr + 6));
-        // Bytes a0 b0 a1 b1 ... a7 b7, sign-extended to 16-bit lanes in order.
-        __m256i v = interpolate(_mm256_cvtepi8_epi16(bytes), w);
-        return _mm256_slli_epi32(v, GAIN8_SHIFT);  // the gain's factor 256, within 16 bits
-    }
-
-    static __m256i values16(const int32_t *pr, __m256i w) {
-        // Built in registers: the pairs were just loaded one by one, and a wide
-        // load of them from memory would wait for the narrow stores.
-        return interpolate(_mm256_setr_epi32(pr[0], pr[1], pr[2], pr[3], pr[4], pr[5], pr[6], pr[7]), w);
-    }
-
-    // Adds eight frames of values v (32-bit lanes holding 16-bit values) to d.
-    static void addframes(int32_t *d, __m256i v, const lanes &l) {
-        // Within each 128-bit half: v0 v0 v1 v1 v2 v2 v3 v3 | v4 v4 ... v7 v7.
-        __m256i w = _mm256_packs_epi32(v, v);
-        w = _mm256_unpacklo_epi16(w, w);
-        // (v * gain) >> 16, floored, as in the SSE2 loops: L0 R0 .. L3 R3 | L4 R4 .. L7 R7.
-        __m256i lr = _mm256_add_epi16(_mm256_mulhi_epi16(w, l.gain), _mm256_and_si256(w, l.gainfix));
-        __m256i lo = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(lr));
-        __m256i hi = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(lr, 1));
-        __m256i *d0 = reinterpret_cast<__m256i *>(d), *d1 = reinterpret_cast<__m256i *>(d + 8);
-        _mm256_storeu_si256(d0, _mm256_add_epi32(_mm256_loadu_si256(d0), lo));
-        _mm256_storeu_si256(d1, _mm256_add_epi32(_mm256_loadu_si256(d1), hi));
-    }
-};
-
-constexpr uint32_t BLOCK = avx2::BLOCK;
+constexpr uint32_t BLOCK = 8;  // frames per block, one per 32-bit lane
 constexpr int64_t POINT = int64_t{1} << POS_FRACBITS;  // one point in 32.32
+// The reference's frames, added into the planes one by one.
+template <typename P>
+inline void planeref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *sd, int32_t lg,
+                     int32_t rg, int64_t wrapat, int64_t wraplen) {
+    runref<P, MIX_PLANE, 1>(pt, p, inc, m, sd, lg, rg, wrapat, wraplen);
+}
+
 // A run's last frames are mixed as one whole block: the planes have room for it.
 static_assert(MIX_BLOCKROOM >= BLOCK, "a plane holds one block past its pass");
 
@@ -205,14 +145,13 @@ struct loopwrap {
 // the fraction, and the forward loop's wrap when there is one), and the pairs
 // come in with one gather.
 template <typename P, typename WRAP, typename GAINS>
-void rungather(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+void rungather(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t lg,
                int32_t rg, int64_t wrapat, int64_t wraplen, int32_t *sd) {
     const WRAP wrap(wrapat, wraplen);
     const GAINS gains(lg, rg);
     int64_t q = *p;
     if (fracof(q) == 0) {  // fraction 0: the reference reads only the point at pos
-        runref<P>(pt, &q, inc, 1, d, lg, rg, wrap.end, wrap.len);
-        d += 2;
+        planeref<P>(pt, &q, inc, 1, sd, lg, rg, wrap.end, wrap.len);
         sd++;
         m--;
     }
@@ -237,11 +176,10 @@ void rungather(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *
         idx = wrap.lanes(_mm256_sub_epi32(_mm256_add_epi32(idx, wholestep), carry));
     }
     m -= blocks * BLOCK;
-    d += 2 * BLOCK * blocks;
     if (blocks != 0)  // the next frame is lane 0's
         q = int64_t{_mm256_cvtsi256_si32(idx)} * POINT +
             static_cast<uint32_t>(_mm256_cvtsi256_si32(offsetfracs(frac)));
-    runref<P>(pt, &q, inc, m, d, lg, rg, wrap.end, wrap.len);  // the last frames, fewer than a block
+    planeref<P>(pt, &q, inc, m, sd, lg, rg, wrap.end, wrap.len);  // the last frames, fewer than a block
     *p = q;
 }
 
@@ -279,7 +217,7 @@ struct nowindow {
 };
 
 template <typename P, typename GAINS, typename WINDOW>
-void runshortloop(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+void runshortloop(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t lg,
                   int32_t rg, int64_t wrapat, int64_t wraplen, int32_t *sd) {
     int64_t q = *p;
     const int64_t start = wrapat - wraplen;
@@ -287,8 +225,7 @@ void runshortloop(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_
         // The frames before the loop is first reached, one by one.
         uint64_t ahead = (static_cast<uint64_t>(start - q) + static_cast<uint64_t>(inc) - 1) / static_cast<uint64_t>(inc);
         uint32_t k = ahead < m ? static_cast<uint32_t>(ahead) : m;
-        runref<P>(pt, &q, inc, k, d, lg, rg, wrapat, wraplen);
-        d += 2 * size_t{k};
+        planeref<P>(pt, &q, inc, k, sd, lg, rg, wrapat, wraplen);
         sd += k;
         m -= k;
     }
@@ -330,11 +267,10 @@ void runshortloop(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_
             rel = _mm256_sub_epi32(rel, _mm256_and_si256(_mm256_cmpgt_epi32(rel, last), looplen));
         }
         m -= blocks * BLOCK;
-        d += 2 * BLOCK * blocks;
         q = start + int64_t{_mm256_cvtsi256_si32(rel)} * POINT +
             static_cast<uint32_t>(_mm256_cvtsi256_si32(offsetfracs(frac)));
     }
-    runref<P>(pt, &q, inc, m, d, lg, rg, wrapat, wraplen);  // the last frames, fewer than a block
+    planeref<P>(pt, &q, inc, m, sd, lg, rg, wrapat, wraplen);  // the last frames, fewer than a block
     *p = q;
 }
 
@@ -410,7 +346,7 @@ struct backward {
 // 0..top or that holds the forward loop's wrap; that one is gathered, each
 // lane wrapped on its own (a few per loop pass).
 template <typename P, typename DIR, typename WIN, typename GAINS>
-void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t lg,
                 int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd) {
     constexpr int32_t OFF = DIR::OFF;
     // Shuffle controls from a point offset r: 16-bit, the four bytes of points
@@ -481,7 +417,7 @@ void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t 
         if (nb == 0) {
             // Near the sample's or the loop's end.
             if (dir.alone(q)) {
-                runref<P>(pt, &q, inc, BLOCK, d, lg, rg, wrapat, wraplen);
+                planeref<P>(pt, &q, inc, BLOCK, sd, lg, rg, wrapat, wraplen);
                 frac = _mm256_add_epi32(frac, fracstep);
             } else {
                 auto at = [&](int k) { return pointindex(dir.wrap.at(q + k * inc)); };
@@ -490,7 +426,6 @@ void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t 
                 q = dir.wrap.at(q + inc8);
             }
             m -= BLOCK;
-            d += 2 * BLOCK;
             sd += BLOCK;
             continue;
         }
@@ -499,7 +434,6 @@ void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t 
             windowblock(sd);
             q += inc8;
         }
-        d += 2 * BLOCK * nb;
         q = dir.wrap.at(q);  // only the last block can end at or past it
     }
     if (m != 0 && clear(q, 1) != 0) {
@@ -512,72 +446,72 @@ void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t 
         *p = q + m * inc;
         return;
     }
-    runref<P>(pt, &q, inc, m, d, lg, rg, wrapat, wraplen);  // the last frames, fewer than a block
+    planeref<P>(pt, &q, inc, m, sd, lg, rg, wrapat, wraplen);  // the last frames, fewer than a block
     *p = q;
 }
 
 // The window run for the run's direction.
 template <typename P, typename WIN, typename GAINS>
 __attribute__((always_inline)) inline void runwindowsway(const uint8_t *pt, int64_t *p, int64_t inc,
-                                                         uint32_t m, int32_t *d, int32_t lg, int32_t rg,
+                                                         uint32_t m, int32_t lg, int32_t rg,
                                                          int64_t wrapat, int64_t wraplen, int32_t top,
                                                          int32_t *sd) {
     if (inc < 0)
-        runwindows<P, backward<P>, WIN, GAINS>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+        runwindows<P, backward<P>, WIN, GAINS>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
     else if (wrapat == NOWRAP)
-        runwindows<P, forward<P, nowrap>, WIN, GAINS>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+        runwindows<P, forward<P, nowrap>, WIN, GAINS>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
     else
-        runwindows<P, forward<P, loopwrap>, WIN, GAINS>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+        runwindows<P, forward<P, loopwrap>, WIN, GAINS>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
 }
 
 // The loop for the run's step and loop, with the gains' form.
 template <typename P, typename GAINS>
 __attribute__((always_inline)) inline void runwith(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m,
-                                                   int32_t *d, int32_t lg, int32_t rg, int64_t wrapat,
+                                                   int32_t lg, int32_t rg, int64_t wrapat,
                                                    int64_t wraplen, int32_t top, int32_t *sd) {
     // Loops of fewer than 16 blocks' steps wrap too often for the windows (a
     // block with the wrap inside is gathered).
     bool windows = m >= 2 * BLOCK && (wrapat == NOWRAP || 16 * BLOCK * inc <= wraplen);
     if (windows && windowed<P, onewindow>(inc))
-        runwindowsway<P, onewindow, GAINS>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+        runwindowsway<P, onewindow, GAINS>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
     else if (windows && windowed<P, twowindows>(inc))
-        runwindowsway<P, twowindows, GAINS>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+        runwindowsway<P, twowindows, GAINS>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
     else if (wrapat == NOWRAP)
-        rungather<P, nowrap, GAINS>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, sd);
+        rungather<P, nowrap, GAINS>(pt, p, inc, m, lg, rg, wrapat, wraplen, sd);
     else if (loopwindow<32>::fits(P::BYTES * (pointindex(wraplen) + 1)))
-        runshortloop<P, GAINS, loopwindow<32>>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, sd);
+        runshortloop<P, GAINS, loopwindow<32>>(pt, p, inc, m, lg, rg, wrapat, wraplen, sd);
     else if (loopwindow<64>::fits(P::BYTES * (pointindex(wraplen) + 1)))
-        runshortloop<P, GAINS, loopwindow<64>>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, sd);
+        runshortloop<P, GAINS, loopwindow<64>>(pt, p, inc, m, lg, rg, wrapat, wraplen, sd);
     else if (BLOCK * inc <= wraplen)
-        rungather<P, loopwrap, GAINS>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, sd);
+        rungather<P, loopwrap, GAINS>(pt, p, inc, m, lg, rg, wrapat, wraplen, sd);
     else  // loops shorter than a block's steps
-        runshortloop<P, GAINS, nowindow>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, sd);
+        runshortloop<P, GAINS, nowindow>(pt, p, inc, m, lg, rg, wrapat, wraplen, sd);
 }
 
 // Runs too short for a block, standing still, or with gains that do not fit
 // 16 bits go to the reference whole.
 template <typename P>
 __attribute__((always_inline)) inline void runavx2(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m,
-                                                   int32_t *d, int32_t lg, int32_t rg, int64_t wrapat,
+                                                   int32_t lg, int32_t rg, int64_t wrapat,
                                                    int64_t wraplen, int32_t top, int32_t *sd) {
     const int32_t gl = lg >> P::GAINSHIFT, gr = rg >> P::GAINSHIFT;
     const bool exact = ((lg | rg) & ((1 << P::GAINSHIFT) - 1)) == 0;
     if (m < BLOCK || inc == 0 || !exact || !fits(gl) || !fits(gr))
-        runref<P>(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
+        planeref<P>(pt, p, inc, m, sd, lg, rg, wrapat, wraplen);
     else if (gl < 0x8000 && gr < 0x8000)
-        runwith<P, halfgains<P>>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+        runwith<P, halfgains<P>>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
     else
-        runwith<P, fullgains<P>>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+        runwith<P, fullgains<P>>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
 }
 
 }  // namespace
 
-void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd) {
+void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t lg,
+                int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd) {
     if (is16)
-        runavx2<pairs16>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+        runavx2<pairs16>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
     else
-        runavx2<pairs8>(pt, p, inc, m, d, lg, rg, wrapat, wraplen, top, sd);
+        runavx2<pairs8>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
 }
 
 void mixclearavx2(int32_t *d, uint32_t n) {
@@ -592,33 +526,34 @@ void mixfoldavx2(int32_t *d, const int32_t *sd, uint32_t n) {
         __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(sd + k));
         __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(sd + MIX_PLANE + k));
         __m256i a = _mm256_unpacklo_epi32(l, r), b = _mm256_unpackhi_epi32(l, r);  // frames 0, 1, 4, 5 | 2, 3, 6, 7
-        __m256i *d0 = reinterpret_cast<__m256i *>(d), *d1 = reinterpret_cast<__m256i *>(d + 8);
-        _mm256_storeu_si256(d0, _mm256_add_epi32(_mm256_loadu_si256(d0), _mm256_permute2x128_si256(a, b, 0x20)));
-        _mm256_storeu_si256(d1, _mm256_add_epi32(_mm256_loadu_si256(d1), _mm256_permute2x128_si256(a, b, 0x31)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), _mm256_permute2x128_si256(a, b, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + 8), _mm256_permute2x128_si256(a, b, 0x31));
     }
     for (; k < n; k++, d += 2) {
-        d[0] += sd[k];
-        d[1] += sd[MIX_PLANE + k];
+        d[0] = sd[k];
+        d[1] = sd[MIX_PLANE + k];
     }
 }
 
-void mixfold16avx2(int16_t *out, const int32_t *d, const int32_t *sd, uint32_t n) {
+void mixfold16avx2(int16_t *out, const int32_t *sd, uint32_t n) {
     const __m256i hi = _mm256_set1_epi16(TRS_CLIP16), lo = _mm256_set1_epi16(-TRS_CLIP16);
     uint32_t k = 0;
-    for (; k + 8 <= n; k += 8, d += 16, out += 16) {
-        __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(sd + k));
-        __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(sd + MIX_PLANE + k));
-        __m256i a = _mm256_unpacklo_epi32(l, r), b = _mm256_unpackhi_epi32(l, r);  // frames 0, 1, 4, 5 | 2, 3, 6, 7
-        __m256i f0 = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(d)),
-                                      _mm256_permute2x128_si256(a, b, 0x20));  // frames 0..3
-        __m256i f4 = _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + 8)),
-                                      _mm256_permute2x128_si256(a, b, 0x31));  // frames 4..7
-        // The saturating pack (frames 0, 1, 4, 5 | 2, 3, 6, 7) back in order, then the bound.
-        __m256i v = _mm256_permute4x64_epi64(_mm256_packs_epi32(f0, f4), 0xD8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), _mm256_min_epi16(_mm256_max_epi16(v, lo), hi));
+    for (; k + 16 <= n; k += 16, out += 32) {
+        // 16 frames' left and right values saturated to 16 bits, in the pack's
+        // lane order (frames 0..3, 8..11 | 4..7, 12..15), then the bound;
+        // interleaved within the lanes, that is frames 0..7 and 8..15 in order.
+        auto plane = [&](const int32_t *at) {
+            __m256i v = _mm256_packs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(at)),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 8)));
+            return _mm256_min_epi16(_mm256_max_epi16(v, lo), hi);
+        };
+        __m256i l = plane(sd + k), r = plane(sd + MIX_PLANE + k);
+        __m256i a = _mm256_unpacklo_epi16(l, r), b = _mm256_unpackhi_epi16(l, r);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 16), b);
     }
-    for (; k < n; k++, d += 2, out += 2) {
-        int32_t v[2] = {d[0] + sd[k], d[1] + sd[MIX_PLANE + k]};
+    for (; k < n; k++, out += 2) {
+        const int32_t v[2] = {sd[k], sd[MIX_PLANE + k]};
         for (int i = 0; i < 2; i++)
             out[i] = static_cast<int16_t>(v[i] > TRS_CLIP16 ? TRS_CLIP16 : v[i] < -TRS_CLIP16 ? -TRS_CLIP16 : v[i]);
     }

@@ -1,7 +1,8 @@
-// The vector run loop, shared by the SSE2 and the AVX2 file: each includes it
-// with its own lane operations (an ISA type) and compiles it for its own
-// instruction set. Every frame goes through the reference's integer
-// operations, regrouped, so the frames come out bit-identical.
+// The vector run loop of the SSE2 file (with its lane operations, an ISA
+// type) and the point pairs and gain bounds that the AVX2 file shares, each
+// compiled for its own instruction set. Every frame goes through the
+// reference's integer operations, regrouped, so the frames come out
+// bit-identical.
 #ifndef TRS_ENGINE_MIXER_VEC_H
 #define TRS_ENGINE_MIXER_VEC_H
 

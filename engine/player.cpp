@@ -15,6 +15,15 @@ const playstate *state(const trs_player *p) { return reinterpret_cast<const play
 
 bool loaded(const playstate *st) { return trs_ismagic(st->hdr.magic); }
 
+// A start with the song clock places the pass on its subsong's timeline.
+bool startat(playstate *st, uint32_t order) {
+#if TRS_CLOCK
+    return clockstart(st, order);
+#else
+    return startsong(st, order);
+#endif
+}
+
 // Pattern number of order o, read as the sequencer reads it: the byte past the
 // list stays a defined read for a restart equal to ordnum.
 uint32_t patternof(const playstate *st, uint32_t o) {
@@ -87,7 +96,7 @@ int trs_start(trs_player *p, uint32_t order) {
     uint32_t rest = st->tickrest;
     st->tickrest = 0;
     st->flowonly = 0;  // a scratch player of trs_duration plays as any other
-    if (!startsong(st, order)) {
+    if (!startat(st, order)) {
         st->tickrest = rest;
         return TRS_ESTATE;
     }
@@ -112,14 +121,18 @@ int trs_seek(trs_player *p, uint32_t order, uint32_t row) {
     if (p == nullptr) return TRS_EINVAL;
     playstate *st = state(p);
     if (st->playing == 0) return TRS_ESTATE;
+#if TRS_CLOCK
+    settimeline(st, order, row);  // before the fields below: it walks on the state
+#endif
     // An order at or past the count plays from restart, as a jump there would.
     st->nextorder = order < st->hdr.ordnum ? order : st->hdr.ordnum;
     st->nextrow = row;
     st->patdelay = 0;
     st->tick = static_cast<uint8_t>(st->speed - 1);
     st->tickrest = 0;  // the row is read on the next frame
-    // The pass begins anew where the seek lands.
-    memset(st->seen, 0, sizeof st->seen);
+#if !TRS_CLOCK
+    memset(st->seen, 0, sizeof st->seen);  // the pass begins anew where the seek lands
+#endif
     return TRS_OK;
 }
 
@@ -178,11 +191,14 @@ void trs_get_status(const trs_player *p, trs_status *out) {
     out->speed = st->speed;
     out->tempo = st->tempo;
     out->frame = st->frame;
+#if TRS_CLOCK
+    out->position = st->songpos;  // without the clock: 0
+#endif
     out->sync = st->syncval;
-    out->playing = st->playing != 0;
+    out->playing = st->playing;  // 0 or 1
     out->paused = st->paused;
     out->ended = st->ended;
-    out->faithful = (st->hdr.flags & TRS_FLAG_FAITHFUL) != 0;
+    out->faithful = static_cast<uint8_t>((st->hdr.flags & TRS_FLAG_FAITHFUL) / TRS_FLAG_FAITHFUL);
     out->volume = st->mastervol;
 }
 
@@ -233,7 +249,7 @@ int trs_duration(const trs_player *p, uint32_t order, trs_player *scratch, trs_l
     playstate *st = state(scratch);
     memcpy(st, state(p), sizeof *st);
     st->tickrest = 0;
-    if (!startsong(st, order)) return TRS_ESTATE;  // not loaded, or not playable
+    if (!startat(st, order)) return TRS_ESTATE;  // not loaded, or not playable
     st->repeat = 0;
     // The song's flow depends on the commands that move it alone, not on what
     // the channels sound: such ticks without the mixer give the render's length.

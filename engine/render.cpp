@@ -35,8 +35,10 @@ uint32_t renderto(playstate *st, uint32_t n, OUT *dest) {
     }
     st->framesleft = n;
     while (st->framesleft != 0) {
+        playedrow last(st);
         if (st->tickrest < (1u << TICK_FRACBITS) && !steptick(st)) {
             // The last pass has ended on this row: it and what follows are not the song's.
+            last.putback(st);
             st->playing = 0;
             st->ended = 1;
             memset(dest, 0, size_t{st->framesleft} * 2 * sizeof(OUT));
@@ -46,6 +48,7 @@ uint32_t renderto(playstate *st, uint32_t n, OUT *dest) {
         if (k > st->framesleft) k = st->framesleft;
         st->tickrest -= k << TICK_FRACBITS;
         st->framesleft -= k;
+        clockadvance(st, k);
         if (k != 0) dest = mixto(st, k, dest);
     }
     uint32_t done = n - st->framesleft;
@@ -69,6 +72,9 @@ bool rowrepeats(playstate *st) {
 }
 
 void newpass(playstate *st) {
+#if TRS_CLOCK
+    st->songpos = st->loopframe;  // the clock goes back to where the repeat begins
+#endif
     memset(st->seen, 0, sizeof st->seen);
     rowrepeats(st);  // marks the row that began it
 }

@@ -164,6 +164,7 @@ typedef struct chanstate {
     uint8_t s3mdelayvol;         /* volume byte, 0 none */
     uint8_t s3mtickdelay;        /* the first channel's: S6x's extra ticks for the row, 0 none */
     uint8_t s3mticktaken;        /* the first channel's: extra ticks this pass of the row has played */
+    uint8_t s3mvol0rows;         /* rows in a row a looped note has had volume 0, up to 3 */
 } chanstate;
 
 typedef struct playstate {
@@ -212,8 +213,12 @@ typedef struct playstate {
     /* global fields reached seldom, zeroed by loadmodule like those above */
     const uint8_t *patptr;       /* next row's first byte in the current pattern */
     uint32_t inittempo;          /* BPM at the start: the header's, or its extension record's (1..1000); load */
+    uint64_t songpos;            /* the next frame's place on the once-through timeline of the song */
+    uint64_t loopframe;          /* the timeline's frame of the row a further pass begins at */
 
     chanstate chans[TRS_MAXCHANNELS];           /* zeroed by startplay */
+    /* What play moves lies before hdr or from patptr to here: the song clock's
+     * walks (clock.cpp) run on the state itself and put those bytes back. */
 
     int8_t waves[4 * 256];       /* sine, ramp up, square, ramp down; index table*256 + position */
     /* built by load, like the waves: the faithful mode's own tables */

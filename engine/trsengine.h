@@ -51,7 +51,12 @@ enum {
 int trs_load(trs_player *p, uint8_t *image, size_t len);
 
 /* Starts at order n (an index at or past the order count plays from the
- * restart order). Restarts from there when already playing. */
+ * restart order). Restarts from there when already playing. A play from
+ * order n ends where the once-through timeline of the subsong holding n
+ * ends (a subsong: the orders a play from its first order reaches; the
+ * first begins at order 0, each further one at the first order no earlier
+ * one reached), and the clock (trs_status.position) begins at n's place on
+ * that timeline. */
 int trs_start(trs_player *p, uint32_t order);
 void trs_stop(trs_player *p);     /* silent from the next frame; trs_start plays again */
 
@@ -63,9 +68,11 @@ void trs_resume(trs_player *p);
 /* While playing (or paused): the next frame rendered reads row `row` of order
  * `order`. Sounding notes go on until a cell changes them; volumes, panning,
  * command memories, tempo and speed stay as they are; a pending pattern delay
- * is dropped. An order at or past the count plays from the restart order, a
- * row past the pattern's end reads row 0. The pass for the repeat count
- * begins anew there. TRS_ESTATE when stopped. */
+ * is dropped. A row past the pattern's end reads row 0. The pass goes on as
+ * the once-through timeline of the subsong holding that order goes (it ends
+ * where that timeline ends), and the clock moves to the row's frame on it.
+ * An order at or past the count is the timeline's end: the song ends there
+ * when played once, else the next pass begins. TRS_ESTATE when stopped. */
 int trs_seek(trs_player *p, uint32_t order, uint32_t row);
 
 void trs_set_volume(trs_player *p, uint8_t vol);   /* 0..127, 64 = the song's own level */
@@ -104,6 +111,10 @@ typedef struct trs_status {
     uint32_t speed;               /* ticks per row */
     uint32_t tempo;               /* BPM */
     uint64_t frame;               /* song frames rendered since trs_start */
+    uint64_t position;            /* the song clock: the next frame's place on the once-through
+                                   * timeline (the frame at which the current row began there,
+                                   * plus the frames since), after seeks and repeats too
+                                   * (0 in an engine built without the clock) */
     uint8_t sync;                 /* parameter of the last sync command */
     uint8_t playing;              /* 1 from trs_start to trs_stop or the song's end */
     uint8_t paused;
@@ -143,10 +154,18 @@ typedef struct trs_length {
 #define TRS_DURATION_LIMIT ((uint64_t)TRS_RATE * 3600 * 4)
 
 /* Once-through length of the song loaded in p when started at `order`: the
- * frames trs_render gives with repeat 0 after trs_start(order). Computed
- * without mixing; scratch is working memory (another player, overwritten).
- * p itself is not changed. TRS_ESTATE when nothing is loaded. */
+ * frames trs_render gives with repeat 0 after trs_start(order), from there to
+ * the end of its subsong's timeline. Computed without mixing; scratch is
+ * working memory (another player, overwritten). p itself is not changed.
+ * TRS_ESTATE when nothing is loaded. */
 int trs_duration(const trs_player *p, uint32_t order, trs_player *scratch, trs_length *out);
+
+/* The frame of the once-through timeline (of the subsong holding `order`) at
+ * which row `row` of that order is first played: what trs_status.position
+ * reads when that row begins. TRS_EINVAL for a row that timeline never plays
+ * (or one past the order count or the pattern), TRS_ESTATE when nothing is
+ * loaded. Computed without mixing in scratch, as trs_duration. */
+int trs_locate(const trs_player *p, uint32_t order, uint32_t row, trs_player *scratch, uint64_t *frame);
 
 #ifdef __cplusplus
 }

@@ -55,8 +55,9 @@ public:
         else {
             trs_status st;
             trs_get_status(p, &st);
-            fprintf(stderr, "\rtrsrender: %s rendered, order %u row %u   ", at.c_str(),
-                    static_cast<unsigned>(st.order), static_cast<unsigned>(st.row));
+            fprintf(stderr, "\rtrsrender: %s rendered, song at %s, order %u row %u   ", at.c_str(),
+                    playtime(st.position).c_str(), static_cast<unsigned>(st.order),
+                    static_cast<unsigned>(st.row));
         }
         fflush(stderr);
     }

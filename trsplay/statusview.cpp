@@ -97,7 +97,8 @@ std::vector<std::string> statuslines(const songinfo &s, const playsnapshot &p, i
     std::vector<part> state;
     if (st.paused) state.push_back({"PAUSED", "", 0});
     if (p.loop) state.push_back({"loop", "", 2});
-    state.push_back({clocktext(st.frame) + " / " + clocktext(s.length), clocktext(st.frame), 0});
+    // The song's own clock: where play is on the once-through timeline, after seeks too.
+    state.push_back({clocktext(st.position) + " / " + clocktext(s.length), clocktext(st.position), 0});
     state.push_back({"order " + num(st.order) + "/" + num(st.orders), "", 3});
     state.push_back({"row " + num(st.row) + "/" + num(st.rows), "", 4});
     state.push_back({"pattern " + num(st.pattern), "", 7});

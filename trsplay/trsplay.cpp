@@ -130,8 +130,10 @@ next playsong(const songinfo &info, const moduleinfo &module, const playoptions 
             if (p.st.paused) trs_resume(pl);
             else trs_pause(pl);
         } else if (k == KEY_RIGHT || k == KEY_LEFT) {
+            // Right on the last order seeks past it: the song ends there, as it does
+            // when played to its end, or plays on from its loop.
             uint32_t ord = p.st.order;
-            if (k == KEY_RIGHT && ord + 1 < p.st.orders) ord++;
+            if (k == KEY_RIGHT) ord++;
             if (k == KEY_LEFT && ord > 0) ord--;
             trs_seek(pl, ord, 0);
         } else if (k == '+' || k == '=' || k == '-') {
@@ -227,7 +229,11 @@ int main(int argc, char **argv) {
         trs_set_separation(&soundctx.player, o.separation);
         trs_set_repeat(&soundctx.player, loop ? -1 : o.repeat);
         trs_start(&soundctx.player, o.order);
+        trs_status at;
+        trs_get_status(&soundctx.player, &at);
         engineleave();
+        // From a later order the clock begins at that order's place on the timeline.
+        info.length += at.position;
         if (!view.on()) {
             printf("%s\n", startline(info, (hdr.flags & TRS_FLAG_FAITHFUL) != 0, hdr.channels).c_str());
             fflush(stdout);

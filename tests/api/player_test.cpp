@@ -198,17 +198,22 @@ TEST(Player, RepeatCountEndsTheSongAndDurationMatches) {
     EXPECT_EQ(len.loops, 1);
     EXPECT_EQ(len.looporder, 1u);
     EXPECT_EQ(len.looprow, 0u);
-    ASSERT_EQ(trs_duration(h.get(), 2, scratch.get(), &len), TRS_OK);  // order 2, then restart
-    EXPECT_EQ(len.frames, 20u * ROWFRAMES);
+    // From order 2 the song ends where its timeline ends: order 2's 4 rows, then
+    // the restart, already played.
+    ASSERT_EQ(trs_duration(h.get(), 2, scratch.get(), &len), TRS_OK);
+    EXPECT_EQ(len.frames, 4u * ROWFRAMES);
     EXPECT_EQ(h.status().playing, 0);  // the player itself is untouched
 
-    // A seek begins a new pass: from order 2 row 0 the pass is 4 + 16 rows.
+    // A seek goes on along the timeline: from order 2 row 0 the pass has 4 rows left,
+    // and so does a start there.
     trs_set_repeat(h.get(), 0);
     trs_start(h.get(), 0);
     renderwhole(h.get(), 2 * ROWFRAMES);
     trs_seek(h.get(), 2, 0);
     std::vector<int32_t> buf(2 * 30 * size_t{ROWFRAMES});
-    EXPECT_EQ(trs_render(h.get(), 30 * ROWFRAMES, buf.data()), 20u * ROWFRAMES);
+    EXPECT_EQ(trs_render(h.get(), 30 * ROWFRAMES, buf.data()), 4u * ROWFRAMES);
+    trs_start(h.get(), 2);
+    EXPECT_EQ(trs_render(h.get(), 30 * ROWFRAMES, buf.data()), 4u * ROWFRAMES);
 }
 
 TEST(Player, MutedChannelMixesNothing) {

@@ -86,21 +86,24 @@ void plainref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m,
 }
 
 #if defined(TRS_MIXER_AVX2)
-// The AVX2 loops that add into left and right planes, folded into d as the
-// chunk does, in passes of at most MIX_SIDE frames starting at an odd plane
-// frame. The plane frames past a pass may get 0 added and must stay 0.
+// The AVX2 loops, which add into left and right planes, added to d from
+// them, in passes of at most MIX_SIDE frames starting at an odd plane frame.
+// The plane frames past a pass may get 0 added and must stay 0.
 void planarrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
     constexpr uint32_t AT = 3;
     std::vector<int32_t> side(2 * MIX_PLANE);
     while (m != 0) {
         const uint32_t k = std::min(m, MIX_SIDE - AT);
-        mixrunavx2(pt, is16, p, inc, k, d, lg, rg, wrapat, wraplen, top, side.data() + AT);
+        mixrunavx2(pt, is16, p, inc, k, lg, rg, wrapat, wraplen, top, side.data() + AT);
         const int32_t *past = side.data() + AT + k;
         ASSERT_TRUE(std::all_of(past, past + 8, [](int32_t x) { return x == 0; }) &&
                     std::all_of(past + MIX_PLANE, past + MIX_PLANE + 8, [](int32_t x) { return x == 0; }))
             << "a plane frame past the run's " << k << " changed";
-        mixfoldavx2(d, side.data() + AT, k);
+        for (uint32_t i = 0; i < k; i++) {
+            d[2 * i] += side[AT + i];
+            d[2 * i + 1] += side[MIX_PLANE + AT + i];
+        }
         std::fill(side.begin(), side.begin() + AT + k, 0);
         std::fill(side.begin() + MIX_PLANE, side.begin() + MIX_PLANE + AT + k, 0);
         d += 2 * size_t{k};

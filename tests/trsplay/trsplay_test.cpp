@@ -65,6 +65,7 @@ playsnapshot someplay() {
     p.st.tempo = 125;
     p.st.volume = 64;
     p.st.frame = 44100 * 75;
+    p.st.position = 44100 * 75;
     p.st.faithful = 1;
     p.st.channels = 4;
     p.chans.resize(4);

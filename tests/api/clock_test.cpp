@@ -1,0 +1,197 @@
+// The song's own clock: the position on the once-through timeline through
+// starts, seeks and repeats, the frame of a row, the subsong a play from a
+// later order ends with, and the status at the song's end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "convert.h"
+#include "corpus.h"
+#include "files.h"
+#include "trsbuild.h"
+#include "trsengine.h"
+
+#if TRS_CLOCK
+
+namespace {
+
+using trstest::cell;
+
+constexpr uint32_t RF = 6 * 882;  // frames per row: speed 6 at tempo 125
+
+struct hosted {
+    std::vector<uint8_t> img;
+    std::unique_ptr<trs_player> p = std::make_unique<trs_player>();
+    std::unique_ptr<trs_player> scratch = std::make_unique<trs_player>();
+    explicit hosted(std::vector<uint8_t> bytes) : img(std::move(bytes)) {
+        EXPECT_EQ(trs_load(p.get(), img.data(), img.size()), TRS_OK);
+    }
+    explicit hosted(const trstest::module &m) : hosted(trstest::build(m)) {}
+    trs_player *get() { return p.get(); }
+    trs_status status() {
+        trs_status s;
+        trs_get_status(p.get(), &s);
+        return s;
+    }
+    uint64_t locate(uint32_t order, uint32_t row) {
+        uint64_t f = ~uint64_t{0};
+        EXPECT_EQ(trs_locate(p.get(), order, row, scratch.get(), &f), TRS_OK) << order << "," << row;
+        return f;
+    }
+    uint64_t render(uint64_t frames) {  // in slices, as a host renders
+        std::vector<int32_t> buf(2 * 4096);
+        uint64_t song = 0;
+        while (frames != 0) {
+            uint32_t n = frames < 4096 ? static_cast<uint32_t>(frames) : 4096;
+            song += trs_render(p.get(), n, buf.data());
+            frames -= n;
+        }
+        return song;
+    }
+};
+
+// Two subsongs: order 0 (8 rows) jumps back to itself; orders 1, 2, 3 (16, 4
+// and 8 rows, restart 1) are the second, with sync commands on orders 1 and 3.
+trstest::module twosongs() {
+    trstest::module m = trstest::simplemodule(2);
+    m.orders = {0, 1, 2, 3};
+    m.restart = 1;
+    m.patterns.resize(4);
+    m.patterns[0].rows = 8;
+    m.patterns[1].rows = 16;
+    m.patterns[2].rows = 4;
+    m.patterns[3].rows = 8;
+    m.patterns[0].set(0, cell{0, 49, 1, 0, 0, 0});
+    m.patterns[0].set(7, cell{1, 0, 0, 0, TRS_FX_POSJUMP, 0});
+    m.patterns[1].set(0, cell{0, 52, 1, 0, TRS_FX_SYNCS, 0x11});
+    m.patterns[3].set(5, cell{1, 56, 1, 0, TRS_FX_SYNCW, 0x22});
+    return m;
+}
+
+TEST(Clock, FollowsTheTimelineThroughSeeksAndRepeats) {
+    hosted h(twosongs());
+    EXPECT_EQ(h.locate(0, 5), 5u * RF);
+    EXPECT_EQ(h.locate(1, 0), 0u);  // the second subsong's own timeline
+    EXPECT_EQ(h.locate(3, 2), (16u + 4 + 2) * RF);
+    uint64_t f;
+    EXPECT_EQ(trs_locate(h.get(), 4, 0, h.scratch.get(), &f), TRS_EINVAL);   // past the orders
+    EXPECT_EQ(trs_locate(h.get(), 2, 4, h.scratch.get(), &f), TRS_EINVAL);   // past the pattern
+
+    trs_start(h.get(), 1);
+    EXPECT_EQ(h.status().position, 0u);
+    h.render(3 * RF + 7);
+    EXPECT_EQ(h.status().position, 3u * RF + 7);
+    ASSERT_EQ(trs_seek(h.get(), 3, 2), TRS_OK);  // the clock moves with a seek, either way
+    EXPECT_EQ(h.status().position, 22u * RF);
+    h.render(RF + 1);
+    EXPECT_EQ(h.status().position, 23u * RF + 1);
+    EXPECT_EQ(h.status().row, 3u);
+    ASSERT_EQ(trs_seek(h.get(), 1, 4), TRS_OK);
+    EXPECT_EQ(h.status().position, 4u * RF);
+    // Looping: at the repeat the clock goes back to the restart's frame.
+    h.render((28u - 4) * RF);
+    EXPECT_EQ(h.status().position, 28u * RF);
+    h.render(1);
+    EXPECT_EQ(h.status().position, 1u);
+    EXPECT_EQ(h.status().order, 1u);
+}
+
+TEST(Clock, APlayFromAnOrderEndsWithItsSubsong) {
+    hosted h(twosongs());
+    trs_length len;
+    // Order 2 lies on the second subsong: 4 + 8 rows left, then its restart repeats.
+    ASSERT_EQ(trs_duration(h.get(), 2, h.scratch.get(), &len), TRS_OK);
+    EXPECT_EQ(len.frames, 12u * RF);
+    EXPECT_EQ(len.loops, 1);
+    EXPECT_EQ(len.looporder, 1u);
+    ASSERT_EQ(trs_duration(h.get(), 0, h.scratch.get(), &len), TRS_OK);
+    EXPECT_EQ(len.frames, 8u * RF);  // the first subsong is order 0 alone
+
+    trs_set_repeat(h.get(), 0);
+    trs_start(h.get(), 2);
+    EXPECT_EQ(h.status().position, 16u * RF);
+    EXPECT_EQ(h.render(30 * RF), 12u * RF);
+    EXPECT_EQ(h.status().position, 28u * RF);
+
+    // A seek past the last order is the timeline's end.
+    trs_start(h.get(), 1);
+    h.render(RF);
+    ASSERT_EQ(trs_seek(h.get(), 4, 0), TRS_OK);
+    EXPECT_EQ(h.render(RF), 0u);
+    EXPECT_EQ(h.status().ended, 1);
+    // Seeks back and forth within a pass end it where the timeline ends.
+    trs_start(h.get(), 1);
+    h.render(20 * RF);
+    ASSERT_EQ(trs_seek(h.get(), 1, 0), TRS_OK);
+    EXPECT_EQ(h.render(40 * RF), 28u * RF);
+}
+
+TEST(Clock, TheEndedSongShowsItsLastRow) {
+    hosted h(twosongs());
+    trs_set_repeat(h.get(), 0);
+    trs_start(h.get(), 1);
+    EXPECT_EQ(h.render(40 * RF), 28u * RF);
+    trs_status s = h.status();
+    EXPECT_EQ(s.ended, 1);
+    EXPECT_EQ(s.order, 3u);
+    EXPECT_EQ(s.row, 7u);
+    EXPECT_EQ(s.rows, 8u);
+    EXPECT_EQ(s.pattern, 3u);
+    EXPECT_EQ(s.sync, 0x22);  // not the restart row's, which never played
+    EXPECT_EQ(trs_get_sync(h.get()), 0x22);
+    EXPECT_EQ(s.position, 28u * RF);
+}
+
+std::vector<uint8_t> converted(const std::string &name, bool classic) {
+    std::vector<uint8_t> xm = trstest::readfile(std::string(TRS_CORPUS "/songs/") + name);
+    if (xm.empty()) return {};
+    convoptions o{};
+    o.classic = classic;
+    convresult cr = convertxm(xm.data(), xm.size(), o);
+    return cr.ok() ? cr.trs : std::vector<uint8_t>{};
+}
+
+// On real songs: a row's frame is where an uninterrupted render reads it, and
+// a seek there sets the clock to it.
+TEST(Clock, RowFramesAreWhereTheRenderReadsThem) {
+    for (const char *name : {"milkytracker/theday.xm", "libxmp/roadblas.xm"}) {
+        for (bool classic : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (classic ? " classic" : ""));
+            std::vector<uint8_t> img = converted(name, classic);
+            TRS_NEED_CORPUS(!img.empty());
+            hosted h(img);
+            trs_status s0;
+            trs_start(h.get(), 0);
+            trs_get_status(h.get(), &s0);
+            std::mt19937 rng(7);
+            std::vector<std::pair<uint64_t, std::pair<uint32_t, uint32_t>>> rows;
+            for (int k = 0; k < 12; k++) {
+                uint32_t o = static_cast<uint32_t>(rng() % s0.orders), r = static_cast<uint32_t>(rng() % 16);
+                uint64_t f;
+                if (trs_locate(h.get(), o, r, h.scratch.get(), &f) == TRS_OK) rows.push_back({f, {o, r}});
+            }
+            ASSERT_GE(rows.size(), 4u);
+            std::sort(rows.begin(), rows.end());
+            uint64_t done = 0;
+            for (auto &[f, at] : rows) {
+                h.render(f + 1 - done);  // the row's first frame
+                done = f + 1;
+                trs_status s = h.status();
+                EXPECT_EQ(s.order, at.first);
+                EXPECT_EQ(s.row, at.second);
+                EXPECT_EQ(s.position, f + 1);
+            }
+            for (auto &[f, at] : rows) {
+                ASSERT_EQ(trs_seek(h.get(), at.first, at.second), TRS_OK);
+                EXPECT_EQ(h.status().position, f);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+#endif
