@@ -41,10 +41,24 @@ void vibratostep(playstate *st, chanstate *ch) {
 }
 
 void toneportastep(playstate *st, chanstate *ch) {
-    if (firsttick(st) || ch->pitch == 0) return;
-    int32_t p = ch->pitch, t = ch->portatarget, s = ch->portaspeed;
-    p = p < t ? (p + s > t ? t : p + s) : (p - s < t ? t : p - s);
-    ch->pitch = ch->curpitch = p;
+    if (ch->pitch == 0) return;
+    int32_t p = ch->pitch;
+    if (!firsttick(st)) {
+        const int32_t t = ch->portatarget, s = ch->portaspeed;
+        p = p < t ? (p + s > t ? t : p + s) : (p - s < t ? t : p - s);
+        ch->pitch = ch->curpitch = p;
+    }
+    if (ch->glissando == 0) return;
+    // Glissando (S11): the output steps by semitones, the nearest note's period.
+    int32_t best = p, dist = INT32_MAX;
+    for (uint32_t n = 0; n < TRS_NOTES; n++) {
+        const int32_t q = s3mperiod(n, ch->s3mc2spd), d = q > p ? q - p : p - q;
+        if (d < dist) {
+            dist = d;
+            best = q;
+        }
+    }
+    ch->curpitch = best;
 }
 
 // The tracker's waveform numbers (sine, ramp down, square, random) as the

@@ -215,9 +215,19 @@ void s3mtickdelay0(playstate *st, chanstate *, const rowcell *c) {
 }
 
 // After a row's commands: whether the row played an arpeggio, which the
-// portamento of the next row (and only of the next) starts from.
+// portamento of the next row (and only of the next) starts from; and, where
+// the song asks for the tracker's volume-0 optimisation, a looped note whose
+// volume has stayed 0 for more than two rows stops.
 void s3mrowstage(playstate *st, chanstate *ch) {
-    if (st->newrow) ch->s3marplast = ch->fxcmd == TRS_FX_ARPEGGIO;
+    if (!st->newrow) return;
+    ch->s3marplast = ch->fxcmd == TRS_FX_ARPEGGIO;
+    if (!(st->hdr.flags & TRS_FLAG_S3MVOL0OPT)) return;
+    if (ch->vol != 0 || !ch->active || !(ch->smpflags & TRS_SMP_LOOP)) {
+        ch->s3mvol0rows = 0;
+    } else if (++ch->s3mvol0rows > 2) {
+        ch->active = 0;
+        ch->s3mvol0rows = 0;
+    }
 }
 
 void updates3m(playstate *st, chanstate *ch) {

@@ -164,6 +164,7 @@ typedef struct chanstate {
     uint8_t s3mdelayvol;         /* volume byte, 0 none */
     uint8_t s3mtickdelay;        /* the first channel's: S6x's extra ticks for the row, 0 none */
     uint8_t s3mticktaken;        /* the first channel's: extra ticks this pass of the row has played */
+    uint8_t s3mvol0rows;         /* rows in a row a looped note has had volume 0, up to 3 */
 } chanstate;
 
 typedef struct playstate {

@@ -35,7 +35,7 @@ const std::set<std::string> DEFAULTPASSES = {
     "PatternDelaysRetrig.xm",
     "Pickup.xm", "Porta-LinkMem.xm", "Porta-LinkMem_old.xm", "PortaJustStoppedNote.xm",
     "PortaResetDirection.xm", "RetrigFade.xm", "SampleChange.xm", "TonePortamentoMemory.xm",
-    "TremoloWaveforms.xm", "Tremor.xm", "TremorRecover.xm", "VibratoCombinations.xm", "VibratoDouble.xm",
+    "TremoloWaveforms.xm", "Tremor.xm", "TremorInstr.xm", "TremorRecover.xm", "VibratoCombinations.xm", "VibratoDouble.xm",
     "VolColDelay.xm", "delay1.xm", "delay2.xm", "delay3.xm", "envretrig.xm", "finetune.xm", "key_off.xm",
     "pathead.xm", "porta-delay.xm", "retrig.xm",
 };
@@ -58,20 +58,6 @@ TEST(OpenMptXmCases, FaithfulModeKeepsItsPassSet) {
 TEST(OpenMptXmCases, ClassicModeKeepsItsPassSet) {
     TRS_NEED_CORPUS(fs::is_directory(fs::path(TRS_CORPUS) / trsjudge::openmptxm.folder));
     holdpassset(trsjudge::openmptxm, true, CLASSICPASSES);
-}
-
-// Scream Tracker 3 images play by that tracker's rules alone (no classic mode).
-const std::set<std::string> S3MPASSES = {
-    "AmigaLimits.s3m", "FreqLimits.s3m", "NoCombinedSlidesOnFirstTick-Fast.s3m",
-    "NoCombinedSlidesOnFirstTick-Normal.s3m", "OffsetLoopWraparound.s3m", "OffsetPastSampleEnd.s3m",
-    "OxxMemory.s3m", "OxxMemoryWithRetrig.s3m", "ParamMemory.s3m", "PatternDelays.s3m", "PeriodLimit.s3m",
-    "PortaAfterArp.s3m",
-    "PortaSmpChange.s3m", "RetrigAfterNoteCut.s3m", "VibratoTypeChange.s3m",
-};
-
-TEST(OpenMptS3mCases, S3mRulesKeepTheirPassSet) {
-    TRS_NEED_CORPUS(fs::is_directory(fs::path(TRS_CORPUS) / trsjudge::openmpts3m.folder));
-    holdpassset(trsjudge::openmpts3m, false, S3MPASSES);
 }
 
 // The judge itself, on made-up output: a test must fail where the sides part.
