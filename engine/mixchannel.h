@@ -51,16 +51,16 @@ void mixchannel(RUN run, const playstate *st, chanstate *c, uint32_t n, int32_t 
     // or 256 to centre pans on 128 so that p and 256 - p mirror), or the
     // constant-power law of the songs that ask for it.
     uint32_t vol = c->finalvol;
-    uint32_t lw = st->rules->panfull - c->finalpan, rw = c->finalpan;
-    uint32_t lp = vol * lw, rp = vol * rw;
+    uint32_t lw = st->rules->panfull - c->finalpan, rw = c->finalpan, shift = 0;
     if (st->powerpan) {
         // The power table is finer (PANPOWER_SHIFT): its products are brought
         // back, so equal products (a pan step against a volume step) stay equal.
-        lp = (vol * st->panpower[256 - c->finalpan]) >> PANPOWER_SHIFT;
-        rp = (vol * st->panpower[c->finalpan]) >> PANPOWER_SHIFT;
+        lw = st->panpower[256 - c->finalpan];
+        rw = st->panpower[c->finalpan];
+        shift = PANPOWER_SHIFT;
     }
-    int32_t lg = static_cast<int32_t>(lp);
-    int32_t rg = static_cast<int32_t>(rp);
+    int32_t lg = static_cast<int32_t>((vol * lw) >> shift);
+    int32_t rg = static_cast<int32_t>((vol * rw) >> shift);
     bool is16 = (c->smpflags & TRS_SMP_16BIT) != 0;
     if (!is16) {
         lg *= 256;  // 8-bit points are scaled up to the 16-bit range here

@@ -85,10 +85,13 @@ constexpr ruleset protracker() {
     r.tick0[TRS_FX_E + TRS_EX_FINEVOLDOWN] = finevoldown0pt;
     // EFx inverts a loop in ProTracker: not played (no sync value either).
     r.tick0[TRS_FX_E + TRS_EX_SYNC] = fxnone;
+    r.row = rowpt;
     r.update = updatept;
     r.slidepitch = slidepitchpt;
     r.load = loadpt;
     r.ticklength = ptticklength;
+    // The Amiga's channels are hard left or hard right: pans 0 and 255 mirror.
+    r.panfull = 255;
     return r;
 }
 

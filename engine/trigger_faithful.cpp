@@ -158,7 +158,9 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch, rowcell *c) {
     // Otherwise it restarts the instrument, with or without a note, and keys
     // it on again unless this row releases it.
     if (!c->keyoff) ch->keyon = 1;
+    // The tremor's count starts again with it too.
     ch->tremormute = 0;
+    ch->tremorcount = 0;
     // The tremolo's and the vibrato's places (unless E74..E77 or E44..E47
     // keep them) and the retrigger's count start again with the
     // instrument, not with a note alone.

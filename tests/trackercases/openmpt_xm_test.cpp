@@ -35,7 +35,7 @@ const std::set<std::string> DEFAULTPASSES = {
     "PatternDelaysRetrig.xm",
     "Pickup.xm", "Porta-LinkMem.xm", "Porta-LinkMem_old.xm", "PortaJustStoppedNote.xm",
     "PortaResetDirection.xm", "RetrigFade.xm", "SampleChange.xm", "TonePortamentoMemory.xm",
-    "TremoloWaveforms.xm", "Tremor.xm", "TremorRecover.xm", "VibratoCombinations.xm", "VibratoDouble.xm",
+    "TremoloWaveforms.xm", "Tremor.xm", "TremorInstr.xm", "TremorRecover.xm", "VibratoCombinations.xm", "VibratoDouble.xm",
     "VolColDelay.xm", "delay1.xm", "delay2.xm", "delay3.xm", "envretrig.xm", "finetune.xm", "key_off.xm",
     "pathead.xm", "porta-delay.xm", "retrig.xm",
 };
