@@ -20,6 +20,18 @@ void portadown0pt(playstate *, chanstate *ch, const rowcell *c) { ch->portadown 
 
 void volslide0pt(playstate *, chanstate *ch, const rowcell *c) { ch->volslide = c->param; }
 
+void rowpt(playstate *st, chanstate *ch, rowcell *c) {
+    triggerfaithful(st, ch, c);
+    // An instrument number without a note takes that instrument's volume at
+    // once (ProTracker swaps to its sample only where the playing one's loop
+    // ends, which is not played here); the finetune stays the old one's.
+    if (c->ins != 0 && c->note == 0 && c->ins <= st->hdr.insnum) {
+        const trssample *s = sampleheader(st->insaddr[c->ins - 1], 0);
+        ch->vol = ch->curvol = ch->smpvol = s->defvol;
+    }
+    rowcommands(st, ch, c, true);
+}
+
 void toneportavoltickpt(playstate *st, chanstate *ch) {
     toneportatickf(st, ch);
     volslidetick(st, ch);

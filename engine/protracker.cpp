@@ -85,12 +85,18 @@ constexpr ruleset protracker() {
     r.tick0[TRS_FX_E + TRS_EX_FINEVOLDOWN] = finevoldown0pt;
     // EFx inverts a loop in ProTracker: not played (no sync value either).
     r.tick0[TRS_FX_E + TRS_EX_SYNC] = fxnone;
+    r.row = rowpt;
     r.update = updatept;
     r.slidepitch = slidepitchpt;
     r.load = loadpt;
     r.ticklength = ptticklength;
+<<<<<<< HEAD
     // The Amiga's channels step their volume at once.
     r.rampframes = 0;
+=======
+    // The Amiga's channels are hard left or hard right: pans 0 and 255 mirror.
+    r.panfull = 255;
+>>>>>>> main
     return r;
 }
 

@@ -16,6 +16,9 @@ void fineportaup0pt(playstate *st, chanstate *ch, const rowcell *c);
 void fineportadown0pt(playstate *st, chanstate *ch, const rowcell *c);
 void finevolup0pt(playstate *st, chanstate *ch, const rowcell *c);
 void finevoldown0pt(playstate *st, chanstate *ch, const rowcell *c);
+// The row tick: the faithful trigger, ProTracker's volume for an instrument
+// number alone, then the row's commands.
+void rowpt(playstate *st, chanstate *ch, rowcell *c);
 // 5xy, 6xy: the faithful tone portamento and vibrato, with that slide.
 void toneportavoltickpt(playstate *st, chanstate *ch);
 void vibratovoltickpt(playstate *st, chanstate *ch);
