@@ -90,13 +90,10 @@ constexpr ruleset protracker() {
     r.slidepitch = slidepitchpt;
     r.load = loadpt;
     r.ticklength = ptticklength;
-<<<<<<< HEAD
-    // The Amiga's channels step their volume at once.
-    r.rampframes = 0;
-=======
     // The Amiga's channels are hard left or hard right: pans 0 and 255 mirror.
     r.panfull = 255;
->>>>>>> main
+    // The Amiga's channels step their volume at once.
+    r.rampframes = 0;
     return r;
 }
 
