@@ -1,6 +1,7 @@
-// Song length without mixing: trs_duration on every corpus song, against the
+// Song length and seeking without mixing: trs_duration and a seek by frame to
+// the song's last frame (trs_seek_frame) on every corpus song, against the
 // once-through render of the same song measured in the same run. Reports the
-// time per minute of music and the ratio to the render.
+// time per minute of music and the ratios to the render.
 #include <stdio.h>
 
 #include <algorithm>
@@ -33,7 +34,8 @@ int main(int argc, char **argv) {
     auto p = std::make_unique<trs_player>();
     auto scratch = std::make_unique<trs_player>();
     std::vector<int32_t> mix(2 * 4096);
-    double music = 0, durtime = 0, rendertime = 0, worst = 0;
+    double music = 0, durtime = 0, rendertime = 0, worst = 0, seektime = 0, seekworst = 1e9;
+    std::string seekworstname;
     std::string worstname;
     int songs = 0;
     for (const std::string &f : files) {
@@ -56,7 +58,20 @@ int main(int argc, char **argv) {
         uint32_t n;
         while ((n = trs_render(p.get(), 4096, mix.data())) == 4096) frames += n;
         frames += n;
-        rendertime += seconds(a, clockt::now());
+        double render = seconds(a, clockt::now());
+        rendertime += render;
+        // The same frames skipped: the next frame rendered would be the song's last.
+        double seekbest = 1e9;
+        for (int round = 0; round < 5; round++) {
+            auto b = clockt::now();
+            trs_seek_frame(p.get(), 0, len.frames - 1);
+            seekbest = std::min(seekbest, seconds(b, clockt::now()));
+        }
+        seektime += seekbest;
+        if (render / seekbest < seekworst) {
+            seekworst = render / seekbest;
+            seekworstname = f;
+        }
         if (frames != len.frames) fprintf(stderr, "duration_bench: %s: length %llu, render %llu\n",
                                           f.c_str(), static_cast<unsigned long long>(len.frames),
                                           static_cast<unsigned long long>(frames));
@@ -74,5 +89,8 @@ int main(int argc, char **argv) {
            durtime * 1e3, durtime * 1e6 / music, worst * 1e6, worstname.c_str());
     printf("once-through render: %.1f ms in all; trs_duration takes 1/%.0f of it\n", rendertime * 1e3,
            rendertime / durtime);
+    printf("trs_seek_frame to the last frame: %.3f ms in all, %.1f us per minute of music; %.0fx faster "
+           "than rendering the same frames (slowest song %.0fx: %s)\n",
+           seektime * 1e3, seektime * 1e6 / music, rendertime / seektime, seekworst, seekworstname.c_str());
     return 0;
 }

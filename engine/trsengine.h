@@ -167,6 +167,14 @@ int trs_duration(const trs_player *p, uint32_t order, trs_player *scratch, trs_l
  * loaded. Computed without mixing in scratch, as trs_duration. */
 int trs_locate(const trs_player *p, uint32_t order, uint32_t row, trs_player *scratch, uint64_t *frame);
 
+/* Seek by time, exactly: the next frame rendered is frame `frame` of the
+ * render that trs_start(p, order) begins (the same channels, effects,
+ * envelopes and sample positions, bit for bit), as if those frames had been
+ * rendered with the player's repeat count; computed without mixing, the song's
+ * ticks run in full and the sample positions move as the mixer moves them.
+ * A frame past the song's end leaves it ended. Errors as trs_start. */
+int trs_seek_frame(trs_player *p, uint32_t order, uint64_t frame);
+
 #ifdef __cplusplus
 }
 #endif

@@ -15,7 +15,8 @@ let queue = new Queue();
 let starts = [];        // seek-bar index of each order's first row
 let paused = false;
 let ended = false;
-let dragging = false;
+let holding = false;    // the seek bar's thumb is held down
+let seekid = 0;         // the seek the position display waits for
 const meters = new Meters($('meters'), (c) => toggleMute(c));
 
 function setState(state) { document.body.dataset.state = state; }
@@ -158,6 +159,7 @@ function showSong() {
   $('seek').max = Math.max(0, n - 1);
   $('seek').value = 0;
   Object.assign(document.body.dataset, { frames: 0, peak: 0, order: 0, row: 0, pos: 0 });
+  seekid = 0;
   $('order').textContent = `0/${info.orders}`;
   $('row').textContent = `0/${info.rows[0] ?? 0}`;
   $('time').textContent = `0:00 / ${clock(info.seconds)}`;
@@ -220,7 +222,8 @@ function run(fn) {
 function showStatus(s) {
   const t = s.frame / RATE;
   $('time').textContent = `${clock(t)} / ${clock(info.seconds)}`;
-  if (!dragging) {
+  // Until a seek has landed the statuses still tell the old position: the bar keeps the target.
+  if (!holding && (s.seeked ?? 0) >= seekid) {
     $('order').textContent = `${s.order}/${s.orders}`;
     $('row').textContent = `${s.row}/${s.rows}`;
     $('seek').value = (starts[s.order] ?? 0) + s.row;
@@ -247,8 +250,8 @@ function position(v) {
 }
 
 async function seekTo(order, row) {
-  if (!player || !info) return;
-  await player.seek(order, row);
+  if (!player || !info) { seekid = 0; return; }
+  seekid = await player.seek(order, row);
   if (ended || !paused) { paused = ended = false; $('play').textContent = 'Pause'; setState('playing'); }
   delete document.body.dataset.ended;
 }
@@ -330,14 +333,16 @@ $('volume').addEventListener('input', (e) => setVolume(Number(e.target.value)));
 $('loop').addEventListener('change', (e) => player && player.setLoop(e.target.checked));
 
 const seek = $('seek');
+seek.addEventListener('pointerdown', () => { holding = true; });
+addEventListener('pointerup', () => { holding = false; });
+addEventListener('pointercancel', () => { holding = false; });
 seek.addEventListener('input', () => {
-  dragging = true;
   const p = position(Number(seek.value));
   $('order').textContent = `${p.order}/${info.orders}`;
   $('row').textContent = `${p.row}/${info.rows[p.order]}`;
 });
 seek.addEventListener('change', () => {
-  dragging = false;
+  seekid = Infinity;   // the bar keeps its place until this seek has a number and has landed
   const p = position(Number(seek.value));
   run(() => seekTo(p.order, p.row));
 });

@@ -69,9 +69,9 @@ export class TrsEngine {
     return {
       order: u32(0), row: u32(4), pattern: u32(8), rows: u32(12), orders: u32(16),
       channels: u32(20), speed: u32(24), tempo: u32(28),
-      frame: Number(v.getBigUint64(p + 32, true)),
-      sync: v.getUint8(p + 40), playing: v.getUint8(p + 41) === 1, paused: v.getUint8(p + 42) === 1,
-      ended: v.getUint8(p + 43) === 1, faithful: v.getUint8(p + 44) === 1, volume: v.getUint8(p + 45),
+      frame: Number(v.getBigUint64(p + 32, true)), position: Number(v.getBigUint64(p + 40, true)),
+      sync: v.getUint8(p + 48), playing: v.getUint8(p + 49) === 1, paused: v.getUint8(p + 50) === 1,
+      ended: v.getUint8(p + 51) === 1, faithful: v.getUint8(p + 52) === 1, volume: v.getUint8(p + 53),
     };
   }
 

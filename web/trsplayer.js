@@ -155,7 +155,7 @@ export class TrsPlayer extends EventTarget {
       outputChannelCount: [2],
       processorOptions: {
         engine: this.engineBytes, image: this.image, order, repeat: this.repeat,
-        volume: this.volume, muted: [...this.muted],
+        volume: this.volume, muted: [...this.muted], seeked: this.seeks ?? 0,
       },
     });
     node.port.onmessage = (ev) => this.message(ev.data);
@@ -195,9 +195,13 @@ export class TrsPlayer extends EventTarget {
     this.send({ type: 'start', order });
   }
   // Goes to a row; a song that has ended or been stopped plays again from there.
+  // Returns the seek's number: statuses carry the number of the last seek
+  // that has landed (seeked), so a display can ignore the ones from before it.
   async seek(order, row = 0) {
     if (!this.node) await this.play(order);
-    this.send({ type: 'seek', order, row });
+    this.seeks = (this.seeks ?? 0) + 1;
+    this.send({ type: 'seek', order, row, id: this.seeks });
+    return this.seeks;
   }
   setVolume(v) { this.volume = v; this.send({ type: 'volume', volume: v }); }
   setLoop(on) { this.repeat = on ? -1 : 0; this.send({ type: 'repeat', count: this.repeat }); }

@@ -27,6 +27,8 @@ class TrsProcessor extends AudioWorkletProcessor {
     this.sincestatus = 0;
     this.endsent = false;
     this.postsoon = false;    // post the status after the next quantum
+    this.seekid = o.seeked ?? 0;   // the last seek asked for, and the last that has landed
+    this.landed = this.seekid;
     this.port.onmessage = (ev) => this.command(ev.data);
     this.post();
   }
@@ -42,6 +44,7 @@ class TrsProcessor extends AudioWorkletProcessor {
         if (!e.status().playing) { e.start(m.order ?? 0); this.endsent = false; }
         e.seek(m.order, m.row ?? 0);
         this.postsoon = true;   // the landing row, as soon as it has been read
+        this.seekid = m.id ?? 0;
         break;
       case 'stop': e.stop(); break;
       case 'volume': e.setVolume(m.volume); break;
@@ -60,6 +63,7 @@ class TrsProcessor extends AudioWorkletProcessor {
     const s = this.engine.status();
     s.rendered = this.rendered;
     s.peak = this.peak;
+    s.seeked = this.landed;   // the last seek whose row has been read
     s.peakl = this.peakl;
     s.peakr = this.peakr;
     s.levels = this.engine.levels(this.channels);
@@ -97,8 +101,13 @@ class TrsProcessor extends AudioWorkletProcessor {
     this.peakr = pr;
     this.rendered += n;
     this.sincestatus += n;
-    if (this.sincestatus >= STATUS_FRAMES || this.postsoon) {
+    // A seek lands on the first frame rendered after it; paused, on the first after the resume.
+    const landing = this.postsoon && !this.engine.status().paused;
+    if (landing) {
+      this.landed = this.seekid;
       this.postsoon = false;
+    }
+    if (this.sincestatus >= STATUS_FRAMES || landing) {
       this.sincestatus = 0;
       this.post();
     }

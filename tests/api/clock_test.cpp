@@ -192,6 +192,71 @@ TEST(Clock, RowFramesAreWhereTheRenderReadsThem) {
     }
 }
 
+
+std::vector<uint8_t> convertedfile(const std::string &path, bool classic) {
+    std::vector<uint8_t> bytes = trstest::readfile(std::string(TRS_CORPUS "/") + path);
+    if (bytes.empty()) return {};
+    convoptions o{};
+    o.classic = classic;
+    convresult cr = convertmodule(bytes.data(), bytes.size(), o);
+    return cr.ok() ? cr.trs : std::vector<uint8_t>{};
+}
+
+// Seeking by frame gives, from any frame, exactly the frames of the render
+// from the start: XM in both modes, MOD and S3M, through loops, note ends,
+// the song's repeats and slices of every size.
+TEST(Clock, SeekByFrameIsTheUninterruptedRender) {
+    struct song {
+        const char *path;
+        bool classic;
+    } songs[] = {
+        {"songs/milkytracker/theday.xm", false}, {"songs/milkytracker/theday.xm", true},
+        {"songs/libxmp/roadblas.xm", false},     {"songs/libxmp/roadblas.xm", true},
+        {"mod/songs/CV_BOSS.MOD", false},        {"mod/songs/1st_try.mod", false},
+        {"s3m/songs/ASSAULT.S3M", false},        {"s3m/songs/inside_out.s3m", false},
+    };
+    constexpr uint32_t SPAN = 40 * TRS_RATE, LOOK = 1500;
+    std::mt19937 rng(26);
+    int seeks = 0;
+    for (const song &c : songs) {
+        SCOPED_TRACE(std::string(c.path) + (c.classic ? " classic" : ""));
+        std::vector<uint8_t> img = convertedfile(c.path, c.classic);
+        TRS_NEED_CORPUS(!img.empty());
+        hosted whole(img), h(img);
+        trs_start(whole.get(), 0);
+        std::vector<int32_t> ref(2 * size_t{SPAN});
+        for (uint32_t done = 0; done < SPAN; done += 4096)
+            trs_render(whole.get(), std::min<uint32_t>(4096, SPAN - done), &ref[2 * size_t{done}]);
+        std::vector<int32_t> got(2 * size_t{LOOK});
+        for (int k = 0; k < 125; k++, seeks++) {
+            uint32_t f = static_cast<uint32_t>(rng() % (SPAN - LOOK));
+            ASSERT_EQ(trs_seek_frame(h.get(), 0, f), TRS_OK);
+            uint32_t first = 1 + static_cast<uint32_t>(rng() % (LOOK - 1));  // two slices
+            trs_render(h.get(), first, got.data());
+            trs_render(h.get(), LOOK - first, &got[2 * size_t{first}]);
+            ASSERT_TRUE(std::equal(got.begin(), got.end(), ref.begin() + 2 * std::ptrdiff_t{f}))
+                << "from frame " << f;
+            EXPECT_EQ(h.status().frame, uint64_t{f} + LOOK);
+        }
+    }
+    EXPECT_EQ(seeks, 1000);
+}
+
+// Past the end of a song played once, a seek by frame leaves it ended.
+TEST(Clock, SeekByFramePastTheEndEndsTheSong) {
+    hosted h(twosongs());
+    trs_set_repeat(h.get(), 0);
+    ASSERT_EQ(trs_seek_frame(h.get(), 1, 28u * RF - 10), TRS_OK);
+    EXPECT_EQ(h.status().position, 28u * RF - 10);
+    EXPECT_EQ(h.render(100), 10u);
+    ASSERT_EQ(trs_seek_frame(h.get(), 1, 30u * RF), TRS_OK);
+    trs_status s = h.status();
+    EXPECT_EQ(s.ended, 1);
+    EXPECT_EQ(s.row, 7u);
+    EXPECT_EQ(h.render(100), 0u);
+    EXPECT_EQ(trs_seek_frame(nullptr, 0, 0), TRS_EINVAL);
+}
+
 }  // namespace
 
 #endif

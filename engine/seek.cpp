@@ -1,0 +1,60 @@
+// Seeking by frame: the song plays from its start as a render would, every
+// tick in full (sequencer, triggers, effects, envelopes), but nothing is
+// mixed: each sounding channel's position moves over the tick's frames as
+// the mixer moves a silent channel, loops and their turns included. The
+// next frame rendered is then that frame of the uninterrupted render.
+#include "internal.h"
+#include "mixchannel.h"
+#include "trsengine.h"
+
+namespace {
+
+// The mixer's own chunk loop, made silent: a volume of 0 takes the path that
+// moves the position exactly and writes nothing, which no run is asked for.
+void movechannels(playstate *st, uint32_t n) {
+    auto norun = [](const uint8_t *, bool, int64_t *, int64_t, uint32_t, int32_t *, int32_t, int32_t,
+                    int64_t, int64_t, int32_t) {};
+    // The silent path steps its output pointer over the frames but never
+    // writes: pieces of PIECE frames keep that pointer inside this buffer.
+    // Positions do not depend on how the frames are sliced.
+    constexpr uint32_t PIECE = 1024;
+    int32_t unwritten[2 * PIECE];
+    for (chanstate &c : st->chans) {
+        if (c.active == 0) continue;
+        uint16_t vol = c.finalvol;
+        c.finalvol = 0;
+        for (uint32_t left = n; left != 0 && c.active != 0;) {
+            uint32_t k = left < PIECE ? left : PIECE;
+            mixchannel<true>(norun, st, &c, k, unwritten);
+            left -= k;
+        }
+        c.finalvol = vol;
+    }
+}
+
+}  // namespace
+
+extern "C" int trs_seek_frame(trs_player *p, uint32_t order, uint64_t frame) {
+    if (p == nullptr) return TRS_EINVAL;
+    int r = trs_start(p, order);
+    if (r != TRS_OK) return r;
+    playstate *st = reinterpret_cast<playstate *>(p);
+    uint64_t left = frame;
+    while (left != 0) {
+        playedrow last(st);
+        if (st->tickrest < (1u << TICK_FRACBITS) && !steptick(st)) {
+            last.putback(st);  // the song ends before that frame, as the render ends it
+            st->playing = 0;
+            st->ended = 1;
+            break;
+        }
+        uint32_t k = st->tickrest >> TICK_FRACBITS;
+        if (k > left) k = static_cast<uint32_t>(left);
+        st->tickrest -= k << TICK_FRACBITS;
+        left -= k;
+        st->frame += k;
+        clockadvance(st, k);
+        if (k != 0) movechannels(st, k);
+    }
+    return TRS_OK;
+}
