@@ -91,12 +91,9 @@ export class TrsEngine {
     return out;
   }
 
-  // The frame of the once-through timeline at which (order, row) is first
-  // played, without mixing; null for a row that timeline never plays.
-  locate(order, row) {
-    if (this.x.trs_locate(this.player, order >>> 0, row >>> 0, this.scratch, this.lenp) !== 0) return null;
-    return Number(new DataView(this.x.memory.buffer).getBigUint64(this.lenp, true));
-  }
+  // The next frame rendered is frame `frame` of the render that start(order)
+  // begins, exactly (computed without mixing).
+  seekFrame(order, frame) { return this.x.trs_seek_frame(this.player, order >>> 0, BigInt(Math.max(0, Math.round(frame)))); }
 
   // Once-through length of the loaded song from `order`, without mixing.
   duration(order = 0) {
