@@ -91,6 +91,13 @@ export class TrsEngine {
     return out;
   }
 
+  // The frame of the once-through timeline at which (order, row) is first
+  // played, without mixing; null for a row that timeline never plays.
+  locate(order, row) {
+    if (this.x.trs_locate(this.player, order >>> 0, row >>> 0, this.scratch, this.lenp) !== 0) return null;
+    return Number(new DataView(this.x.memory.buffer).getBigUint64(this.lenp, true));
+  }
+
   // Once-through length of the loaded song from `order`, without mixing.
   duration(order = 0) {
     const r = this.x.trs_duration(this.player, order >>> 0, this.scratch, this.lenp);

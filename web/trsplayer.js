@@ -118,6 +118,11 @@ export class TrsPlayer extends EventTarget {
       probe.render(1);
       rows.push(probe.status().rows);
     }
+    // Where each order begins on the song's timeline (null: not reached from
+    // its first row), for seeking by time.
+    const starts = [];
+    for (let o = 0; o < s.orders; o++) starts.push(probe.locate(o, 0));
+    this.probe = probe;
     this.stop();
     this.muted.clear();   // a new song's channels all play
     this.image = prepared.image;
@@ -130,6 +135,7 @@ export class TrsPlayer extends EventTarget {
       loops: len ? len.loops : false,
       orders: s.orders,
       rows,
+      starts,
       channels: s.channels,
       faithful: s.faithful,
       rules: rulesname(prepared.image),
@@ -195,6 +201,28 @@ export class TrsPlayer extends EventTarget {
     this.send({ type: 'start', order });
   }
   // Goes to a row; a song that has ended or been stopped plays again from there.
+  // The row playing at `seconds` into the song's timeline: the last row that
+  // begins at or before it (by the orders' starts, then a search within the order).
+  rowAt(seconds) {
+    const f = Math.max(0, Math.round(seconds * RATE)), { starts, rows } = this.info;
+    let order = -1;
+    for (let o = 0; o < starts.length; o++)
+      if (starts[o] !== null && starts[o] <= f && (order < 0 || starts[o] > starts[order])) order = o;
+    if (order < 0) return { order: 0, row: 0 };
+    let lo = 0, hi = rows[order] - 1;   // row lo begins at or before f
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >> 1, at = this.probe.locate(order, mid);
+      if (at !== null && at <= f && at >= starts[order]) lo = mid; else hi = mid - 1;
+    }
+    return { order, row: lo };
+  }
+
+  // Seeks to the row playing at `seconds` (see rowAt); returns the seek's number.
+  seekTime(seconds) {
+    const { order, row } = this.rowAt(seconds);
+    return this.seek(order, row);
+  }
+
   // Returns the seek's number: statuses carry the number of the last seek
   // that has landed (seeked), so a display can ignore the ones from before it.
   async seek(order, row = 0) {

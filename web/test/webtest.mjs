@@ -233,11 +233,29 @@ try {
   await page.mouse.move(bar.x + bar.width * 0.4, bar.y + bar.height / 2, { steps: 5 });
   await page.mouse.move(bar.x + bar.width * 0.62, bar.y + bar.height / 2, { steps: 5 });
   await page.mouse.up();
-  const target = await page.$eval('#seek', (s) => Number(s.value));
-  const landed = await until((t) => Math.abs(Number(document.body.dataset.pos) - t) <= 1, target, 3000);
-  const max = await page.$eval('#seek', (s) => Number(s.max));
-  check('dragging the seek bar lands within one row of the target', landed && target > max * 0.5,
-    `target ${target} of ${max}, status at ${(await data()).pos} (order ${(await data()).order} row ${(await data()).row})`);
+  // The bar counts tenths of a second of the song's timeline; the status's song clock must
+  // land within one row of the target (a row: speed ticks of floor(110250 / tempo) frames).
+  const nearRow = (t) => {
+    const d = document.body.dataset, speed = Number(document.getElementById('speed').textContent);
+    const row = speed * Math.floor(110250 / Number(document.getElementById('tempo').textContent));
+    return Math.abs(Number(d.pos) - t) <= row;
+  };
+  const target = await page.$eval('#seek', (s) => Number(s.value) * 4410);
+  const landed = await until(nearRow, target, 3000);
+  const max = await page.$eval('#seek', (s) => Number(s.max) * 4410);
+  const where = async () => `status at ${(await data()).pos} (order ${(await data()).order} row ${(await data()).row}), `
+    + `shown ${await page.$eval('#time', (t) => t.textContent)}`;
+  check('dragging the seek bar lands within one row of the target time', landed && target > max * 0.5,
+    `target ${target} of ${max} frames, ${await where()}`);
+  await page.focus('#seek');
+  await page.keyboard.press('ArrowLeft');
+  const back = await until(nearRow, target - 5 * 44100, 3000);
+  const clockShown = await page.$eval('#time', (t) => t.textContent.split(' / ')[0]);
+  const want = `${Math.floor((target / 44100 - 5) / 60)}:${String(Math.floor((target / 44100 - 5) % 60)).padStart(2, '0')}`;
+  check('left on the focused seek bar goes back five seconds; the time shown is the song clock', back
+    && Math.abs(Number(clockShown.split(':')[0]) * 60 + Number(clockShown.split(':')[1]) - (target / 44100 - 5)) <= 1.5,
+    `want about ${want}, ${await where()}`);
+  await page.focus('#play');
 
   // 6. A refused file while a song plays: the song plays on with its controls.
   const bad = path.join(site, 'notasong.xm');
