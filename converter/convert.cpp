@@ -4,34 +4,13 @@
 #include "convert.h"
 
 #include <memory>
-#include <new>
 
 #include "convstate.h"
 #include "modformat.h"
+#include "runreader.h"
 #include "s3m.h"
 
 namespace {
-
-// Runs one reader's steps on a fresh state and turns a refusal into the
-// result's message.
-template <class steps>
-convresult runreader(const uint8_t *bytes, size_t len, const convoptions &opt, steps run) {
-    convresult r;
-    // The state holds the 10 KB fixed part: keep it off the stack.
-    auto cs = std::make_unique<convstate>(bytes, len, opt);
-    try {
-        run(*cs);
-        r.trs = std::move(cs->out);
-    } catch (const convfail &f) {
-        r.error = f.msg;
-    } catch (const std::bad_alloc &) {
-        r.trs.clear();
-        r.error = "out of memory\r\n";
-    }
-    r.warnings = std::move(cs->warnings);
-    r.info = std::move(cs->info);
-    return r;
-}
 
 void xmsteps(convstate &cs) {
     checksignature(cs);
@@ -53,7 +32,7 @@ void xmsteps(convstate &cs) {
 }  // namespace
 
 convresult convertxm(const uint8_t *xm, size_t len, const convoptions &opt) {
-    return runreader(xm, len, opt, xmsteps);
+    return runreader<convstate>(xm, len, opt, xmsteps);
 }
 
 std::string checkxmsignature(const uint8_t *xm, size_t len, const convoptions &opt) {
@@ -93,7 +72,7 @@ convresult convertmodule(const uint8_t *bytes, size_t len, const convoptions &op
     if (f == sourceformat::s3m) return converts3m(bytes, len, opt);
     if (f == sourceformat::mod) {
         const modvariant v = modidentify(bytes, len);
-        return runreader(bytes, len, opt, [&v](convstate &cs) { convertmod(cs, v); });
+        return runreader<convstate>(bytes, len, opt, [&v](convstate &cs) { convertmod(cs, v); });
     }
     return convertxm(bytes, len, opt);
 }

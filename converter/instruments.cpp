@@ -125,8 +125,12 @@ void convertinstruments(convstate &cs) {
         }
         cs.info.instruments.push_back(std::move(ri.names));
         uint64_t datapos = old ? olddata : ri.datastart;
-        trssample pending[TRS_MAXSMPPERINS];
-        uint8_t smpmap[TRS_MAXSMPPERINS];
+        // The classic conversion keeps samples 0..15, as the tracker's own
+        // instruments hold; the faithful one any of the first 128 that a
+        // keymap may name (more than 16 kept set the header's flag).
+        const uint32_t maxsmp = cs.opt.classic ? uint32_t{TRS_MAXSMPPERINS} : uint32_t{TRS_MAXMANYSMPPERINS};
+        trssample pending[TRS_MAXMANYSMPPERINS];
+        uint8_t smpmap[256];
         memset(smpmap, TRS_NOSAMPLE, sizeof smpmap);
         uint32_t kept = 0;
         for (uint32_t s = 0; s < ri.smps.size(); s++) {
@@ -137,8 +141,8 @@ void convertinstruments(convstate &cs) {
             const bool packed = xs.reserved == XM_PACKEDSAMPLE && !(xs.type & 0x10);
             const uint64_t srclen = packed ? XM_PACKTABLE + (uint64_t{xs.length} + 1) / 2 : xs.length;
             datapos += srclen;
-            // Notes can name only samples 0..15: later ones are stepped over.
-            if (xs.length == 0 || s >= TRS_MAXSMPPERINS) continue;
+            // Notes name samples by a byte; past the kept range they are stepped over.
+            if (xs.length == 0 || s >= maxsmp) continue;
 
             uint32_t len = xs.length, ls = xs.loopstart, ll = xs.looplen;
             unsigned loop = xs.type & 3u;
@@ -202,9 +206,10 @@ void convertinstruments(convstate &cs) {
         trsinstr rec;
         memset(&rec, 0, sizeof rec);
         rec.smpnum = kept;
+        if (kept > TRS_MAXSMPPERINS) cs.hdr.flags = static_cast<uint16_t>(cs.hdr.flags | TRS_FLAG_MANYSAMPLES);
         for (int n = 0; n < TRS_NOTES; n++) {
             uint8_t sn = ri.i2.smpfornote[n];
-            rec.notemap[n] = sn < TRS_MAXSMPPERINS ? smpmap[sn] : uint8_t{TRS_NOSAMPLE};  // above 15: no sample
+            rec.notemap[n] = smpmap[sn];  // a sample not kept: no sample
         }
         // Defaults first: an envelope that is on with one point keeps point 1.
         // Classic: without a volume envelope a released note ends at once. The

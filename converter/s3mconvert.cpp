@@ -9,12 +9,12 @@
 
 #include <cmath>
 
-#include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "deltacode.h"
 #include "moduleinfo.h"
+#include "runreader.h"
 #include "s3mrecords.h"
 #include "trs.h"
 #include "xmread.h"
@@ -522,18 +522,8 @@ void convertsamples(s3mstate &cs) {
         }
     }
     if (cs.opt.delta) {
-        uint8_t prev8 = 0;
-        for (uint8_t &b : area8) {
-            const uint8_t v = b;
-            b = static_cast<uint8_t>(v - prev8);
-            prev8 = v;
-        }
-        uint16_t prev16 = 0;
-        for (uint16_t &w : area16) {
-            const uint16_t v = w;
-            w = static_cast<uint16_t>(v - prev16);
-            prev16 = v;
-        }
+        deltacode(area8);
+        deltacode(area16);
     }
     append(cs, area8.data(), area8.size());
     append(cs, area16.data(), area16.size() * 2);
@@ -548,20 +538,10 @@ convresult converts3m(const uint8_t *src, size_t len, const convoptions &opt) {
         r.error = "classic playback is for XM only\r\n";
         return r;
     }
-    auto cs = std::make_unique<s3mstate>(src, len, opt);
-    try {
-        readheader(*cs);
-        convertinstruments(*cs);
-        convertpatterns(*cs);
-        convertsamples(*cs);
-        r.trs = std::move(cs->out);
-    } catch (const convfail &f) {
-        r.error = f.msg;
-    } catch (const std::bad_alloc &) {
-        r.trs.clear();
-        r.error = "out of memory\r\n";
-    }
-    r.warnings = std::move(cs->warnings);
-    r.info = std::move(cs->info);
-    return r;
+    return runreader<s3mstate>(src, len, opt, [](s3mstate &cs) {
+        readheader(cs);
+        convertinstruments(cs);
+        convertpatterns(cs);
+        convertsamples(cs);
+    });
 }

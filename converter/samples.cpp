@@ -7,6 +7,7 @@
 #include <string>
 
 #include "convstate.h"
+#include "deltacode.h"
 
 namespace {
 
@@ -63,14 +64,7 @@ void convertsamples(convstate &cs) {
             h.smptab[g] = static_cast<uint32_t>(smpofs + p);
             p += n + 1;
         }
-        if (cs.opt.delta) {
-            uint8_t prev = 0;  // the whole area, padding included, as one sequence
-            for (uint8_t &b : area) {
-                uint8_t v = b;
-                b = static_cast<uint8_t>(v - prev);
-                prev = v;
-            }
-        }
+        if (cs.opt.delta) deltacode(area);
         appendout(cs, area.data(), area.size());
     }
     {
@@ -89,14 +83,7 @@ void convertsamples(convstate &cs) {
             h.smptab[g] = static_cast<uint32_t>(smpofs + len8 + 2 * p);
             p += n + 1;
         }
-        if (cs.opt.delta) {
-            uint16_t prev = 0;  // starts again from 0, independent of the 8-bit area
-            for (uint16_t &w : area) {
-                uint16_t v = w;
-                w = static_cast<uint16_t>(v - prev);
-                prev = v;
-            }
-        }
+        if (cs.opt.delta) deltacode(area);  // from 0 again, independent of the 8-bit area
         // TRS is little-endian, as is every host these records build for.
         appendout(cs, area.data(), area.size() * 2);
     }

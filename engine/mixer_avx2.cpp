@@ -274,24 +274,51 @@ void runshortloop(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_
     *p = q;
 }
 
-// Low steps read their points through 16-byte windows, in one of two shapes:
-// one window holds the whole block (loaded into both halves), or one window
-// holds each half of four frames. HALF is the frame the upper half counts
-// from; STEPS the steps after a window's first frame whose points (with the
-// one after the last) must fit it.
+// Low steps read their points through 16-byte windows, in one of three
+// shapes: one window holds the whole block (loaded into both halves), one
+// window holds each half of four frames, or (higher steps) one window holds
+// each pair of frames. START gives each lane's window by the frame it starts
+// from, LAST the last window's; STEPS the steps after a window's first frame
+// whose points (with the one after the last) must fit it.
+template <typename P>
+inline const __m128i *windowat(const uint8_t *pt, int64_t x, int32_t off) {
+    return reinterpret_cast<const __m128i *>(pt + P::BYTES * ptrdiff_t{pointindex(x) - off});
+}
+inline __m256i twoloads(const __m128i *lo, const __m128i *hi) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(lo)), _mm_loadu_si128(hi), 1);
+}
 struct onewindow {
-    static constexpr int HALF = 0;
+    static constexpr int START[BLOCK] = {0, 0, 0, 0, 0, 0, 0, 0};
+    static constexpr int LAST = 0;
     static constexpr int64_t STEPS = 7;
-    static __m256i load(const uint8_t *w0, const uint8_t *) {
-        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w0)));
+    template <typename P>
+    static __m256i pairs(const uint8_t *pt, int64_t q, int64_t, int32_t off, __m256i ctrl) {
+        return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(windowat<P>(pt, q, off))), ctrl);
     }
 };
 struct twowindows {
-    static constexpr int HALF = 4;
+    static constexpr int START[BLOCK] = {0, 0, 0, 0, 4, 4, 4, 4};
+    static constexpr int LAST = 4;
     static constexpr int64_t STEPS = 3;
-    static __m256i load(const uint8_t *w0, const uint8_t *w4) {
-        return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w0))),
-                                       _mm_loadu_si128(reinterpret_cast<const __m128i *>(w4)), 1);
+    template <typename P>
+    static __m256i pairs(const uint8_t *pt, int64_t q, int64_t inc, int32_t off, __m256i ctrl) {
+        return _mm256_shuffle_epi8(twoloads(windowat<P>(pt, q, off), windowat<P>(pt, q + 4 * inc, off)), ctrl);
+    }
+};
+struct fourwindows {
+    static constexpr int START[BLOCK] = {0, 0, 2, 2, 4, 4, 6, 6};
+    static constexpr int LAST = 6;
+    static constexpr int64_t STEPS = 1;
+    // Frames 0, 1, 4, 5 from the windows of frames 0 and 4, frames 2, 3, 6, 7
+    // from those of 2 and 6: each shuffle zeroes the other frames' lanes.
+    template <typename P>
+    static __m256i pairs(const uint8_t *pt, int64_t q, int64_t inc, int32_t off, __m256i ctrl) {
+        const __m256i others = _mm256_setr_epi32(0, 0, -1, -1, 0, 0, -1, -1);
+        const __m256i zero = _mm256_set1_epi8(-128);
+        __m256i a = twoloads(windowat<P>(pt, q, off), windowat<P>(pt, q + 4 * inc, off));
+        __m256i b = twoloads(windowat<P>(pt, q + 2 * inc, off), windowat<P>(pt, q + 6 * inc, off));
+        return _mm256_or_si256(_mm256_shuffle_epi8(a, _mm256_or_si256(ctrl, _mm256_and_si256(others, zero))),
+                               _mm256_shuffle_epi8(b, _mm256_or_si256(ctrl, _mm256_andnot_si256(others, zero))));
     }
 };
 
@@ -306,33 +333,33 @@ bool windowed(int64_t inc) {
 // 0..top: each direction gives the room, in 32.32, from a block's first
 // position x to the first position whose windows would reach past it (or
 // whose block holds the forward loop's wrap); no room at all is 0 or less.
-// OFF: where a half's window starts, in points before the half's first pair.
-// inc4 is the step from a block's first frame to its upper half's.
+// OFF: where a window starts, in points before its first pair. incl is the
+// step from a block's first frame to its last window's.
 template <typename P, typename WRAP>
 struct forward {
     static constexpr int32_t OFF = 0;
     WRAP wrap;
     int64_t limit;
-    forward(int32_t top, int64_t inc, int64_t inc4, int64_t wrapat, int64_t wraplen)
-        : wrap(wrapat, wraplen), limit((int64_t{top} - (SPAN<P> - 1) + 1) * POINT - inc4) {
+    forward(int32_t top, int64_t inc, int64_t incl, int64_t wrapat, int64_t wraplen)
+        : wrap(wrapat, wraplen), limit((int64_t{top} - (SPAN<P> - 1) + 1) * POINT - incl) {
         // The block's last frame lies before the wrap.
         if (wrap.end - 7 * inc < limit) limit = wrap.end - 7 * inc;
     }
-    // The upper half's window ends at or below top.
+    // The last window ends at or below top.
     int64_t room(int64_t x) const { return limit - x; }
     // Whether a block at x must be mixed frame by frame rather than gathered.
     static bool alone(int64_t) { return false; }
 };
-// Backwards: a half's window ends with the half's first pair.
+// Backwards: a window ends with its first pair.
 template <typename P>
 struct backward {
     static constexpr int32_t OFF = SPAN<P> - 2;
     nowrap wrap;
     int64_t limit, topx;
     int32_t top;
-    backward(int32_t t, int64_t, int64_t inc4, int64_t wrapat, int64_t wraplen)
-        : wrap(wrapat, wraplen), limit(int64_t{OFF} * POINT - inc4 - 1), topx(int64_t{t} * POINT), top(t) {}
-    // The upper half's window starts at or above 0; the first pair lies below top.
+    backward(int32_t t, int64_t, int64_t incl, int64_t wrapat, int64_t wraplen)
+        : wrap(wrapat, wraplen), limit(int64_t{OFF} * POINT - incl - 1), topx(int64_t{t} * POINT), top(t) {}
+    // The last window starts at or above 0; the first pair lies below top.
     int64_t room(int64_t x) const { return x < topx ? x - limit : 0; }
     // A block that starts on the top point (after a turn onto it): the point
     // after it may lie past the guard point.
@@ -355,19 +382,19 @@ void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t 
     // a carry added to every byte keeps).
     constexpr int32_t CTRLMUL = P::BYTES == 2 ? 0x02020202 : 0x01000100;
     constexpr int32_t CTRLADD = P::BYTES == 2 ? OFF * 0x02020202 + 0x03020100 : OFF * 0x01000100 + 0x01800080;
-    const int64_t inc4 = WIN::HALF * inc, inc8 = BLOCK * inc;
-    const DIR dir(top, inc, inc4, wrapat, wraplen);
+    const int64_t inc8 = BLOCK * inc;
+    const DIR dir(top, inc, WIN::LAST * inc, wrapat, wraplen);
     GAINS gains(lg, rg);
     int64_t q = *p;
 
-    // Per half: the whole parts of the frames' steps from the window's first
+    // Per lane: the whole parts of the frames' steps from their window's first
     // frame turned into controls, and their fractions, worked out in lanes
     // (a chain of scalar products and lane inserts cost more per run): for
     // inc = H * 2^32 + L, k * inc has the whole part k * H plus the carry of
     // k * L (taken exactly from its 16-bit halves) and the fraction k * L
     // modulo 2^32.
-    constexpr int H = WIN::HALF;
-    const __m256i kth = _mm256_setr_epi32(0, 1, 2, 3, 4 - H, 5 - H, 6 - H, 7 - H);
+    constexpr const int *S = WIN::START;
+    const __m256i kth = _mm256_setr_epi32(0 - S[0], 1 - S[1], 2 - S[2], 3 - S[3], 4 - S[4], 5 - S[5], 6 - S[6], 7 - S[7]);
     const uint32_t incl = fracof(inc);
     const __m256i carrylo = _mm256_mullo_epi32(kth, _mm256_set1_epi32(static_cast<int32_t>(incl & 0xFFFF)));
     const __m256i carryhi = _mm256_mullo_epi32(kth, _mm256_set1_epi32(static_cast<int32_t>(incl >> 16)));
@@ -378,9 +405,9 @@ void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t 
                                               _mm256_set1_epi32(CTRLADD));
     const __m256i fracparts = _mm256_mullo_epi32(kth, _mm256_set1_epi32(static_cast<int32_t>(incl)));
     const __m256i stepfrac = offsetfracs(fracparts);
+    auto f = [&](int k) { return static_cast<int32_t>(fracof(q + S[k] * inc)); };
     __m256i frac = offsetfracs(
-        _mm256_add_epi32(fracparts, _mm256_setr_m128i(_mm_set1_epi32(static_cast<int32_t>(fracof(q))),
-                                                       _mm_set1_epi32(static_cast<int32_t>(fracof(q + inc4))))));
+        _mm256_add_epi32(fracparts, _mm256_setr_epi32(f(0), f(1), f(2), f(3), f(4), f(5), f(6), f(7))));
     const __m256i ctrlcarry = _mm256_set1_epi32(CTRLMUL);
     const __m256i fracstep = _mm256_set1_epi32(static_cast<int32_t>(fracof(inc8)));
 
@@ -402,14 +429,11 @@ void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t 
     };
     // A clear block at q from its windows.
     auto windowblock = [&](int32_t *sat) {
-        const uint8_t *w0 = pt + P::BYTES * ptrdiff_t{pointindex(q) - OFF};
-        const uint8_t *w4 = pt + P::BYTES * ptrdiff_t{pointindex(q + inc4) - OFF};
-        __m256i window = WIN::load(w0, w4);
         // The carry out of a frame's fraction: below the steps' fraction.
         __m256i carry = _mm256_cmpgt_epi32(stepfrac, frac);
         __m256i ctrl = P::BYTES == 2 ? _mm256_add_epi32(ctrlbase, _mm256_and_si256(carry, ctrlcarry))
                                      : _mm256_sub_epi8(ctrlbase, carry);
-        mixblock(_mm256_shuffle_epi8(window, ctrl), sat);
+        mixblock(WIN::template pairs<P>(pt, q, inc, OFF, ctrl), sat);
     };
 
     while (m >= BLOCK) {
@@ -476,6 +500,8 @@ __attribute__((always_inline)) inline void runwith(const uint8_t *pt, int64_t *p
         runwindowsway<P, onewindow, GAINS>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
     else if (windows && windowed<P, twowindows>(inc))
         runwindowsway<P, twowindows, GAINS>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
+    else if (windows && windowed<P, fourwindows>(inc))
+        runwindowsway<P, fourwindows, GAINS>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
     else if (wrapat == NOWRAP)
         rungather<P, nowrap, GAINS>(pt, p, inc, m, lg, rg, wrapat, wraplen, sd);
     else if (loopwindow<32>::fits(P::BYTES * (pointindex(wraplen) + 1)))

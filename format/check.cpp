@@ -11,7 +11,7 @@
 namespace {
 
 constexpr uint32_t KNOWNFLAGS = TRS_FLAG_LINEAR | TRS_FLAG_FIXEDPAN | TRS_FLAG_DELTA | TRS_FLAG_FAITHFUL |
-                                 TRS_FLAG_POWERPAN | TRS_FLAG_EXTENDED | TRS_FLAG_TRACKERMASK | TRS_FLAG_S3MFASTSLIDES |
+                                 TRS_FLAG_POWERPAN | TRS_FLAG_EXTENDED | TRS_FLAG_MANYSAMPLES | TRS_FLAG_TRACKERMASK | TRS_FLAG_S3MFASTSLIDES |
                                  TRS_FLAG_S3MAMIGALIMITS | TRS_FLAG_S3MVOL0OPT | TRS_FLAG_MODVBLANK;
 constexpr uint32_t S3MFLAGS = TRS_FLAG_S3MFASTSLIDES | TRS_FLAG_S3MAMIGALIMITS | TRS_FLAG_S3MVOL0OPT;
 constexpr uint32_t MODFLAGS = TRS_FLAG_MODVBLANK;
@@ -83,6 +83,9 @@ private:
         // ProTracker's period table and clamp are Amiga periods.
         if (mod && (h_.flags & TRS_FLAG_LINEAR))
             return "flags " + num(h_.flags) + " ask for linear frequencies in a MOD image";
+        if ((h_.flags & TRS_FLAG_MANYSAMPLES) &&
+            (!(h_.flags & TRS_FLAG_FAITHFUL) || (h_.flags & TRS_FLAG_TRACKERMASK) != TRS_TRACKER_XM))
+            return "flags " + num(h_.flags) + " ask for instruments of many samples outside a faithful XM image";
         if (h_.flags & TRS_FLAG_EXTENDED) {
             if (!(h_.flags & TRS_FLAG_FAITHFUL) || (h_.flags & TRS_FLAG_TRACKERMASK) != TRS_TRACKER_XM)
                 return "flags " + num(h_.flags) + " ask for an extension record outside a faithful XM image";
@@ -212,8 +215,8 @@ private:
         if (overlapsareas(ofs, ofs + TRS_INSTRSIZE)) return where + ": overlaps the sample data";
         trsinstr rec;
         memcpy(&rec, img_ + ofs, sizeof rec);
-        if (rec.smpnum < 1 || rec.smpnum > TRS_MAXSMPPERINS)
-            return where + ": " + range("smpnum", rec.smpnum, 1, 16);
+        const uint32_t maxsmp = (h_.flags & TRS_FLAG_MANYSAMPLES) ? uint32_t{TRS_MAXMANYSMPPERINS} : uint32_t{TRS_MAXSMPPERINS};
+        if (rec.smpnum < 1 || rec.smpnum > maxsmp) return where + ": " + range("smpnum", rec.smpnum, 1, maxsmp);
         const uint64_t end = ofs + TRS_INSTRSIZE + uint64_t{TRS_SAMPLESIZE} * rec.smpnum;
         if (end > len_) return where + ": sample headers run past the image end";
         if (overlapsareas(ofs, end)) return where + ": overlaps the sample data";

@@ -48,8 +48,13 @@ enum {
     TRS_FLAG_DELTA = 0x04,       // the sample areas are stored as differences
     TRS_FLAG_FAITHFUL = 0x08,    // play as the tracker did (finer pitch, its effect rules); clear = classic
     TRS_FLAG_POWERPAN = 0x10,    // with FAITHFUL: constant-power panning (the song was saved by the tracker)
-    TRS_FLAG_EXTENDED = 0x20     // with FAITHFUL: a trsextension record follows the fixed part
+    TRS_FLAG_EXTENDED = 0x20,    // with FAITHFUL: a trsextension record follows the fixed part
+    TRS_FLAG_MANYSAMPLES = 0x40  // with FAITHFUL: an instrument may hold up to TRS_MAXMANYSMPPERINS samples
 };
+
+// The samples an instrument may hold with TRS_FLAG_MANYSAMPLES (notemap
+// entries index them; 255 stays "no sample").
+enum { TRS_MAXMANYSMPPERINS = 128 };
 
 // The tempo range an extension record holds (the header's byte holds 1..255).
 enum { TRS_MAXEXTTEMPO = 1000 };

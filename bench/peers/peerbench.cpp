@@ -352,6 +352,7 @@ int main(int argc, char **argv) {
         int channels;
     } stress[] = {{"stress: chip style (24 ch, tiny loops)", "chipstress.xm", chipsong, 24},
                   {"stress: 32 channels, long loops", "widestress.xm", widesong, 32},
+                  {"stress: high steps (16 ch, 2 to 5 points)", "highstress.xm", highsong, 16},
                   {"stress: idle (4 ch, no notes)", "idlestress.xm", idlesong, 0}};
     for (const auto &x : stress) {
         song s;

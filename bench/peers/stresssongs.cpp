@@ -98,3 +98,32 @@ std::vector<uint8_t> idlesong() {
     m.instruments.push_back(oneinstrument(s));  // one instrument, never played
     return xmtest::buildxm(m);
 }
+
+std::vector<uint8_t> highsong() {
+    xmmod m;
+    m.channels = 16;
+    for (int i = 0; i < 4; i++) {
+        xmsmp s;
+        s.is16 = i % 2 == 0;
+        uint32_t n = 20011 + 313 * static_cast<uint32_t>(i);
+        for (uint32_t k = 0; k < n; k++) {
+            int32_t v = static_cast<int32_t>((k * (41 + static_cast<uint32_t>(i)) * 89) % 509) - 254;
+            s.points.push_back(s.is16 ? v * 128 : v / 2);
+        }
+        s.loop = i / 2 == 0 ? 1 : 2;
+        uint32_t unit = s.is16 ? 2 : 1;  // XM loops are given in bytes
+        s.loopstart = 1000 * unit;
+        s.looplen = (n - 1000) * unit;
+        s.relnote = 12;
+        m.instruments.push_back(oneinstrument(s));
+    }
+    // Notes 78..93 with the sample an octave up: 8363 Hz * 2^((note + 12 - 49) / 12)
+    // against 44100 Hz is a step of about 2.0 to 4.9.
+    for (uint8_t ch = 0; ch < m.channels; ch++) {
+        xmcell c;
+        c.note = static_cast<uint8_t>(78 + ch);
+        c.ins = static_cast<uint8_t>(ch % 4 + 1);
+        m.patterns[0].set(0, ch, c);
+    }
+    return xmtest::buildxm(m);
+}

@@ -16,6 +16,10 @@ std::vector<uint8_t> chipsong();
 // ping-pong) at spread pitches: the engine's raw mixing rate.
 std::vector<uint8_t> widesong();
 
+// 16 channels of long looped samples (8-bit and 16-bit, forward and
+// ping-pong) at high notes: steps of 2 to 6 points a frame.
+std::vector<uint8_t> highsong();
+
 // 4 channels and no notes: what every frame costs with nothing to mix (the
 // tick clock, the chunks, writing the silence).
 std::vector<uint8_t> idlesong();

@@ -316,7 +316,10 @@ TEST(Instruments, Autovibrato) {
     }
 }
 
-TEST(Instruments, SamplesPastSixteenAreSteppedOver) {
+// A keymap may name any sample of the instrument: the faithful conversion
+// keeps them all (more than 16 set the header's flag, which the check then
+// accepts); the classic one keeps samples 0..15, as earlier versions did.
+TEST(Instruments, SamplesPastSixteen) {
     xmmod m;
     xmins big;
     for (int s = 0; s < 23; s++) big.samples.push_back(xmtest::ramp(static_cast<uint32_t>(s + 1)));
@@ -326,16 +329,32 @@ TEST(Instruments, SamplesPastSixteenAreSteppedOver) {
     xmins after;
     after.samples = {xmtest::ramp(9)};
     m.instruments = {big, after};
+    struct {
+        bool classic;
+        uint32_t kept;
+        uint8_t map16, map22;
+    } cases[] = {{false, 23, 16, 22}, {true, 16, 255, 255}};
+    for (const auto &t : cases) {
+        convtest::converted c = convert(m, convoptions{0, true, t.classic});
+        EXPECT_EQ(c.ins(1).smpnum, t.kept) << t.classic;
+        EXPECT_EQ(c.hdr.flags & TRS_FLAG_MANYSAMPLES, t.classic ? 0 : TRS_FLAG_MANYSAMPLES);
+        EXPECT_EQ(c.ins(1).notemap[0], 15);
+        EXPECT_EQ(c.ins(1).notemap[1], t.map16);
+        EXPECT_EQ(c.ins(1).notemap[2], t.map22);
+        EXPECT_EQ(c.smp(1, t.kept - 1).loopend, t.kept);
+        // The next instrument is found behind the data of all 23 samples.
+        EXPECT_EQ(c.smp(2, 0).loopend, 9u);
+        EXPECT_EQ(+c.smp(2, 0).dataindex, static_cast<int>(t.kept));
+        EXPECT_EQ(checkmodule(c.r.trs.data(), c.r.trs.size()), "");
+    }
+    // Without the flag the check holds an instrument to 16 samples, as before.
     convtest::converted c = convert(m);
-    EXPECT_EQ(c.ins(1).smpnum, 16u);
-    EXPECT_EQ(c.ins(1).notemap[0], 15);
-    EXPECT_EQ(c.ins(1).notemap[1], 255);
-    EXPECT_EQ(c.ins(1).notemap[2], 255);
-    // The next instrument is found behind the data of all 23 samples.
-    EXPECT_EQ(c.smp(2, 0).loopend, 9u);
-    EXPECT_EQ(+c.smp(2, 0).dataindex, 16);
-    const uint8_t *d = c.r.trs.data() + c.hdr.smptab[16];
-    EXPECT_EQ(d[0], static_cast<uint8_t>(1 - 16));  // coded against the guard point before it
+    std::vector<uint8_t> v = c.r.trs;
+    trsheader h;
+    memcpy(&h, v.data(), sizeof h);
+    h.flags = static_cast<uint16_t>(h.flags & ~TRS_FLAG_MANYSAMPLES);
+    memcpy(v.data(), &h, sizeof h);
+    EXPECT_EQ(checkmodule(v.data(), v.size()), "instrument 1: smpnum 23 outside 1..16");
 }
 
 TEST(Instruments, AllTwoThousandFortyEightSamples) {

@@ -236,6 +236,9 @@ TEST(MixerVector, RunsAtTheEndOfMappedMemory) {
         {true, false, POINT / 4 + 12345},  {true, false, POINT + 777},      {true, false, 19 * POINT / 10},
         {false, true, POINT / 4 + 12345},  {false, true, 19 * POINT / 10}, {true, true, POINT / 4 + 12345},
         {true, true, POINT + 777},         {true, true, 19 * POINT / 10},
+        // High steps: the windows of each pair of frames.
+        {true, false, 37 * POINT / 10},    {true, true, 37 * POINT / 10},   {true, false, 53 * POINT / 10},
+        {true, true, 53 * POINT / 10},     {false, false, 97 * POINT / 10}, {false, true, 97 * POINT / 10},
     };
     for (const vectorloops &v : available()) {
         for (const auto &c : cases) {
