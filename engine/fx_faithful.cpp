@@ -393,6 +393,9 @@ void notedelaytickf(playstate *st, chanstate *ch) {
     // The delayed start restarts the envelopes even without instrument byte;
     // of the volume column's row commands only a set volume comes with it.
     rewindf(ch);
+    // A key-off held back silences an instrument without volume envelope
+    // through its volume, as one on the row does, but does not release it.
+    if (ch->delayoff && ch->instptr != nullptr && !hasvolumeenvelope(ch->instptr)) ch->vol = ch->curvol = 0;
     if (ch->volcmd >= TRS_VC_SETVOL && ch->volcmd <= TRS_VC_SETVOLLAST) vcsetvol0(st, ch, &c);
 }
 

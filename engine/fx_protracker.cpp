@@ -26,8 +26,14 @@ void rowpt(playstate *st, chanstate *ch, rowcell *c) {
     // once (ProTracker swaps to its sample only where the playing one's loop
     // ends, which is not played here); the finetune stays the old one's.
     if (c->ins != 0 && c->note == 0 && c->ins <= st->hdr.insnum) {
-        const trssample *s = sampleheader(st->insaddr[c->ins - 1], 0);
-        ch->vol = ch->curvol = ch->smpvol = s->defvol;
+        const trsinstr *r = st->insaddr[c->ins - 1];
+        // Before any note: the number still selects what later notes play.
+        if (ch->instptr == nullptr) {
+            takeinstrument(ch, r);
+            restartenvelopes(ch);
+            ch->keyon = 1;
+        }
+        ch->vol = ch->curvol = ch->smpvol = sampleheader(r, 0)->defvol;
     }
     rowcommands(st, ch, c, true);
 }
@@ -78,10 +84,23 @@ void retrigtickpt(playstate *st, chanstate *ch) {
     restartnote(st, ch);
 }
 
+// A jump on a row that a row delay (EEx) repeats lands one row later: the
+// delay moves the row on once more before the jump is taken. Whichever of the
+// two comes first in the row, the second sees the first.
 void patbreak0pt(playstate *st, chanstate *, const rowcell *c) {
     if (st->nextorder == TRS_NONE32) st->nextorder = st->order + 1;
     uint32_t row = hidigit(c->param) * 10u + lodigit(c->param);
-    st->nextrow = row < PT_ROWS ? row : 0;
+    st->nextrow = (row < PT_ROWS ? row : 0) + (st->patdelay != 0 ? 1u : 0u);
+}
+
+void posjump0pt(playstate *st, chanstate *, const rowcell *c) {
+    st->nextorder = c->param;
+    st->nextrow = st->patdelay != 0 ? 1u : 0u;
+}
+
+void patdelay0pt(playstate *st, chanstate *, const rowcell *c) {
+    if (c->param != 0 && st->patdelay == 0 && st->nextorder != TRS_NONE32) st->nextrow++;
+    st->patdelay = c->param;
 }
 
 void speedtempo0pt(playstate *st, chanstate *, const rowcell *c) {

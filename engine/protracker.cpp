@@ -75,6 +75,8 @@ constexpr ruleset protracker() {
     r.tick0[TRS_FX_VOLSLIDE] = volslide0pt;
     r.pertick[TRS_FX_VOLSLIDE] = volslidetick;
     r.tick0[TRS_FX_PATBREAK] = patbreak0pt;
+    r.tick0[TRS_FX_POSJUMP] = posjump0pt;
+    r.tick0[TRS_FX_E + TRS_EX_PATDELAY] = patdelay0pt;
     r.tick0[TRS_FX_SPEEDTEMPO] = speedtempo0pt;
     r.tick0[TRS_FX_E + TRS_EX_FINEPORTAUP] = fineportaup0pt;
     r.tick0[TRS_FX_E + TRS_EX_FINEPORTADOWN] = fineportadown0pt;

@@ -30,6 +30,9 @@ void retrig0pt(playstate *st, chanstate *ch, const rowcell *c);
 void retrigtickpt(playstate *st, chanstate *ch);
 // Dxx: two decimal digits, a row past the pattern's 64 is row 0.
 void patbreak0pt(playstate *st, chanstate *ch, const rowcell *c);
+// Bxx, EEx: with a row delay on the row, the jump lands a row later.
+void posjump0pt(playstate *st, chanstate *ch, const rowcell *c);
+void patdelay0pt(playstate *st, chanstate *ch, const rowcell *c);
 // Fxx: 00 stops the song; from 0x20 the tempo, unless the song plays in vblank timing.
 void speedtempo0pt(playstate *st, chanstate *ch, const rowcell *c);
 // E5x: the finetune as a signed digit (8..F are -8..-1).

@@ -27,13 +27,15 @@ read -r -a warn <<<"$(sed -n 's/^set(TRS_WARNINGS \(.*\))$/\1/p' "$top/CMakeList
 [ "${#warn[@]}" -gt 0 ] || { echo "web/build.sh: no TRS_WARNINGS in CMakeLists.txt" >&2; exit 1; }
 [ "${WERROR:-ON}" = OFF ] || warn+=(-Werror)
 
-# Engine: every engine file, exporting the trs_* calls of the public header.
+# Engine: the files the CMake engine builds (not the original calls' layer or the
+# reference mixer), with the song clock, exporting the trs_* calls of the public header.
 exports=$(grep -E '^[a-z]' "$top/engine/trsengine.h" | grep -oE '\btrs_[a-z0-9_]+\(' | tr -d '(' | sort -u | sed 's/^/--export=/')
 objs=()
 for src in "$top"/engine/*.cpp; do
+  case $(basename "$src") in legacy.cpp|mixer_reference.cpp) continue ;; esac
   obj="$out/engine-obj/$(basename "${src%.cpp}").o"
   clang++ --target=wasm32-wasi -isystem /usr/include/wasm32-wasi -std=c++17 -O2 "${warn[@]}" \
-    -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections -DNDEBUG \
+    -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections -DNDEBUG -DTRS_CLOCK=1 \
     -I"$top" -I"$top/engine" -I"$top/format" -c "$src" -o "$obj"
   objs+=("$obj")
 done

@@ -93,6 +93,10 @@ export class TrsEngine {
     return out;
   }
 
+  // The next frame rendered is frame `frame` of the render that start(order)
+  // begins, exactly (computed without mixing).
+  seekFrame(order, frame) { return this.x.trs_seek_frame(this.player, order >>> 0, BigInt(Math.max(0, Math.round(frame)))); }
+
   // Once-through length of the loaded song from `order`, without mixing.
   duration(order = 0) {
     const r = this.x.trs_duration(this.player, order >>> 0, this.scratch, this.lenp);
