@@ -175,6 +175,42 @@ int trs_locate(const trs_player *p, uint32_t order, uint32_t row, trs_player *sc
  * A frame past the song's end leaves it ended. Errors as trs_start. */
 int trs_seek_frame(trs_player *p, uint32_t order, uint64_t frame);
 
+/* Events: what the song does, each at its exact frame, in the order it
+ * happens, into a ring the host provides (no allocation). */
+enum {
+    TRS_EV_ROW = 1,               /* a row begins: order, row, pattern */
+    TRS_EV_ORDER = 2,             /* play moves to another order (before that order's first row) */
+    TRS_EV_SYNC = 3,              /* a sync command (Sxx, Wxx, EFx): channel, value; repeats too */
+    TRS_EV_NOTE = 4,              /* a note starts: channel, value = note 1..96, instrument, volume 0..64 */
+    TRS_EV_RELEASE = 5,           /* a held note is released (key off): channel */
+    TRS_EV_LOOP = 6,              /* a pattern loop jumps back: order, row = the row it plays again */
+    TRS_EV_END = 7                /* the song has ended: order, row = the last row played */
+};
+
+typedef struct trs_event {
+    uint64_t frame;               /* frames since trs_start (trs_status.frame) at which it happens:
+                                   * the first frame of the tick that does it */
+    uint8_t type;                 /* TRS_EV_* */
+    uint8_t channel;              /* SYNC, NOTE, RELEASE */
+    uint8_t value;                /* SYNC: the parameter; NOTE: the note */
+    uint8_t instrument;           /* NOTE: 1..128 */
+    uint8_t volume;               /* NOTE: 0..64 */
+    uint16_t order, row, pattern; /* ROW, ORDER, LOOP, END */
+} trs_event;
+
+/* Gives the player a ring of `capacity` events at `ring` (the host's memory,
+ * which must stay while attached); NULL or 0 detaches it. Attaching empties
+ * it. trs_load detaches it, as do the seeks while they work (a seek by frame
+ * tells nothing of the frames it passes). When the ring is full, further
+ * events are not written but counted. */
+int trs_set_events(trs_player *p, trs_event *ring, uint32_t capacity);
+
+/* Moves up to `max` of the oldest events to `out` and returns how many; `lost`
+ * (may be NULL) gets how many events did not fit since the last call (they
+ * came after every event the ring held when it was full), and the count
+ * starts again. */
+uint32_t trs_get_events(trs_player *p, trs_event *out, uint32_t max, uint32_t *lost);
+
 #ifdef __cplusplus
 }
 #endif
