@@ -70,9 +70,9 @@ OUT *mixallavx2(playstate *st, uint32_t n, OUT *dest) {
 
 }  // namespace
 
+#if !TRS_NO_RAMP
 extern "C" void setramping(playstate *st, bool on) {
     st->noramp = on ? 0 : 1;
-    if (TRS_NO_RAMP) return;
     for (uint32_t i = 0; i < TRS_MAXCHANNELS; i++) {
         chanstate &c = st->chans[i];
         chanramp &r = st->ramps[i];
@@ -89,6 +89,7 @@ extern "C" void setramping(playstate *st, bool on) {
         if (!on) r.lastactive = 0;
     }
 }
+#endif
 
 #if defined(TRS_MIXER_SSE2)
 // 16-bit output from the SSE2 loops: a pass at a time into a mix on the stack.

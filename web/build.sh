@@ -8,7 +8,8 @@
 set -euo pipefail
 # Byte limits of the two modules (make web-test holds the built ones to them):
 # room for the rule sets and formats still to come, not for waste.
-ENGINE_LIMIT=40960
+# (44 KiB since the volume ramp, a stage of the mixer with its fading voices.)
+ENGINE_LIMIT=45056
 CONVERTER_LIMIT=131072
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$top/build-web}
