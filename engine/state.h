@@ -222,6 +222,10 @@ typedef struct playstate {
     uint32_t evcount;            /* events held */
     uint32_t evlost;             /* events that did not fit since the host last took them */
     uint64_t tickframe;          /* frames since the start at which the current tick began */
+    uint8_t chanatten[TRS_MAXCHANNELS]; /* 64 - the host's volume for channel k (0..64); cleared by load */
+    uint8_t jumpwhen;            /* a host's jump waiting: 0 none, TRS_JUMP_NEXTROW, TRS_JUMP_PATTERNEND */
+    uint32_t jumporder;          /* where it goes */
+    uint32_t jumprow;
 
     chanstate chans[TRS_MAXCHANNELS];           /* zeroed by startplay */
     /* What play moves lies before hdr or from patptr to here: the song clock's
