@@ -60,6 +60,9 @@ bool clockstart(playstate *st, uint32_t n);
 void syncevent(playstate *st, const chanstate *ch, uint8_t value);
 void tickevents(playstate *st, uint32_t lastorder, uint32_t lastrow, uint32_t keysbefore);
 void endevent(playstate *st);
+// A host's jump that waits for the next row or the pattern's end (clock.cpp):
+// made when the coming tick reads that row.
+void timedjump(playstate *st);
 
 }  // extern "C"
 
@@ -82,8 +85,10 @@ struct playedrow {
         st->evlost = lost;
         endevent(st);
     }
-    // Around a tick that `done` frames of this call precede, for the events.
+    // Around a tick that `done` frames of this call precede: a host's jump
+    // that waits for this tick's row, and the events.
     void beforetick(playstate *st, uint32_t done) {
+        if (st->jumpwhen != 0) timedjump(st);
         if (st->evring == nullptr) return;
         st->tickframe = st->frame + done;
         told = st->evcount;

@@ -181,6 +181,30 @@ int trs_locate(const trs_player *p, uint32_t order, uint32_t row, trs_player *sc
  * A frame past the song's end leaves it ended. Errors as trs_start. */
 int trs_seek_frame(trs_player *p, uint32_t order, uint64_t frame);
 
+/* Game control. A jump to (order, row) made now (trs_seek), when the next
+ * row begins, or when the current pattern ends (its last row played, or a
+ * pattern break or position jump taken): the next row read is then that
+ * row, tempo, speed and sounding notes staying, the pass and the clock going
+ * on as the timeline does from it (as trs_seek). A later jump replaces one
+ * still waiting; trs_start, trs_seek and trs_seek_frame drop it.
+ * TRS_ESTATE when stopped. */
+enum { TRS_JUMP_NOW = 0, TRS_JUMP_NEXTROW = 1, TRS_JUMP_PATTERNEND = 2 };
+int trs_jump(trs_player *p, uint32_t order, uint32_t row, int when);
+
+/* The host's volume for one channel, 0..64 (64, full, after a load), beside
+ * the song's own and the mute; from the next frame. */
+int trs_set_channel_volume(trs_player *p, uint32_t ch, uint8_t volume);
+
+/* The song's subsongs: the first from order 0, each further one from the
+ * first order no earlier one reached. */
+typedef struct trs_subsong {
+    uint32_t order;               /* its first order */
+    uint64_t frames;              /* its once-through length from there (trs_duration) */
+} trs_subsong;
+/* Writes up to max subsongs to list (list may be NULL with max 0) and their
+ * number to *count; computed without mixing in scratch, as trs_duration. */
+int trs_subsongs(const trs_player *p, trs_player *scratch, trs_subsong *list, uint32_t max, uint32_t *count);
+
 /* Events: what the song does, each at its exact frame, in the order it
  * happens, into a ring the host provides (no allocation). */
 enum {
