@@ -224,14 +224,13 @@ inline void gainsnow(const chanramp *r, uint32_t frames, uint16_t g[2]) {
 
 // The channel's voice as this chunk leaves it.
 inline void keepvoice(chanramp *r, const chanstate *c) {
-    r->lastdata = c->smpdata;
+    r->lastdata = c->active != 0 ? c->smpdata : nullptr;
     r->lastpos = c->pos;
     r->lastfrac = c->frac;
     r->lastloopend = c->loopend;
     r->lastloopstart = c->loopstart;
     r->laststep = c->step;
     r->lastflags = c->smpflags;
-    r->lastactive = c->active;
 }
 
 // Adds one channel to n frames at dest, its gains stepping at once.
@@ -259,9 +258,10 @@ void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanr
         to[1] = static_cast<uint16_t>(g[1]);
     }
     uint16_t now[2] = {0, 0};
-    if (r->lastactive != 0) gainsnow(r, R, now);
-    bool restart = c->active != 0 && r->lastactive != 0 && (c->jumppos != -1 || c->smpdata != r->lastdata);
-    bool stop = c->active == 0 && r->lastactive != 0;
+    bool sounded = r->lastdata != nullptr;
+    if (sounded) gainsnow(r, R, now);
+    bool restart = c->active != 0 && sounded && (c->jumppos != -1 || c->smpdata != r->lastdata);
+    bool stop = c->active == 0 && sounded;
     if ((restart || stop) && (now[0] | now[1]) != 0) {
         voicecopy *t = &r->tail;
         t->smpdata = r->lastdata;
@@ -270,11 +270,10 @@ void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanr
         t->pos = r->lastpos;
         t->frac = r->lastfrac;
         t->step = r->laststep;
-        t->smpflags = r->lastflags;
-        t->active = 1;
+        r->tailflags = r->lastflags;
         t->from[0] = now[0];
         t->from[1] = now[1];
-        t->left = static_cast<uint16_t>(R);
+        r->tailleft = static_cast<uint8_t>(R);
     }
     if (restart || stop) now[0] = now[1] = 0;
     if (restart || stop || to[0] != r->rampto[0] || to[1] != r->rampto[1]) {
@@ -282,11 +281,11 @@ void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanr
         r->rampfrom[1] = now[1];
         r->rampto[0] = to[0];
         r->rampto[1] = to[1];
-        r->rampleft = now[0] == to[0] && now[1] == to[1] ? 0 : static_cast<uint16_t>(R);
+        r->rampleft = now[0] == to[0] && now[1] == to[1] ? 0 : static_cast<uint8_t>(R);
     }
 
-    if (r->tail.left != 0) {
-        uint32_t k = n < r->tail.left ? n : r->tail.left;
+    if (r->tailleft != 0) {
+        uint32_t k = n < r->tailleft ? n : r->tailleft;
         const uint16_t zero[2] = {0, 0};
         // Mixed as a channel of its own (one mixing loop for both).
         voicecopy *t = &r->tail;
@@ -298,22 +297,22 @@ void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanr
         v.pos = t->pos;
         v.frac = t->frac;
         v.step = t->step;
-        v.smpflags = t->smpflags;
+        v.smpflags = r->tailflags;
         v.active = 1;
-        mixramp(put, &v, rampof(t->from, zero, R, R - t->left), k, dest);
+        mixramp(put, &v, rampof(t->from, zero, R, R - r->tailleft), k, dest);
         t->loopend = v.loopend;
         t->loopstart = v.loopstart;
         t->pos = v.pos;
         t->frac = v.frac;
-        t->smpflags = v.smpflags;
-        t->left = v.active != 0 ? static_cast<uint16_t>(t->left - k) : 0;
+        r->tailflags = v.smpflags;
+        r->tailleft = v.active != 0 ? static_cast<uint8_t>(r->tailleft - k) : 0;
     }
     if (c->active != 0) {
         uint32_t k = 0;
         if (r->rampleft != 0) {
             k = n < r->rampleft ? n : r->rampleft;
             mixramp(put, c, rampof(r->rampfrom, r->rampto, R, R - r->rampleft), k, dest);
-            r->rampleft = static_cast<uint16_t>(r->rampleft - k);
+            r->rampleft = static_cast<uint8_t>(r->rampleft - k);
         }
         int32_t w = widthscale(c);
         if (k < n && c->active != 0)
@@ -337,7 +336,9 @@ inline uint32_t rampframes(const playstate *st) { return st->noramp != 0 ? 0 : s
 #endif
 
 // Whether the ramped mix has anything of the channel to mix.
-inline bool rampsounds(const chanstate &c, const chanramp &r) { return (c.active | r.lastactive) != 0 || r.tail.left != 0; }
+inline bool rampsounds(const chanstate &c, const chanramp &r) {
+    return c.active != 0 || r.lastdata != nullptr || r.tailleft != 0;
+}
 
 // Every channel into n frames at dest (cleared first, then added to).
 template <bool LOOPS, typename RUN, typename PUT>

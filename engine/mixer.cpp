@@ -19,7 +19,7 @@ namespace {
 inline bool anyactive(const playstate *st) {
     uint8_t any = 0;
     for (uint32_t i = 0; i < TRS_MAXCHANNELS; i++)
-        any |= static_cast<uint8_t>(st->chans[i].active | st->ramps[i].lastactive | (st->ramps[i].tail.left != 0));
+        any |= static_cast<uint8_t>(rampsounds(st->chans[i], st->ramps[i]));
     return any != 0;
 }
 
@@ -76,7 +76,7 @@ extern "C" void setramping(playstate *st, bool on) {
     for (uint32_t i = 0; i < TRS_MAXCHANNELS; i++) {
         chanstate &c = st->chans[i];
         chanramp &r = st->ramps[i];
-        r.tail.left = 0;
+        r.tailleft = 0;
         r.rampleft = 0;
         r.rampto[0] = r.rampto[1] = 0;
         if (c.active != 0 && st->rules != nullptr) {
@@ -86,7 +86,7 @@ extern "C" void setramping(playstate *st, bool on) {
             r.rampto[1] = static_cast<uint16_t>(g[1]);
         }
         keepvoice(&r, &c);
-        if (!on) r.lastactive = 0;
+        if (!on) r.lastdata = nullptr;
     }
 }
 #endif

@@ -60,7 +60,7 @@ struct ruleset {
     // Frames over which the mixer ramps every change of a channel's gains,
     // fading a new note in and the voice it cuts off out; 0: the gains step
     // at once.
-    uint16_t rampframes;
+    uint8_t rampframes;
     // What the song forgets when play moves to another order, before it
     // moves: the pattern loops' counts and start rows, the loop's start row
     // for the next pattern.

@@ -26,8 +26,6 @@ typedef struct voicecopy {
     int32_t loopend, loopstart, pos;
     uint32_t step, frac;
     uint16_t from[2];            /* left and right gains (before the 8-bit factor) it fades out from */
-    uint16_t left;               /* frames of the fade still to mix, 0 = none */
-    uint8_t smpflags, active;
 } voicecopy;
 
 /* One channel, its fields grouped by what they serve. Up to the parameters
@@ -187,13 +185,14 @@ typedef struct chanstate {
  * from 0 and the voice it replaces (or a cut one) fades out beside it. Gains
  * before the 8-bit factor 256, as the panning gives them (within 16 bits). */
 typedef struct chanramp {
-    const uint8_t *lastdata;     /* the sample the last chunk played, with its boundaries, place, step and flags */
-    int32_t lastloopend, lastloopstart, lastpos;
+    const uint8_t *lastdata;     /* the sample the last chunk played (NULL: none sounded), with its */
+    int32_t lastloopend, lastloopstart, lastpos;  /* boundaries, place, step and flags */
     uint32_t lastfrac, laststep;
-    uint8_t lastflags, lastactive;
     uint16_t rampfrom[2];        /* gains the running ramp starts from */
     uint16_t rampto[2];          /* the gains it moves to, and mixes at once it ends */
-    uint16_t rampleft;           /* frames of the ramp still to mix, 0 = none runs */
+    uint8_t rampleft;            /* frames of the ramp still to mix, 0 = none runs (rampframes < 256) */
+    uint8_t tailleft;            /* frames of the fade-out still to mix, 0 = none */
+    uint8_t lastflags, tailflags;
     voicecopy tail;              /* the voice fading out */
 } chanramp;
 

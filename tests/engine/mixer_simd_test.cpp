@@ -338,7 +338,7 @@ void expectsamemixer(const playstate &a, const playstate &b) {
         expectsamemixer(a.chans[c], b.chans[c], c);
         const chanramp &x = a.ramps[c], &y = b.ramps[c];
         EXPECT_EQ(x.rampleft, y.rampleft) << "channel " << c;
-        EXPECT_EQ(x.tail.left, y.tail.left) << "channel " << c;
+        EXPECT_EQ(x.tailleft, y.tailleft) << "channel " << c;
         EXPECT_EQ(x.tail.pos, y.tail.pos) << "channel " << c;
         EXPECT_EQ(x.tail.frac, y.tail.frac) << "channel " << c;
     }

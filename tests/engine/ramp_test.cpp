@@ -78,7 +78,7 @@ TEST(VolumeRamp, GainsMoveOverTheRampRestartsCrossfadeStopsFadeOut) {
     expectline(left(s, 300), full / 2, -full / 2, R);
     s.ch(0).active = 0;  // cut
     expectline(left(s, 300), -full / 2, 0, R);
-    EXPECT_EQ(s.st->ramps[0].tail.left, 0);
+    EXPECT_EQ(s.st->ramps[0].tailleft, 0);
 }
 
 TEST(VolumeRamp, SwitchedOffTheGainsStepAtOnce) {
