@@ -95,12 +95,23 @@ void runvecas(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d
     // A wrap moves the position by whole points: the fractions run on as if
     // there were none.
     typename ISA::lanes l = ISA::setup(q, inc, gl, gr);
+    const int64_t last = (BLOCK - 1) * inc;
     for (; m >= BLOCK; m -= BLOCK, d += 2 * BLOCK) {
         typename P::pair pr[BLOCK];
-        for (uint32_t k = 0; k < BLOCK; k++) {
-            pr[k] = P::at(pt, pointindex(q));
-            q += inc;
+        if (!WRAP || q + last < wrapat) {
+            // No frame of the block wraps: the positions from q independently
+            // (not one long chain of adds and compares), and at most one wrap
+            // for the next block's first, as the frame before it lies below
+            // wrapat and inc <= wraplen.
+            for (uint32_t k = 0; k < BLOCK; k++) pr[k] = P::at(pt, pointindex(q + k * inc));
+            q += BLOCK * inc;
             if (WRAP) q -= q >= wrapat ? wraplen : 0;
+        } else {
+            for (uint32_t k = 0; k < BLOCK; k++) {
+                pr[k] = P::at(pt, pointindex(q));
+                q += inc;
+                if (WRAP) q -= q >= wrapat ? wraplen : 0;
+            }
         }
         ISA::addframes(d, P::template values<ISA>(pr, ISA::weights(l)), l);
     }

@@ -22,6 +22,7 @@ void slidepitchpt(playstate *st, chanstate *ch, int32_t d) {
 // The faithful update, whose step the PAL one then replaces: the same stages
 // in the same order, at the cost of one division a channel a tick.
 void updatept(playstate *st, chanstate *ch) {
+    swapsamplept(st, ch);
     updatefaithful(st, ch);
     ptstepstage(st, ch);
     // The host's stereo separation draws the panning towards the centre.
@@ -75,6 +76,8 @@ constexpr ruleset protracker() {
     r.tick0[TRS_FX_VOLSLIDE] = volslide0pt;
     r.pertick[TRS_FX_VOLSLIDE] = volslidetick;
     r.tick0[TRS_FX_PATBREAK] = patbreak0pt;
+    r.tick0[TRS_FX_POSJUMP] = posjump0pt;
+    r.tick0[TRS_FX_E + TRS_EX_PATDELAY] = patdelay0pt;
     r.tick0[TRS_FX_SPEEDTEMPO] = speedtempo0pt;
     r.tick0[TRS_FX_E + TRS_EX_FINEPORTAUP] = fineportaup0pt;
     r.tick0[TRS_FX_E + TRS_EX_FINEPORTADOWN] = fineportadown0pt;

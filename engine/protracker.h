@@ -19,6 +19,8 @@ void finevoldown0pt(playstate *st, chanstate *ch, const rowcell *c);
 // The row tick: the faithful trigger, ProTracker's volume for an instrument
 // number alone, then the row's commands.
 void rowpt(playstate *st, chanstate *ch, rowcell *c);
+// The sample swap an instrument number alone asked for, once the playing loop turns.
+void swapsamplept(playstate *st, chanstate *ch);
 // 5xy, 6xy: the faithful tone portamento and vibrato, with that slide.
 void toneportavoltickpt(playstate *st, chanstate *ch);
 void vibratovoltickpt(playstate *st, chanstate *ch);
@@ -30,6 +32,9 @@ void retrig0pt(playstate *st, chanstate *ch, const rowcell *c);
 void retrigtickpt(playstate *st, chanstate *ch);
 // Dxx: two decimal digits, a row past the pattern's 64 is row 0.
 void patbreak0pt(playstate *st, chanstate *ch, const rowcell *c);
+// Bxx, EEx: with a row delay on the row, the jump lands a row later.
+void posjump0pt(playstate *st, chanstate *ch, const rowcell *c);
+void patdelay0pt(playstate *st, chanstate *ch, const rowcell *c);
 // Fxx: 00 stops the song; from 0x20 the tempo, unless the song plays in vblank timing.
 void speedtempo0pt(playstate *st, chanstate *ch, const rowcell *c);
 // E5x: the finetune as a signed digit (8..F are -8..-1).

@@ -12,7 +12,8 @@ const VOLUME_STEP = 8;
 let player = null;
 let info = null;        // the song playing (or last played), from player.load
 let queue = new Queue();
-let starts = [];        // seek-bar index of each order's first row
+const SEEK_UNIT = RATE / 10;   // the seek bar counts tenths of a second of the song's timeline
+const SEEK_KEY_SECONDS = 5;    // arrows on the focused bar move this far
 let paused = false;
 let ended = false;
 let holding = false;    // the seek bar's thumb is held down
@@ -153,10 +154,7 @@ function showSong() {
   document.title = `${info.title || info.name} · tarsle`;
   $('mode').textContent = playback();
   $('player').hidden = false;
-  starts = [];
-  let n = 0;
-  for (const r of info.rows) { starts.push(n); n += r; }
-  $('seek').max = Math.max(0, n - 1);
+  $('seek').max = Math.max(1, Math.round(info.frames / SEEK_UNIT));
   $('seek').value = 0;
   Object.assign(document.body.dataset, { frames: 0, peak: 0, order: 0, row: 0, pos: 0 });
   seekid = 0;
@@ -219,15 +217,15 @@ function run(fn) {
   return chain;
 }
 
+// The time shown is the song's own clock: where on its once-through timeline it plays.
 function showStatus(s) {
-  const t = s.frame / RATE;
-  $('time').textContent = `${clock(t)} / ${clock(info.seconds)}`;
   // Until a seek has landed the statuses still tell the old position: the bar keeps the target.
   if (!holding && (s.seeked ?? 0) >= seekid) {
+    $('time').textContent = `${clock(s.position / RATE)} / ${clock(info.seconds)}`;
     $('order').textContent = `${s.order}/${s.orders}`;
     $('row').textContent = `${s.row}/${s.rows}`;
-    $('seek').value = (starts[s.order] ?? 0) + s.row;
-    $('seek').setAttribute('aria-valuetext', `order ${s.order} row ${s.row}`);
+    $('seek').value = Math.round(s.position / SEEK_UNIT);
+    $('seek').setAttribute('aria-valuetext', `${clock(s.position / RATE)}, order ${s.order} row ${s.row}`);
   }
   $('pattern').textContent = s.pattern;
   $('speed').textContent = s.speed;
@@ -239,19 +237,13 @@ function showStatus(s) {
   d.row = s.row;
   d.frames = s.frame;
   d.peak = s.peak;
-  d.pos = (starts[s.order] ?? 0) + s.row;
+  d.pos = s.position;
 }
 
-// The seek bar's index as (order, row).
-function position(v) {
-  let o = 0;
-  while (o + 1 < starts.length && starts[o + 1] <= v) o++;
-  return { order: o, row: v - (starts[o] ?? 0) };
-}
-
+// To a row, or (order null) to the row playing at `row` seconds on the timeline.
 async function seekTo(order, row) {
   if (!player || !info) { seekid = 0; return; }
-  seekid = await player.seek(order, row);
+  seekid = await (order === null ? player.seekTime(row) : player.seek(order, row));
   if (ended || !paused) { paused = ended = false; $('play').textContent = 'Pause'; setState('playing'); }
   delete document.body.dataset.ended;
 }
@@ -336,15 +328,24 @@ const seek = $('seek');
 seek.addEventListener('pointerdown', () => { holding = true; });
 addEventListener('pointerup', () => { holding = false; });
 addEventListener('pointercancel', () => { holding = false; });
+const seekSeconds = () => Number(seek.value) * SEEK_UNIT / RATE;
 seek.addEventListener('input', () => {
-  const p = position(Number(seek.value));
-  $('order').textContent = `${p.order}/${info.orders}`;
-  $('row').textContent = `${p.row}/${info.rows[p.order]}`;
+  $('time').textContent = `${clock(seekSeconds())} / ${clock(info.seconds)}`;
 });
 seek.addEventListener('change', () => {
   seekid = Infinity;   // the bar keeps its place until this seek has a number and has landed
-  const p = position(Number(seek.value));
-  run(() => seekTo(p.order, p.row));
+  const t = seekSeconds();
+  run(() => seekTo(null, t));
+});
+// Arrows on the focused bar move by seconds (the bar's own step is a tenth).
+seek.addEventListener('keydown', (e) => {
+  if (e.key !== 'ArrowLeft' && e.key !== 'ArrowRight' || e.ctrlKey || e.metaKey || e.altKey) return;
+  e.preventDefault();
+  e.stopPropagation();
+  const step = (e.key === 'ArrowRight' ? 1 : -1) * SEEK_KEY_SECONDS * RATE / SEEK_UNIT;
+  seek.value = Math.max(0, Math.min(Number(seek.max), Number(seek.value) + step));
+  seek.dispatchEvent(new Event('input'));
+  seek.dispatchEvent(new Event('change'));
 });
 
 // The keys of trsplay. Arrows and Home/End stay with a focused slider.

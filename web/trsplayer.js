@@ -195,6 +195,15 @@ export class TrsPlayer extends EventTarget {
     this.send({ type: 'start', order });
   }
   // Goes to a row; a song that has ended or been stopped plays again from there.
+  // Seeks to `seconds` into the song's timeline, exactly (the frames are those
+  // an uninterrupted play from the start gives there); returns the seek's number.
+  async seekTime(seconds) {
+    if (!this.node) await this.play(0);
+    this.seeks = (this.seeks ?? 0) + 1;
+    this.send({ type: 'seekframe', frame: Math.max(0, Math.round(seconds * RATE)), id: this.seeks });
+    return this.seeks;
+  }
+
   // Returns the seek's number: statuses carry the number of the last seek
   // that has landed (seeked), so a display can ignore the ones from before it.
   async seek(order, row = 0) {
@@ -223,13 +232,15 @@ export class TrsPlayer extends EventTarget {
   // The first `frames` frames of the loaded song as interleaved 16-bit
   // samples, clipped as the desktop players clip them, rendered at once on the
   // calling thread (for tests and exports).
-  renderOffline(frames, { order = 0, repeat = 0, volume = 64 } = {}) {
+  // from: the first frame, as seekTime lands there.
+  renderOffline(frames, { order = 0, repeat = 0, volume = 64, from = 0 } = {}) {
     if (!this.image) throw new TrsError('no song loaded');
     const e = new TrsEngine(this.engineModule);
     e.load(this.image);
     e.setRepeat(repeat);
     e.setVolume(volume);
     e.start(order);
+    if (from) e.seekFrame(order, from);
     const out = new Int16Array(2 * frames);
     for (let at = 0; at < frames; ) {
       const n = Math.min(8192, frames - at);

@@ -120,6 +120,12 @@ try {
       if (pcm.length !== ref.length) first = Math.min(pcm.length, ref.length);
       else for (let i = 0; i < pcm.length; i++) if (pcm[i] !== ref[i]) { first = i; break; }
       out.push({ name: `${s.name} (${s.mode})`, bytes: pcm.length, first });
+      // From the middle, as a seek by time lands: the same frames as the render from the start.
+      const from = s.frames >> 1, tail = new Uint8Array(p.renderOffline(s.frames - from, { volume: s.volume, from }).buffer);
+      const want = ref.subarray(4 * from);
+      let at = tail.length === want.length ? -1 : 0;
+      for (let i = 0; at < 0 && i < tail.length; i++) if (tail[i] !== want[i]) at = i;
+      out.push({ name: `${s.name} (${s.mode}) from frame ${from}`, bytes: tail.length, first: at });
     }
     // Speed: one minute of the first song, timed in the page.
     const bytes = new Uint8Array(await (await fetch(songs[0].file)).arrayBuffer());
@@ -233,11 +239,29 @@ try {
   await page.mouse.move(bar.x + bar.width * 0.4, bar.y + bar.height / 2, { steps: 5 });
   await page.mouse.move(bar.x + bar.width * 0.62, bar.y + bar.height / 2, { steps: 5 });
   await page.mouse.up();
-  const target = await page.$eval('#seek', (s) => Number(s.value));
-  const landed = await until((t) => Math.abs(Number(document.body.dataset.pos) - t) <= 1, target, 3000);
-  const max = await page.$eval('#seek', (s) => Number(s.max));
-  check('dragging the seek bar lands within one row of the target', landed && target > max * 0.5,
-    `target ${target} of ${max}, status at ${(await data()).pos} (order ${(await data()).order} row ${(await data()).row})`);
+  // The bar counts tenths of a second of the song's timeline; the status's song clock must
+  // land within one row of the target (a row: speed ticks of floor(110250 / tempo) frames).
+  const nearRow = (t) => {
+    const d = document.body.dataset, speed = Number(document.getElementById('speed').textContent);
+    const row = speed * Math.floor(110250 / Number(document.getElementById('tempo').textContent));
+    return Math.abs(Number(d.pos) - t) <= row;
+  };
+  const target = await page.$eval('#seek', (s) => Number(s.value) * 4410);
+  const landed = await until(nearRow, target, 3000);
+  const max = await page.$eval('#seek', (s) => Number(s.max) * 4410);
+  const where = async () => `status at ${(await data()).pos} (order ${(await data()).order} row ${(await data()).row}), `
+    + `shown ${await page.$eval('#time', (t) => t.textContent)}`;
+  check('dragging the seek bar lands within one row of the target time', landed && target > max * 0.5,
+    `target ${target} of ${max} frames, ${await where()}`);
+  await page.focus('#seek');
+  await page.keyboard.press('ArrowLeft');
+  const back = await until(nearRow, target - 5 * 44100, 3000);
+  const clockShown = await page.$eval('#time', (t) => t.textContent.split(' / ')[0]);
+  const want = `${Math.floor((target / 44100 - 5) / 60)}:${String(Math.floor((target / 44100 - 5) % 60)).padStart(2, '0')}`;
+  check('left on the focused seek bar goes back five seconds; the time shown is the song clock', back
+    && Math.abs(Number(clockShown.split(':')[0]) * 60 + Number(clockShown.split(':')[1]) - (target / 44100 - 5)) <= 1.5,
+    `want about ${want}, ${await where()}`);
+  await page.focus('#play');
 
   // 6. A refused file while a song plays: the song plays on with its controls.
   const bad = path.join(site, 'notasong.xm');
