@@ -100,12 +100,62 @@ void settimeline(playstate *st, uint32_t order, uint32_t row) {
     memcpy(&st->patptr, back, sizeof back);
     st->songpos = at;
     st->loopframe = loopframe;
+    st->jumpwhen = 0;  // a start or a seek drops a jump still waiting
 }
 
 bool clockstart(playstate *st, uint32_t n) {
     if (!startsong(st, n)) return false;
     settimeline(st, n < st->hdr.ordnum ? n : st->hdr.restart, 0);
     return true;
+}
+
+void timedjump(playstate *st) {
+    // Only a tick that reads a row, and for the pattern's end only the row
+    // after its last one or one a break or jump sends play to.
+    if (st->tick + 1u != st->speed || st->patdelay != 0) return;
+    if (st->jumpwhen == TRS_JUMP_PATTERNEND && st->nextorder == TRS_NONE32 && st->row + 1 < st->patrows) return;
+    st->jumpwhen = 0;
+    settimeline(st, st->jumporder, st->jumprow);
+    st->nextorder = st->jumporder < st->hdr.ordnum ? st->jumporder : st->hdr.ordnum;
+    st->nextrow = st->jumprow;
+}
+
+int trs_jump(trs_player *p, uint32_t order, uint32_t row, int when) {
+    if (p == nullptr || when < TRS_JUMP_NOW || when > TRS_JUMP_PATTERNEND) return TRS_EINVAL;
+    playstate *st = reinterpret_cast<playstate *>(p);
+    if (when == TRS_JUMP_NOW) return trs_seek(p, order, row);
+    if (st->playing == 0) return TRS_ESTATE;
+    st->jumpwhen = static_cast<uint8_t>(when);
+    st->jumporder = order;
+    st->jumprow = row;
+    return TRS_OK;
+}
+
+int trs_set_channel_volume(trs_player *p, uint32_t ch, uint8_t volume) {
+    if (p == nullptr || ch >= TRS_CHANNELS || volume > 64) return TRS_EINVAL;
+    playstate *st = reinterpret_cast<playstate *>(p);
+    st->chanatten[ch] = static_cast<uint8_t>(64 - volume);
+    // From the next frame, not the next tick: the tick's volume is in outvol.
+    chanstate *c = &st->chans[ch];
+    if (((st->muted >> ch) & 1u) == 0) c->finalvol = static_cast<uint16_t>(c->outvol * uint32_t{volume} >> 6);
+    return TRS_OK;
+}
+
+int trs_subsongs(const trs_player *p, trs_player *scratch, trs_subsong *list, uint32_t max, uint32_t *count) {
+    if (p == nullptr || scratch == nullptr || count == nullptr || p == scratch || (list == nullptr && max != 0))
+        return TRS_EINVAL;
+    *count = 0;
+    playstate *st = reinterpret_cast<playstate *>(scratch);
+    memcpy(st, p, sizeof *st);
+    if (!startsong(st, 0)) return TRS_ESTATE;
+    uint8_t visited[(TRS_MAXORDERS + 1 + 7) / 8] = {};
+    for (uint32_t s = 0; s < st->hdr.ordnum; s++) {
+        if ((static_cast<uint32_t>(visited[s >> 3]) >> (s & 7)) & 1u) continue;
+        walkend w = walk(st, s, NOWHERE, 0, visited);
+        if (*count < max) list[*count] = trs_subsong{s, w.frame};
+        ++*count;
+    }
+    return TRS_OK;
 }
 
 int trs_locate(const trs_player *p, uint32_t order, uint32_t row, trs_player *scratch, uint64_t *frame) {

@@ -162,6 +162,13 @@ void speedtempo0(playstate *st, chanstate *, const rowcell *c) {
 
 // ---- Sxx, Wxx, EFx sync value for the host
 
-void sync0(playstate *st, chanstate *, const rowcell *c) { st->syncval = c->param; }
+void sync0(playstate *st, chanstate *ch, const rowcell *c) {
+    st->syncval = c->param;
+#if TRS_CLOCK
+    if (st->evring != nullptr) syncevent(st, ch, c->param);  // every one, repeats too
+#else
+    (void)ch;
+#endif
+}
 
 }  // extern "C"

@@ -54,6 +54,15 @@ void newpass(playstate *st);
 // clockstart is startsong with the pass and the clock of that timeline.
 void settimeline(playstate *st, uint32_t order, uint32_t row);
 bool clockstart(playstate *st, uint32_t n);
+// The host's events (events.cpp): a sync command on a channel now; after a
+// tick that a ring sees, what it did (rows, orders, loops, notes, releases,
+// given the keys held before it); the song's end.
+void syncevent(playstate *st, const chanstate *ch, uint8_t value);
+void tickevents(playstate *st, uint32_t lastorder, uint32_t lastrow, uint32_t keysbefore);
+void endevent(playstate *st);
+// A host's jump that waits for the next row or the pattern's end (clock.cpp):
+// made when the coming tick reads that row.
+void timedjump(playstate *st);
 
 }  // extern "C"
 
@@ -62,7 +71,7 @@ bool clockstart(playstate *st, uint32_t n);
 // order, sync) at the last row played. Nothing without the clock.
 struct playedrow {
 #if TRS_CLOCK
-    uint32_t order, row, rows;
+    uint32_t order, row, rows, keys = 0, told = 0, lost = 0;
     uint8_t sync;
     explicit playedrow(const playstate *st)
         : order(st->order), row(st->row), rows(st->patrows), sync(st->syncval) {}
@@ -71,10 +80,29 @@ struct playedrow {
         st->row = row;
         st->patrows = rows;
         st->syncval = sync;
+        if (st->evring == nullptr) return;
+        st->evcount = told;  // nor what that row's cells did
+        st->evlost = lost;
+        endevent(st);
+    }
+    // Around a tick that `done` frames of this call precede: a host's jump
+    // that waits for this tick's row, and the events.
+    void beforetick(playstate *st, uint32_t done) {
+        if (st->jumpwhen != 0) timedjump(st);
+        if (st->evring == nullptr) return;
+        st->tickframe = st->frame + done;
+        told = st->evcount;
+        lost = st->evlost;
+        for (uint32_t k = 0; k < TRS_MAXCHANNELS; k++) keys |= uint32_t{st->chans[k].keyon != 0} << k;
+    }
+    void aftertick(playstate *st) const {
+        if (st->evring != nullptr) tickevents(st, order, row, keys);
     }
 #else
     explicit playedrow(const playstate *) {}
     void putback(playstate *) const {}
+    void beforetick(playstate *, uint32_t) {}
+    void aftertick(playstate *) const {}
 #endif
 };
 inline void clockadvance(playstate *st, uint32_t k) {

@@ -239,7 +239,11 @@ int trs_mute(trs_player *p, uint32_t ch, int muted) {
     st->muted = muted != 0 ? st->muted | bit : st->muted & ~bit;
     // At once, not only from the next tick: the tick's volume is in outvol.
     chanstate *c = &st->chans[ch];
+#if TRS_CLOCK
+    c->finalvol = muted != 0 ? 0 : static_cast<uint16_t>(c->outvol * (64u - st->chanatten[ch]) >> 6);
+#else
     c->finalvol = muted != 0 ? 0 : c->outvol;
+#endif
     return TRS_OK;
 }
 

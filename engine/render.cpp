@@ -36,7 +36,9 @@ uint32_t renderto(playstate *st, uint32_t n, OUT *dest) {
     st->framesleft = n;
     while (st->framesleft != 0) {
         playedrow last(st);
-        if (st->tickrest < (1u << TICK_FRACBITS) && !steptick(st)) {
+        bool tick = st->tickrest < (1u << TICK_FRACBITS);
+        if (tick) last.beforetick(st, n - st->framesleft);
+        if (tick && !steptick(st)) {
             // The last pass has ended on this row: it and what follows are not the song's.
             last.putback(st);
             st->playing = 0;
@@ -44,6 +46,7 @@ uint32_t renderto(playstate *st, uint32_t n, OUT *dest) {
             memset(dest, 0, size_t{st->framesleft} * 2 * sizeof(OUT));
             break;
         }
+        if (tick) last.aftertick(st);
         uint32_t k = st->tickrest >> TICK_FRACBITS;
         if (k > st->framesleft) k = st->framesleft;
         st->tickrest -= k << TICK_FRACBITS;

@@ -39,6 +39,8 @@ extern "C" int trs_seek_frame(trs_player *p, uint32_t order, uint64_t frame) {
     int r = trs_start(p, order);
     if (r != TRS_OK) return r;
     playstate *st = reinterpret_cast<playstate *>(p);
+    void *ring = st->evring;  // the frames passed over tell the host nothing
+    st->evring = nullptr;
     uint64_t left = frame;
     while (left != 0) {
         playedrow last(st);
@@ -56,5 +58,7 @@ extern "C" int trs_seek_frame(trs_player *p, uint32_t order, uint64_t frame) {
         clockadvance(st, k);
         if (k != 0) movechannels(st, k);
     }
+    st->evring = ring;
+    for (chanstate &c : st->chans) c.started = 0;
     return TRS_OK;
 }

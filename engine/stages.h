@@ -69,7 +69,12 @@ TRS_STAGE void mixvaluestage(playstate *st, chanstate *ch) {
                                        reinterpret_cast<const uint8_t *>(st->chans)) /
                  static_cast<uint32_t>(sizeof *ch);
     bool muted = (st->muted >> k) & 1u;
+#if TRS_CLOCK
+    // The host's volume for the channel, 64 - chanatten: full unless it set one.
+    ch->finalvol = muted ? 0 : static_cast<uint16_t>(ch->outvol * (64u - st->chanatten[k]) >> 6);
+#else
     ch->finalvol = muted ? 0 : ch->outvol;
+#endif
     ch->finalpan = ch->curpan;
 }
 

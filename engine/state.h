@@ -147,6 +147,8 @@ typedef struct chanstate {
     const trsinstr *instptr;     /* record of the last note started with an instrument byte, NULL = none */
     uint32_t venvpos;            /* volume envelope point index */
     uint32_t penvpos;            /* panning envelope point index */
+    int32_t ptlastpos;           /* MOD: the position the last tick left, to see a loop turn */
+    uint8_t ptswap;              /* MOD: instrument whose sample takes over where the playing one's loop ends, 0 = none */
     /* the Scream Tracker 3 rule set's own */
     uint32_t s3mc2spd;           /* the current sample's C-4 rate in Hz, 1..65535 */
     int32_t s3marpperiod;        /* the period the last arpeggio tick played */
@@ -164,6 +166,7 @@ typedef struct chanstate {
     uint8_t s3mdelayvol;         /* volume byte, 0 none */
     uint8_t s3mtickdelay;        /* the first channel's: S6x's extra ticks for the row, 0 none */
     uint8_t s3mticktaken;        /* the first channel's: extra ticks this pass of the row has played */
+    uint8_t started;             /* the song clock's: 1 once a note started, until the events have told it */
     uint8_t s3mvol0rows;         /* rows in a row a looped note has had volume 0, up to 3 */
 } chanstate;
 
@@ -215,6 +218,16 @@ typedef struct playstate {
     uint32_t inittempo;          /* BPM at the start: the header's, or its extension record's (1..1000); load */
     uint64_t songpos;            /* the next frame's place on the once-through timeline of the song */
     uint64_t loopframe;          /* the timeline's frame of the row a further pass begins at */
+    void *evring;                /* the host's event ring (trs_event[evcap]), NULL = none; cleared by load */
+    uint32_t evcap;              /* its slots */
+    uint32_t evhead;             /* the oldest event's slot */
+    uint32_t evcount;            /* events held */
+    uint32_t evlost;             /* events that did not fit since the host last took them */
+    uint64_t tickframe;          /* frames since the start at which the current tick began */
+    uint8_t chanatten[TRS_MAXCHANNELS]; /* 64 - the host's volume for channel k (0..64); cleared by load */
+    uint8_t jumpwhen;            /* a host's jump waiting: 0 none, TRS_JUMP_NEXTROW, TRS_JUMP_PATTERNEND */
+    uint32_t jumporder;          /* where it goes */
+    uint32_t jumprow;
 
     chanstate chans[TRS_MAXCHANNELS];           /* zeroed by startplay */
     /* What play moves lies before hdr or from patptr to here: the song clock's

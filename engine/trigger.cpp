@@ -19,6 +19,9 @@ extern "C" void triggerflags(rowcell *c) {
 extern "C" void startsample(const playstate *st, chanstate *ch, const trsinstr *r,
                             const trssample *s, bool insbyte) {
     ch->active = 1;
+#if TRS_CLOCK
+    ch->started = 1;  // for the host's events
+#endif
     ch->smpdata = st->smpaddr[s->dataindex];
     // Read once: the channel's stores could otherwise make them be read again.
     uint32_t start = s->loopstart, end = s->loopend;

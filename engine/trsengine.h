@@ -175,6 +175,66 @@ int trs_locate(const trs_player *p, uint32_t order, uint32_t row, trs_player *sc
  * A frame past the song's end leaves it ended. Errors as trs_start. */
 int trs_seek_frame(trs_player *p, uint32_t order, uint64_t frame);
 
+/* Game control. A jump to (order, row) made now (trs_seek), when the next
+ * row begins, or when the current pattern ends (its last row played, or a
+ * pattern break or position jump taken): the next row read is then that
+ * row, tempo, speed and sounding notes staying, the pass and the clock going
+ * on as the timeline does from it (as trs_seek). A later jump replaces one
+ * still waiting; trs_start, trs_seek and trs_seek_frame drop it.
+ * TRS_ESTATE when stopped. */
+enum { TRS_JUMP_NOW = 0, TRS_JUMP_NEXTROW = 1, TRS_JUMP_PATTERNEND = 2 };
+int trs_jump(trs_player *p, uint32_t order, uint32_t row, int when);
+
+/* The host's volume for one channel, 0..64 (64, full, after a load), beside
+ * the song's own and the mute; from the next frame. */
+int trs_set_channel_volume(trs_player *p, uint32_t ch, uint8_t volume);
+
+/* The song's subsongs: the first from order 0, each further one from the
+ * first order no earlier one reached. */
+typedef struct trs_subsong {
+    uint32_t order;               /* its first order */
+    uint64_t frames;              /* its once-through length from there (trs_duration) */
+} trs_subsong;
+/* Writes up to max subsongs to list (list may be NULL with max 0) and their
+ * number to *count; computed without mixing in scratch, as trs_duration. */
+int trs_subsongs(const trs_player *p, trs_player *scratch, trs_subsong *list, uint32_t max, uint32_t *count);
+
+/* Events: what the song does, each at its exact frame, in the order it
+ * happens, into a ring the host provides (no allocation). */
+enum {
+    TRS_EV_ROW = 1,               /* a row begins: order, row, pattern */
+    TRS_EV_ORDER = 2,             /* play moves to another order (before that order's first row) */
+    TRS_EV_SYNC = 3,              /* a sync command (Sxx, Wxx, EFx): channel, value; repeats too */
+    TRS_EV_NOTE = 4,              /* a note starts: channel, value = note 1..96, instrument, volume 0..64 */
+    TRS_EV_RELEASE = 5,           /* a held note is released (key off): channel */
+    TRS_EV_LOOP = 6,              /* a pattern loop jumps back: order, row = the row it plays again */
+    TRS_EV_END = 7                /* the song has ended: order, row = the last row played */
+};
+
+typedef struct trs_event {
+    uint64_t frame;               /* frames since trs_start (trs_status.frame) at which it happens:
+                                   * the first frame of the tick that does it */
+    uint8_t type;                 /* TRS_EV_* */
+    uint8_t channel;              /* SYNC, NOTE, RELEASE */
+    uint8_t value;                /* SYNC: the parameter; NOTE: the note */
+    uint8_t instrument;           /* NOTE: 1..128 */
+    uint8_t volume;               /* NOTE: 0..64 */
+    uint16_t order, row, pattern; /* ROW, ORDER, LOOP, END */
+} trs_event;
+
+/* Gives the player a ring of `capacity` events at `ring` (the host's memory,
+ * which must stay while attached); NULL or 0 detaches it. Attaching empties
+ * it. trs_load detaches it, as do the seeks while they work (a seek by frame
+ * tells nothing of the frames it passes). When the ring is full, further
+ * events are not written but counted. */
+int trs_set_events(trs_player *p, trs_event *ring, uint32_t capacity);
+
+/* Moves up to `max` of the oldest events to `out` and returns how many; `lost`
+ * (may be NULL) gets how many events did not fit since the last call (they
+ * came after every event the ring held when it was full), and the count
+ * starts again. */
+uint32_t trs_get_events(trs_player *p, trs_event *out, uint32_t max, uint32_t *lost);
+
 #ifdef __cplusplus
 }
 #endif

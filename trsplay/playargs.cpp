@@ -6,7 +6,7 @@
 const char PLAYUSAGE[] =
     "usage: trsplay [-l | -r COUNT] [-o ORDER] [-m VOLUME] [-w PERCENT] [-p0..-p5] [-d+|-d-] [-c]\n"
     "               [-q] [--] FILE...\n"
-    "Plays XM files (converted in memory) and TRS files (checked first), one after\n"
+    "Plays XM, MOD and S3M files (converted in memory) and TRS files (checked first), one after\n"
     "the other, on the default sound device.\n"
     "  -l            loop each song until the next file is chosen or q is pressed\n"
     "  -r COUNT      play each song COUNT more times after the first (default 0: once)\n"

@@ -118,11 +118,6 @@ export class TrsPlayer extends EventTarget {
       probe.render(1);
       rows.push(probe.status().rows);
     }
-    // Where each order begins on the song's timeline (null: not reached from
-    // its first row), for seeking by time.
-    const starts = [];
-    for (let o = 0; o < s.orders; o++) starts.push(probe.locate(o, 0));
-    this.probe = probe;
     this.stop();
     this.muted.clear();   // a new song's channels all play
     this.image = prepared.image;
@@ -135,7 +130,6 @@ export class TrsPlayer extends EventTarget {
       loops: len ? len.loops : false,
       orders: s.orders,
       rows,
-      starts,
       channels: s.channels,
       faithful: s.faithful,
       rules: rulesname(prepared.image),
@@ -201,26 +195,13 @@ export class TrsPlayer extends EventTarget {
     this.send({ type: 'start', order });
   }
   // Goes to a row; a song that has ended or been stopped plays again from there.
-  // The row playing at `seconds` into the song's timeline: the last row that
-  // begins at or before it (by the orders' starts, then a search within the order).
-  rowAt(seconds) {
-    const f = Math.max(0, Math.round(seconds * RATE)), { starts, rows } = this.info;
-    let order = -1;
-    for (let o = 0; o < starts.length; o++)
-      if (starts[o] !== null && starts[o] <= f && (order < 0 || starts[o] > starts[order])) order = o;
-    if (order < 0) return { order: 0, row: 0 };
-    let lo = 0, hi = rows[order] - 1;   // row lo begins at or before f
-    while (lo < hi) {
-      const mid = (lo + hi + 1) >> 1, at = this.probe.locate(order, mid);
-      if (at !== null && at <= f && at >= starts[order]) lo = mid; else hi = mid - 1;
-    }
-    return { order, row: lo };
-  }
-
-  // Seeks to the row playing at `seconds` (see rowAt); returns the seek's number.
-  seekTime(seconds) {
-    const { order, row } = this.rowAt(seconds);
-    return this.seek(order, row);
+  // Seeks to `seconds` into the song's timeline, exactly (the frames are those
+  // an uninterrupted play from the start gives there); returns the seek's number.
+  async seekTime(seconds) {
+    if (!this.node) await this.play(0);
+    this.seeks = (this.seeks ?? 0) + 1;
+    this.send({ type: 'seekframe', frame: Math.max(0, Math.round(seconds * RATE)), id: this.seeks });
+    return this.seeks;
   }
 
   // Returns the seek's number: statuses carry the number of the last seek
@@ -251,13 +232,15 @@ export class TrsPlayer extends EventTarget {
   // The first `frames` frames of the loaded song as interleaved 16-bit
   // samples, clipped as the desktop players clip them, rendered at once on the
   // calling thread (for tests and exports).
-  renderOffline(frames, { order = 0, repeat = 0, volume = 64 } = {}) {
+  // from: the first frame, as seekTime lands there.
+  renderOffline(frames, { order = 0, repeat = 0, volume = 64, from = 0 } = {}) {
     if (!this.image) throw new TrsError('no song loaded');
     const e = new TrsEngine(this.engineModule);
     e.load(this.image);
     e.setRepeat(repeat);
     e.setVolume(volume);
     e.start(order);
+    if (from) e.seekFrame(order, from);
     const out = new Int16Array(2 * frames);
     for (let at = 0; at < frames; ) {
       const n = Math.min(8192, frames - at);

@@ -46,6 +46,16 @@ class TrsProcessor extends AudioWorkletProcessor {
         this.postsoon = true;   // the landing row, as soon as it has been read
         this.seekid = m.id ?? 0;
         break;
+      case 'seekframe':
+      {
+        const paused = e.status().paused;
+        e.seekFrame(0, m.frame);   // plays on from there, after the end or a stop too
+        if (paused) e.pause();     // a paused song stays paused where it now is
+      }
+        this.endsent = false;
+        this.postsoon = true;
+        this.seekid = m.id ?? 0;
+        break;
       case 'stop': e.stop(); break;
       case 'volume': e.setVolume(m.volume); break;
       case 'mute': e.mute(m.channel, m.on); break;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -255,6 +256,70 @@ TEST(Clock, SeekByFramePastTheEndEndsTheSong) {
     EXPECT_EQ(s.row, 7u);
     EXPECT_EQ(h.render(100), 0u);
     EXPECT_EQ(trs_seek_frame(nullptr, 0, 0), TRS_EINVAL);
+}
+
+
+TEST(Clock, JumpsWaitForTheirRow) {
+    hosted h(twosongs());
+    trs_start(h.get(), 1);
+    h.render(2 * RF + 10);  // inside row 2 of order 1
+    ASSERT_EQ(trs_jump(h.get(), 3, 4, TRS_JUMP_NEXTROW), TRS_OK);
+    EXPECT_EQ(h.status().row, 2u);
+    h.render(RF - 10);  // row 2 plays to its end
+    EXPECT_EQ(h.status().order, 1u);
+    h.render(1);
+    EXPECT_EQ(h.status().order, 3u);
+    EXPECT_EQ(h.status().row, 4u);
+    EXPECT_EQ(h.status().position, h.locate(3, 4) + 1);
+
+    trs_start(h.get(), 1);
+    h.render(RF);
+    ASSERT_EQ(trs_jump(h.get(), 3, 0, TRS_JUMP_PATTERNEND), TRS_OK);
+    h.render(15 * RF);  // the 16 rows of order 1 play out
+    EXPECT_EQ(h.status().order, 1u);
+    EXPECT_EQ(h.status().row, 15u);
+    h.render(1);
+    EXPECT_EQ(h.status().order, 3u);
+    EXPECT_EQ(h.status().row, 0u);
+    EXPECT_EQ(trs_jump(h.get(), 0, 0, 3), TRS_EINVAL);
+    trs_stop(h.get());
+    EXPECT_EQ(trs_jump(h.get(), 0, 0, TRS_JUMP_NEXTROW), TRS_ESTATE);
+}
+
+TEST(Clock, SubsongsAndChannelVolume) {
+    hosted h(twosongs());
+    trs_subsong list[4];
+    uint32_t n = 0;
+    ASSERT_EQ(trs_subsongs(h.get(), h.scratch.get(), list, 4, &n), TRS_OK);
+    ASSERT_EQ(n, 2u);
+    EXPECT_EQ(list[0].order, 0u);
+    EXPECT_EQ(list[0].frames, 8u * RF);
+    EXPECT_EQ(list[1].order, 1u);
+    EXPECT_EQ(list[1].frames, 28u * RF);
+    ASSERT_EQ(trs_subsongs(h.get(), h.scratch.get(), nullptr, 0, &n), TRS_OK);
+    EXPECT_EQ(n, 2u);
+
+    // Half the host's volume on the one sounding channel halves its frames
+    // (the 8-bit points scale exactly); 64 is the song as it is.
+    hosted full(twosongs());
+    trs_start(full.get(), 1);
+    trs_start(h.get(), 1);
+    ASSERT_EQ(trs_set_channel_volume(h.get(), 0, 32), TRS_OK);
+    std::vector<int32_t> a(2 * 2000), b(2 * 2000);
+    trs_render(full.get(), 2000, a.data());
+    trs_render(h.get(), 2000, b.data());
+    bool sound = false;
+    for (size_t i = 0; i < a.size(); i++) {
+        sound |= a[i] != 0;
+        EXPECT_LE(std::abs(b[i] * 2 - a[i]), 1) << i;
+    }
+    EXPECT_TRUE(sound);
+    ASSERT_EQ(trs_set_channel_volume(h.get(), 0, 64), TRS_OK);
+    trs_render(full.get(), 2000, a.data());
+    trs_render(h.get(), 2000, b.data());
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(trs_set_channel_volume(h.get(), 0, 65), TRS_EINVAL);
+    EXPECT_EQ(trs_set_channel_volume(h.get(), 32, 0), TRS_EINVAL);
 }
 
 }  // namespace

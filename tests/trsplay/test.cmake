@@ -16,4 +16,7 @@ add_test(NAME trsplay_record COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/retr
   record ${trsplaypath} ${CMAKE_SOURCE_DIR}/songs/theme.xm $<TARGET_FILE:trsrender>)
 set_tests_properties(trsplay_terminal trsplay_record trsplay_files trsplay_sizes trsplay_names PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
 # Real-time playback: alone, so that a busy machine does not starve the device.
-set_tests_properties(trsplay_record PROPERTIES RUN_SERIAL TRUE)
+# A resize that falls between reading the width and writing the display leaves a
+# line drawn for the old width: on a loaded machine that window widens, so the
+# terminal tests run alone.
+set_tests_properties(trsplay_record trsplay_sizes trsplay_terminal PROPERTIES RUN_SERIAL TRUE)

@@ -120,6 +120,12 @@ try {
       if (pcm.length !== ref.length) first = Math.min(pcm.length, ref.length);
       else for (let i = 0; i < pcm.length; i++) if (pcm[i] !== ref[i]) { first = i; break; }
       out.push({ name: `${s.name} (${s.mode})`, bytes: pcm.length, first });
+      // From the middle, as a seek by time lands: the same frames as the render from the start.
+      const from = s.frames >> 1, tail = new Uint8Array(p.renderOffline(s.frames - from, { volume: s.volume, from }).buffer);
+      const want = ref.subarray(4 * from);
+      let at = tail.length === want.length ? -1 : 0;
+      for (let i = 0; at < 0 && i < tail.length; i++) if (tail[i] !== want[i]) at = i;
+      out.push({ name: `${s.name} (${s.mode}) from frame ${from}`, bytes: tail.length, first: at });
     }
     // Speed: one minute of the first song, timed in the page.
     const bytes = new Uint8Array(await (await fetch(songs[0].file)).arrayBuffer());
