@@ -340,7 +340,29 @@ inline bool rampsounds(const chanstate &c, const chanramp &r) {
     return c.active != 0 || r.lastdata != nullptr || r.tailleft != 0;
 }
 
-// Every channel into n frames at dest (cleared first, then added to).
+// Whether channel i has anything to mix: a sound, or, ramped, a voice
+// fading out or one that just stopped.
+inline bool channelsounds(const playstate *st, uint32_t i) {
+    return st->chans[i].active != 0 || (!TRS_NO_RAMP && rampsounds(st->chans[i], st->ramps[i]));
+}
+
+// Channel i into n frames at dest (added to), ramped where the rule set ramps.
+template <bool LOOPS, typename RUN, typename PUT>
+void mixone(RUN run, PUT put, playstate *st, uint32_t i, uint32_t n, int32_t *dest) {
+    uint32_t R = TRS_NO_RAMP ? 0 : rampframes(st);
+    chanstate *c = &st->chans[i];
+    if (R == 0) {
+        if (c->active != 0) mixchannel<LOOPS>(run, st, c, n, dest);
+        return;
+    }
+#if !TRS_NO_RAMP
+    if (rampsounds(*c, st->ramps[i])) mixchannelramped<LOOPS>(run, put, st, c, &st->ramps[i], R, n, dest);
+#else
+    (void)put;
+#endif
+}
+
+// Every channel into n frames at dest (added to).
 template <bool LOOPS, typename RUN, typename PUT>
 void mixchannels(RUN run, PUT put, playstate *st, uint32_t n, int32_t *dest) {
     uint32_t R = TRS_NO_RAMP ? 0 : rampframes(st);
