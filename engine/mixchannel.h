@@ -59,8 +59,8 @@ inline int32_t widthscale(const chanstate *v) { return (v->smpflags & TRS_SMP_16
 // run, boundary to boundary. The fast form also carries a forward loop no
 // shorter than one step inside a single run to the end of the chunk: the
 // same positions and frames without a run, a count and a division per pass.
-template <bool LOOPS, typename RUN>
-void mixvoice(RUN run, chanstate *c, int32_t lg, int32_t rg, uint32_t n, int32_t *dest) {
+// A position request, taken before the voice's runs.
+inline void takejump(chanstate *c) {
     if (c->jumppos != -1) {
         // Direction and boundaries stay: a request inside a backwards ping-pong
         // pass is mirrored at the loop start by the boundary rule below.
@@ -68,6 +68,12 @@ void mixvoice(RUN run, chanstate *c, int32_t lg, int32_t rg, uint32_t n, int32_t
         c->frac = 0;
         c->jumppos = -1;
     }
+}
+
+// With jump false the caller has taken the request.
+template <bool LOOPS, typename RUN>
+void mixvoice(RUN run, chanstate *c, int32_t lg, int32_t rg, uint32_t n, int32_t *dest, bool jump = true) {
+    if (jump) takejump(c);
     bool is16 = (c->smpflags & TRS_SMP_16BIT) != 0;
     // Silent (volume 0, or muted): the position still advances exactly.
     bool silent = lg == 0 && rg == 0;
@@ -236,10 +242,11 @@ inline void keepvoice(chanramp *r, const chanstate *c) {
 // Adds one channel to n frames at dest, its gains stepping at once.
 template <bool LOOPS, typename RUN>
 void mixchannel(RUN run, const playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
+    takejump(c);
     int32_t g[2];
     channelgains(st, c, g);
     int32_t w = widthscale(c);
-    mixvoice<LOOPS>(run, c, g[0] * w, g[1] * w, n, dest);
+    mixvoice<LOOPS>(run, c, g[0] * w, g[1] * w, n, dest, false);
 }
 
 // One channel with the ramp of R frames. What the tick changed is seen at
