@@ -13,6 +13,9 @@ const STATUS = {
   frame: 32, position: 40, sync: 48, playing: 49, paused: 50, ended: 51, faithful: 52, volume: 53,
 };
 const MAX_FRAMES = 8192;      // frames per render call through this wrapper
+export const CHANNELS = 32;   // TRS_CHANNELS in trsengine.h
+export const CLIP16 = 32500;  // TRS_CLIP16 in trsengine.h (web/build.sh holds them equal)
+const STEM_FRAMES = 256;      // frames per stems render: a quantum or two
 const PAGE = 65536;
 
 const align = (n, a) => Math.ceil(n / a) * a;
@@ -28,6 +31,8 @@ export class TrsEngine {
     this.chanp = top; top += 16;
     this.lenp = top; top += 32;
     this.buf = top; top += MAX_FRAMES * 8;
+    this.planetab = top; top += CHANNELS * 4;
+    this.planes = top; top += CHANNELS * STEM_FRAMES * 8;
     this.imagep = align(top, 16);
     this.imagelen = 0;
     this.reserve(this.imagep);
@@ -64,6 +69,20 @@ export class TrsEngine {
   render(n) {
     const frames = this.x.trs_render16(this.player, n, this.buf) >>> 0;
     return { frames, data: new Int16Array(this.x.memory.buffer, this.buf, 2 * n) };
+  }
+
+  // Renders n frames (at most 256) of the 32-bit mix and each channel's own
+  // share of it (the shares add up to the mix bit for bit); returns
+  // { frames, mix: Int32Array of 2n, planes: channels Int32Array views of 2n },
+  // valid until the next call.
+  renderStems(n, channels) {
+    const v = new DataView(this.x.memory.buffer);
+    for (let c = 0; c < CHANNELS; c++)
+      v.setUint32(this.planetab + 4 * c, c < channels ? this.planes + c * STEM_FRAMES * 8 : 0, true);
+    const frames = this.x.trs_render_stems(this.player, n, this.buf, this.planetab) >>> 0;
+    const b = this.x.memory.buffer, planes = [];
+    for (let c = 0; c < channels; c++) planes.push(new Int32Array(b, this.planes + c * STEM_FRAMES * 8, 2 * n));
+    return { frames, mix: new Int32Array(b, this.buf, 2 * n), planes };
   }
 
   status() {

@@ -155,7 +155,7 @@ export class TrsPlayer extends EventTarget {
       outputChannelCount: [2],
       processorOptions: {
         engine: this.engineBytes, image: this.image, order, repeat: this.repeat,
-        volume: this.volume, muted: [...this.muted], seeked: this.seeks ?? 0,
+        volume: this.volume, muted: [...this.muted], seeked: this.seeks ?? 0, scopes: !!this.scopes,
       },
     });
     node.port.onmessage = (ev) => this.message(ev.data);
@@ -212,6 +212,9 @@ export class TrsPlayer extends EventTarget {
     this.send({ type: 'seek', order, row, id: this.seeks });
     return this.seeks;
   }
+  // Scopes on: statuses carry each channel's last waveform (status.scopes,
+  // Int16Array a channel), from the engine's stems.
+  setScopes(on) { this.scopes = !!on; this.send({ type: 'scopes', on: this.scopes }); }
   setVolume(v) { this.volume = v; this.send({ type: 'volume', volume: v }); }
   setLoop(on) { this.repeat = on ? -1 : 0; this.send({ type: 'repeat', count: this.repeat }); }
   mute(channel, on) {
