@@ -387,8 +387,8 @@ void notedelaytickf(playstate *st, chanstate *ch) {
     int32_t target = ch->portatarget;
     if (!ch->delayoff)
         triggerfaithful(st, ch, &c);
-    else if (ch->instptr != nullptr && !hasvolumeenvelope(ch->instptr))
-        ch->vol = ch->curvol = 0;  // a key-off held back silences through the volume, without release
+    else if (ch->delayins == 0 && ch->instptr != nullptr && !hasvolumeenvelope(ch->instptr))
+        ch->vol = ch->curvol = 0;  // a key-off held back (without instrument byte) silences, without release
     // The held note's start restarts the vibrato's place, as an instrument byte does.
     if (!(ch->vibwave & 4)) ch->vibpos = 0;
     // A volume-column tone portamento beside it slides on to its own target.
