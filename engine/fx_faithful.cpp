@@ -385,7 +385,10 @@ void notedelaytickf(playstate *st, chanstate *ch) {
     c.fx = 255;
     c.vol = ch->delayvol;
     int32_t target = ch->portatarget;
-    if (!ch->delayoff) triggerfaithful(st, ch, &c);
+    if (!ch->delayoff)
+        triggerfaithful(st, ch, &c);
+    else if (ch->delayins == 0 && ch->instptr != nullptr && !hasvolumeenvelope(ch->instptr))
+        ch->vol = ch->curvol = 0;  // a key-off held back (without instrument byte) silences, without release
     // The held note's start restarts the vibrato's place, as an instrument byte does.
     if (!(ch->vibwave & 4)) ch->vibpos = 0;
     // A volume-column tone portamento beside it slides on to its own target.
@@ -393,9 +396,6 @@ void notedelaytickf(playstate *st, chanstate *ch) {
     // The delayed start restarts the envelopes even without instrument byte;
     // of the volume column's row commands only a set volume comes with it.
     rewindf(ch);
-    // A key-off held back silences an instrument without volume envelope
-    // through its volume, as one on the row does, but does not release it.
-    if (ch->delayoff && ch->instptr != nullptr && !hasvolumeenvelope(ch->instptr)) ch->vol = ch->curvol = 0;
     if (ch->volcmd >= TRS_VC_SETVOL && ch->volcmd <= TRS_VC_SETVOLLAST) vcsetvol0(st, ch, &c);
 }
 

@@ -22,9 +22,10 @@ void volslide0pt(playstate *, chanstate *ch, const rowcell *c) { ch->volslide = 
 
 void rowpt(playstate *st, chanstate *ch, rowcell *c) {
     triggerfaithful(st, ch, c);
+    if (c->note != 0) ch->ptswap = 0;  // a note plays the instrument it names or the last one named
     // An instrument number without a note takes that instrument's volume at
-    // once (ProTracker swaps to its sample only where the playing one's loop
-    // ends, which is not played here); the finetune stays the old one's.
+    // once; its sample takes over where the playing one's loop ends (or at
+    // once where the playing one has ended), keeping the old finetune.
     if (c->ins != 0 && c->note == 0 && c->ins <= st->hdr.insnum) {
         const trsinstr *r = st->insaddr[c->ins - 1];
         // Before any note: the number still selects what later notes play.
@@ -32,10 +33,39 @@ void rowpt(playstate *st, chanstate *ch, rowcell *c) {
             takeinstrument(ch, r);
             restartenvelopes(ch);
             ch->keyon = 1;
+        } else if (st->smpaddr[sampleheader(r, 0)->dataindex] != ch->smpdata) {
+            ch->ptswap = c->ins;
         }
         ch->vol = ch->curvol = ch->smpvol = sampleheader(r, 0)->defvol;
     }
     rowcommands(st, ch, c, true);
+}
+
+void swapsamplept(playstate *st, chanstate *ch) {
+    // The loop turned since the last tick (the points a tick moves the
+    // position on reach its end from where that tick began), or the sample ended.
+    int64_t moved = static_cast<int64_t>((uint64_t{ch->step} * (ticklength(st) >> TICK_FRACBITS)) >> STEP_FRACBITS);
+    bool turned = !ch->active || ch->pos < ch->ptlastpos || ch->ptlastpos + moved >= ch->loopend;
+    ch->ptlastpos = ch->pos;
+    if (ch->ptswap == 0 || !turned) return;
+    const trsinstr *r = st->insaddr[ch->ptswap - 1];
+    const trssample *s = sampleheader(r, 0);
+    ch->ptswap = 0;
+    // As far into the new loop as the old one has played past its turn.
+    const int32_t into = ch->active ? ch->pos - ch->loopstart : 0;
+    if (!ch->active) ch->frac = 0;
+    int16_t finetune = ch->relpitch;
+    takeinstrument(ch, r);
+    startsample(st, ch, r, s, false);
+    ch->relpitch = finetune;
+    // The new sample plays its loop; one without a loop plays nothing more.
+    if (ch->smpflags & TRS_SMP_LOOP) {
+        ch->pos = ch->loopstart + (into >= 0 && into < ch->loopend - ch->loopstart ? into : 0);
+        ch->jumppos = -1;
+    } else {
+        ch->active = 0;
+    }
+    ch->ptlastpos = ch->pos;
 }
 
 void toneportavoltickpt(playstate *st, chanstate *ch) {
@@ -74,6 +104,8 @@ void arpeggiotickpt(playstate *st, chanstate *ch) {
 
 void retrig0pt(playstate *st, chanstate *ch, const rowcell *c) {
     ch->fxtick = c->param;
+    // A restart takes the instrument named last at once: no swap waits.
+    if (c->param != 0) ch->ptswap = 0;
     // The first tick restarts too, unless the row starts a note itself.
     if (c->param != 0 && c->note == 0) restartnote(st, ch);
 }

@@ -22,6 +22,7 @@ void slidepitchpt(playstate *st, chanstate *ch, int32_t d) {
 // The faithful update, whose step the PAL one then replaces: the same stages
 // in the same order, at the cost of one division a channel a tick.
 void updatept(playstate *st, chanstate *ch) {
+    swapsamplept(st, ch);
     updatefaithful(st, ch);
     ptstepstage(st, ch);
     // The host's stereo separation draws the panning towards the centre.

@@ -19,6 +19,8 @@ void finevoldown0pt(playstate *st, chanstate *ch, const rowcell *c);
 // The row tick: the faithful trigger, ProTracker's volume for an instrument
 // number alone, then the row's commands.
 void rowpt(playstate *st, chanstate *ch, rowcell *c);
+// The sample swap an instrument number alone asked for, once the playing loop turns.
+void swapsamplept(playstate *st, chanstate *ch);
 // 5xy, 6xy: the faithful tone portamento and vibrato, with that slide.
 void toneportavoltickpt(playstate *st, chanstate *ch);
 void vibratovoltickpt(playstate *st, chanstate *ch);

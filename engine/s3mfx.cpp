@@ -77,7 +77,9 @@ void s3mspeed0(playstate *st, chanstate *, const rowcell *c) {
     else if (c->param != 0) st->speed = c->param;
 }
 
-void s3mspeedhigh0(playstate *st, chanstate *, const rowcell *c) { st->speed = c->param; }
+void s3mspeedhigh0(playstate *st, chanstate *, const rowcell *c) {
+    if (c->param != 0) st->speed = c->param;
+}
 
 void s3mvolslide0(playstate *st, chanstate *ch, const rowcell *c) {
     ch->volslide = c->param;

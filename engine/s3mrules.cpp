@@ -20,6 +20,8 @@ int32_t s3mperiod(uint32_t note, uint32_t c2spd) {
 }
 
 void s3mslide(playstate *st, chanstate *ch, int32_t d) {
+    // No note, or one slid to its end: nothing to slide (nor a rate to slide it by).
+    if (ch->pitch == 0) return;
     int32_t p = ch->pitch + d;
     if (st->hdr.flags & TRS_FLAG_S3MAMIGALIMITS) {
         if (p < S3M_AMIGAMIN) p = S3M_AMIGAMIN;
@@ -35,7 +37,9 @@ void s3mslide(playstate *st, chanstate *ch, int32_t d) {
 }
 
 void s3msetvol(chanstate *ch, uint8_t vol) {
-    if (vol != 0) ch->vol = ch->curvol = static_cast<uint8_t>(vol - 0x10);
+    // 0x10 + volume; any other byte (an image holds any) sets nothing, and 0x51..0x5F hold 64.
+    if (vol < 0x10 || vol > 0x5F) return;
+    ch->vol = ch->curvol = static_cast<uint8_t>(vol > 0x50 ? VOL_MAX : vol - 0x10);
 }
 
 void s3mrestart(playstate *, chanstate *ch, int32_t start) {
@@ -92,7 +96,7 @@ namespace {
 // The S command of an effect number that carries one, 0 for the others.
 uint8_t ssub(uint8_t fx) {
     static const uint8_t subs[16] = {0x0, 0x0, 0x0, 0x1, 0x3, 0x2, 0xB, 0x4, 0x8, 0, 0, 0, 0xC, 0xD, 0xE, 0};
-    return fx >= TRS_FX_E ? subs[fx - TRS_FX_E] : 0;
+    return fx >= TRS_FX_E && fx <= TRS_MAXEFFECT ? subs[fx - TRS_FX_E] : 0;
 }
 
 // The commands that take the memory for a parameter of 0.
@@ -150,7 +154,8 @@ void s3mrow(playstate *st, chanstate *ch, rowcell *c) {
     // A portamento after an arpeggio slides from the arpeggio's last note.
     if ((e.fx == TRS_FX_PORTAUP || e.fx == TRS_FX_PORTADOWN) && ch->s3marplast)
         ch->pitch = ch->curpitch = ch->s3marpperiod;
-    if (e.fx == TRS_FX_ARPEGGIO && e.param == 0) return;  // no command
+    // No command: an arpeggio of 0, or a number past the tables (any byte may stand there).
+    if ((e.fx == TRS_FX_ARPEGGIO && e.param == 0) || e.fx > TRS_MAXEFFECT) return;
     ch->fxcmd = e.fx;
     st->rules->tick0[e.fx](st, ch, &e);
 }

@@ -3,7 +3,7 @@
 // mixed: each sounding channel's position moves over the tick's frames as
 // the mixer moves a silent channel, loops and their turns included. The
 // next frame rendered is then that frame of the uninterrupted render.
-#include "internal.h"
+#include "clockloop.h"
 #include "mixchannel.h"
 #include "trsengine.h"
 
@@ -41,23 +41,7 @@ extern "C" int trs_seek_frame(trs_player *p, uint32_t order, uint64_t frame) {
     playstate *st = reinterpret_cast<playstate *>(p);
     void *ring = st->evring;  // the frames passed over tell the host nothing
     st->evring = nullptr;
-    uint64_t left = frame;
-    while (left != 0) {
-        playedrow last(st);
-        if (st->tickrest < (1u << TICK_FRACBITS) && !steptick(st)) {
-            last.putback(st);  // the song ends before that frame, as the render ends it
-            st->playing = 0;
-            st->ended = 1;
-            break;
-        }
-        uint32_t k = st->tickrest >> TICK_FRACBITS;
-        if (k > left) k = static_cast<uint32_t>(left);
-        st->tickrest -= k << TICK_FRACBITS;
-        left -= k;
-        st->frame += k;
-        clockadvance(st, k);
-        if (k != 0) movechannels(st, k);
-    }
+    playframes(st, frame, [st](uint32_t k) { movechannels(st, k); });
     st->evring = ring;
     for (chanstate &c : st->chans) c.started = 0;
     return TRS_OK;

@@ -147,6 +147,8 @@ typedef struct chanstate {
     const trsinstr *instptr;     /* record of the last note started with an instrument byte, NULL = none */
     uint32_t venvpos;            /* volume envelope point index */
     uint32_t penvpos;            /* panning envelope point index */
+    int32_t ptlastpos;           /* MOD: the position the last tick left, to see a loop turn */
+    uint8_t ptswap;              /* MOD: instrument whose sample takes over where the playing one's loop ends, 0 = none */
     /* the Scream Tracker 3 rule set's own */
     uint32_t s3mc2spd;           /* the current sample's C-4 rate in Hz, 1..65535 */
     int32_t s3marpperiod;        /* the period the last arpeggio tick played */

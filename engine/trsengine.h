@@ -199,6 +199,12 @@ typedef struct trs_subsong {
  * number to *count; computed without mixing in scratch, as trs_duration. */
 int trs_subsongs(const trs_player *p, trs_player *scratch, trs_subsong *list, uint32_t max, uint32_t *count);
 
+/* Stems: trs_render's frames at dest, and each channel's own share of them
+ * in planes[ch] (TRS_CHANNELS pointers, each NULL or room for `frames`
+ * stereo 32-bit frames): the planes add up to dest bit for bit. For scopes
+ * per channel, stem export and a game's audio buses. Returns as trs_render. */
+uint32_t trs_render_stems(trs_player *p, uint32_t frames, int32_t *dest, int32_t *const *planes);
+
 /* Events: what the song does, each at its exact frame, in the order it
  * happens, into a ring the host provides (no allocation). */
 enum {

@@ -19,7 +19,7 @@ groups=(
   "the trs_* calls|player.cpp|yes"
   "the ProTracker rule set|protracker.cpp fx_protracker.cpp separation.cpp|no"
   "the Scream Tracker 3 rule set|s3m*.cpp|no"
-  "the song clock|clock.cpp seek.cpp events.cpp|no"
+  "the song clock|clock.cpp seek.cpp events.cpp stems.cpp|no"
 )
 rest="the engine with the XM rule sets"
 

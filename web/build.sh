@@ -7,9 +7,11 @@
 #                   standard library, so built with emscripten as a standalone module)
 set -euo pipefail
 # Byte limits of the two modules (make web-test holds the built ones to them):
-# room for the rule sets and formats still to come, not for waste.
-ENGINE_LIMIT=40960
-CONVERTER_LIMIT=131072
+# room for what the engine and the converter are still gaining (the output
+# rate, stems, further formats), not for waste. A module that outgrows its
+# limit has the limit raised here with the reason, in the same commit.
+ENGINE_LIMIT=49152
+CONVERTER_LIMIT=147456
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$top/build-web}
 mkdir -p "$out/engine-obj"
@@ -26,6 +28,19 @@ fi
 read -r -a warn <<<"$(sed -n 's/^set(TRS_WARNINGS \(.*\))$/\1/p' "$top/CMakeLists.txt")"
 [ "${#warn[@]}" -gt 0 ] || { echo "web/build.sh: no TRS_WARNINGS in CMakeLists.txt" >&2; exit 1; }
 [ "${WERROR:-ON}" = OFF ] || warn+=(-Werror)
+
+# The page reads trs_status by the offsets in web/trsengine.js: held to the
+# header's layout for the wasm32 target.
+layout="$out/statuslayout.cpp"
+{
+  echo '#include <stddef.h>'
+  echo '#include "trsengine.h"'
+  sed -n '/^const STATUS = {/,/^};/p' "$top/web/trsengine.js" | grep -oE '[a-z]+: [0-9]+' |
+    sed 's/^\([a-z]*\): \([0-9]*\)$/static_assert(offsetof(trs_status, \1) == \2, "web\/trsengine.js: STATUS.\1 is not where trsengine.h puts it");/'
+} >"$layout"
+grep -q static_assert "$layout" || { echo "web/build.sh: no STATUS offsets in web/trsengine.js" >&2; exit 1; }
+clang++ --target=wasm32-wasi -isystem /usr/include/wasm32-wasi -std=c++17 -fsyntax-only \
+  -I"$top/engine" -I"$top/format" "$layout"
 
 # Engine: the files the CMake engine builds (not the original calls' layer or the
 # reference mixer), with the song clock, exporting the trs_* calls of the public header.

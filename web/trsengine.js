@@ -7,6 +7,11 @@
 
 export const RATE = 44100;
 const PLAYER_BYTES = 49152;   // TRS_PLAYER_BYTES in trsengine.h (web/build.sh holds them equal)
+// Byte offsets of trs_status's fields (web/build.sh holds them to the header's).
+const STATUS = {
+  order: 0, row: 4, pattern: 8, rows: 12, orders: 16, channels: 20, speed: 24, tempo: 28,
+  frame: 32, position: 40, sync: 48, playing: 49, paused: 50, ended: 51, faithful: 52, volume: 53,
+};
 const MAX_FRAMES = 8192;      // frames per render call through this wrapper
 const PAGE = 65536;
 
@@ -64,14 +69,15 @@ export class TrsEngine {
   status() {
     const v = new DataView(this.x.memory.buffer);
     this.x.trs_get_status(this.player, this.statusp);
-    const p = this.statusp;
-    const u32 = (o) => v.getUint32(p + o, true);
+    const p = this.statusp, o = STATUS;
+    const u32 = (f) => v.getUint32(p + o[f], true), u64 = (f) => Number(v.getBigUint64(p + o[f], true));
+    const u8 = (f) => v.getUint8(p + o[f]);
     return {
-      order: u32(0), row: u32(4), pattern: u32(8), rows: u32(12), orders: u32(16),
-      channels: u32(20), speed: u32(24), tempo: u32(28),
-      frame: Number(v.getBigUint64(p + 32, true)), position: Number(v.getBigUint64(p + 40, true)),
-      sync: v.getUint8(p + 48), playing: v.getUint8(p + 49) === 1, paused: v.getUint8(p + 50) === 1,
-      ended: v.getUint8(p + 51) === 1, faithful: v.getUint8(p + 52) === 1, volume: v.getUint8(p + 53),
+      order: u32('order'), row: u32('row'), pattern: u32('pattern'), rows: u32('rows'), orders: u32('orders'),
+      channels: u32('channels'), speed: u32('speed'), tempo: u32('tempo'),
+      frame: u64('frame'), position: u64('position'),
+      sync: u8('sync'), playing: u8('playing') === 1, paused: u8('paused') === 1,
+      ended: u8('ended') === 1, faithful: u8('faithful') === 1, volume: u8('volume'),
     };
   }
 

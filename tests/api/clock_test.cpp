@@ -322,6 +322,53 @@ TEST(Clock, SubsongsAndChannelVolume) {
     EXPECT_EQ(trs_set_channel_volume(h.get(), 32, 0), TRS_EINVAL);
 }
 
+
+// Stems: the mix is trs_render's, and the planes add up to it, sample for
+// sample, in slices of any size; a muted channel's plane is silent.
+TEST(Clock, StemsAddUpToTheRender) {
+    for (const char *path : {"songs/milkytracker/theday.xm", "mod/songs/CV_BOSS.MOD", "s3m/songs/ASSAULT.S3M"}) {
+        SCOPED_TRACE(path);
+        std::vector<uint8_t> img = convertedfile(path, false);
+        TRS_NEED_CORPUS(!img.empty());
+        hosted plain(img), stems(img);
+        trs_mute(plain.get(), 1, 1);
+        trs_mute(stems.get(), 1, 1);
+        trs_start(plain.get(), 0);
+        trs_start(stems.get(), 0);
+        constexpr uint32_t N = 10 * TRS_RATE, SLICE = 777;
+        std::vector<int32_t> want(2 * size_t{N}), mix(2 * size_t{N});
+        std::vector<std::vector<int32_t>> planes(TRS_CHANNELS, std::vector<int32_t>(2 * size_t{N}, 7));
+        for (uint32_t done = 0; done < N; done += 1000)
+            trs_render(plain.get(), std::min<uint32_t>(1000, N - done), &want[2 * size_t{done}]);
+        for (uint32_t done = 0; done < N; done += SLICE) {
+            uint32_t n = std::min<uint32_t>(SLICE, N - done);
+            int32_t *at[TRS_CHANNELS];
+            for (uint32_t c = 0; c < TRS_CHANNELS; c++) at[c] = c == 3 ? nullptr : &planes[c][2 * size_t{done}];
+            ASSERT_EQ(trs_render_stems(stems.get(), n, &mix[2 * size_t{done}], at), n);
+        }
+        ASSERT_EQ(mix, want);
+        trs_start(stems.get(), 0);  // again with every plane
+        int32_t *all[TRS_CHANNELS];
+        for (uint32_t c = 0; c < TRS_CHANNELS; c++) all[c] = planes[c].data();
+        for (uint32_t done = 0; done < N; done += SLICE) {
+            uint32_t n = std::min<uint32_t>(SLICE, N - done);
+            int32_t *at[TRS_CHANNELS];
+            for (uint32_t c = 0; c < TRS_CHANNELS; c++) at[c] = all[c] + 2 * size_t{done};
+            trs_render_stems(stems.get(), n, &mix[2 * size_t{done}], at);
+        }
+        ASSERT_EQ(mix, want);
+        std::vector<bool> sounds(TRS_CHANNELS, false);
+        for (size_t i = 0; i < mix.size(); i++) {
+            int32_t sum = 0;
+            for (uint32_t c = 0; c < TRS_CHANNELS; c++) sum += planes[c][i];
+            ASSERT_EQ(sum, mix[i]) << i;
+            ASSERT_EQ(planes[1][i], 0);
+            for (uint32_t c = 0; c < TRS_CHANNELS; c++) sounds[c] = sounds[c] || planes[c][i] != 0;
+        }
+        EXPECT_GE(std::count(sounds.begin(), sounds.end(), true), 2);  // several channels apart
+    }
+}
+
 }  // namespace
 
 #endif

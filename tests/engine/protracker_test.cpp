@@ -107,6 +107,31 @@ TEST(ProTracker, SongFlow) {
     EXPECT_EQ(stop.st->nextorder, stop.st->hdr.ordnum);
 }
 
+// An instrument number alone: its volume at once, its sample where the playing loop turns.
+TEST(ProTracker, InstrumentSwapAtTheLoopsEnd) {
+    modtest::modsong m;
+    m.samples = {modtest::square("one", 32), modtest::square("two", 32)};
+    m.samples[0].looplen = 32;
+    m.samples[1].looplen = 32;
+    m.samples[1].volume = 20;
+    m.patterns[0].set(0, 0, modcell{428, 1, 0, 0});
+    m.patterns[0].set(1, 0, modcell{0, 2, 0, 0});
+    std::vector<uint8_t> mod = modtest::buildmod(m);
+    convresult c = convertmodule(mod.data(), mod.size(), convoptions{});
+    ASSERT_TRUE(c.ok());
+    run r(c.trs);
+    std::vector<int32_t> mix(2 * 882 * 6);
+    renderframes(r.st.get(), 882 * 6, mix.data());  // row 0: its loop of 64 points turns every 8 ms
+    const uint8_t *first = r.st->chans[0].smpdata;
+    const int16_t finetune = r.st->chans[0].relpitch;
+    EXPECT_EQ(r.st->chans[0].vol, 64);
+    renderframes(r.st.get(), 882 * 2, mix.data());  // into row 1
+    EXPECT_EQ(r.st->chans[0].vol, 20);
+    EXPECT_NE(r.st->chans[0].smpdata, first);
+    EXPECT_EQ(r.st->chans[0].relpitch, finetune);
+    EXPECT_EQ(r.st->chans[0].active, 1);
+}
+
 // The host's stereo separation draws MOD channels to the centre; other modules keep their panning.
 TEST(ProTracker, StereoSeparation) {
     auto render = [](std::vector<uint8_t> image, int percent) {

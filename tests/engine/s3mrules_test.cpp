@@ -109,4 +109,17 @@ TEST(S3mRules, PeriodsAndTheMemory) {
     EXPECT_EQ(run.ch(0).step, 0u);
 }
 
+TEST(S3mRules, SlidesWithoutANoteStaySilent) {
+    // Fine slides, then an arpeggio and a glissando portamento, before any note:
+    // no period appears (and none is computed from a rate the channel lacks).
+    s3mmod m = song({s3mcell{0, 0, 255, 0, 255, 5, 0xF4}, s3mcell{1, 0, 255, 0, 255, 10, 0x37},
+                     s3mcell{2, 0, 255, 0, 255, 19, 0x11}, s3mcell{3, 0, 255, 0, 255, 7, 0x10}});
+    songrun r(image(m));
+    for (int t = 0; t < 12; t++) {
+        playtick(r.st.get());
+        EXPECT_EQ(r.ch(0).pitch, 0) << "tick " << t;
+        EXPECT_EQ(r.ch(0).step, 0u) << "tick " << t;
+    }
+}
+
 }  // namespace

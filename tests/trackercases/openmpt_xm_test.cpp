@@ -30,7 +30,7 @@ const std::set<std::string> DEFAULTPASSES = {
     "ArpeggioClamp.xm", "ArpeggioClamp_old.xm", "AutoVibratoSweepKeyOff.xm", "BidiPrecision.xm",
     "DelayCombination.xm", "DelayVolume.xm", "E90.xm", "EnvLoops.xm", "FineVol-LinkMem.xm",
     "Finetune-Precision.xm", "Glissando.xm", "KeyOff2.xm", "NoteLimit2.xm", "NoteOff.xm", "NoteOff2.xm", "NoteOffFade.xm",
-    "NoteOffFadeNoEnv.xm", "NoteOffInstrChange.xm", "NoteOffVolume.xm", "Off-Porta.xm", "OffsetRange.xm",
+    "NoteOffFadeNoEnv.xm", "NoteOffInstrChange.xm", "NoteOffVolume.xm", "Off-Porta.xm", "OffDelay.xm", "OffsetRange.xm",
     "PanMemory2.xm", "PanOff.xm", "PanSlideMem.xm", "PatLoop-Weird.xm", "PatternDelay-NoteDelay.xm",
     "PatternDelaysRetrig.xm",
     "Pickup.xm", "Porta-LinkMem.xm", "Porta-LinkMem_old.xm", "PortaJustStoppedNote.xm",
