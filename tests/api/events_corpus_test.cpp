@@ -108,7 +108,8 @@ bool loopcommand(uint8_t fx, uint8_t param) {
 // orders', an order change comes exactly before a row in another order than
 // the last, a loop jump follows a row with a loop command and names the row
 // played next, a note is its row's note on its channel (a note delay without
-// note starts the last one again, a retrigger the note playing), the sync
+// note starts the last one again, a retrigger the note playing; ProTracker's
+// sample swap under a playing note is no new note), the sync
 // commands of the rows played come one for one (XM's Sxx, Wxx, EFx; the other
 // trackers have none), and the song's end comes last, at its length.
 void bornebypatterns(const std::vector<uint8_t> &img, const played &r) {
