@@ -334,21 +334,17 @@ void convertpatterns(s3mstate &cs) {
     uint32_t cut = 0;
     for (uint32_t i = 0; i < t.patnum; i++) {
         const uint32_t src = copy && i == copy ? first : i;
-        if (src >= cs.filepatterns || cs.patpara[src] == 0) {
-            // Not in the file, or no data: an empty pattern (the volume on an empty row).
-            if (!(setgv && i == t.orders[0])) {
-                t.pattab[i] = append(cs, emptypattern, sizeof emptypattern);
-                continue;
-            }
-        }
         const bool gv = setgv && i == t.orders[0];
         if (src < cs.filepatterns && cs.patpara[src] != 0) {
             if (!convertpattern(cs, src, gv, rec)) cut++;
         } else {
+            // Not in the file, or no data: an empty pattern (the volume on an empty row).
             rec.assign(emptypattern, emptypattern + sizeof emptypattern);
-            rec[4] = TRS_CELL_FX;
-            const uint8_t v[3] = {TRS_FX_GLOBALVOL, static_cast<uint8_t>(cs.h.globalvol > 64 ? 64 : cs.h.globalvol), 0};
-            rec.insert(rec.begin() + 5, v, v + 3);
+            if (gv) {
+                rec[4] = TRS_CELL_FX;
+                const uint8_t v[3] = {TRS_FX_GLOBALVOL, static_cast<uint8_t>(cs.h.globalvol > 64 ? 64 : cs.h.globalvol), 0};
+                rec.insert(rec.begin() + 5, v, v + 3);
+            }
         }
         t.pattab[i] = append(cs, rec.data(), rec.size());
     }
