@@ -38,7 +38,7 @@ extern "C" uint32_t trs_render_stems(trs_player *p, uint32_t frames, int32_t *de
             at += k;
         });
     // Past the song's end, and while stopped or paused: silence everywhere.
-    size_t rest = (size_t{frames} - done) * 2;
+    size_t rest = (size_t{frames} - static_cast<size_t>(done)) * 2;  // done <= frames: fits any size_t
     memset(dest + 2 * done, 0, rest * sizeof *dest);
     for (uint32_t i = 0; i < TRS_MAXCHANNELS; i++)
         if (planes[i] != nullptr) memset(planes[i] + 2 * done, 0, rest * sizeof *dest);
