@@ -21,8 +21,21 @@ void portadown0pt(playstate *, chanstate *ch, const rowcell *c) { ch->portadown 
 void volslide0pt(playstate *, chanstate *ch, const rowcell *c) { ch->volslide = c->param; }
 
 void rowpt(playstate *st, chanstate *ch, rowcell *c) {
+    const trsinstr *was = ch->instptr;
     triggerfaithful(st, ch, c);
-    if (c->note != 0) ch->ptswap = 0;  // a note plays the instrument it names or the last one named
+    // A new instrument beside a tone portamento: like one alone, its volume at
+    // once and its sample where the playing loop turns, but its finetune at
+    // once too (the slide's target on it).
+    const bool portaswap = c->toneporta && c->ins != 0 && c->ins <= st->hdr.insnum && was != nullptr;
+    if (c->note != 0 && !portaswap) ch->ptswap = 0;  // a note plays the instrument it names or the last one named
+    if (portaswap) {
+        const trsinstr *r = st->insaddr[c->ins - 1];
+        const trssample *s = sampleheader(r, 0);
+        if (st->smpaddr[s->dataindex] != ch->smpdata) ch->ptswap = c->ins;
+        ch->vol = ch->curvol = ch->smpvol = s->defvol;
+        ch->relpitch = s->relpitch;
+        if (c->note != 0 && c->note < TRS_NOTE_KEYOFF) ch->portatarget = finenotepitch(st, c->note - 1u, ch->relpitch);
+    }
     // An instrument number without a note takes that instrument's volume at
     // once; its sample takes over where the playing one's loop ends (or at
     // once where the playing one has ended), keeping the old finetune.
@@ -56,7 +69,9 @@ void swapsamplept(playstate *st, chanstate *ch) {
     if (!ch->active) ch->frac = 0;
     int16_t finetune = ch->relpitch;
     takeinstrument(ch, r);
+    const uint8_t started = ch->started;  // the note plays on with another sample: no new note for the events
     startsample(st, ch, r, s, false);
+    ch->started = started;
     ch->relpitch = finetune;
     // The new sample plays its loop; one without a loop plays nothing more.
     if (ch->smpflags & TRS_SMP_LOOP) {
