@@ -37,8 +37,14 @@ layout="$out/statuslayout.cpp"
   echo '#include "trsengine.h"'
   sed -n '/^const STATUS = {/,/^};/p' "$top/web/trsengine.js" | grep -oE '[a-z]+: [0-9]+' |
     sed 's/^\([a-z]*\): \([0-9]*\)$/static_assert(offsetof(trs_status, \1) == \2, "web\/trsengine.js: STATUS.\1 is not where trsengine.h puts it");/'
+  # and trs_event's, which the worklet reads from the events ring
+  sed -n '/^const EVENT = {/,/^};/p' "$top/web/trsengine.js" | grep -oE '[a-z]+: [0-9]+' | grep -v '^bytes:' |
+    sed 's/^\([a-z]*\): \([0-9]*\)$/static_assert(offsetof(trs_event, \1) == \2, "web\/trsengine.js: EVENT.\1 is not where trsengine.h puts it");/'
+  sed -n '/^const EVENT = {/,/^};/p' "$top/web/trsengine.js" | grep -oE 'bytes: [0-9]+' |
+    sed 's/^bytes: \([0-9]*\)$/static_assert(sizeof(trs_event) == \1, "web\/trsengine.js: EVENT.bytes is not trs_event'"'"'s size");/'
 } >"$layout"
 grep -q static_assert "$layout" || { echo "web/build.sh: no STATUS offsets in web/trsengine.js" >&2; exit 1; }
+grep -q 'sizeof(trs_event)' "$layout" || { echo "web/build.sh: no EVENT layout in web/trsengine.js" >&2; exit 1; }
 clang++ --target=wasm32-wasi -isystem /usr/include/wasm32-wasi -std=c++17 -fsyntax-only \
   -I"$top/engine" -I"$top/format" "$layout"
 

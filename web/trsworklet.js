@@ -18,6 +18,7 @@ class TrsProcessor extends AudioWorkletProcessor {
       this.engine.setVolume(o.volume ?? 64);
       for (const ch of o.muted ?? []) this.engine.mute(ch, true);
       this.failed = this.engine.start(o.order ?? 0);
+      this.engine.watchEvents();
     }
     this.channels = this.failed === 0 ? this.engine.status().channels : 0;
     this.rendered = 0;        // frames handed to the output, song or silence
@@ -85,11 +86,23 @@ class TrsProcessor extends AudioWorkletProcessor {
     }
   }
 
+  // The events this quantum rendered, each with the context time at which its
+  // frame is rendered (currentFrame is this quantum's first; the engine
+  // renders at the context's rate, so song frames and output frames step together).
+  postevents(first) {
+    const { events, lost } = this.engine.takeEvents();
+    if (events.length === 0 && lost === 0) return;
+    for (const e of events) e.time = (currentFrame + (e.frame - first)) / sampleRate;
+    this.port.postMessage({ type: 'events', events, lost });
+  }
+
   process(inputs, outputs) {
     const out = outputs[0];
     const n = out[0].length;
     if (this.failed !== 0) return true;
+    const first = this.engine.status().frame;   // the song frame this quantum begins at
     const { data } = this.engine.render(n);
+    this.postevents(first);
     const left = out[0];
     const right = out.length > 1 ? out[1] : null;
     let peak = this.peak;
