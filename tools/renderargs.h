@@ -17,6 +17,7 @@ struct renderoptions {
     bool quiet = false;
     convoptions conv;
     std::string input, output;
+    std::string stems;  // --stems DIR: each channel also to DIR/NN.wav
 };
 
 extern const char RENDERUSAGE[];
