@@ -25,6 +25,7 @@ struct s3msmp {
     s3msample rec;
     uint32_t points = 0;        // kept, after the loop end and the source's end
     bool is16 = false;
+    bool stereo = false;        // left points, then right ones, mixed to one
     uint32_t index = 0;         // dataindex of its area entry
     bool loop = false;
     uint32_t loopstart = 0;
@@ -333,21 +334,17 @@ void convertpatterns(s3mstate &cs) {
     uint32_t cut = 0;
     for (uint32_t i = 0; i < t.patnum; i++) {
         const uint32_t src = copy && i == copy ? first : i;
-        if (src >= cs.filepatterns || cs.patpara[src] == 0) {
-            // Not in the file, or no data: an empty pattern (the volume on an empty row).
-            if (!(setgv && i == t.orders[0])) {
-                t.pattab[i] = append(cs, emptypattern, sizeof emptypattern);
-                continue;
-            }
-        }
         const bool gv = setgv && i == t.orders[0];
         if (src < cs.filepatterns && cs.patpara[src] != 0) {
             if (!convertpattern(cs, src, gv, rec)) cut++;
         } else {
+            // Not in the file, or no data: an empty pattern (the volume on an empty row).
             rec.assign(emptypattern, emptypattern + sizeof emptypattern);
-            rec[4] = TRS_CELL_FX;
-            const uint8_t v[3] = {TRS_FX_GLOBALVOL, static_cast<uint8_t>(cs.h.globalvol > 64 ? 64 : cs.h.globalvol), 0};
-            rec.insert(rec.begin() + 5, v, v + 3);
+            if (gv) {
+                rec[4] = TRS_CELL_FX;
+                const uint8_t v[3] = {TRS_FX_GLOBALVOL, static_cast<uint8_t>(cs.h.globalvol > 64 ? 64 : cs.h.globalvol), 0};
+                rec.insert(rec.begin() + 5, v, v + 3);
+            }
         }
         t.pattab[i] = append(cs, rec.data(), rec.size());
     }
@@ -368,17 +365,17 @@ void convertinstruments(s3mstate &cs) {
     cs.hdr.insnum = cs.h.insnum ? cs.h.insnum : 1;
     for (uint32_t i = 0; i < cs.hdr.insnum; i++) {
         s3msmp sm{};
-        const uint64_t at = i < cs.h.insnum ? uint64_t{cs.inspara[i]} * 16 : 0;
-        if (at && in.hasat(at, S3M_SAMPLEHEADER)) parses3msample(in.at(at), sm.rec);
-        else if (at && i < cs.h.insnum)
+        const bool listed = i < cs.h.insnum;  // else the silent stand-in of a file without instruments
+        const uint64_t at = listed ? uint64_t{cs.inspara[i]} * 16 : 0;
+        const bool present = at && in.hasat(at, S3M_SAMPLEHEADER);
+        if (present) parses3msample(in.at(at), sm.rec);
+        else if (at)
             cs.warnings.push_back("warning: instrument " + std::to_string(i + 1) +
                                   " lies past the source's end: silent\r\n");
         const s3msample &r = sm.rec;
-        if (i < cs.h.insnum)
-            cs.info.instruments.push_back(moduleinstrument{at && in.hasat(at, S3M_SAMPLEHEADER)
-                                                               ? namefield(in.at(at) + 0x30, S3M_NAMELEN)
-                                                               : std::string(),
-                                                           {}});
+        if (listed)
+            cs.info.instruments.push_back(
+                moduleinstrument{present ? namefield(in.at(at) + 0x30, S3M_NAMELEN) : std::string(), {}});
         if (r.type >= 2 && r.type <= 7) adlib++;
         uint32_t len = 0;
         uint32_t ls = 0, le = 0;
@@ -389,6 +386,7 @@ void convertinstruments(s3mstate &cs) {
             } else {
                 len = r.length;
                 sm.is16 = (r.flags & S3M_SMP_16BIT) && r.pack == S3M_PACK_NONE;
+                sm.stereo = (r.flags & S3M_SMP_STEREO) && r.pack == S3M_PACK_NONE;
                 loop = (r.flags & S3M_SMP_LOOP) && r.loopend > r.loopstart && r.loopstart < len;
                 if (loop) {
                     ls = r.loopstart;
@@ -396,16 +394,17 @@ void convertinstruments(s3mstate &cs) {
                     len = le;  // nothing after the loop end is ever played
                 }
                 // Data cut short by the source's end: what is there plays.
-                const uint64_t width = (sm.is16 ? 2u : 1u) * ((r.flags & S3M_SMP_STEREO) && r.pack == S3M_PACK_NONE ? 2u : 1u);
-                uint64_t avail = r.datapos < in.size() ? in.size() - r.datapos : 0;
-                if (r.pack == S3M_PACK_ADPCM)
-                    avail = avail > S3M_ADPCMTABLE ? (avail - S3M_ADPCMTABLE) * 2 : 0;
-                else
-                    avail /= width;
-                // Stereo data holds all left points, then all right ones: both halves must be there.
-                if ((r.flags & S3M_SMP_STEREO) && r.pack == S3M_PACK_NONE) {
-                    const uint64_t mono = (in.size() > r.datapos ? in.size() - r.datapos : 0) / (sm.is16 ? 2u : 1u);
-                    avail = mono >= 2ull * r.length ? r.length : (mono > r.length ? mono - r.length : 0);
+                const uint64_t bytes = r.datapos < in.size() ? in.size() - r.datapos : 0;
+                uint64_t avail;
+                if (r.pack == S3M_PACK_ADPCM) {
+                    avail = bytes > S3M_ADPCMTABLE ? (bytes - S3M_ADPCMTABLE) * 2 : 0;
+                } else {
+                    const uint64_t stored = bytes / (sm.is16 ? 2u : 1u);
+                    // Stereo data holds all left points, then all right ones: both halves must be there.
+                    avail = !sm.stereo ? stored
+                            : stored >= 2ull * r.length ? r.length
+                            : stored > r.length ? stored - r.length
+                                                : 0;
                 }
                 if (avail < len) {
                     shortdata++;
@@ -483,7 +482,7 @@ void convertsamples(s3mstate &cs) {
     for (const s3msmp &sm : cs.smps) {
         const s3msample &r = sm.rec;
         const uint32_t n = sm.points;
-        const bool stereo = (r.flags & S3M_SMP_STEREO) && r.pack == S3M_PACK_NONE;
+        const bool stereo = sm.stereo;
         // The interpolator reads one point past the one it plays.
         const uint32_t guard = n == 0 ? 0 : sm.loop ? sm.loopstart : n - 1;
         if (!sm.is16) {

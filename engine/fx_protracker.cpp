@@ -69,7 +69,9 @@ void swapsamplept(playstate *st, chanstate *ch) {
     if (!ch->active) ch->frac = 0;
     int16_t finetune = ch->relpitch;
     takeinstrument(ch, r);
+    const uint8_t started = ch->started;  // the note plays on with another sample: no new note for the events
     startsample(st, ch, r, s, false);
+    ch->started = started;
     ch->relpitch = finetune;
     // The new sample plays its loop; one without a loop plays nothing more.
     if (ch->smpflags & TRS_SMP_LOOP) {
@@ -81,13 +83,18 @@ void swapsamplept(playstate *st, chanstate *ch) {
     ch->ptlastpos = ch->pos;
 }
 
+// Vibrato and tremolo neither move nor sound on the row's first tick.
+void modulationtickpt(playstate *st, chanstate *ch) {
+    if (!st->newrow) takelater(st, ch);
+}
+
 void toneportavoltickpt(playstate *st, chanstate *ch) {
     toneportatickf(st, ch);
     volslidetick(st, ch);
 }
 
 void vibratovoltickpt(playstate *st, chanstate *ch) {
-    vibratotickf(st, ch);
+    if (!st->newrow) vibratotickf(st, ch);
     volslidetick(st, ch);
 }
 

@@ -493,9 +493,12 @@ template <typename P, typename GAINS>
 __attribute__((always_inline)) inline void runwith(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m,
                                                    int32_t lg, int32_t rg, int64_t wrapat,
                                                    int64_t wraplen, int32_t top, int32_t *sd) {
-    // Loops of fewer than 16 blocks' steps wrap too often for the windows (a
-    // block with the wrap inside is gathered).
-    bool windows = m >= 2 * BLOCK && (wrapat == NOWRAP || 16 * BLOCK * inc <= wraplen);
+    // The windows gather each block with the loop's wrap inside: loops of
+    // fewer than 16 blocks' steps go to the copy of the loop where it fits
+    // one, and only those of fewer than 4 to the gathers otherwise.
+    const bool copied = loopwindow<64>::fits(P::BYTES * (pointindex(wraplen) + 1));
+    bool windows = m >= 2 * BLOCK && (wrapat == NOWRAP || 16 * BLOCK * inc <= wraplen ||
+                                      (!copied && 4 * BLOCK * inc <= wraplen));
     if (windows && windowed<P, onewindow>(inc))
         runwindowsway<P, onewindow, GAINS>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
     else if (windows && windowed<P, twowindows>(inc))
@@ -506,7 +509,7 @@ __attribute__((always_inline)) inline void runwith(const uint8_t *pt, int64_t *p
         rungather<P, nowrap, GAINS>(pt, p, inc, m, lg, rg, wrapat, wraplen, sd);
     else if (loopwindow<32>::fits(P::BYTES * (pointindex(wraplen) + 1)))
         runshortloop<P, GAINS, loopwindow<32>>(pt, p, inc, m, lg, rg, wrapat, wraplen, sd);
-    else if (loopwindow<64>::fits(P::BYTES * (pointindex(wraplen) + 1)))
+    else if (copied)
         runshortloop<P, GAINS, loopwindow<64>>(pt, p, inc, m, lg, rg, wrapat, wraplen, sd);
     else if (BLOCK * inc <= wraplen)
         rungather<P, loopwrap, GAINS>(pt, p, inc, m, lg, rg, wrapat, wraplen, sd);

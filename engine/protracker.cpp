@@ -65,6 +65,8 @@ namespace {
 constexpr ruleset protracker() {
     ruleset r = xmfaithful();
     r.pertick[TRS_FX_ARPEGGIO] = arpeggiotickpt;
+    r.pertick[TRS_FX_VIBRATO] = modulationtickpt;
+    r.pertick[TRS_FX_TREMOLO] = modulationtickpt;
     r.tick0[TRS_FX_PORTAUP] = portaup0pt;
     r.pertick[TRS_FX_PORTAUP] = portauptick;
     r.tick0[TRS_FX_PORTADOWN] = portadown0pt;

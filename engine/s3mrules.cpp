@@ -79,6 +79,7 @@ void s3mtrigger(playstate *st, chanstate *ch, uint8_t note, uint8_t ins, bool to
     startsample(st, ch, r, sampleheader(r, 0), true);
     ch->s3mc2spd = r->c2spd;
     ch->s3mnote = static_cast<uint8_t>(n);
+    ch->lastnote = note;  // the note hosts see (trs_get_channel, the note events); these rules read s3mnote
     ch->pitch = ch->curpitch = ch->portatarget = s3mperiod(n, r->c2spd);
     ch->s3mcut = 0;
     if (!(ch->vibwave & 4)) ch->vibpos = 0;

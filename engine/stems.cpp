@@ -10,11 +10,11 @@
 
 namespace {
 
-void mixstems(playstate *st, uint32_t k, int32_t *mix, int32_t *const *planes, uint64_t at) {
+void mixstems(playstate *st, uint32_t k, int32_t *mix, int32_t *const *planes, uint32_t at) {
     memset(mix, 0, size_t{k} * 2 * sizeof *mix);
     for (uint32_t i = 0; i < TRS_MAXCHANNELS; i++) {
         chanstate *c = &st->chans[i];
-        int32_t *plane = planes[i] == nullptr ? nullptr : planes[i] + 2 * at;
+        int32_t *plane = planes[i] == nullptr ? nullptr : planes[i] + 2 * size_t{at};
         if (plane != nullptr) memset(plane, 0, size_t{k} * 2 * sizeof *plane);
         if (c->active == 0) continue;
         if (plane == nullptr) {
@@ -31,17 +31,17 @@ void mixstems(playstate *st, uint32_t k, int32_t *mix, int32_t *const *planes, u
 extern "C" uint32_t trs_render_stems(trs_player *p, uint32_t frames, int32_t *dest, int32_t *const *planes) {
     if (dest == nullptr || planes == nullptr) return 0;
     playstate *st = reinterpret_cast<playstate *>(p);
-    uint64_t done = 0, at = 0;
+    uint32_t done = 0, at = 0;
     if (st != nullptr && st->playing != 0 && st->paused == 0)
-        done = playframes(st, frames, [&](uint32_t k) {
-            mixstems(st, k, dest + 2 * at, planes, at);
+        done = static_cast<uint32_t>(playframes(st, frames, [&](uint32_t k) {
+            mixstems(st, k, dest + 2 * size_t{at}, planes, at);
             at += k;
-        });
+        }));
     // Past the song's end, and while stopped or paused: silence everywhere.
-    size_t rest = (size_t{frames} - static_cast<size_t>(done)) * 2;  // done <= frames: fits any size_t
-    memset(dest + 2 * done, 0, rest * sizeof *dest);
+    size_t rest = size_t{frames - done} * 2;
+    memset(dest + 2 * size_t{done}, 0, rest * sizeof *dest);
     for (uint32_t i = 0; i < TRS_MAXCHANNELS; i++)
-        if (planes[i] != nullptr) memset(planes[i] + 2 * done, 0, rest * sizeof *dest);
+        if (planes[i] != nullptr) memset(planes[i] + 2 * size_t{done}, 0, rest * sizeof *dest);
     if (st != nullptr && st->playing != 0 && st->paused != 0) return frames;
-    return static_cast<uint32_t>(done);
+    return done;
 }

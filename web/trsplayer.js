@@ -70,6 +70,7 @@ export class TrsPlayer extends EventTarget {
     this.repeat = 0;            // play once; -1 loops
     this.muted = new Set();
     this.lastsync = 0;
+    this.timers = new Set();    // song events waiting for their audible time
   }
 
   // Module or TRS bytes -> { image, title, module, warnings }; throws TrsError when refused.
@@ -155,7 +156,7 @@ export class TrsPlayer extends EventTarget {
       outputChannelCount: [2],
       processorOptions: {
         engine: this.engineBytes, image: this.image, order, repeat: this.repeat,
-        volume: this.volume, muted: [...this.muted], seeked: this.seeks ?? 0,
+        volume: this.volume, muted: [...this.muted], seeked: this.seeks ?? 0, scopes: !!this.scopes,
       },
     });
     node.port.onmessage = (ev) => this.message(ev.data);
@@ -179,11 +180,34 @@ export class TrsPlayer extends EventTarget {
         this.lastsync = m.status.sync;
         this.dispatchEvent(new CustomEvent('sync', { detail: m.status.sync }));
       }
+    } else if (m.type === 'events') {
+      for (const e of m.events) this.schedule(e);
     } else if (m.type === 'ended') {
       this.dispatchEvent(new Event('ended'));
     } else if (m.type === 'error') {
       this.dispatchEvent(new CustomEvent('error', { detail: `the engine refused the module (${m.code})` }));
     }
+  }
+
+  // Dispatches a song event ('songevent', detail { kind, frame, time, channel,
+  // value, instrument, volume, order, row, pattern }) when it is heard: the
+  // context time its frame is rendered at, mapped through the output's
+  // timestamp (which holds the output latency) to the page's clock.
+  schedule(e) {
+    const ctx = this.context;
+    let wait;
+    const ts = ctx.getOutputTimestamp ? ctx.getOutputTimestamp() : null;
+    if (ts && ts.performanceTime > 0) {
+      wait = ts.performanceTime + (e.time - ts.contextTime) * 1000 - performance.now();
+    } else {
+      wait = (e.time - ctx.currentTime + (ctx.outputLatency || ctx.baseLatency || 0)) * 1000;
+    }
+    const fire = () => {
+      this.timers.delete(timer);
+      this.dispatchEvent(new CustomEvent('songevent', { detail: e }));
+    };
+    const timer = setTimeout(fire, Math.max(0, wait));
+    this.timers.add(timer);
   }
 
   send(m) { if (this.node) this.node.port.postMessage(m); }
@@ -212,6 +236,9 @@ export class TrsPlayer extends EventTarget {
     this.send({ type: 'seek', order, row, id: this.seeks });
     return this.seeks;
   }
+  // Scopes on: statuses carry each channel's last waveform (status.scopes,
+  // Int16Array a channel), from the engine's stems.
+  setScopes(on) { this.scopes = !!on; this.send({ type: 'scopes', on: this.scopes }); }
   setVolume(v) { this.volume = v; this.send({ type: 'volume', volume: v }); }
   setLoop(on) { this.repeat = on ? -1 : 0; this.send({ type: 'repeat', count: this.repeat }); }
   mute(channel, on) {
@@ -220,6 +247,8 @@ export class TrsPlayer extends EventTarget {
   }
 
   stop() {
+    for (const t of this.timers) clearTimeout(t);   // a stopped song is not heard
+    this.timers.clear();
     if (!this.node) return;
     this.node.port.onmessage = null;
     this.node.disconnect();

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "check.h"
@@ -16,12 +17,17 @@
 
 namespace convtest {
 
-// Converts from an exact-size heap copy, so that AddressSanitizer sees any
-// read past the end of the source.
+// Converts with one reader from an exact-size heap copy, so that
+// AddressSanitizer sees any read past the end of the source.
+template <class reader>
+convresult convertcopy(const std::vector<uint8_t> &src, convoptions opt, reader read) {
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[src.size() ? src.size() : 1]);
+    if (!src.empty()) memcpy(copy.get(), src.data(), src.size());
+    return read(copy.get(), src.size(), opt);
+}
+
 inline convresult convertbytes(const std::vector<uint8_t> &xm, convoptions opt = {}) {
-    std::unique_ptr<uint8_t[]> copy(new uint8_t[xm.size() ? xm.size() : 1]);
-    if (!xm.empty()) memcpy(copy.get(), xm.data(), xm.size());
-    return convertxm(copy.get(), xm.size(), opt);
+    return convertcopy(xm, opt, convertxm);
 }
 
 struct converted {
@@ -63,10 +69,10 @@ struct converted {
     const uint8_t *area8() const { return r.trs.data() + hdr.smpofs; }
 };
 
-// Converts and requires success and a result that passes the module check.
-inline converted convert(const xmtest::xmmod &m, convoptions opt = {}) {
+// Requires a conversion's success and a result that passes the module check.
+inline converted checked(convresult r) {
     converted c;
-    c.r = convertbytes(xmtest::buildxm(m), opt);
+    c.r = std::move(r);
     EXPECT_EQ(c.r.error, "");
     if (c.r.trs.size() >= sizeof c.hdr) {
         memcpy(&c.hdr, c.r.trs.data(), sizeof c.hdr);
@@ -75,6 +81,10 @@ inline converted convert(const xmtest::xmmod &m, convoptions opt = {}) {
         ADD_FAILURE() << "no TRS output";
     }
     return c;
+}
+
+inline converted convert(const xmtest::xmmod &m, convoptions opt = {}) {
+    return checked(convertbytes(xmtest::buildxm(m), opt));
 }
 
 // Converts and requires a refusal with exactly this message.

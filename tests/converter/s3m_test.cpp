@@ -17,22 +17,11 @@ using s3mtest::s3mcell;
 using s3mtest::s3mmod;
 
 convresult converts3mbytes(const std::vector<uint8_t> &s3m, convoptions opt = {}) {
-    std::unique_ptr<uint8_t[]> copy(new uint8_t[s3m.size() ? s3m.size() : 1]);
-    if (!s3m.empty()) memcpy(copy.get(), s3m.data(), s3m.size());
-    return converts3m(copy.get(), s3m.size(), opt);
+    return convtest::convertcopy(s3m, opt, converts3m);
 }
 
 convtest::converted convert(const std::vector<uint8_t> &s3m, convoptions opt = {}) {
-    convtest::converted c;
-    c.r = converts3mbytes(s3m, opt);
-    EXPECT_EQ(c.r.error, "");
-    if (c.r.trs.size() >= sizeof c.hdr) {
-        memcpy(&c.hdr, c.r.trs.data(), sizeof c.hdr);
-        EXPECT_EQ(checkmodule(c.r.trs.data(), c.r.trs.size()), "");
-    } else {
-        ADD_FAILURE() << "no TRS output";
-    }
-    return c;
+    return convtest::checked(converts3mbytes(s3m, opt));
 }
 convtest::converted convert(const s3mmod &m, convoptions opt = {}) { return convert(s3mtest::builds3m(m), opt); }
 
