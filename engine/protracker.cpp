@@ -97,6 +97,8 @@ constexpr ruleset protracker() {
     r.ticklength = ptticklength;
     // The Amiga's channels are hard left or hard right: pans 0 and 255 mirror.
     r.panfull = 255;
+    // The Amiga's channels step their volume at once.
+    r.rampframes = 0;
     return r;
 }
 

@@ -71,6 +71,8 @@ export class TrsEngine {
   seek(order, row = 0) { return this.x.trs_seek(this.player, order >>> 0, row >>> 0); }
   setVolume(v) { this.x.trs_set_volume(this.player, Math.max(0, Math.min(127, v | 0))); }
   setRepeat(n) { this.x.trs_set_repeat(this.player, n | 0); }
+  // The volume ramp of the faithful XM playback (on by default); off gives the exact unramped mix.
+  setRamping(on) { this.x.trs_set_ramping(this.player, on ? 1 : 0); }
   mute(ch, on) { return this.x.trs_mute(this.player, ch >>> 0, on ? 1 : 0); }
 
   // Renders n frames (at most 8192) as 16-bit samples, clipped by the engine

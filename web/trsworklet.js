@@ -18,6 +18,7 @@ class TrsProcessor extends AudioWorkletProcessor {
     if (this.failed === 0) {
       this.engine.setRepeat(o.repeat ?? 0);
       this.engine.setVolume(o.volume ?? 64);
+      this.engine.setRamping(o.ramped ?? true);
       for (const ch of o.muted ?? []) this.engine.mute(ch, true);
       this.failed = this.engine.start(o.order ?? 0);
       this.engine.watchEvents();
@@ -66,6 +67,7 @@ class TrsProcessor extends AudioWorkletProcessor {
       case 'volume': e.setVolume(m.volume); break;
       case 'mute': e.mute(m.channel, m.on); break;
       case 'repeat': e.setRepeat(m.count); break;
+      case 'ramping': e.setRamping(m.on); break;
       case 'start': e.start(m.order ?? 0); this.endsent = false; break;
     }
     this.post();
