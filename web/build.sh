@@ -29,6 +29,16 @@ read -r -a warn <<<"$(sed -n 's/^set(TRS_WARNINGS \(.*\))$/\1/p' "$top/CMakeList
 [ "${#warn[@]}" -gt 0 ] || { echo "web/build.sh: no TRS_WARNINGS in CMakeLists.txt" >&2; exit 1; }
 [ "${WERROR:-ON}" = OFF ] || warn+=(-Werror)
 
+# The clip bound and the channel count the worklet's stems render uses.
+for name in CLIP16 CHANNELS; do
+  want=$(sed -n "s/^#define TRS_$name \([0-9]*\).*/\1/p" "$top/engine/trsengine.h")
+  have=$(sed -n "s/^export const $name = \([0-9]*\);.*/\1/p" "$top/web/trsengine.js")
+  if [ "$want" != "$have" ]; then
+    echo "web/build.sh: web/trsengine.js has $name $have, engine/trsengine.h TRS_$name $want" >&2
+    exit 1
+  fi
+done
+
 # The page reads trs_status by the offsets in web/trsengine.js: held to the
 # header's layout for the wasm32 target.
 layout="$out/statuslayout.cpp"
@@ -37,8 +47,14 @@ layout="$out/statuslayout.cpp"
   echo '#include "trsengine.h"'
   sed -n '/^const STATUS = {/,/^};/p' "$top/web/trsengine.js" | grep -oE '[a-z]+: [0-9]+' |
     sed 's/^\([a-z]*\): \([0-9]*\)$/static_assert(offsetof(trs_status, \1) == \2, "web\/trsengine.js: STATUS.\1 is not where trsengine.h puts it");/'
+  # and trs_event's, which the worklet reads from the events ring
+  sed -n '/^const EVENT = {/,/^};/p' "$top/web/trsengine.js" | grep -oE '[a-z]+: [0-9]+' | grep -v '^bytes:' |
+    sed 's/^\([a-z]*\): \([0-9]*\)$/static_assert(offsetof(trs_event, \1) == \2, "web\/trsengine.js: EVENT.\1 is not where trsengine.h puts it");/'
+  sed -n '/^const EVENT = {/,/^};/p' "$top/web/trsengine.js" | grep -oE 'bytes: [0-9]+' |
+    sed 's/^bytes: \([0-9]*\)$/static_assert(sizeof(trs_event) == \1, "web\/trsengine.js: EVENT.bytes is not trs_event'"'"'s size");/'
 } >"$layout"
 grep -q static_assert "$layout" || { echo "web/build.sh: no STATUS offsets in web/trsengine.js" >&2; exit 1; }
+grep -q 'sizeof(trs_event)' "$layout" || { echo "web/build.sh: no EVENT layout in web/trsengine.js" >&2; exit 1; }
 clang++ --target=wasm32-wasi -isystem /usr/include/wasm32-wasi -std=c++17 -fsyntax-only \
   -I"$top/engine" -I"$top/format" "$layout"
 
