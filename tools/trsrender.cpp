@@ -102,6 +102,7 @@ int main(int argc, char **argv) {
         trs_load(st.get(), in.image.data(), in.image.size());
         trs_set_volume(st.get(), o.mastervol);
         trs_set_separation(st.get(), o.separation);
+        trs_set_ramping(st.get(), o.ramped);
         trs_start(st.get(), o.order);
     };
     bool toend = !o.timed, capped = false;

@@ -29,6 +29,16 @@ read -r -a warn <<<"$(sed -n 's/^set(TRS_WARNINGS \(.*\))$/\1/p' "$top/CMakeList
 [ "${#warn[@]}" -gt 0 ] || { echo "web/build.sh: no TRS_WARNINGS in CMakeLists.txt" >&2; exit 1; }
 [ "${WERROR:-ON}" = OFF ] || warn+=(-Werror)
 
+# The clip bound and the channel count the worklet's stems render uses.
+for name in CLIP16 CHANNELS; do
+  want=$(sed -n "s/^#define TRS_$name \([0-9]*\).*/\1/p" "$top/engine/trsengine.h")
+  have=$(sed -n "s/^export const $name = \([0-9]*\);.*/\1/p" "$top/web/trsengine.js")
+  if [ "$want" != "$have" ]; then
+    echo "web/build.sh: web/trsengine.js has $name $have, engine/trsengine.h TRS_$name $want" >&2
+    exit 1
+  fi
+done
+
 # The page reads trs_status by the offsets in web/trsengine.js: held to the
 # header's layout for the wasm32 target.
 layout="$out/statuslayout.cpp"
