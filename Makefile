@@ -82,12 +82,15 @@ FOOTPRINT_LIMIT ?= 14336
 # Measured without the ProTracker rule set, which the small engine may leave
 # out (-DTRS_NO_MOD_RULES=ON); FOOTPRINT_NOMOD=OFF counts it in, on a line of its own.
 FOOTPRINT_NOMOD ?= ON
+# Measured without the volume ramp too (-DTRS_NO_RAMP=ON: every module then
+# plays unramped); FOOTPRINT_NORAMP=OFF counts it in.
+FOOTPRINT_NORAMP ?= ON
 # And without the song clock (-DTRS_CLOCK=OFF), which it may leave out too;
 # FOOTPRINT_CLOCK=ON counts it in, on a line of its own.
 FOOTPRINT_CLOCK ?= OFF
 footprint:
 	scripts/deps.sh build
-	cmake -S . -B $(FOOTPRINT_BUILD) -G Ninja -DTRS_TESTS=OFF -DTRS_SMALL_ENGINE=ON -DTRS_NO_MOD_RULES=$(FOOTPRINT_NOMOD) -DTRS_CLOCK=$(FOOTPRINT_CLOCK) -DCMAKE_BUILD_TYPE=MinSizeRel $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(FOOTPRINT_BUILD) -G Ninja -DTRS_TESTS=OFF -DTRS_SMALL_ENGINE=ON -DTRS_NO_MOD_RULES=$(FOOTPRINT_NOMOD) -DTRS_CLOCK=$(FOOTPRINT_CLOCK) -DTRS_NO_RAMP=$(FOOTPRINT_NORAMP) -DCMAKE_BUILD_TYPE=MinSizeRel $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(FOOTPRINT_BUILD) -j $(JOBS) --target trsengine
 	scripts/footprint.sh $(FOOTPRINT_BUILD) $(FOOTPRINT_LIMIT)
 

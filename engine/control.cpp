@@ -70,6 +70,8 @@ static const ruleset *selectrules(const trsheader *h) {
 static_assert(offsetof(playstate, flowonly) < offsetof(playstate, mastervol), "host fields outlast a load");
 static_assert(offsetof(playstate, rules) < offsetof(playstate, chans), "the rule set is cleared with the song");
 static_assert(offsetof(playstate, patptr) < offsetof(playstate, chans), "the song's fields end at the channels");
+static_assert(offsetof(playstate, ramps) == offsetof(playstate, chans) + sizeof(playstate::chans),
+              "the channels' ramps are cleared with them");
 
 bool loadimage(playstate *st, uint8_t *image) {
     // Global fields and the header view; channels are cleared by startplay.
@@ -116,7 +118,7 @@ bool startsong(playstate *st, uint32_t n) {
     // would go on from a stale pattern pointer (trs_start keeps this rule).
     st->nextorder = n == TRS_NONE32 ? st->hdr.ordnum : n;
     st->row = 0;
-    memset(st->chans, 0, sizeof st->chans);
+    memset(st->chans, 0, sizeof st->chans + sizeof st->ramps);
     for (int k = 0; k < TRS_MAXCHANNELS; k++) st->chans[k].pan = st->hdr.initpan[k];
     st->globalvol = 64;
     st->nextrow = 0;

@@ -95,9 +95,6 @@ bool envwalk(const envpoint *pts, uint8_t last, uint32_t t, uint32_t *pos, uint1
 void fxtick0(playstate *st, chanstate *ch, const rowcell *c);          // Kxx, E9x, ECx, EDx: the shared tick argument
 void keyofftick(playstate *st, chanstate *ch);       // Kxx
 void envpos0(playstate *st, chanstate *ch, const rowcell *c);          // Lxx
-// Lxx's walk on both envelopes of the channel's instrument, if any; the bits
-// of those it left past their end (1 volume, 2 panning).
-uint8_t envposwalk(chanstate *ch, const rowcell *c);
 void multiretrig0(playstate *st, chanstate *ch, const rowcell *c);     // Rxy
 void multiretrigtick(playstate *st, chanstate *ch);
 void posjump0(playstate *st, chanstate *ch, const rowcell *c);         // Bxx

@@ -331,12 +331,6 @@ void keyofftickf(playstate *st, chanstate *ch) {
     if (r != nullptr && !hasvolumeenvelope(r)) ch->vol = ch->curvol = 0;
 }
 
-// ---- Lxx: a position past an envelope's last point stops it there, loop and
-// all, as the tracker's tick count then runs past every point it could still reach.
-
-// Without an instrument nothing has stopped: the mark is 0 already.
-void envpos0f(playstate *, chanstate *ch, const rowcell *c) { ch->envstop = envposwalk(ch, c); }
-
 // ---- E6x pattern loop: counts the jumps left down, and the jump back also
 // leaves its row as the start of the next pattern, should this one run out
 // before another break names a row.

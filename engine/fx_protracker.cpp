@@ -83,13 +83,18 @@ void swapsamplept(playstate *st, chanstate *ch) {
     ch->ptlastpos = ch->pos;
 }
 
+// Vibrato and tremolo neither move nor sound on the row's first tick.
+void modulationtickpt(playstate *st, chanstate *ch) {
+    if (!st->newrow) takelater(st, ch);
+}
+
 void toneportavoltickpt(playstate *st, chanstate *ch) {
     toneportatickf(st, ch);
     volslidetick(st, ch);
 }
 
 void vibratovoltickpt(playstate *st, chanstate *ch) {
-    vibratotickf(st, ch);
+    if (!st->newrow) vibratotickf(st, ch);
     volslidetick(st, ch);
 }
 

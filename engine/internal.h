@@ -203,6 +203,9 @@ constexpr uint32_t FINE_MAXSTEP = 0xFFFEu << CLASSICSTEP_SHIFT;
 
 // Render loop and mixer.
 int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest);
+// Turns the volume ramp off (the gains step at once) or back on, where the
+// channels are now: nothing fading, no ramp running.
+void setramping(playstate *st, bool on);
 #if !TRS_SMALL_ENGINE
 // mixchunk's frames, clipped to 16 bits on the way out.
 int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest);

@@ -33,23 +33,11 @@ inline int64_t wrapped(int64_t q, int64_t end, int64_t len) {
     return q < end ? q : q - len * ((q - end) / len + 1);
 }
 
-// Adds one channel to n frames at dest. The reference form (LOOPS false) mixes
-// run by run, boundary to boundary. The fast form also carries a forward loop
-// no shorter than one step inside a single run to the end of the chunk: the
-// same positions and frames without a run, a count and a division per pass.
-template <bool LOOPS, typename RUN>
-void mixchannel(RUN run, const playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
-    if (c->jumppos != -1) {
-        // Direction and boundaries stay: a request inside a backwards ping-pong
-        // pass is mirrored at the loop start by the boundary rule below.
-        c->pos = c->jumppos;
-        c->frac = 0;
-        c->jumppos = -1;
-    }
-    // Gains once per chunk (the channel's values only change between ticks);
-    // panning is linear, the left gain out of the rule set's full scale (255,
-    // or 256 to centre pans on 128 so that p and 256 - p mirror), or the
-    // constant-power law of the songs that ask for it.
+// A channel's gains for this chunk (its values only change between ticks),
+// before the 8-bit factor: panning is linear, the left gain out of the rule
+// set's full scale (255, or 256 to centre pans on 128 so that p and 256 - p
+// mirror), or the constant-power law of the songs that ask for it.
+inline void channelgains(const playstate *st, const chanstate *c, int32_t g[2]) {
     uint32_t vol = c->finalvol;
     uint32_t lw = st->rules->panfull - c->finalpan, rw = c->finalpan, shift = 0;
     if (st->powerpan) {
@@ -59,13 +47,34 @@ void mixchannel(RUN run, const playstate *st, chanstate *c, uint32_t n, int32_t 
         rw = st->panpower[c->finalpan];
         shift = PANPOWER_SHIFT;
     }
-    int32_t lg = static_cast<int32_t>((vol * lw) >> shift);
-    int32_t rg = static_cast<int32_t>((vol * rw) >> shift);
-    bool is16 = (c->smpflags & TRS_SMP_16BIT) != 0;
-    if (!is16) {
-        lg *= 256;  // 8-bit points are scaled up to the 16-bit range here
-        rg *= 256;
+    g[0] = static_cast<int32_t>((vol * lw) >> shift);
+    g[1] = static_cast<int32_t>((vol * rw) >> shift);
+}
+
+// 8-bit points are scaled up to the 16-bit range by their gains.
+inline int32_t widthscale(const chanstate *v) { return (v->smpflags & TRS_SMP_16BIT) != 0 ? 1 : 256; }
+
+// Adds one voice (a channel, or a copy of one fading out) to n frames at
+// dest, with gains lg and rg. The reference form (LOOPS false) mixes run by
+// run, boundary to boundary. The fast form also carries a forward loop no
+// shorter than one step inside a single run to the end of the chunk: the
+// same positions and frames without a run, a count and a division per pass.
+// A position request, taken before the voice's runs.
+inline void takejump(chanstate *c) {
+    if (c->jumppos != -1) {
+        // Direction and boundaries stay: a request inside a backwards ping-pong
+        // pass is mirrored at the loop start by the boundary rule below.
+        c->pos = c->jumppos;
+        c->frac = 0;
+        c->jumppos = -1;
     }
+}
+
+// With jump false the caller has taken the request.
+template <bool LOOPS, typename RUN>
+void mixvoice(RUN run, chanstate *c, int32_t lg, int32_t rg, uint32_t n, int32_t *dest, bool jump = true) {
+    if (jump) takejump(c);
+    bool is16 = (c->smpflags & TRS_SMP_16BIT) != 0;
     // Silent (volume 0, or muted): the position still advances exactly.
     bool silent = lg == 0 && rg == 0;
     // The check keeps points 0 up to the sample's loop end readable (that
@@ -135,11 +144,251 @@ void mixchannel(RUN run, const playstate *st, chanstate *c, uint32_t n, int32_t 
     }
 }
 
+// ---- The volume ramp: a stage before the runs, the same for every mixer
+// path. A ramp's frame i (from 0) of R gets the gains from + floor(step *
+// (i + 1) / 2^16), step = (to - from) * 2^16 / R truncated, worked out from
+// the ramp's place alone, so that a chunk cut anywhere gives the same frames;
+// they are mixed one by one through the reference's frame arithmetic.
+
+struct ramp {
+    int32_t from[2];
+    int32_t step[2];
+    int32_t scale;  // the voice's 8-bit factor
+    uint32_t done;  // frames of the ramp mixed before this run
+};
+
+inline ramp rampof(const uint16_t from[2], const uint16_t to[2], uint32_t frames, uint32_t done) {
+    ramp r;
+    for (int k = 0; k < 2; k++) {
+        r.from[k] = from[k];
+        r.step[k] = static_cast<int32_t>((int64_t{to[k]} - from[k]) * 65536 / frames);
+    }
+    r.scale = 1;
+    r.done = done;
+    return r;
+}
+
+// The gain of the ramp's frame i: within from..to, so within 16 bits.
+inline int32_t rampgain(const ramp &r, int k, uint32_t i) {
+    return r.from[k] + static_cast<int32_t>((int64_t{r.step[k]} * (int64_t{i} + 1)) >> 16);
+}
+
+// Where the ramp's frames go: a path's frames are interleaved at d, or (AVX2)
+// in planes that d only counts frames for. put(d, l, r) adds one frame.
+inline void interleaved(int32_t *d, int32_t l, int32_t r) {
+    d[0] += l;
+    d[1] += r;
+}
+
+// The frame arithmetic of the reference (mixframe), through put.
+template <typename W, typename PUT>
+inline void rampref(PUT put, const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, ramp *r,
+                    int64_t wrapat, int64_t wraplen) {
+    int64_t q = *p;
+    for (uint32_t k = 0; k < m; k++, d += 2, r->done++) {
+        int32_t i = pointindex(q);
+        int32_t a = W::point(pt, i);
+        int32_t b = fracof(q) != 0 ? W::point(pt, i + 1) : a;
+        int32_t v = a + (((b - a) * weightof(q)) >> WEIGHT_BITS);
+        put(d, (v * (rampgain(*r, 0, r->done) * r->scale)) >> 16, (v * (rampgain(*r, 1, r->done) * r->scale)) >> 16);
+        q += inc;
+        if (q >= wrapat) q -= wraplen;
+    }
+    *p = q;
+}
+
+// Mixes m frames of a voice along a ramp.
+template <typename PUT>
+void mixramp(PUT put, chanstate *v, ramp r, uint32_t m, int32_t *dest) {
+    r.scale = widthscale(v);
+    ramp *rp = &r;
+    auto run = [put, rp](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t k, int32_t *d, int32_t,
+                         int32_t, int64_t wrapat, int64_t wraplen, int32_t) {
+        if (is16)
+            rampref<width16>(put, pt, p, inc, k, d, rp, wrapat, wraplen);
+        else
+            rampref<width8>(put, pt, p, inc, k, d, rp, wrapat, wraplen);
+    };
+    // Nothing heard along the whole ramp: the position moves on as a silent voice's.
+    bool heard = (r.from[0] | r.from[1] | r.step[0] | r.step[1]) != 0;
+    mixvoice<false>(run, v, heard, 0, m, dest);
+}
+
+// The gains the channel mixed its last frame with.
+inline void gainsnow(const chanramp *r, uint32_t frames, uint16_t g[2]) {
+    g[0] = r->rampto[0];
+    g[1] = r->rampto[1];
+    if (r->rampleft == 0) return;
+    uint32_t done = frames - r->rampleft;
+    g[0] = r->rampfrom[0];
+    g[1] = r->rampfrom[1];
+    if (done == 0) return;
+    ramp line = rampof(r->rampfrom, r->rampto, frames, 0);
+    g[0] = static_cast<uint16_t>(rampgain(line, 0, done - 1));
+    g[1] = static_cast<uint16_t>(rampgain(line, 1, done - 1));
+}
+
+// The channel's voice as this chunk leaves it.
+inline void keepvoice(chanramp *r, const chanstate *c) {
+    r->lastdata = c->active != 0 ? c->smpdata : nullptr;
+    r->lastpos = c->pos;
+    r->lastfrac = c->frac;
+    r->lastloopend = c->loopend;
+    r->lastloopstart = c->loopstart;
+    r->laststep = c->step;
+    r->lastflags = c->smpflags;
+}
+
+// Adds one channel to n frames at dest, its gains stepping at once.
+template <bool LOOPS, typename RUN>
+void mixchannel(RUN run, const playstate *st, chanstate *c, uint32_t n, int32_t *dest) {
+    takejump(c);
+    int32_t g[2];
+    channelgains(st, c, g);
+    int32_t w = widthscale(c);
+    mixvoice<LOOPS>(run, c, g[0] * w, g[1] * w, n, dest, false);
+}
+
+// One channel with the ramp of R frames. What the tick changed is seen at
+// the chunk after it: new gains start a ramp from those of the last frame; a
+// note started anew (a position request, another sample) or stopped fades the
+// voice it replaces out over R frames from its last gains, beside the new one
+// fading in from 0.
+template <bool LOOPS, typename RUN, typename PUT>
+void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanramp *r, uint32_t R, uint32_t n,
+                      int32_t *dest) {
+    uint16_t to[2] = {0, 0};
+    if (c->active != 0) {
+        int32_t g[2];
+        channelgains(st, c, g);
+        to[0] = static_cast<uint16_t>(g[0]);
+        to[1] = static_cast<uint16_t>(g[1]);
+    }
+    uint16_t now[2] = {0, 0};
+    bool sounded = r->lastdata != nullptr;
+    if (sounded) gainsnow(r, R, now);
+    bool restart = c->active != 0 && sounded && (c->jumppos != -1 || c->smpdata != r->lastdata);
+    bool stop = c->active == 0 && sounded;
+    if ((restart || stop) && (now[0] | now[1]) != 0) {
+        voicecopy *t = &r->tail;
+        t->smpdata = r->lastdata;
+        t->loopend = r->lastloopend;
+        t->loopstart = r->lastloopstart;
+        t->pos = r->lastpos;
+        t->frac = r->lastfrac;
+        t->step = r->laststep;
+        r->tailflags = r->lastflags;
+        t->from[0] = now[0];
+        t->from[1] = now[1];
+        r->tailleft = static_cast<uint8_t>(R);
+    }
+    if (restart || stop) now[0] = now[1] = 0;
+    if (restart || stop || to[0] != r->rampto[0] || to[1] != r->rampto[1]) {
+        r->rampfrom[0] = now[0];
+        r->rampfrom[1] = now[1];
+        r->rampto[0] = to[0];
+        r->rampto[1] = to[1];
+        r->rampleft = now[0] == to[0] && now[1] == to[1] ? 0 : static_cast<uint8_t>(R);
+    }
+
+    if (r->tailleft != 0) {
+        uint32_t k = n < r->tailleft ? n : r->tailleft;
+        const uint16_t zero[2] = {0, 0};
+        // Mixed as a channel of its own (one mixing loop for both).
+        voicecopy *t = &r->tail;
+        chanstate v;
+        v.smpdata = t->smpdata;
+        v.loopend = t->loopend;
+        v.loopstart = t->loopstart;
+        v.jumppos = -1;
+        v.pos = t->pos;
+        v.frac = t->frac;
+        v.step = t->step;
+        v.smpflags = r->tailflags;
+        v.active = 1;
+        mixramp(put, &v, rampof(t->from, zero, R, R - r->tailleft), k, dest);
+        t->loopend = v.loopend;
+        t->loopstart = v.loopstart;
+        t->pos = v.pos;
+        t->frac = v.frac;
+        r->tailflags = v.smpflags;
+        r->tailleft = v.active != 0 ? static_cast<uint8_t>(r->tailleft - k) : 0;
+    }
+    if (c->active != 0) {
+        uint32_t k = 0;
+        if (r->rampleft != 0) {
+            k = n < r->rampleft ? n : r->rampleft;
+            mixramp(put, c, rampof(r->rampfrom, r->rampto, R, R - r->rampleft), k, dest);
+            r->rampleft = static_cast<uint8_t>(r->rampleft - k);
+        }
+        int32_t w = widthscale(c);
+        if (k < n && c->active != 0)
+            mixvoice<LOOPS>(run, c, r->rampto[0] * w, r->rampto[1] * w, n - k, dest + 2 * size_t{k});
+    }
+    if (c->active == 0) {
+        // Ended or stopped: the next note fades in from 0.
+        r->rampto[0] = r->rampto[1] = 0;
+        r->rampleft = 0;
+    }
+    keepvoice(r, c);
+}
+
+// The ramp's length for this chunk: the rule set's, unless the host asked
+// for the unramped mix.
+inline uint32_t rampframes(const playstate *st) { return st->noramp != 0 ? 0 : st->rules->rampframes; }
+// An engine built without the ramp (TRS_NO_RAMP, as the small engine's
+// footprint is measured) plays every module unramped.
+#if !defined(TRS_NO_RAMP)
+#define TRS_NO_RAMP 0
+#endif
+
+// Whether the ramped mix has anything of the channel to mix.
+inline bool rampsounds(const chanstate &c, const chanramp &r) {
+    return c.active != 0 || r.lastdata != nullptr || r.tailleft != 0;
+}
+
+// Whether channel i has anything to mix: a sound, or, ramped, a voice
+// fading out or one that just stopped.
+inline bool channelsounds(const playstate *st, uint32_t i) {
+    return st->chans[i].active != 0 || (!TRS_NO_RAMP && rampsounds(st->chans[i], st->ramps[i]));
+}
+
+// Channel i into n frames at dest (added to), ramped where the rule set ramps.
+template <bool LOOPS, typename RUN, typename PUT>
+void mixone(RUN run, PUT put, playstate *st, uint32_t i, uint32_t n, int32_t *dest) {
+    uint32_t R = TRS_NO_RAMP ? 0 : rampframes(st);
+    chanstate *c = &st->chans[i];
+    if (R == 0) {
+        if (c->active != 0) mixchannel<LOOPS>(run, st, c, n, dest);
+        return;
+    }
+#if !TRS_NO_RAMP
+    if (rampsounds(*c, st->ramps[i])) mixchannelramped<LOOPS>(run, put, st, c, &st->ramps[i], R, n, dest);
+#else
+    (void)put;
+#endif
+}
+
+// Every channel into n frames at dest (added to).
+template <bool LOOPS, typename RUN, typename PUT>
+void mixchannels(RUN run, PUT put, playstate *st, uint32_t n, int32_t *dest) {
+    uint32_t R = TRS_NO_RAMP ? 0 : rampframes(st);
+    if (R == 0) {
+        for (chanstate &c : st->chans)
+            if (c.active != 0) mixchannel<LOOPS>(run, st, &c, n, dest);
+        return;
+    }
+#if !TRS_NO_RAMP
+    for (uint32_t i = 0; i < TRS_MAXCHANNELS; i++)
+        if (rampsounds(st->chans[i], st->ramps[i]))
+            mixchannelramped<LOOPS>(run, put, st, &st->chans[i], &st->ramps[i], R, n, dest);
+#endif
+}
+
 template <bool LOOPS>
 int32_t *mixall(mixrunfn run, playstate *st, uint32_t n, int32_t *dest) {
     memset(dest, 0, size_t{n} * 2 * sizeof(int32_t));
-    for (chanstate &c : st->chans)
-        if (c.active != 0) mixchannel<LOOPS>(run, st, &c, n, dest);
+    mixchannels<LOOPS>(run, interleaved, st, n, dest);
     return dest + 2 * size_t{n};
 }
 

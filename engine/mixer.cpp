@@ -14,11 +14,12 @@ void mixrunref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m
 namespace {
 
 #if !TRS_SMALL_ENGINE
-// Whether any channel sounds or moves: a song with none (between its notes,
+// Whether any channel sounds or moves (or fades out): a song with none (between its notes,
 // or with none yet) needs only silence written, without passes or planes.
 inline bool anyactive(const playstate *st) {
     uint8_t any = 0;
-    for (const chanstate &c : st->chans) any |= c.active;
+    for (uint32_t i = 0; i < TRS_MAXCHANNELS; i++)
+        any |= static_cast<uint8_t>(rampsounds(st->chans[i], st->ramps[i]));
     return any != 0;
 }
 
@@ -49,8 +50,13 @@ OUT *mixallavx2(playstate *st, uint32_t n, OUT *dest) {
                           int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
             mixrunavx2(pt, is16, p, inc, m, lg, rg, wrapat, wraplen, top, base + (d - base) / 2);
         };
-        for (chanstate &c : st->chans)
-            if (c.active != 0) mixchannel<true>(run, st, &c, k, base);
+        // The ramp's frames, one by one into the planes.
+        auto put = [base](int32_t *d, int32_t l, int32_t r) {
+            int32_t *at = base + (d - base) / 2;
+            at[0] += l;
+            at[MIX_PLANE] += r;
+        };
+        mixchannels<true>(run, put, st, k, base);
         if constexpr (sizeof(OUT) == 2)
             mixfold16avx2(dest, side, k);
         else
@@ -63,6 +69,27 @@ OUT *mixallavx2(playstate *st, uint32_t n, OUT *dest) {
 #endif
 
 }  // namespace
+
+#if !TRS_NO_RAMP
+extern "C" void setramping(playstate *st, bool on) {
+    st->noramp = on ? 0 : 1;
+    for (uint32_t i = 0; i < TRS_MAXCHANNELS; i++) {
+        chanstate &c = st->chans[i];
+        chanramp &r = st->ramps[i];
+        r.tailleft = 0;
+        r.rampleft = 0;
+        r.rampto[0] = r.rampto[1] = 0;
+        if (c.active != 0 && st->rules != nullptr) {
+            int32_t g[2];
+            channelgains(st, &c, g);
+            r.rampto[0] = static_cast<uint16_t>(g[0]);
+            r.rampto[1] = static_cast<uint16_t>(g[1]);
+        }
+        keepvoice(&r, &c);
+        if (!on) r.lastdata = nullptr;
+    }
+}
+#endif
 
 #if defined(TRS_MIXER_SSE2)
 // 16-bit output from the SSE2 loops: a pass at a time into a mix on the stack.

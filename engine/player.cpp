@@ -140,6 +140,15 @@ void trs_set_volume(trs_player *p, uint8_t vol) {
     if (p != nullptr) state(p)->mastervol = vol > 127 ? 127 : vol;
 }
 
+void trs_set_ramping(trs_player *p, int on) {
+#if TRS_NO_RAMP
+    (void)p;  // an engine built without the ramp plays unramped whatever the host asks
+    (void)on;
+#else
+    if (p != nullptr) setramping(state(p), on != 0);
+#endif
+}
+
 void trs_set_repeat(trs_player *p, int32_t count) {
     if (p != nullptr) state(p)->repeat = count < 0 ? -1 : count;
 }

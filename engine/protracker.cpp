@@ -65,6 +65,8 @@ namespace {
 constexpr ruleset protracker() {
     ruleset r = xmfaithful();
     r.pertick[TRS_FX_ARPEGGIO] = arpeggiotickpt;
+    r.pertick[TRS_FX_VIBRATO] = modulationtickpt;
+    r.pertick[TRS_FX_TREMOLO] = modulationtickpt;
     r.tick0[TRS_FX_PORTAUP] = portaup0pt;
     r.pertick[TRS_FX_PORTAUP] = portauptick;
     r.tick0[TRS_FX_PORTADOWN] = portadown0pt;
@@ -95,6 +97,8 @@ constexpr ruleset protracker() {
     r.ticklength = ptticklength;
     // The Amiga's channels are hard left or hard right: pans 0 and 255 mirror.
     r.panfull = 255;
+    // The Amiga's channels step their volume at once.
+    r.rampframes = 0;
     return r;
 }
 

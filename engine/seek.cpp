@@ -19,6 +19,23 @@ void movechannels(playstate *st, uint32_t n) {
     // Positions do not depend on how the frames are sliced.
     constexpr uint32_t PIECE = 1024;
     int32_t unwritten[2 * PIECE];
+#if !TRS_NO_RAMP
+    if (rampframes(st) != 0) {
+        // Ramped, the ramps and the voices fading out move too, as the mixer
+        // moves them: the runs only step the position, no frame is added.
+        auto step = [](const uint8_t *, bool, int64_t *p, int64_t inc, uint32_t m, int32_t *, int32_t, int32_t,
+                       int64_t wrapat, int64_t wraplen, int32_t) {
+            *p = wrapat == NOWRAP ? *p + inc * m : wrapped(*p + inc * m, wrapat, wraplen);
+        };
+        auto nowhere = [](int32_t *, int32_t, int32_t) {};
+        for (uint32_t left = n; left != 0;) {
+            uint32_t k = left < PIECE ? left : PIECE;
+            mixchannels<true>(step, nowhere, st, k, unwritten);
+            left -= k;
+        }
+        return;
+    }
+#endif
     for (chanstate &c : st->chans) {
         if (c.active == 0) continue;
         uint16_t vol = c.finalvol;

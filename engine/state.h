@@ -18,6 +18,16 @@ struct ruleset;
 
 #define TRS_NONE32 0xFFFFFFFFu   /* nextorder: no jump pending */
 
+/* A voice fading out: what the mixer reads of a sample that sounded on a
+ * channel before a new note or a cut replaced it, with the channel's names,
+ * so that one mixing loop takes both. */
+typedef struct voicecopy {
+    const uint8_t *smpdata;
+    int32_t loopend, loopstart, pos;
+    uint32_t step, frac;
+    uint16_t from[2];            /* left and right gains (before the 8-bit factor) it fades out from */
+} voicecopy;
+
 /* One channel, its fields grouped by what they serve. Up to the parameters
  * held after the row tick they lie within a one-byte displacement, which
  * keeps the small engine's code short (internal.h asserts it); a held
@@ -170,6 +180,22 @@ typedef struct chanstate {
     uint8_t s3mvol0rows;         /* rows in a row a looped note has had volume 0, up to 3 */
 } chanstate;
 
+/* A channel's volume ramp, the mixer's alone (rule sets with rampframes):
+ * every change of the gains moves over rampframes frames, a new note fades in
+ * from 0 and the voice it replaces (or a cut one) fades out beside it. Gains
+ * before the 8-bit factor 256, as the panning gives them (within 16 bits). */
+typedef struct chanramp {
+    const uint8_t *lastdata;     /* the sample the last chunk played (NULL: none sounded), with its */
+    int32_t lastloopend, lastloopstart, lastpos;  /* boundaries, place, step and flags */
+    uint32_t lastfrac, laststep;
+    uint16_t rampfrom[2];        /* gains the running ramp starts from */
+    uint16_t rampto[2];          /* the gains it moves to, and mixes at once it ends */
+    uint8_t rampleft;            /* frames of the ramp still to mix, 0 = none runs (rampframes < 256) */
+    uint8_t tailleft;            /* frames of the fade-out still to mix, 0 = none */
+    uint8_t lastflags, tailflags;
+    voicecopy tail;              /* the voice fading out */
+} chanramp;
+
 typedef struct playstate {
     /* The fields reached most often come first, where a one-byte displacement
      * reaches them; those reached seldom wait behind the tables. */
@@ -232,6 +258,7 @@ typedef struct playstate {
     chanstate chans[TRS_MAXCHANNELS];           /* zeroed by startplay */
     /* What play moves lies before hdr or from patptr to here: the song clock's
      * walks (clock.cpp) run on the state itself and put those bytes back. */
+    chanramp ramps[TRS_MAXCHANNELS];            /* the channels' ramps, zeroed with them */
 
     int8_t waves[4 * 256];       /* sine, ramp up, square, ramp down; index table*256 + position */
     /* built by load, like the waves: the faithful mode's own tables */
@@ -241,6 +268,8 @@ typedef struct playstate {
     uint32_t expfine[64];        /* 2^31 * 2^(-i / 3072), rounded: the fine part */
 
     uint8_t seen[(TRS_MAXORDERS + 1) * TRS_MAXROWS / 8];  /* rows read in this pass, bit order * 256 + row */
+    /* the host's, kept by load and start (behind everything they clear) */
+    uint8_t noramp;              /* 1: the host asked for the unramped mix */
     uint8_t narrowing;           /* MOD: 100 - the stereo separation in percent; 0 (full) after trs_load */
     uint8_t ptoldtempo;          /* MOD: the tempo before the one Fxx set on row ptsetrow */
     uint32_t ptsetrow;           /* MOD: order * 256 + row + 1 of that Fxx, 0 = none */

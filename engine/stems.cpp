@@ -13,15 +13,14 @@ namespace {
 void mixstems(playstate *st, uint32_t k, int32_t *mix, int32_t *const *planes, uint32_t at) {
     memset(mix, 0, size_t{k} * 2 * sizeof *mix);
     for (uint32_t i = 0; i < TRS_MAXCHANNELS; i++) {
-        chanstate *c = &st->chans[i];
         int32_t *plane = planes[i] == nullptr ? nullptr : planes[i] + 2 * size_t{at};
         if (plane != nullptr) memset(plane, 0, size_t{k} * 2 * sizeof *plane);
-        if (c->active == 0) continue;
+        if (!channelsounds(st, i)) continue;
         if (plane == nullptr) {
-            mixchannel<false>(plainrunref, st, c, k, mix);
+            mixone<false>(plainrunref, interleaved, st, i, k, mix);
             continue;
         }
-        mixchannel<false>(plainrunref, st, c, k, plane);
+        mixone<false>(plainrunref, interleaved, st, i, k, plane);
         for (uint32_t j = 0; j < 2 * k; j++) mix[j] += plane[j];
     }
 }

@@ -77,6 +77,12 @@ int trs_seek(trs_player *p, uint32_t order, uint32_t row);
 
 void trs_set_volume(trs_player *p, uint8_t vol);   /* 0..127, 64 = the song's own level */
 
+/* Volume ramping, on by default where the module's tracker ramps (the
+ * faithful XM playback: every volume and panning change, note start and cut
+ * over 5 ms). 0 turns it off for the exact unramped mix, 1 back on; the
+ * setting outlasts trs_load and trs_start, and takes effect from the next
+ * frame. Modules whose tracker does not ramp play the same either way. */
+void trs_set_ramping(trs_player *p, int on);
 /* The stereo separation of MOD modules, as MOD players offer it: 100 (the
  * default after trs_load) keeps the Amiga's channels hard left and right, 0
  * plays them all in the centre. TRS_EINVAL above 100. Other modules keep their

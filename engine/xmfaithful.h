@@ -27,7 +27,6 @@ constexpr ruleset xmfaithful() {
     r.pertick[TRS_FX_TREMOLO] = takelater;
     r.tick0[TRS_FX_VOLSLIDE] = holdparam0f;
     r.pertick[TRS_FX_VOLSLIDE] = takelater;
-    r.tick0[TRS_FX_ENVPOS] = envpos0f;
     r.pertick[TRS_FX_KEYOFF] = keyofftickf;
     r.pertick[TRS_FX_PANSLIDE] = panslidetickf;
     r.tick0[TRS_FX_MULTIRETRIG] = multiretrig0f;
@@ -52,6 +51,10 @@ constexpr ruleset xmfaithful() {
     r.load = loadfaithful;
     // Pans p and 256 - p mirror, as in the tracker.
     r.panfull = 256;
+    // The tracker ramps a volume or panning change, a note's start and the
+    // cut of the note it replaces over 5 ms: 220 frames at 44100 (its own
+    // recordings rise and fall in straight lines over that many).
+    r.rampframes = 220;
     r.ticklength = wholeticklength;
     r.leaveorder = leaveorderfaithful;
     return r;

@@ -15,8 +15,10 @@ struct renderoptions {
     uint8_t mastervol = 64;
     uint8_t separation = 100;  // MOD's stereo separation, percent
     bool quiet = false;
+    bool ramped = true;  // the volume ramp of the trackers that have one
     convoptions conv;
     std::string input, output;
+    std::string stems;  // --stems DIR: each channel also to DIR/NN.wav
 };
 
 extern const char RENDERUSAGE[];

@@ -5,7 +5,7 @@
 
 const char PLAYUSAGE[] =
     "usage: trsplay [-l | -r COUNT] [-o ORDER] [-m VOLUME] [-w PERCENT] [-p0..-p5] [-d+|-d-] [-c]\n"
-    "               [-q] [--] FILE...\n"
+    "               [-u] [-q] [--] FILE...\n"
     "Plays XM, MOD and S3M files (converted in memory) and TRS files (checked first), one after\n"
     "the other, on the default sound device.\n"
     "  -l            loop each song until the next file is chosen or q is pressed\n"
@@ -18,6 +18,8 @@ const char PLAYUSAGE[] =
     "  -d+ | -d-     sample storage of an XM input, as trsconv's switch (no change in sound)\n"
     "  -c            classic conversion of an XM input, as trsconv -c: the playback of\n"
     "                earlier versions instead of the tracker-faithful one\n"
+    "  -u            unramped: volume and panning changes, note starts and cuts step\n"
+    "                at once instead of over the tracker's 5 ms (faithful XM playback)\n"
     "  -q            no status display: one line per file\n"
     "  --            what follows are file names, even when they start with '-'\n"
     "  -h, --help    this text; --version: the version\n"
@@ -46,6 +48,8 @@ std::string parseplayargs(int argc, const char *const *argv, playoptions &o) {
             looped = true;
         } else if (sw == 'q' && a.size() == 2) {
             o.quiet = true;
+        } else if (sw == 'u' && a.size() == 2) {
+            o.ramped = false;
         } else {
             return "unknown switch " + a;
         }

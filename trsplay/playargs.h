@@ -15,6 +15,7 @@ struct playoptions {
     uint8_t volume = 64;      // master volume 0..127
     uint8_t separation = 100; // MOD's stereo separation, percent
     bool quiet = false;       // no status display
+    bool ramped = true;       // the volume ramp of the trackers that have one
     convoptions conv;         // for XM inputs, as trsconv's switches
     std::vector<std::string> files;
 };

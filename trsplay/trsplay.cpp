@@ -227,6 +227,7 @@ int main(int argc, char **argv) {
         trs_load(&soundctx.player, in.image.data(), in.image.size());
         trs_set_volume(&soundctx.player, volume);
         trs_set_separation(&soundctx.player, o.separation);
+        trs_set_ramping(&soundctx.player, o.ramped);
         trs_set_repeat(&soundctx.player, loop ? -1 : o.repeat);
         trs_start(&soundctx.player, o.order);
         trs_status at;

@@ -99,6 +99,7 @@ async function ensurePlayer() {
   player.addEventListener('ended', () => run(songEnded));
   player.addEventListener('error', (e) => addMessage('error', e.detail));
   player.addEventListener('held', showHeld);
+  player.setScopes($('scopes').checked);
 }
 
 // Browsers may keep a page silent until it is clicked or a key is pressed
@@ -232,6 +233,7 @@ function showStatus(s) {
   $('tempo').textContent = s.tempo;
   if (s.playing && !s.paused) meters.set(s.levels, s.peakl, s.peakr);
   else meters.silence();
+  if (s.scopes) meters.drawScopes(s.scopes);
   const d = document.body.dataset;
   d.order = s.order;
   d.row = s.row;
@@ -323,6 +325,12 @@ $('prevfile').addEventListener('click', () => run(() => step(-1)));
 $('nextfile').addEventListener('click', () => run(() => step(1)));
 $('volume').addEventListener('input', (e) => setVolume(Number(e.target.value)));
 $('loop').addEventListener('change', (e) => player && player.setLoop(e.target.checked));
+function setScopes(on) {
+  $('scopes').checked = on;
+  meters.setScopes(on);
+  if (player) player.setScopes(on);
+}
+$('scopes').addEventListener('change', (e) => setScopes(e.target.checked));
 
 const seek = $('seek');
 seek.addEventListener('pointerdown', () => { holding = true; });
@@ -363,6 +371,7 @@ document.addEventListener('keydown', (e) => {
   else if (k === '+' || k === '=') setVolume(Number($('volume').value) + VOLUME_STEP);
   else if (k === '-') setVolume(Number($('volume').value) - VOLUME_STEP);
   else if (k >= '0' && k <= '9') toggleMute(k === '0' ? 9 : Number(k) - 1);
+  else if (k === 's' || k === 'S') setScopes(!$('scopes').checked);
   else if (k === 'l' || k === 'L') { $('loop').checked = !$('loop').checked; player.setLoop($('loop').checked); }
   else return;
   e.preventDefault();

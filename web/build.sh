@@ -10,7 +10,7 @@ set -euo pipefail
 # room for what the engine and the converter are still gaining (the output
 # rate, stems, further formats), not for waste. A module that outgrows its
 # limit has the limit raised here with the reason, in the same commit.
-ENGINE_LIMIT=49152
+ENGINE_LIMIT=65536
 CONVERTER_LIMIT=147456
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$top/build-web}
@@ -28,6 +28,16 @@ fi
 read -r -a warn <<<"$(sed -n 's/^set(TRS_WARNINGS \(.*\))$/\1/p' "$top/CMakeLists.txt")"
 [ "${#warn[@]}" -gt 0 ] || { echo "web/build.sh: no TRS_WARNINGS in CMakeLists.txt" >&2; exit 1; }
 [ "${WERROR:-ON}" = OFF ] || warn+=(-Werror)
+
+# The clip bound and the channel count the worklet's stems render uses.
+for name in CLIP16 CHANNELS; do
+  want=$(sed -n "s/^#define TRS_$name \([0-9]*\).*/\1/p" "$top/engine/trsengine.h")
+  have=$(sed -n "s/^export const $name = \([0-9]*\);.*/\1/p" "$top/web/trsengine.js")
+  if [ "$want" != "$have" ]; then
+    echo "web/build.sh: web/trsengine.js has $name $have, engine/trsengine.h TRS_$name $want" >&2
+    exit 1
+  fi
+done
 
 # The page reads trs_status by the offsets in web/trsengine.js: held to the
 # header's layout for the wasm32 target.

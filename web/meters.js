@@ -1,13 +1,15 @@
 // meters.js: the page's level meters, read as a mixer's: a dB scale, bars that
 // rise at once and fall off slowly, a peak mark held for a moment, one strip a
 // channel with its number below it, and the output's left and right beside.
-// The strips wrap into as many rows as the width needs.
+// The strips wrap into as many rows as the width needs. Switched to scopes, each
+// channel's strip shows its last waveform instead, from the engine's stems.
 
 const FLOOR_DB = -48;              // the bottom of the scale
 const TICKS = [0, -12, -24, -36];  // dB marks on the scale
 const FALL_DB = 24;                // fall-off of the bars, dB per second
 const HOLD_MS = 900;               // a peak mark stays this long before it falls
 const PEAK_FALL_DB = 16;
+const SCOPE_FULL = 8192;           // a scope's full height: one channel's share of the mix is a fraction of it
 const STRIP_MIN = 14;              // narrowest strip in px, its two-digit number still legible
 const STRIP_GAP = 3;
 const FIXED_W = 16 + 12 + 72 + 32; // the box's padding, the gap, the output pair, a row's scale
@@ -37,12 +39,12 @@ function makeStrip(label, title) {
   m.title = title;
   const bar = document.createElement('div');
   bar.className = 'bar';
-  bar.innerHTML = '<i class="cover"></i><i class="peak"></i>';
+  bar.innerHTML = '<i class="cover"></i><i class="peak"></i><canvas class="scope" width="40" height="92"></canvas>';
   const l = document.createElement('span');
   l.className = 'label';
   l.textContent = label;
   m.append(bar, l);
-  return { el: m, cover: bar.firstChild, peak: bar.lastChild, shown: 0, held: 0, heldAt: 0, target: 0 };
+  return { el: m, cover: bar.children[0], peak: bar.children[1], scope: bar.children[2], shown: 0, held: 0, heldAt: 0, target: 0 };
 }
 
 export class Meters {
@@ -113,6 +115,30 @@ export class Meters {
   }
 
   silence() { this.set([], 0, 0); }
+
+  // Scopes in place of the bars (the output pair stays a meter).
+  setScopes(on) { this.box.classList.toggle('scopes', on); }
+
+  // Each channel's last waveform (Int16Array), drawn across its strip.
+  drawScopes(waves) {
+    for (let c = 0; c < this.strips.length; c++) {
+      const s = this.strips[c], w = waves[c], cv = s.scope, g = cv.getContext('2d');
+      g.clearRect(0, 0, cv.width, cv.height);
+      if (!w || !w.length) { s.el.dataset.scope = 0; continue; }
+      let most = 0;
+      g.strokeStyle = '#5fd38d';
+      g.lineWidth = 1.5;
+      g.beginPath();
+      for (let j = 0; j < w.length; j++) {
+        const x = (j / (w.length - 1 || 1)) * cv.width;
+        const y = cv.height / 2 - Math.max(-1, Math.min(1, w[j] / SCOPE_FULL)) * (cv.height / 2);
+        if (j) g.lineTo(x, y); else g.moveTo(x, y);
+        most = Math.max(most, Math.abs(w[j]));
+      }
+      g.stroke();
+      s.el.dataset.scope = most;
+    }
+  }
 
   frame(now) {
     const dt = this.last ? Math.min(0.25, (now - this.last) / 1000) : 0;

@@ -50,4 +50,4 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 node "$top/web/test/webtest.mjs" "http://127.0.0.1:$port/index.html" "$site"
-echo "web-test: screenshots in $site/: playing.png, refused.png, page-390.png, page-1280.png, held.png"
+echo "web-test: screenshots in $site/: playing.png, refused.png, page-390.png, page-1280.png, held.png, scopes.png"

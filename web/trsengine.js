@@ -21,6 +21,9 @@ const EVENT_SLOTS = 256;
 // The kinds of event, by their TRS_EV_* number.
 export const EVENT_KINDS = ['', 'row', 'order', 'sync', 'note', 'release', 'loop', 'end'];
 const MAX_FRAMES = 8192;      // frames per render call through this wrapper
+export const CHANNELS = 32;   // TRS_CHANNELS in trsengine.h
+export const CLIP16 = 32500;  // TRS_CLIP16 in trsengine.h (web/build.sh holds them equal)
+const STEM_FRAMES = 256;      // frames per stems render: a quantum or two
 const PAGE = 65536;
 
 const align = (n, a) => Math.ceil(n / a) * a;
@@ -36,6 +39,8 @@ export class TrsEngine {
     this.chanp = top; top += 16;
     this.lenp = top; top += 32;
     this.buf = top; top += MAX_FRAMES * 8;
+    this.planetab = top; top += CHANNELS * 4;
+    this.planes = top; top += CHANNELS * STEM_FRAMES * 8;
     this.ring = top; top += EVENT_SLOTS * EVENT.bytes;
     this.taken = top; top += EVENT_SLOTS * EVENT.bytes;
     this.lostp = top; top += 8;
@@ -66,6 +71,8 @@ export class TrsEngine {
   seek(order, row = 0) { return this.x.trs_seek(this.player, order >>> 0, row >>> 0); }
   setVolume(v) { this.x.trs_set_volume(this.player, Math.max(0, Math.min(127, v | 0))); }
   setRepeat(n) { this.x.trs_set_repeat(this.player, n | 0); }
+  // The volume ramp of the faithful XM playback (on by default); off gives the exact unramped mix.
+  setRamping(on) { this.x.trs_set_ramping(this.player, on ? 1 : 0); }
   mute(ch, on) { return this.x.trs_mute(this.player, ch >>> 0, on ? 1 : 0); }
 
   // Renders n frames (at most 8192) as 16-bit samples, clipped by the engine
@@ -75,6 +82,20 @@ export class TrsEngine {
   render(n) {
     const frames = this.x.trs_render16(this.player, n, this.buf) >>> 0;
     return { frames, data: new Int16Array(this.x.memory.buffer, this.buf, 2 * n) };
+  }
+
+  // Renders n frames (at most 256) of the 32-bit mix and each channel's own
+  // share of it (the shares add up to the mix bit for bit); returns
+  // { frames, mix: Int32Array of 2n, planes: channels Int32Array views of 2n },
+  // valid until the next call.
+  renderStems(n, channels) {
+    const v = new DataView(this.x.memory.buffer);
+    for (let c = 0; c < CHANNELS; c++)
+      v.setUint32(this.planetab + 4 * c, c < channels ? this.planes + c * STEM_FRAMES * 8 : 0, true);
+    const frames = this.x.trs_render_stems(this.player, n, this.buf, this.planetab) >>> 0;
+    const b = this.x.memory.buffer, planes = [];
+    for (let c = 0; c < channels; c++) planes.push(new Int32Array(b, this.planes + c * STEM_FRAMES * 8, 2 * n));
+    return { frames, mix: new Int32Array(b, this.buf, 2 * n), planes };
   }
 
   status() {

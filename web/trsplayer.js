@@ -69,6 +69,7 @@ export class TrsPlayer extends EventTarget {
     this.info = null;
     this.last = null;
     this.volume = 64;
+    this.ramped = true;         // the faithful XM playback's volume ramp
     this.repeat = 0;            // play once; -1 loops
     this.muted = new Set();
     this.lastsync = 0;
@@ -158,7 +159,7 @@ export class TrsPlayer extends EventTarget {
       outputChannelCount: [2],
       processorOptions: {
         engine: this.engineBytes, image: this.image, order, repeat: this.repeat,
-        volume: this.volume, muted: [...this.muted], seeked: this.seeks ?? 0,
+        volume: this.volume, ramped: this.ramped, muted: [...this.muted], seeked: this.seeks ?? 0, scopes: !!this.scopes,
       },
     });
     node.port.onmessage = (ev) => this.message(ev.data);
@@ -238,7 +239,12 @@ export class TrsPlayer extends EventTarget {
     this.send({ type: 'seek', order, row, id: this.seeks });
     return this.seeks;
   }
+  // Scopes on: statuses carry each channel's last waveform (status.scopes,
+  // Int16Array a channel), from the engine's stems.
+  setScopes(on) { this.scopes = !!on; this.send({ type: 'scopes', on: this.scopes }); }
   setVolume(v) { this.volume = v; this.send({ type: 'volume', volume: v }); }
+  // On by default; off plays the exact unramped mix (volume steps at once).
+  setRamping(on) { this.ramped = !!on; this.send({ type: 'ramping', on: this.ramped }); }
   setLoop(on) { this.repeat = on ? -1 : 0; this.send({ type: 'repeat', count: this.repeat }); }
   mute(channel, on) {
     if (on) this.muted.add(channel); else this.muted.delete(channel);
@@ -261,12 +267,13 @@ export class TrsPlayer extends EventTarget {
   // samples, clipped as the desktop players clip them, rendered at once on the
   // calling thread (for tests and exports).
   // from: the first frame, as seekTime lands there.
-  renderOffline(frames, { order = 0, repeat = 0, volume = 64, from = 0 } = {}) {
+  renderOffline(frames, { order = 0, repeat = 0, volume = 64, from = 0, ramped = this.ramped } = {}) {
     if (!this.image) throw new TrsError('no song loaded');
     const e = new TrsEngine(this.engineModule);
     e.load(this.image);
     e.setRepeat(repeat);
     e.setVolume(volume);
+    e.setRamping(ramped);
     e.start(order);
     if (from) e.seekFrame(order, from);
     const out = new Int16Array(2 * frames);

@@ -2,10 +2,12 @@
 // instance of the engine module and renders the song's 16-bit frames (clipped
 // by the engine as the desktop players clip) straight into the output, so the
 // page's main thread never waits on audio. Commands arrive on the port; every
-// twentieth of a second it posts the position and the meters.
-import { TrsEngine, RATE } from './trsengine.js';
+// twentieth of a second it posts the position and the meters, and with scopes
+// on, each channel's last frames from the engine's stems.
+import { TrsEngine, RATE, CLIP16 } from './trsengine.js';
 
 const STATUS_FRAMES = RATE / 20;
+const SCOPE_POINTS = 64;   // a scope's points: every other frame of the quantum before a status
 
 class TrsProcessor extends AudioWorkletProcessor {
   constructor(options) {
@@ -16,6 +18,7 @@ class TrsProcessor extends AudioWorkletProcessor {
     if (this.failed === 0) {
       this.engine.setRepeat(o.repeat ?? 0);
       this.engine.setVolume(o.volume ?? 64);
+      this.engine.setRamping(o.ramped ?? true);
       for (const ch of o.muted ?? []) this.engine.mute(ch, true);
       this.failed = this.engine.start(o.order ?? 0);
       this.engine.watchEvents();
@@ -28,6 +31,8 @@ class TrsProcessor extends AudioWorkletProcessor {
     this.sincestatus = 0;
     this.endsent = false;
     this.postsoon = false;    // post the status after the next quantum
+    this.scopes = !!o.scopes; // render the quantum before each status as stems
+    this.scope = null;        // the channels' last waveforms, for the next status
     this.seekid = o.seeked ?? 0;   // the last seek asked for, and the last that has landed
     this.landed = this.seekid;
     this.port.onmessage = (ev) => this.command(ev.data);
@@ -57,10 +62,12 @@ class TrsProcessor extends AudioWorkletProcessor {
         this.postsoon = true;
         this.seekid = m.id ?? 0;
         break;
+      case 'scopes': this.scopes = !!m.on; break;
       case 'stop': e.stop(); break;
       case 'volume': e.setVolume(m.volume); break;
       case 'mute': e.mute(m.channel, m.on); break;
       case 'repeat': e.setRepeat(m.count); break;
+      case 'ramping': e.setRamping(m.on); break;
       case 'start': e.start(m.order ?? 0); this.endsent = false; break;
     }
     this.post();
@@ -78,6 +85,8 @@ class TrsProcessor extends AudioWorkletProcessor {
     s.peakl = this.peakl;
     s.peakr = this.peakr;
     s.levels = this.engine.levels(this.channels);
+    s.scopes = this.scope;
+    this.scope = null;
     this.port.postMessage({ type: 'status', status: s });
     this.peak = this.peakl = this.peakr = 0;
     if (s.ended && !this.endsent) {
@@ -100,8 +109,27 @@ class TrsProcessor extends AudioWorkletProcessor {
     const out = outputs[0];
     const n = out[0].length;
     if (this.failed !== 0) return true;
+    // The quantum before a status, with scopes on, comes from the stems render:
+    // its mix held to the clip bound is trs_render16's frames exactly.
     const first = this.engine.status().frame;   // the song frame this quantum begins at
-    const { data } = this.engine.render(n);
+    let data;
+    if (this.scopes && this.sincestatus + n >= STATUS_FRAMES && n <= 256) {
+      const r = this.engine.renderStems(n, this.channels);
+      if (!this.clipbuf || this.clipbuf.length !== 2 * n) this.clipbuf = new Int16Array(2 * n);
+      for (let i = 0; i < 2 * n; i++) this.clipbuf[i] = Math.max(-CLIP16, Math.min(CLIP16, r.mix[i]));
+      data = this.clipbuf;
+      const step = Math.max(1, Math.floor(n / SCOPE_POINTS));
+      this.scope = r.planes.map((pl) => {
+        const w = new Int16Array(Math.min(SCOPE_POINTS, n));
+        for (let j = 0; j < w.length; j++) {
+          const v = (pl[2 * j * step] + pl[2 * j * step + 1]) >> 1;
+          w[j] = Math.max(-32768, Math.min(32767, v));
+        }
+        return w;
+      });
+    } else {
+      data = this.engine.render(n).data;
+    }
     this.postevents(first);
     const left = out[0];
     const right = out.length > 1 ? out[1] : null;

@@ -266,9 +266,12 @@ TEST(MixerVector, RunsAtTheEndOfMappedMemory) {
 #endif
 
 // Samples of every loop kind and both widths; the ping-pong and forward loops
-// of some end on the sample's last point, so turns meet the guard point.
-module loopkinds() {
+// of some end on the sample's last point, so turns meet the guard point. The
+// faithful rule set ramps the gains: the random states then restart, stop and
+// change the channels between chunks, which ramps and fades them out.
+module loopkinds(bool faithful = false) {
     module m = trstest::simplemodule(32);
+    if (faithful) m.flags = static_cast<uint16_t>(m.flags | TRS_FLAG_FAITHFUL);
     std::mt19937 rng(7);
     auto points = [&](size_t n, bool is16) {
         std::vector<int32_t> v(n);
@@ -330,15 +333,27 @@ void expectsamemixer(const chanstate &a, const chanstate &b, int c) {
     EXPECT_EQ(a.jumppos, b.jumppos) << "channel " << c;
 }
 
+void expectsamemixer(const playstate &a, const playstate &b) {
+    for (int c = 0; c < 32; c++) {
+        expectsamemixer(a.chans[c], b.chans[c], c);
+        const chanramp &x = a.ramps[c], &y = b.ramps[c];
+        EXPECT_EQ(x.rampleft, y.rampleft) << "channel " << c;
+        EXPECT_EQ(x.tailleft, y.tailleft) << "channel " << c;
+        EXPECT_EQ(x.tail.pos, y.tail.pos) << "channel " << c;
+        EXPECT_EQ(x.tail.frac, y.tail.frac) << "channel " << c;
+    }
+}
+
 TEST(MixerVector, RandomChannelsMatchTheReference) {
     std::vector<vectorloops> loops = available(false);
     loops.push_back({"reference loops, loops carried in one run", plainref});
     // mixchunk itself: with AVX2 its window loops add into planes, folded in per
     // pass of up to MIX_SIDE frames; the chunks below reach past one pass.
     loops.push_back({"mixchunk", nullptr});
+    for (bool ramped : {false, true})
     for (const vectorloops &v : loops) {
-        SCOPED_TRACE(v.name);
-        songrun s(loopkinds());
+        SCOPED_TRACE(std::string(v.name) + (ramped ? ", ramped" : ""));
+        songrun s(loopkinds(ramped));
         std::mt19937 rng(4242);
         const uint16_t nsamples = 14;
         for (int trial = 0; trial < 300; trial++) {
@@ -356,7 +371,7 @@ TEST(MixerVector, RandomChannelsMatchTheReference) {
                                                  : mixchunkvia(v.run, s.st.get(), n, fast.data());
                 ASSERT_EQ(endf - fast.data(), endr - slow.data());
                 ASSERT_EQ(fast, slow) << "chunk " << chunk << " of " << n << " frames";
-                for (int c = 0; c < 32; c++) expectsamemixer(s.ch(c), ref.chans[c], c);
+                expectsamemixer(*s.st, ref);
                 if (HasFailure()) return;
             }
         }
@@ -371,9 +386,10 @@ TEST(MixerVector, SixteenBitChunksAreTheClippedReference) {
         const char *name;
         int16_t *(*mix)(playstate *, uint32_t, int16_t *);
     } loops[] = {{"mixchunk16", mixchunk16}, {"SSE2", mixchunk16sse2}};
+    for (bool ramped : {false, true})
     for (const auto &v : loops) {
-        SCOPED_TRACE(v.name);
-        songrun s(loopkinds());
+        SCOPED_TRACE(std::string(v.name) + (ramped ? ", ramped" : ""));
+        songrun s(loopkinds(ramped));
         std::mt19937 rng(1616);
         bool clipped = false;
         for (int trial = 0; trial < 150; trial++) {
@@ -394,7 +410,7 @@ TEST(MixerVector, SixteenBitChunksAreTheClippedReference) {
                 }
                 ASSERT_EQ(v.mix(s.st.get(), n, fast.data()) - fast.data(), static_cast<ptrdiff_t>(2 * n));
                 ASSERT_EQ(fast, want) << "chunk " << chunk << " of " << n << " frames";
-                for (int c = 0; c < 32; c++) expectsamemixer(s.ch(c), ref.chans[c], c);
+                expectsamemixer(*s.st, ref);
                 if (HasFailure()) return;
             }
         }

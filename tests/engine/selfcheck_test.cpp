@@ -4,7 +4,7 @@
 // swapped, in one the left sides only), or each pair steps at the same rate on every tick, or pattern 0
 // from a fresh start exactly as pattern 1 from a fresh start. For the first,
 // each channel is rendered alone (the others muted after every tick) and the
-// frames are compared bit for bit.
+// frames are compared bit for bit (the pattern verdicts unramped).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -150,6 +150,11 @@ std::string pitchverdict(const std::vector<uint8_t> &img) {
 // Pattern 0 from a fresh start against pattern 1 from a fresh start.
 std::string patternverdict(const std::vector<uint8_t> &img) {
     songrun r0(img, true, 0), r1(img, true, 1);
+    // Unramped: the two patterns match at different tick lengths, so a volume
+    // change lands on different frames in each while the sample is silent,
+    // which the ramp after it would make heard.
+    setramping(r0.st.get(), false);
+    setramping(r1.st.get(), false);
     std::vector<int32_t> x = renderpart(r0, 0xFFFFFFFFu, 1), y = renderpart(r1, 0xFFFFFFFFu, 2);
     if (!audible(x)) return "pattern 0 is silent";
     if (x == y) return "";

@@ -65,6 +65,12 @@ terminal)
   t send-keys -t play Right
   for _ in $(seq 50); do [ "$(field order)" -gt "$order" ] && break; sleep 0.1; done
   [ "$(field order)" -gt "$order" ] || { pane; fail "right did not move to the next order"; }
+  # The time shown is the song's own position: an order of the carried song lasts 7.68 s.
+  shown() { pane | grep -oE '[0-9]+:[0-9]{2} / ' | head -1 | awk -F'[: ]' '{ print $1 * 60 + $2 }'; }
+  [ "$(shown)" -ge 7 ] || { pane; fail "after right the time shown is not order 1's place in the song"; }
+  t send-keys -t play Left
+  for _ in $(seq 50); do [ "$(shown)" -lt 7 ] && break; sleep 0.1; done
+  [ "$(shown)" -lt 7 ] || { pane; fail "after left the time shown is not back at the song's start"; }
   t send-keys -t play 1
   waitfor 'channels \[m' "1 mutes channel 1"
   t send-keys -t play i

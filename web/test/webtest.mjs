@@ -378,6 +378,16 @@ try {
     && Math.max(...levels.slice(0, 32)) > 0.4 && levels[32] > 0.4 && scale.includes('0 dB') && scale.includes('-24'),
     `levels ${levels.join(' ')}`);
 
+  // Scopes from the engine's stems, switched with s: non-empty while the song plays.
+  await page.keyboard.press('s');
+  const scoped = await until(() => document.getElementById('meters').classList.contains('scopes')
+    && [...document.querySelectorAll('.strip[data-channel]')].some((m) => Number(m.dataset.scope) > 0), null, 5000);
+  const scopes = await page.$$eval('.strip[data-channel]', (s) => s.map((m) => Number(m.dataset.scope || 0)));
+  await page.screenshot({ path: path.join(site, 'scopes.png') });
+  await page.keyboard.press('s');
+  check('scopes (s) draw each channel\'s waveform from the stems while the song plays', scoped
+    && scopes.filter((v) => v > 0).length >= 3, `peaks ${scopes.join(' ')}`);
+
   // 12. Layout from 360 px up: no two labels, meters or controls overlap, nothing off the page.
   for (const width of [360, 390, 1280]) {
     await page.setViewport({ width, height: 900 });

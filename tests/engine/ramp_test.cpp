@@ -1,0 +1,99 @@
+// The faithful mixer's volume ramp, on a channel that plays a constant level:
+// gains move in a straight line over the rule set's ramp, a restart fades the
+// old voice out beside the new one fading in, a stop fades out, and the host's
+// switch gives the steps unramped.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "mixer.h"
+#include "ruleset.h"
+#include "songrun.h"
+
+namespace {
+
+using trstest::makesample;
+using trstest::module;
+using trstest::songrun;
+
+constexpr int32_t LEVEL = 16384;
+
+// Two looped 16-bit samples of a constant level, +LEVEL and -LEVEL.
+module levels() {
+    module m = trstest::simplemodule(1);
+    m.flags = static_cast<uint16_t>(m.flags | TRS_FLAG_FAITHFUL);
+    trstest::instrument ins;
+    ins.samples.push_back(makesample(std::vector<int32_t>(64, LEVEL), true, TRS_SMP_LOOP, 0, 64));
+    ins.samples.push_back(makesample(std::vector<int32_t>(64, -LEVEL), true, TRS_SMP_LOOP, 0, 64));
+    m.instruments = {ins};
+    return m;
+}
+
+void play(songrun &s, uint16_t idx, uint16_t vol) {
+    chanstate &c = s.ch(0);
+    const trsinstr *r = s.st->insaddr[0];
+    trssample h;
+    memcpy(&h, reinterpret_cast<const uint8_t *>(r) + TRS_INSTRSIZE + TRS_SAMPLESIZE * idx, sizeof h);
+    c.active = 1;
+    c.smpdata = s.st->smpaddr[h.dataindex];
+    c.loopstart = static_cast<int32_t>(h.loopstart);
+    c.loopend = static_cast<int32_t>(h.loopend);
+    c.smpflags = h.smpflags;
+    c.jumppos = 0;
+    c.step = 1u << STEP_FRACBITS;
+    c.finalvol = vol;
+    c.finalpan = 128;
+}
+
+// The left side of n frames, mixed in two calls cut at `cut`.
+std::vector<int32_t> left(songrun &s, uint32_t n, uint32_t cut = 0) {
+    std::vector<int32_t> f(2 * size_t{n}), l(n);
+    if (cut != 0) mixchunk(s.st.get(), cut, f.data());
+    mixchunk(s.st.get(), n - cut, f.data() + 2 * size_t{cut});
+    for (uint32_t i = 0; i < n; i++) l[i] = f[2 * i];
+    return l;
+}
+
+// Frames 0..R-1 move from `from` to `to` in even steps, then stay at `to`.
+void expectline(const std::vector<int32_t> &l, int32_t from, int32_t to, uint32_t R) {
+    for (uint32_t i = 0; i < l.size(); i++) {
+        int32_t want = i < R ? static_cast<int32_t>(from + (int64_t{to} - from) * (i + 1) / R) : to;
+        EXPECT_LE(std::abs(l[i] - want), 2) << "frame " << i << ": " << l[i] << " for " << want;
+    }
+}
+
+TEST(VolumeRamp, GainsMoveOverTheRampRestartsCrossfadeStopsFadeOut) {
+    songrun s(levels(), false);
+    const uint32_t R = s.st->rules->rampframes;
+    ASSERT_EQ(R, 220u);  // 5 ms at 44100
+    const int32_t full = (LEVEL * 64 * 128) >> 16;
+    play(s, 0, 64);
+    expectline(left(s, 300), 0, full, R);  // a new note fades in
+    s.ch(0).finalvol = 32;
+    expectline(left(s, 300, 77), full, full / 2, R);  // a volume step, the call cut inside the ramp
+    // A restart on the other sample: the old voice fades out as the new fades in.
+    play(s, 1, 32);
+    expectline(left(s, 300), full / 2, -full / 2, R);
+    s.ch(0).active = 0;  // cut
+    expectline(left(s, 300), -full / 2, 0, R);
+    EXPECT_EQ(s.st->ramps[0].tailleft, 0);
+}
+
+TEST(VolumeRamp, SwitchedOffTheGainsStepAtOnce) {
+    songrun s(levels(), false);
+    setramping(s.st.get(), false);
+    const int32_t full = (LEVEL * 64 * 128) >> 16;
+    play(s, 0, 64);
+    expectline(left(s, 50), full, full, 1);
+    s.ch(0).finalvol = 32;
+    expectline(left(s, 50), full / 2, full / 2, 1);
+    // On again where it is: no ramp from a stale gain, the next change ramps.
+    setramping(s.st.get(), true);
+    expectline(left(s, 50), full / 2, full / 2, 1);
+    s.ch(0).finalvol = 64;
+    expectline(left(s, 300), full / 2, full, s.st->rules->rampframes);
+}
+
+}  // namespace
