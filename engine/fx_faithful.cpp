@@ -331,6 +331,10 @@ void keyofftickf(playstate *st, chanstate *ch) {
     if (r != nullptr && !hasvolumeenvelope(r)) ch->vol = ch->curvol = 0;
 }
 
+// ---- Lxx: the tracker moves the panning envelope only when the volume
+// envelope has a sustain point (it reads the volume envelope's flag for both).
+void envpos0f(playstate *st, chanstate *ch, const rowcell *c) { envposwalk(st, ch, c, TRS_NOSAMPLE); }
+
 // ---- E6x pattern loop: counts the jumps left down, and the jump back also
 // leaves its row as the start of the next pattern, should this one run out
 // before another break names a row.
