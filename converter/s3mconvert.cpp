@@ -176,11 +176,7 @@ bool translatecmd(s3mstate &cs, uint8_t cmd, uint8_t &fx, uint8_t &param) {
             fx = TRS_S3M_SMEMORY;
             return true;
         }
-        static const uint8_t subs[16] = {TRS_S3M_SFILTER, TRS_S3M_SGLISSANDO, TRS_S3M_SFINETUNE,
-                                         TRS_S3M_SVIBWAVE, TRS_S3M_STREMWAVE, 0, TRS_S3M_TICKDELAY, 0,
-                                         TRS_S3M_SPAN, 0, TRS_S3M_STEREOCTRL, TRS_S3M_SLOOP,
-                                         TRS_S3M_SCUT, TRS_S3M_SDELAY, TRS_S3M_SPATDELAY, 0};
-        const uint8_t f = subs[p >> 4];
+        const uint8_t f = trs_s3m_scommand(p >> 4);
         if (f == 0) return false;  // S5, S7, S9 and SF: other trackers' commands
         fx = f;
         param = p & 15;

@@ -331,11 +331,9 @@ void keyofftickf(playstate *st, chanstate *ch) {
     if (r != nullptr && !hasvolumeenvelope(r)) ch->vol = ch->curvol = 0;
 }
 
-// ---- Lxx: a position past an envelope's last point stops it there, loop and
-// all, as the tracker's tick count then runs past every point it could still reach.
-
-// Without an instrument nothing has stopped: the mark is 0 already.
-void envpos0f(playstate *, chanstate *ch, const rowcell *c) { ch->envstop = envposwalk(ch, c); }
+// ---- Lxx: the tracker moves the panning envelope only when the volume
+// envelope has a sustain point (it reads the volume envelope's flag for both).
+void envpos0f(playstate *st, chanstate *ch, const rowcell *c) { envposwalk(st, ch, c, TRS_NOSAMPLE); }
 
 // ---- E6x pattern loop: counts the jumps left down, and the jump back also
 // leaves its row as the start of the next pattern, should this one run out

@@ -219,10 +219,7 @@ void s3mpan0(playstate *, chanstate *ch, const rowcell *c) { ch->pan = ch->curpa
 
 void s3msmem0(playstate *st, chanstate *ch, const rowcell *c) {
     // S00 runs the S command the memory holds.
-    static const uint8_t fxof[16] = {TRS_S3M_SFILTER, TRS_S3M_SGLISSANDO, TRS_S3M_SFINETUNE, TRS_S3M_SVIBWAVE,
-                                     TRS_S3M_STREMWAVE, 0, TRS_S3M_TICKDELAY, 0, TRS_S3M_SPAN, 0, TRS_S3M_STEREOCTRL,
-                                     TRS_S3M_SLOOP, TRS_S3M_SCUT, TRS_S3M_SDELAY, TRS_S3M_SPATDELAY, 0};
-    const uint8_t m = ch->s3mmem, f = fxof[m >> 4];
+    const uint8_t m = ch->s3mmem, f = trs_s3m_scommand(m >> 4);
     if (f == 0 || f == TRS_S3M_SDELAY) return;
     rowcell e = *c;
     e.fx = f;

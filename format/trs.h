@@ -170,6 +170,17 @@ enum {
     TRS_S3M_SPATDELAY = TRS_FX_E + 0xE      // SEy
 };
 
+// The effect an S command's x (Sxy) is stored as; 0 for S5, S7, S9 and SF,
+// other trackers' commands. The converter maps the cells by it, and S00
+// replays the command its memory names by it.
+static inline uint8_t trs_s3m_scommand(uint8_t x) {
+    static const uint8_t fx[16] = {TRS_S3M_SFILTER, TRS_S3M_SGLISSANDO, TRS_S3M_SFINETUNE, TRS_S3M_SVIBWAVE,
+                                   TRS_S3M_STREMWAVE, 0, TRS_S3M_TICKDELAY, 0, TRS_S3M_SPAN, 0,
+                                   TRS_S3M_STEREOCTRL, TRS_S3M_SLOOP, TRS_S3M_SCUT, TRS_S3M_SDELAY,
+                                   TRS_S3M_SPATDELAY, 0};
+    return fx[x & 15];
+}
+
 // Ex sub-commands (the x of Exy)
 enum {
     TRS_EX_FINEPORTAUP = 0x1,
