@@ -87,6 +87,7 @@ void tremortickf(playstate *st, chanstate *ch);
 void retrig0f(playstate *st, chanstate *ch, const rowcell *c);
 void retrigtickf(playstate *st, chanstate *ch);
 void keyofftickf(playstate *st, chanstate *ch);
+void envpos0f(playstate *st, chanstate *ch, const rowcell *c);
 void finetune0f(playstate *st, chanstate *ch, const rowcell *c);
 void notedelaytickf(playstate *st, chanstate *ch);
 void patloop0f(playstate *st, chanstate *ch, const rowcell *c);

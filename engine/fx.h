@@ -95,6 +95,9 @@ bool envwalk(const envpoint *pts, uint8_t last, uint32_t t, uint32_t *pos, uint1
 void fxtick0(playstate *st, chanstate *ch, const rowcell *c);          // Kxx, E9x, ECx, EDx: the shared tick argument
 void keyofftick(playstate *st, chanstate *ch);       // Kxx
 void envpos0(playstate *st, chanstate *ch, const rowcell *c);          // Lxx
+// Lxx's walk, the panning envelope's gated by the volume envelope's sustain
+// point when gate is 0xFF (0: both always move).
+void envposwalk(playstate *st, chanstate *ch, const rowcell *c, uint8_t gate);
 void multiretrig0(playstate *st, chanstate *ch, const rowcell *c);     // Rxy
 void multiretrigtick(playstate *st, chanstate *ch);
 void posjump0(playstate *st, chanstate *ch, const rowcell *c);         // Bxx

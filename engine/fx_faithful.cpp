@@ -14,17 +14,6 @@ static const uint8_t trackersine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 
 // A handler that waits for tick t acts on the later ticks only.
 static bool laterattick(const playstate *st, const chanstate *ch) { return !st->newrow && st->tick == ch->fxtick; }
 
-// The envelopes' restart also lets an envelope Lxx stopped move again.
-static void rewindf(chanstate *ch) {
-    rewindenvelopes(ch);
-    ch->envstop = 0;
-}
-
-static void restartf(chanstate *ch) {
-    restartenvelopes(ch);
-    ch->envstop = 0;
-}
-
 // ---- 4xy, 6xy, volume column Bv vibrato: the tracker's sine times the depth
 // digit / 32 periods (4 units here; vibdepth holds the digit times 4), down in
 // the first half of the cycle; ramp and square as the classic tables give
@@ -317,7 +306,7 @@ void retrigtickf(playstate *st, chanstate *ch) {
     restartnote(st, ch);
     if (ch->instptr == nullptr) return;
     ch->keyon = 1;
-    restartf(ch);
+    restartenvelopes(ch);
 }
 
 // ---- Kxx on the later ticks: without a volume envelope the tracker silences
@@ -330,6 +319,10 @@ void keyofftickf(playstate *st, chanstate *ch) {
     const trsinstr *r = ch->instptr;
     if (r != nullptr && !hasvolumeenvelope(r)) ch->vol = ch->curvol = 0;
 }
+
+// ---- Lxx: the tracker moves the panning envelope only when the volume
+// envelope has a sustain point (it reads the volume envelope's flag for both).
+void envpos0f(playstate *st, chanstate *ch, const rowcell *c) { envposwalk(st, ch, c, TRS_NOSAMPLE); }
 
 // ---- E6x pattern loop: counts the jumps left down, and the jump back also
 // leaves its row as the start of the next pattern, should this one run out
@@ -389,7 +382,7 @@ void notedelaytickf(playstate *st, chanstate *ch) {
     if (ch->volcmd == TRS_VC_TONEPORTA) ch->portatarget = target;
     // The delayed start restarts the envelopes even without instrument byte;
     // of the volume column's row commands only a set volume comes with it.
-    rewindf(ch);
+    rewindenvelopes(ch);
     if (ch->volcmd >= TRS_VC_SETVOL && ch->volcmd <= TRS_VC_SETVOLLAST) vcsetvol0(st, ch, &c);
 }
 

@@ -46,14 +46,20 @@ bool envwalk(const envpoint *pts, uint8_t last, uint32_t t, uint32_t *pos, uint1
 // envelope step rests there on its own; the faithful one reads the stop marks
 // (bit 0 volume, bit 1 panning in envstop): its tick count then runs past every
 // point it could still reach, so a loop stops too. Without an instrument
-// nothing has stopped: the mark is 0 already.
-void envpos0(playstate *, chanstate *ch, const rowcell *c) {
+// nothing has stopped: the mark is 0 already. With a gate of 0xFF the panning
+// envelope moves only where the volume envelope has a sustain point, and
+// keeps its mark otherwise.
+void envposwalk(playstate *, chanstate *ch, const rowcell *c, uint8_t gate) {
     const trsinstr *ins = ch->instptr;
     if (ins == nullptr) return;
     uint32_t t = c->param;
-    uint8_t r = envwalk(ins->ppoints, ins->plast, t, &ch->penvpos, &ch->penvtick) ? 2 : 0;
+    uint8_t r = ch->envstop & 2;
+    if ((ins->vsustain & gate) != TRS_NOSAMPLE)
+        r = envwalk(ins->ppoints, ins->plast, t, &ch->penvpos, &ch->penvtick) ? 2 : 0;
     ch->envstop = static_cast<uint8_t>(r | envwalk(ins->vpoints, ins->vlast, t, &ch->venvpos, &ch->venvtick));
 }
+
+void envpos0(playstate *st, chanstate *ch, const rowcell *c) { envposwalk(st, ch, c, 0); }
 
 // ---- Rxy multi retrigger
 

@@ -150,8 +150,30 @@ void mixvoice(RUN run, chanstate *c, int32_t lg, int32_t rg, uint32_t n, int32_t
 // the ramp's place alone, so that a chunk cut anywhere gives the same frames;
 // they are mixed one by one through the reference's frame arithmetic.
 
+// The frames of one side's ramp from `from` to `to` (the rule set's R at
+// most): all R for a voice rising from silence or falling to it (a note's
+// start and cut, a tremor's phases: both sides at 0), as the tracker does; a
+// change between sounding
+// gains takes a frame per GAINSTEP of it, so that a small step (an
+// envelope's or a slide's tick) is over in a few frames, a large one smooth.
+constexpr int32_t GAINSTEP = 64;  // of the full gain 65280
+inline uint32_t sidelength(bool silence, int32_t from, int32_t to, uint32_t R) {
+    if (silence) return R;
+    uint32_t d = static_cast<uint32_t>(to > from ? to - from : from - to);
+    uint32_t k = (d + GAINSTEP - 1) / GAINSTEP;
+    return k < 1 ? 1 : k < R ? k : R;
+}
+// The whole ramp's frames: its longer side's.
+inline uint32_t ramplength(const uint16_t from[2], const uint16_t to[2], uint32_t R) {
+    bool silence = (from[0] | from[1]) == 0 || (to[0] | to[1]) == 0;
+    uint32_t a = sidelength(silence, from[0], to[0], R), b = sidelength(silence, from[1], to[1], R);
+    return a > b ? a : b;
+}
+
 struct ramp {
     int32_t from[2];
+    int32_t to[2];
+    uint32_t len[2];
     int32_t step[2];
     int32_t scale;  // the voice's 8-bit factor
     uint32_t done;  // frames of the ramp mixed before this run
@@ -159,9 +181,12 @@ struct ramp {
 
 inline ramp rampof(const uint16_t from[2], const uint16_t to[2], uint32_t frames, uint32_t done) {
     ramp r;
+    bool silence = (from[0] | from[1]) == 0 || (to[0] | to[1]) == 0;
     for (int k = 0; k < 2; k++) {
         r.from[k] = from[k];
-        r.step[k] = static_cast<int32_t>((int64_t{to[k]} - from[k]) * 65536 / frames);
+        r.to[k] = to[k];
+        r.len[k] = sidelength(silence, from[k], to[k], frames);
+        r.step[k] = static_cast<int32_t>((int64_t{to[k]} - from[k]) * 65536 / r.len[k]);
     }
     r.scale = 1;
     r.done = done;
@@ -170,6 +195,7 @@ inline ramp rampof(const uint16_t from[2], const uint16_t to[2], uint32_t frames
 
 // The gain of the ramp's frame i: within from..to, so within 16 bits.
 inline int32_t rampgain(const ramp &r, int k, uint32_t i) {
+    if (i + 1 >= r.len[k]) return r.to[k];
     return r.from[k] + static_cast<int32_t>((int64_t{r.step[k]} * (int64_t{i} + 1)) >> 16);
 }
 
@@ -215,15 +241,15 @@ void mixramp(PUT put, chanstate *v, ramp r, uint32_t m, int32_t *dest) {
 }
 
 // The gains the channel mixed its last frame with.
-inline void gainsnow(const chanramp *r, uint32_t frames, uint16_t g[2]) {
+inline void gainsnow(const chanramp *r, uint32_t R, uint16_t g[2]) {
     g[0] = r->rampto[0];
     g[1] = r->rampto[1];
     if (r->rampleft == 0) return;
-    uint32_t done = frames - r->rampleft;
+    uint32_t done = ramplength(r->rampfrom, r->rampto, R) - r->rampleft;
     g[0] = r->rampfrom[0];
     g[1] = r->rampfrom[1];
     if (done == 0) return;
-    ramp line = rampof(r->rampfrom, r->rampto, frames, 0);
+    ramp line = rampof(r->rampfrom, r->rampto, R, 0);
     g[0] = static_cast<uint16_t>(rampgain(line, 0, done - 1));
     g[1] = static_cast<uint16_t>(rampgain(line, 1, done - 1));
 }
@@ -288,7 +314,7 @@ void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanr
         r->rampfrom[1] = now[1];
         r->rampto[0] = to[0];
         r->rampto[1] = to[1];
-        r->rampleft = now[0] == to[0] && now[1] == to[1] ? 0 : static_cast<uint8_t>(R);
+        r->rampleft = now[0] == to[0] && now[1] == to[1] ? 0 : static_cast<uint8_t>(ramplength(now, to, R));
     }
 
     if (r->tailleft != 0) {
@@ -318,7 +344,8 @@ void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanr
         uint32_t k = 0;
         if (r->rampleft != 0) {
             k = n < r->rampleft ? n : r->rampleft;
-            mixramp(put, c, rampof(r->rampfrom, r->rampto, R, R - r->rampleft), k, dest);
+            uint32_t L = ramplength(r->rampfrom, r->rampto, R);
+            mixramp(put, c, rampof(r->rampfrom, r->rampto, R, L - r->rampleft), k, dest);
             r->rampleft = static_cast<uint8_t>(r->rampleft - k);
         }
         int32_t w = widthscale(c);

@@ -27,6 +27,7 @@ constexpr ruleset xmfaithful() {
     r.pertick[TRS_FX_TREMOLO] = takelater;
     r.tick0[TRS_FX_VOLSLIDE] = holdparam0f;
     r.pertick[TRS_FX_VOLSLIDE] = takelater;
+    r.tick0[TRS_FX_ENVPOS] = envpos0f;
     r.pertick[TRS_FX_KEYOFF] = keyofftickf;
     r.pertick[TRS_FX_PANSLIDE] = panslidetickf;
     r.tick0[TRS_FX_MULTIRETRIG] = multiretrig0f;

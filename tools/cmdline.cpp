@@ -57,7 +57,9 @@ std::string walkargs(int argc, const char *const *argv, convoptions &conv, std::
         std::string bad;
         if (!convswitch(a, conv, bad)) {
             char sw = static_cast<char>(tolower(static_cast<unsigned char>(a[1])));
-            bad = own(sw, a, [&] { return a.size() > 2 ? a.substr(2) : (i + 1 < argc ? argv[++i] : ""); });
+            // A short switch may carry its value (-o4); a long one (--stems DIR) never does.
+            bool inline_ = a.size() > 2 && a[1] != '-';
+            bad = own(sw, a, [&] { return inline_ ? a.substr(2) : (i + 1 < argc ? argv[++i] : ""); });
         }
         if (!bad.empty()) return bad;
     }

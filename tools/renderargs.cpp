@@ -11,7 +11,7 @@
 
 const char RENDERUSAGE[] =
     "usage: trsrender [-s SECONDS] [-o ORDER] [-m MASTERVOL] [-w PERCENT] [-p0..-p5] [-d+|-d-] [-c]\n"
-    "                 [-u] [-q] [--] INPUT OUTPUT\n"
+    "                 [-u] [--stems DIR] [-q] [--] INPUT OUTPUT\n"
     "Renders a module into a WAV file (44100 Hz, 16-bit, stereo), sample for sample\n"
     "what tarsle plays.\n"
     "  INPUT         an XM, MOD or S3M file (converted in memory) or a TRS file (told by\n"
@@ -31,6 +31,8 @@ const char RENDERUSAGE[] =
     "                output of earlier versions, without tracker-faithful playback\n"
     "  -u            unramped: volume and panning changes, note starts and cuts step\n"
     "                at once instead of over the tracker's 5 ms (faithful XM playback)\n"
+    "  --stems DIR   also each channel alone, into DIR/01.wav, DIR/02.wav, ... (DIR\n"
+    "                an existing folder; each clipped as the mix is)\n"
     "  -q            no progress line, no warnings and no closing line\n"
     "  --            what follows are names, even when they start with '-'\n"
     "  -h, --help    this text; --version: the version\n"
@@ -89,6 +91,9 @@ std::string parseargs(int argc, const char *const *argv, renderoptions &o) {
             return volumearg(value, o.mastervol);
         } else if (sw == 'w') {
             return separationarg(value, o.separation);
+        } else if (a == "--stems") {
+            o.stems = value();
+            if (o.stems.empty()) return std::string("--stems needs a folder");
         } else if (sw == 'q') {
             o.quiet = true;
         } else if (sw == 'u' && a.size() == 2) {

@@ -18,6 +18,7 @@ struct renderoptions {
     bool ramped = true;  // the volume ramp of the trackers that have one
     convoptions conv;
     std::string input, output;
+    std::string stems;  // --stems DIR: each channel also to DIR/NN.wav
 };
 
 extern const char RENDERUSAGE[];

@@ -15,6 +15,9 @@ constexpr uint64_t MAXSONGFRAMES = uint64_t{30} * 60 * RATE;
 
 // Receives interleaved left/right samples; false stops the render (write error).
 using framesink = std::function<bool(const int16_t *samples, uint32_t frames)>;
+// Receives each channel's own frames (TRS_CHANNELS planes of interleaved
+// left/right samples, each clipped as the mix is); false stops the render.
+using stemsink = std::function<bool(const int16_t *const *planes, uint32_t frames)>;
 // Told the frames produced so far, after every slice.
 using progressfn = std::function<void(uint64_t frames)>;
 
@@ -28,7 +31,8 @@ struct renderoutcome {
 // frames. With toend true, one pass of the song (p's repeat count is set to
 // 0): up to the first row read that repeats an earlier one outside a pattern
 // loop, that row excluded, and never more than maxframes.
+// With stems, the same render also hands each channel's share to stems.
 renderoutcome renderrun(trs_player *p, uint64_t maxframes, bool toend, const framesink &sink,
-                        const progressfn &progress = nullptr);
+                        const progressfn &progress = nullptr, const stemsink &stems = nullptr);
 
 #endif

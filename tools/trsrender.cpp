@@ -121,6 +121,23 @@ int main(int argc, char **argv) {
     }
     err = out.start(static_cast<uint32_t>(toend ? 0 : frames));
     if (!err.empty()) return fail(err);
+    // Stems: one WAV a channel, written as the mix is (through a temporary).
+    std::vector<std::unique_ptr<wavout>> stemouts;
+    for (uint32_t c = 0; !o.stems.empty() && c < hdr.channels; c++) {
+        char name[16];
+        snprintf(name, sizeof name, "%02u.wav", static_cast<unsigned>(c + 1));
+        stemouts.push_back(std::make_unique<wavout>());
+        err = stemouts.back()->open(o.stems + "/" + name, in.id);
+        if (err.empty()) err = stemouts.back()->start(static_cast<uint32_t>(toend ? 0 : frames));
+        if (!err.empty()) return fail(err);
+    }
+    stemsink stems = nullptr;
+    if (!stemouts.empty())
+        stems = [&](const int16_t *const *planes, uint32_t n) {
+            for (size_t c = 0; c < stemouts.size(); c++)
+                if (!stemouts[c]->write(planes[c], n)) return false;
+            return true;
+        };
 
     start();
     renderoutcome r;
@@ -128,10 +145,16 @@ int main(int argc, char **argv) {
         progressline progress(!o.quiet && isatty(fileno(stderr)), toend ? 0 : frames);
         r = renderrun(
             st.get(), frames, toend, [&](const int16_t *s, uint32_t n) { return out.write(s, n); },
-            [&](uint64_t done) { progress.update(done, st.get()); });
+            [&](uint64_t done) { progress.update(done, st.get()); }, stems);
     }
-    if (r.sinkfailed) return fail(out.writeerror());
+    if (r.sinkfailed) {
+        for (auto &so : stemouts)
+            if (!so->writeerror().empty()) return fail(so->writeerror());
+        return fail(out.writeerror());
+    }
     err = out.finish(static_cast<uint32_t>(r.frames));
+    for (auto &so : stemouts)
+        if (err.empty()) err = so->finish(static_cast<uint32_t>(r.frames));
     if (!err.empty()) return fail(err);
     if ((capped || r.capped) && !o.quiet)
         fprintf(stderr, "trsrender: %s: no repeat found, stopped at 30 minutes\n", shownin.c_str());

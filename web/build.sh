@@ -10,7 +10,7 @@ set -euo pipefail
 # room for what the engine and the converter are still gaining (the output
 # rate, stems, further formats), not for waste. A module that outgrows its
 # limit has the limit raised here with the reason, in the same commit.
-ENGINE_LIMIT=49152
+ENGINE_LIMIT=65536
 CONVERTER_LIMIT=147456
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$top/build-web}

@@ -9,7 +9,9 @@
 //   await player.play();
 //
 // Events: 'status' (position, time, meters; twenty times a second while
-// playing), 'sync' (the song's sync value changed), 'ended', 'held' (the
+// playing), 'sync' (the song's sync value changed), 'songevent' (each of the
+// engine's events, when it is heard: detail.kind 'row', 'order', 'sync',
+// 'note', 'release', 'loop' or 'end', with its frame and fields), 'ended', 'held' (the
 // browser holds the sound until a click or key: call unlock() from one).
 // A song ended or stopped plays again from play(), restart(), or a seek.
 import { TrsEngine, RATE } from './trsengine.js';

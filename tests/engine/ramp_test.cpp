@@ -1,5 +1,6 @@
 // The faithful mixer's volume ramp, on a channel that plays a constant level:
-// gains move in a straight line over the rule set's ramp, a restart fades the
+// gains move in a straight line (over the rule set's ramp from silence, over
+// a frame per 64 of the change between sounding gains), a restart fades the
 // old voice out beside the new one fading in, a stop fades out, and the host's
 // switch gives the steps unramped.
 #include <gtest/gtest.h>
@@ -72,7 +73,9 @@ TEST(VolumeRamp, GainsMoveOverTheRampRestartsCrossfadeStopsFadeOut) {
     play(s, 0, 64);
     expectline(left(s, 300), 0, full, R);  // a new note fades in
     s.ch(0).finalvol = 32;
-    expectline(left(s, 300, 77), full, full / 2, R);  // a volume step, the call cut inside the ramp
+    // A volume step between two sounding gains: a frame per 64 of the gain's
+    // change (4096 here), the call cut inside the ramp.
+    expectline(left(s, 300, 37), full, full / 2, 64);
     // A restart on the other sample: the old voice fades out as the new fades in.
     play(s, 1, 32);
     expectline(left(s, 300), full / 2, -full / 2, R);
@@ -93,7 +96,7 @@ TEST(VolumeRamp, SwitchedOffTheGainsStepAtOnce) {
     setramping(s.st.get(), true);
     expectline(left(s, 50), full / 2, full / 2, 1);
     s.ch(0).finalvol = 64;
-    expectline(left(s, 300), full / 2, full, s.st->rules->rampframes);
+    expectline(left(s, 300), full / 2, full, 64);
 }
 
 }  // namespace

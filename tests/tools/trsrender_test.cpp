@@ -195,4 +195,39 @@ TEST(TrsRender, MalformedXmNeverCrashes) {
     unlink(out.c_str());
 }
 
+
+// --stems: the mix as without it, and one file a channel beside it whose
+// samples add up to the mix's where nothing clips (the carried song).
+TEST(TrsRender, StemsBesideTheMix) {
+    const std::string song = TRS_SOURCE_DIR "/songs/theme.xm";
+    std::string dir = trstest::scratchpath("stems"), plain = trstest::scratchpath("plain.wav");
+    mkdir(dir.c_str(), 0755);
+    trstest::runresult r = trstest::runtool(TRSRENDER + " -q -s 3 --stems " + dir + " " + song + " " + dir + "/mix.wav");
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(trstest::runtool(TRSRENDER + " -q -s 3 " + song + " " + plain).status, 0);
+    std::vector<uint8_t> mix = trstest::readfile(dir + "/mix.wav");
+    EXPECT_EQ(mix, trstest::readfile(plain));
+    std::vector<int32_t> sum((mix.size() - 44) / 2, 0);
+    int files = 0;
+    for (int c = 1;; c++) {
+        char name[16];
+        snprintf(name, sizeof name, "/%02d.wav", c);
+        std::vector<uint8_t> w = trstest::readfile(dir + name);
+        if (w.empty()) break;
+        files++;
+        ASSERT_EQ(wavframes(w), 3u * 44100);
+        for (size_t i = 0; i < sum.size(); i++)
+            sum[i] += static_cast<int16_t>(w[44 + 2 * i] | w[45 + 2 * i] << 8);
+        unlink((dir + name).c_str());
+    }
+    EXPECT_GT(files, 1);
+    for (size_t i = 0; i < sum.size(); i++)
+        ASSERT_EQ(sum[i], static_cast<int16_t>(mix[44 + 2 * i] | mix[45 + 2 * i] << 8)) << i;
+    r = trstest::runtool(TRSRENDER + " -q -s 1 --stems " + dir + "/missing " + song + " " + plain + " 2>&1");
+    EXPECT_EQ(r.status, 1);
+    unlink((dir + "/mix.wav").c_str());
+    unlink(plain.c_str());
+    rmdir(dir.c_str());
+}
+
 }  // namespace

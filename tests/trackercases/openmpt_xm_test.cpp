@@ -39,7 +39,7 @@ const std::set<std::string> DEFAULTPASSES = {
     "PanMemory2.xm", "PanOff.xm", "PanSlideMem.xm", "PatternDelay-NoteDelay.xm",
     "PatternDelaysRetrig.xm",
     "Pickup.xm", "Porta-LinkMem.xm", "Porta-LinkMem_old.xm", "Porta-Pickup.xm", "PortaJustStoppedNote.xm",
-    "PortaResetDirection.xm", "RetrigFade.xm", "SampleChange.xm", "TonePortamentoMemory.xm",
+    "PortaResetDirection.xm", "RetrigFade.xm", "SampleChange.xm", "SetEnvPos.xm", "TonePortamentoMemory.xm",
     "TremoloWaveforms.xm", "Tremor.xm", "TremorInstr.xm", "TremorRecover.xm", "VibratoCombinations.xm", "VibratoDouble.xm",
     "VolColDelay.xm", "delay1.xm", "delay2.xm", "delay3.xm", "delaycut.xm", "envretrig.xm", "finetune.xm", "key_off.xm",
     "pathead.xm", "porta-delay.xm", "retrig.xm",

@@ -80,6 +80,33 @@ function chromium() {
   throw new Error('no chromium on PATH (set CHROMIUM)');
 }
 
+
+// An XM song for the events' timing: two channels, speed 6 at 125 BPM (a row
+// is 5292 frames), a short click (C-4 of a 32-point sample) with a sync command
+// Wnn (1, 2, ...) on every eighth row from row 16, silence between.
+function clicksong(clicks) {
+  const rows = 8 * (clicks + 2), b = [];
+  const u8 = (v) => b.push(v & 255), u16 = (v) => { u8(v); u8(v >> 8); };
+  const u32 = (v) => { u16(v); u16(v >>> 16); }, text = (t, n) => { for (let i = 0; i < n; i++) u8(i < t.length ? t.charCodeAt(i) : 0); };
+  text('Extended Module: ', 17); text('clicks', 20); u8(0x1a); text('webtest', 20); u16(0x0104);
+  u32(276); u16(1); u16(0); u16(2); u16(1); u16(1); u16(1); u16(6); u16(125);
+  for (let i = 0; i < 256; i++) u8(0);
+  const data = [];
+  for (let r = 0; r < rows; r++) {
+    const click = r >= 16 && r % 8 === 0;
+    data.push(...(click ? [49, 1, 0, 32, r / 8 - 1] : [0, 0, 0, 0, 0]), 0, 0, 0, 0, 0);
+  }
+  u32(9); u8(0); u16(rows); u16(data.length); b.push(...data);
+  u32(263); text('click', 22); u8(0); u16(1); u32(40);
+  for (let i = 0; i < 263 - 33; i++) u8(0);   // note map, envelopes, the rest: none
+  const pts = [];
+  for (let i = 0; i < 32; i++) pts.push(i < 24 ? (i % 2 ? -120 : 120) : 0);
+  u32(pts.length); u32(0); u32(0); u8(64); u8(0); u8(0); u8(128); u8(0); u8(0); text('click', 22);
+  let last = 0;
+  for (const v of pts) { u8(v - last); last = v; }
+  return Buffer.from(b);
+}
+
 const args = ['--autoplay-policy=no-user-gesture-required', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 if (process.getuid?.() === 0) args.push('--no-sandbox');   // Chromium will not start as root otherwise
@@ -426,6 +453,63 @@ try {
     document.querySelector('[data-fact=format]').textContent, document.getElementById('instbox').hidden]);
   check('a TRS image plays, named by its file, the panel without names', trsplays
     && JSON.stringify(trsfacts) === '["theday.trs","TRS image",true]', JSON.stringify(trsfacts));
+
+
+  // 16. Song events at their audible time: each sync event of a song whose
+  // sync rows carry a click is dispatched within 20 ms of the moment its click
+  // is heard, at 44100 and 48000 Hz (contexts created explicitly). The
+  // context's output is recorded through a MediaStreamDestination, with a
+  // marker tone started at a known context time before the song: it places
+  // every recorded click on the context's timeline, which the output's
+  // timestamp maps to the page's clock, latency included.
+  for (const rate of [44100, 48000]) {
+    const r = await page.evaluate(async (bytes, rate) => {
+      const { TrsPlayer } = await import('./trsplayer.js');
+      const ctx = new AudioContext({ sampleRate: rate });
+      const p = await TrsPlayer.create({ context: ctx });
+      await p.load(new Uint8Array(bytes));
+      const syncs = [];
+      p.addEventListener('songevent', (e) => { if (e.detail.kind === 'sync') syncs.push({ at: performance.now(), value: e.detail.value }); });
+      await p.play();
+      const dest = ctx.createMediaStreamDestination();
+      p.node.connect(dest);
+      const marker = ctx.createOscillator();
+      marker.frequency.value = 3000;
+      marker.connect(dest);
+      const rec = new MediaRecorder(dest.stream), chunks = [];
+      rec.ondataavailable = (e) => chunks.push(e.data);
+      const started = new Promise((res) => { rec.onstart = res; });
+      rec.start();
+      await started;
+      const mark = ctx.currentTime + 0.1;   // before the first click, at 1.92 s
+      marker.start(mark);
+      marker.stop(mark + 0.01);
+      await new Promise((res) => p.addEventListener('ended', res, { once: true }));
+      await new Promise((res) => setTimeout(res, 300));
+      const ts = ctx.getOutputTimestamp();
+      const stopped = new Promise((res) => { rec.onstop = res; });
+      rec.stop();
+      await stopped;
+      const audio = await ctx.decodeAudioData(await new Blob(chunks).arrayBuffer());
+      const x = audio.getChannelData(0), onsets = [];
+      for (let i = 0, quiet = Infinity; i < x.length; i++) {
+        if (Math.abs(x[i]) > 0.05) {
+          if (quiet > audio.sampleRate / 20) onsets.push(i / audio.sampleRate);
+          quiet = 0;
+        } else quiet++;
+      }
+      p.stop();
+      await ctx.close();
+      // Onset k after the marker's: context time mark + (k - marker), heard at
+      // the page time the output's timestamp gives for it.
+      const heard = onsets.slice(1).map((t) => ts.performanceTime + (mark + t - onsets[0] - ts.contextTime) * 1000);
+      return { syncs, heard };
+    }, [...clicksong(6)], rate);
+    const offs = r.syncs.map((s, i) => (r.heard[i] === undefined ? NaN : s.at - r.heard[i]));
+    check(`each sync event within 20 ms of its click as heard (${rate} Hz)`, r.syncs.length === 6 && r.heard.length === 6
+      && r.syncs.every((s, i) => s.value === i + 1) && offs.every((d) => Math.abs(d) <= 20),
+      `${r.syncs.length} syncs, ${r.heard.length} clicks, event - click: ${offs.map((d) => d.toFixed(1)).join(' ')} ms`);
+  }
 
   check('no errors in the page', errors.length === 0, errors.join(' | '));
 
