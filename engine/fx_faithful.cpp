@@ -14,17 +14,6 @@ static const uint8_t trackersine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 
 // A handler that waits for tick t acts on the later ticks only.
 static bool laterattick(const playstate *st, const chanstate *ch) { return !st->newrow && st->tick == ch->fxtick; }
 
-// The envelopes' restart also lets an envelope Lxx stopped move again.
-static void rewindf(chanstate *ch) {
-    rewindenvelopes(ch);
-    ch->envstop = 0;
-}
-
-static void restartf(chanstate *ch) {
-    restartenvelopes(ch);
-    ch->envstop = 0;
-}
-
 // ---- 4xy, 6xy, volume column Bv vibrato: the tracker's sine times the depth
 // digit / 32 periods (4 units here; vibdepth holds the digit times 4), down in
 // the first half of the cycle; ramp and square as the classic tables give
@@ -317,7 +306,7 @@ void retrigtickf(playstate *st, chanstate *ch) {
     restartnote(st, ch);
     if (ch->instptr == nullptr) return;
     ch->keyon = 1;
-    restartf(ch);
+    restartenvelopes(ch);
 }
 
 // ---- Kxx on the later ticks: without a volume envelope the tracker silences
@@ -393,7 +382,7 @@ void notedelaytickf(playstate *st, chanstate *ch) {
     if (ch->volcmd == TRS_VC_TONEPORTA) ch->portatarget = target;
     // The delayed start restarts the envelopes even without instrument byte;
     // of the volume column's row commands only a set volume comes with it.
-    rewindf(ch);
+    rewindenvelopes(ch);
     if (ch->volcmd >= TRS_VC_SETVOL && ch->volcmd <= TRS_VC_SETVOLLAST) vcsetvol0(st, ch, &c);
 }
 

@@ -11,6 +11,7 @@ namespace {
 constexpr int32_t PT_PERIODUNIT = 16;
 constexpr uint32_t PT_ROWS = 64;
 constexpr uint8_t PT_FIRSTTEMPO = 0x20;
+constexpr int32_t PT_OFFSETUNIT = 256;  // 9xx: xx pages of 256 points
 
 }  // namespace
 
@@ -20,9 +21,50 @@ void portadown0pt(playstate *, chanstate *ch, const rowcell *c) { ch->portadown 
 
 void volslide0pt(playstate *, chanstate *ch, const rowcell *c) { ch->volslide = c->param; }
 
+namespace {
+
+// 9xx moves the point notes start from on by its offset, and the sample's
+// rest shortens with it; an offset at or past that rest leaves one word, after
+// which the loop alone plays (nothing, without a loop).
+void ptoffset(const playstate *st, chanstate *ch) {
+    int32_t off = ch->offsetmem * PT_OFFSETUNIT;
+    if (off == 0 || ch->ptstart < 0 || ch->instnum == 0 || ch->instnum > st->hdr.insnum) return;
+    const trsinstr *r = st->insaddr[ch->instnum - 1];
+    int32_t len = r->smpnum != 0 ? static_cast<int32_t>(sampleheader(r, 0)->loopend) : 0;
+    ch->ptstart = off < len - ch->ptstart ? ch->ptstart + off : -1;
+}
+
+}  // namespace
+
 void rowpt(playstate *st, chanstate *ch, rowcell *c) {
     const trsinstr *was = ch->instptr;
+    // The offset is added before its row's note starts and once more after,
+    // so a later note without instrument number starts twice as far in; an
+    // instrument number starts from the sample's beginning again.
+    const bool offset = c->fx == TRS_FX_OFFSET;
+    const bool delayed = c->fx == TRS_FX_E + TRS_EX_NOTEDELAY && c->param != 0;
+    const bool plays = c->note != 0 && c->note < TRS_NOTE_KEYOFF && !c->toneporta && !delayed;
+    if (c->ins != 0 && c->ins <= st->hdr.insnum) {
+        ch->ptstart = 0;
+        ch->instnum = c->ins;
+    }
+    if (offset && c->param != 0) ch->offsetmem = c->param;
+    if (offset && plays) ptoffset(st, ch);
     triggerfaithful(st, ch, c);
+    // (a note from the sample's beginning is the trigger's own start)
+    if (plays && (offset || ch->ptstart != 0) && c->note != 0 && ch->instnum != 0 && ch->instnum <= st->hdr.insnum &&
+        st->insaddr[ch->instnum - 1]->smpnum != 0) {
+        if (ch->ptstart >= 0 && ch->ptstart < ch->loopend) {
+            ch->active = 1;
+            ch->jumppos = ch->ptstart;
+        } else if (ch->smpflags & TRS_SMP_LOOP) {
+            ch->active = 1;
+            ch->jumppos = ch->loopstart;
+        } else {
+            ch->active = 0;
+        }
+    }
+    if (offset) ptoffset(st, ch);
     // A new instrument beside a tone portamento: like one alone, its volume at
     // once and its sample where the playing loop turns, but its finetune at
     // once too (the slide's target on it).

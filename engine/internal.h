@@ -235,7 +235,7 @@ int32_t offsetstart(chanstate *ch, const rowcell *c);
 // An instrument byte's default volume and (unless the module fixes it) panning.
 void takedefaults(const playstate *st, chanstate *ch);
 void restartenvelopes(chanstate *ch);
-void rewindenvelopes(chanstate *ch);  // both envelopes to their first point
+void rewindenvelopes(chanstate *ch);  // both envelopes to their first point, their stop marks cleared
 
 // The sample headers of an instrument follow its record directly.
 static inline const trssample *sampleheader(const trsinstr *r, uint32_t i) {

@@ -159,6 +159,7 @@ typedef struct chanstate {
     uint32_t penvpos;            /* panning envelope point index */
     int32_t ptlastpos;           /* MOD: the position the last tick left, to see a loop turn */
     uint8_t ptswap;              /* MOD: instrument whose sample takes over where the playing one's loop ends, 0 = none */
+    int32_t ptstart;             /* MOD: the point notes start from (9xx moves it on), -1 = past the end: the loop alone */
     /* the Scream Tracker 3 rule set's own */
     uint32_t s3mc2spd;           /* the current sample's C-4 rate in Hz, 1..65535 */
     int32_t s3marpperiod;        /* the period the last arpeggio tick played */

@@ -52,11 +52,14 @@ extern "C" int32_t offsetstart(chanstate *ch, const rowcell *c) {
     return ch->offsetmem * OFFSET_UNIT;
 }
 
+// Also lets an envelope the faithful Lxx stopped move again (the classic
+// envelopes never read the marks).
 extern "C" void rewindenvelopes(chanstate *ch) {
     ch->venvpos = 0;
     ch->venvtick = 0;
     ch->penvpos = 0;
     ch->penvtick = 0;
+    ch->envstop = 0;
 }
 
 extern "C" void restartenvelopes(chanstate *ch) {

@@ -168,7 +168,6 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch, rowcell *c) {
     if (!(ch->vibwave & 4)) ch->vibpos = 0;
     ch->retrigcount = 0;
     restartenvelopes(ch);
-    ch->envstop = 0;
 }
 
 // The row tick: the trigger, then the row's commands; a note delay holds the

@@ -15,7 +15,7 @@
 namespace {
 
 const std::set<std::string> MODPASSES = {"InstrSwapRetrigger.mod", "PTInstrVolume.mod", "PortaSmpChange.mod",
-                                          "TempoChange.mod"};
+                                          "TempoChange.mod", "ptoffset.mod"};
 
 TEST(OpenMptModCases, ModRulesKeepTheirPassSet) {
     TRS_NEED_CORPUS(std::filesystem::is_directory(std::filesystem::path(TRS_CORPUS) / trsjudge::openmptmod.folder));
