@@ -79,7 +79,7 @@ void trs_set_volume(trs_player *p, uint8_t vol);   /* 0..127, 64 = the song's ow
 
 /* Volume ramping, on by default where the module's tracker ramps (the
  * faithful XM playback: every volume and panning change, note start and cut
- * over 5 ms). 0 turns it off for the exact unramped mix, 1 back on; the
+ * over up to 5 ms). 0 turns it off for the exact unramped mix, 1 back on; the
  * setting outlasts trs_load and trs_start, and takes effect from the next
  * frame. Modules whose tracker does not ramp play the same either way. */
 void trs_set_ramping(trs_player *p, int on);
