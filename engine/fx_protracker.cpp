@@ -156,9 +156,33 @@ void finevoldown0pt(playstate *, chanstate *ch, const rowcell *c) {
     ch->vol = ch->curvol = clampto(ch->vol - c->param, VOL_MAX);
 }
 
+namespace {
+
+// ProTracker's periods at finetune 0 (its C-1..B-3), the 0 that ends the row,
+// then finetune 1's first periods: an arpeggio past B-3 reads on into them.
+constexpr uint16_t PT_ARPPERIODS[] = {
+    856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339,
+    320, 302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143, 135, 127,
+    120, 113, 0,   850, 802, 757, 715, 674, 637, 601, 567, 535, 505, 477, 450, 425, 401};
+constexpr uint32_t PT_TABLENOTES = 36;
+static_assert(sizeof PT_ARPPERIODS / sizeof PT_ARPPERIODS[0] == PT_TABLENOTES + 15, "room for x, y up to 15");
+
+}  // namespace
+
 void arpeggiotickpt(playstate *st, chanstate *ch) {
     if (st->newrow) return;  // the row's first tick plays the note itself
     uint8_t k = ch->arpoffs[st->tick % 3];
+    // At finetune 0 the note k places further on in the period table: the
+    // first note whose period the playing one reaches, as ProTracker finds it.
+    if (ch->relpitch == 0 && k != 0) {
+        int32_t period = (ch->curpitch + PT_PERIODUNIT / 2) / PT_PERIODUNIT;
+        for (uint32_t i = 0; i < PT_TABLENOTES; i++) {
+            if (period >= PT_ARPPERIODS[i]) {
+                ch->curpitch = PT_ARPPERIODS[i + k] * PT_PERIODUNIT;
+                return;
+            }
+        }
+    }
     // The period k semitones higher: period * 2^(-k/12), truncated.
     uint64_t q = static_cast<uint64_t>(static_cast<uint32_t>(ch->curpitch)) * pitchtab256[k];
     ch->curpitch = static_cast<int32_t>(static_cast<uint32_t>(q >> PITCHTAB_FRACBITS));

@@ -72,7 +72,8 @@ TEST(ProTracker, SlidesWithoutMemoryWithinItsPeriods) {
         {"E1x, then E10 by nothing", {{428, 1, 0xE, 0x12}, {0, 0, 0xE, 0x10}},
          {C2 - 32, C2 - 32, C2 - 32, C2 - 32, C2 - 32, C2 - 32}},
         {"arpeggio from the row's first tick", {{428, 1, 0x0, 0xC7}, {0, 0, 0x0, 0xC7}},
-         {C2, C2 / 2, 4570, C2, C2 / 2, 4570}},
+         {C2, C2 / 2, 285 * 16, C2, C2 / 2, 285 * 16}},
+        {"arpeggio past B-3 reads on into finetune 1's C-1", {{113, 1, 0x0, 0x23}}, {113 * 16, 850 * 16, 802 * 16}},
     };
     for (const auto &t : cases) {
         SCOPED_TRACE(t.what);
