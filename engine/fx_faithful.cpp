@@ -368,13 +368,13 @@ void notedelaytickf(playstate *st, chanstate *ch) {
     if (!laterattick(st, ch)) return;
     rowcell c{};
     c.note = ch->lastnote;
-    c.ins = ch->delayins;
+    c.ins = ch->delay.ins;
     c.fx = 255;
-    c.vol = ch->delayvol;
+    c.vol = ch->delay.vol;
     int32_t target = ch->portatarget;
-    if (!ch->delayoff)
+    if (!ch->delay.off)
         triggerfaithful(st, ch, &c);
-    else if (ch->delayins == 0 && ch->instptr != nullptr && !hasvolumeenvelope(ch->instptr))
+    else if (ch->delay.ins == 0 && ch->instptr != nullptr && !hasvolumeenvelope(ch->instptr))
         ch->vol = ch->curvol = 0;  // a key-off held back (without instrument byte) silences, without release
     // The held note's start restarts the vibrato's place, as an instrument byte does.
     if (!(ch->vib.wave & 4)) ch->vib.pos = 0;

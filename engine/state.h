@@ -61,6 +61,12 @@ typedef struct tremorstate {     /* Txy tremor */
     uint8_t vol;                 /* faithful: the volume tremor silenced */
 } tremorstate;
 
+typedef struct delaystate {      /* EDx: the cell held back (faithful) */
+    uint8_t ins;                 /* its instrument byte */
+    uint8_t vol;                 /* its volume-column digit */
+    uint8_t off;                 /* 1 when it is a key-off */
+} delaystate;
+
 /* One channel, its fields grouped by what they serve. Up to the parameters
  * held after the row tick they lie within a one-byte displacement, which
  * keeps the small engine's code short (internal.h asserts it); a held
@@ -160,9 +166,7 @@ typedef struct chanstate {
 
     /* 9xx offset, EDx held cell (faithful), parameters taken after the row tick (faithful) */
     uint8_t offsetmem;           /* 9xx */
-    uint8_t delayins;            /* faithful: instrument byte of a cell held back by EDx */
-    uint8_t delayvol;            /* faithful: volume-column digit of a cell held back by EDx */
-    uint8_t delayoff;            /* faithful: 1 when the cell held back is a key-off */
+    delaystate delay;            /* faithful: the cell held back by EDx */
     uint8_t heldparam;           /* faithful: effect parameter taken after the row tick */
     uint8_t heldvol;             /* faithful: volume-column digit taken after the row tick */
 

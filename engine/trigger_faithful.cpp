@@ -70,12 +70,12 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch, rowcell *c) {
     // envelopes.
     bool delayed = false;
     if (c->fx == TRS_FX_E + TRS_EX_NOTEDELAY) {
-        ch->delayins = c->ins;
+        ch->delay.ins = c->ins;
         delayed = c->param != 0;
         if (delayed) {
-            ch->delayoff = c->keyoff;
+            ch->delay.off = c->keyoff;
             c->keyoff = 0;
-            ch->delayvol = lodigit(c->vol);  // the volume column's row command waits too
+            ch->delay.vol = lodigit(c->vol);  // the volume column's row command waits too
         }
     }
     if (c->keyoff) {
