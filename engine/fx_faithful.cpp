@@ -15,30 +15,30 @@ static const uint8_t trackersine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 
 static bool laterattick(const playstate *st, const chanstate *ch) { return !st->newrow && st->tick == ch->fxtick; }
 
 // ---- 4xy, 6xy, volume column Bv vibrato: the tracker's sine times the depth
-// digit / 32 periods (4 units here; vibdepth holds the digit times 4), down in
+// digit / 32 periods (4 units here; vib.depth holds the digit times 4), down in
 // the first half of the cycle; ramp and square as the classic tables give
 // them. It swings from the channel's pitch (what a volume-column command
 // played before it on this tick does not add to it) at four times the speed
 // digit per tick, and a glissando's held note ends with it.
 void vibratotickf(playstate *st, chanstate *ch) {
-    uint32_t wave = ch->vibwave & 3u;  // bit 2 is no shape
-    uint32_t pos = ch->vibpos;
+    uint32_t wave = ch->vib.wave & 3u;  // bit 2 is no shape
+    uint32_t pos = ch->vib.pos;
     int32_t swing;
     if (wave == 0) {
-        int32_t d = static_cast<int32_t>((uint32_t{trackersine[(pos >> 2) & 31]} * ch->vibdepth) >> 7) * 4;
+        int32_t d = static_cast<int32_t>((uint32_t{trackersine[(pos >> 2) & 31]} * ch->vib.depth) >> 7) * 4;
         swing = (pos & 0x80) ? -d : d;
     } else {
-        swing = (st->waves[wave * WAVE_POINTS + pos] * ch->vibdepth) >> VIBRATO_SHIFT;
+        swing = (st->waves[wave * WAVE_POINTS + pos] * ch->vib.depth) >> VIBRATO_SHIFT;
     }
     ch->curpitch = clamppitch(st, ch->pitch + swing);
     if (!st->newrow) {
-        ch->vibpos = static_cast<uint8_t>(ch->vibpos + ch->vibspeed);
+        ch->vib.pos = static_cast<uint8_t>(ch->vib.pos + ch->vib.speed);
         ch->outheld = 0;
     }
 }
 
 // E44..E47 keep bit 2: an instrument byte then leaves the place alone.
-void vibwave0f(playstate *, chanstate *ch, const rowcell *c) { ch->vibwave = static_cast<uint8_t>(c->param & 7); }
+void vibwave0f(playstate *, chanstate *ch, const rowcell *c) { ch->vib.wave = static_cast<uint8_t>(c->param & 7); }
 
 // ---- 7xy tremolo: on the ticks after the row tick only, and the volume it
 // leaves lasts (over the row tick and later rows) until a volume command
@@ -47,18 +47,18 @@ void vibwave0f(playstate *, chanstate *ch, const rowcell *c) { ch->vibwave = sta
 // / 64, added in the first half of the cycle and taken away in the second.
 void tremolotickf(playstate *st, chanstate *ch) {
     if (st->newrow) return;
-    uint32_t pos = ch->trempos;
+    uint32_t pos = ch->trem.pos;
     uint32_t step = (pos >> 2) & 31u;
-    uint32_t wave = ch->tremwave & 3u;
+    uint32_t wave = ch->trem.wave & 3u;
     uint32_t amp = wave == 0 ? trackersine[step] : wave == 1 ? step * 8u : 255u;
-    int d = static_cast<int>((amp * ch->tremdepth) >> 8);  // tremdepth holds the digit times 4
-    ch->curvol = ch->tremolovol = clampto(ch->vol + ((pos & 0x80) ? -d : d), VOL_MAX);
-    ch->tremolohold = 1;
-    ch->trempos = static_cast<uint8_t>(pos + ch->tremspeed);
+    int d = static_cast<int>((amp * ch->trem.depth) >> 8);  // trem.depth holds the digit times 4
+    ch->curvol = ch->trem.vol = clampto(ch->vol + ((pos & 0x80) ? -d : d), VOL_MAX);
+    ch->trem.hold = 1;
+    ch->trem.pos = static_cast<uint8_t>(pos + ch->trem.speed);
 }
 
 // E74..E77 keep bit 2, as E44..E47 do.
-void tremwave0f(playstate *, chanstate *ch, const rowcell *c) { ch->tremwave = static_cast<uint8_t>(c->param & 7); }
+void tremwave0f(playstate *, chanstate *ch, const rowcell *c) { ch->trem.wave = static_cast<uint8_t>(c->param & 7); }
 
 // ---- Pxy slides the other way from the classic rules, as the tracker does.
 void panslidetickf(playstate *st, chanstate *ch) {
@@ -85,7 +85,7 @@ void slidepitchf(playstate *st, chanstate *ch, int32_t d) {
 // (by 0 too), 4xy, an arpeggio.
 void vcvibratotickf(playstate *st, chanstate *ch) {
     if (st->newrow) return;
-    if (ch->heldvol != 0) ch->vibdepth = static_cast<uint8_t>(ch->heldvol * MOD_DIGITSCALE);
+    if (ch->heldvol != 0) ch->vib.depth = static_cast<uint8_t>(ch->heldvol * MOD_DIGITSCALE);
     vibratotickf(st, ch);
     ch->outheld = 1;
     ch->outpitch = ch->curpitch;
@@ -245,11 +245,11 @@ static int retrigvolumef(uint8_t x, int v) {
 }
 
 static void multiretrigstep(playstate *st, chanstate *ch) {
-    ch->retrigcount = static_cast<uint8_t>(ch->retrigcount + 1);
-    if (ch->retrigcount < ch->retrigint) return;
-    ch->retrigcount = 0;
+    ch->retrig.count = static_cast<uint8_t>(ch->retrig.count + 1);
+    if (ch->retrig.count < ch->retrig.interval) return;
+    ch->retrig.count = 0;
     restartnote(st, ch);
-    int v = retrigvolumef(ch->retrigvol, ch->vol);
+    int v = retrigvolumef(ch->retrig.vol, ch->vol);
     // A set volume beside it is the volume the restart plays at.
     if (ch->volcmd >= TRS_VC_SETVOL && ch->volcmd <= TRS_VC_SETVOLLAST)
         v = (ch->volcmd - TRS_VC_SETVOL) * 16 + ch->heldvol;
@@ -258,8 +258,8 @@ static void multiretrigstep(playstate *st, chanstate *ch) {
 
 void multiretrig0f(playstate *st, chanstate *ch, const rowcell *c) {
     uint8_t p = c->param;
-    if (lodigit(p) != 0) ch->retrigint = lodigit(p);
-    if (hidigit(p) != 0) ch->retrigvol = hidigit(p);
+    if (lodigit(p) != 0) ch->retrig.interval = lodigit(p);
+    if (hidigit(p) != 0) ch->retrig.vol = hidigit(p);
     ch->heldvol = lodigit(c->vol);
     if (ch->volcmd == TRS_VC_NONE) multiretrigstep(st, ch);
 }
@@ -274,20 +274,20 @@ void multiretrigtickf(playstate *st, chanstate *ch) {
 // also over rows without tremor, until the volume changes.
 
 void tremor0f(playstate *, chanstate *ch, const rowcell *c) {
-    if (c->param != 0) ch->tremorparam = c->param;
+    if (c->param != 0) ch->tremor.param = c->param;
 }
 
 void tremortickf(playstate *st, chanstate *ch) {
     if (st->newrow) return;
-    uint8_t on = ch->tremorcount & 0x80;
-    int left = (ch->tremorcount & 0x7F) - 1;
+    uint8_t on = ch->tremor.count & 0x80;
+    int left = (ch->tremor.count & 0x7F) - 1;
     if (left < 0) {
         on ^= 0x80;
-        left = on ? hidigit(ch->tremorparam) : lodigit(ch->tremorparam);
+        left = on ? hidigit(ch->tremor.param) : lodigit(ch->tremor.param);
     }
-    ch->tremorcount = static_cast<uint8_t>(on | left);
-    ch->tremormute = on ? 0 : 1;
-    ch->tremorvol = ch->vol;
+    ch->tremor.count = static_cast<uint8_t>(on | left);
+    ch->tremor.mute = on ? 0 : 1;
+    ch->tremor.vol = ch->vol;
     if (!on) ch->curvol = 0;
 }
 
@@ -377,7 +377,7 @@ void notedelaytickf(playstate *st, chanstate *ch) {
     else if (ch->delayins == 0 && ch->instptr != nullptr && !hasvolumeenvelope(ch->instptr))
         ch->vol = ch->curvol = 0;  // a key-off held back (without instrument byte) silences, without release
     // The held note's start restarts the vibrato's place, as an instrument byte does.
-    if (!(ch->vibwave & 4)) ch->vibpos = 0;
+    if (!(ch->vib.wave & 4)) ch->vib.pos = 0;
     // A volume-column tone portamento beside it slides on to its own target.
     if (ch->volcmd == TRS_VC_TONEPORTA) ch->portatarget = target;
     // The delayed start restarts the envelopes even without instrument byte;

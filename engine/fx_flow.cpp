@@ -66,9 +66,9 @@ void envpos0(playstate *st, chanstate *ch, const rowcell *c) { envposwalk(st, ch
 void multiretrig0(playstate *, chanstate *ch, const rowcell *c) {
     uint8_t p = c->param;
     if (p == 0) return;  // R00 keeps the settings and the running counter
-    ch->retrigint = lodigit(p);
-    ch->retrigvol = hidigit(p);
-    ch->retrigcount = 0;
+    ch->retrig.interval = lodigit(p);
+    ch->retrig.vol = hidigit(p);
+    ch->retrig.count = 0;
 }
 
 // Volume after a multi retrigger by code x, before it is held within 0..64:
@@ -83,13 +83,13 @@ int retrigvolume(uint8_t x, int v) {
 
 void multiretrigtick(playstate *, chanstate *ch) {
     // The count before the advance is compared, so restarts come every y + 1 ticks.
-    uint8_t k = ch->retrigcount;
-    ch->retrigcount = static_cast<uint8_t>(k + 1);
-    if (k != ch->retrigint) return;
-    ch->retrigcount = 0;
+    uint8_t k = ch->retrig.count;
+    ch->retrig.count = static_cast<uint8_t>(k + 1);
+    if (k != ch->retrig.interval) return;
+    ch->retrig.count = 0;
     ch->jumppos = 0;
-    if (ch->retrigvol == 0 || ch->retrigvol == 8) return;  // volume not written
-    int v = retrigvolume(ch->retrigvol, ch->vol);
+    if (ch->retrig.vol == 0 || ch->retrig.vol == 8) return;  // volume not written
+    int v = retrigvolume(ch->retrig.vol, ch->vol);
     ch->vol = ch->curvol = clampto(v, VOL_MAX);
 }
 

@@ -131,17 +131,17 @@ void glissando0(playstate *, chanstate *ch, const rowcell *c) { ch->glissando = 
 
 // ---- 4xy vibrato (speed and depth shared with volume column Av, Bv), E4x waveform
 
-void vibrato0(playstate *, chanstate *ch, const rowcell *c) { speeddepth0(c->param, &ch->vibspeed, &ch->vibdepth); }
+void vibrato0(playstate *, chanstate *ch, const rowcell *c) { speeddepth0(c->param, &ch->vib.speed, &ch->vib.depth); }
 
 void vibratotick(playstate *st, chanstate *ch) {
     // Floors: a negative swing rounds away from zero. Depth 15 peaks at +-480.
-    int32_t swing = (st->waves[ch->vibwave * WAVE_POINTS + ch->vibpos] * ch->vibdepth) >> VIBRATO_SHIFT;
+    int32_t swing = (st->waves[ch->vib.wave * WAVE_POINTS + ch->vib.pos] * ch->vib.depth) >> VIBRATO_SHIFT;
     ch->curpitch = clamppitch(st, ch->curpitch + swing);
     // Twice the speed digit per tick; the position wraps at 256.
-    if (!st->newrow) ch->vibpos = static_cast<uint8_t>(ch->vibpos + ch->vibspeed / 2);
+    if (!st->newrow) ch->vib.pos = static_cast<uint8_t>(ch->vib.pos + ch->vib.speed / 2);
 }
 
-void vibwave0(playstate *, chanstate *ch, const rowcell *c) { ch->vibwave = static_cast<uint8_t>(c->param & 3); }
+void vibwave0(playstate *, chanstate *ch, const rowcell *c) { ch->vib.wave = static_cast<uint8_t>(c->param & 3); }
 
 // ---- 5xy, 6xy: the pitch step with its own memories, then the volume slide
 

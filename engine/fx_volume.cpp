@@ -8,18 +8,18 @@ extern "C" {
 
 // ---- 7xy tremolo, E7x waveform
 
-void tremolo0(playstate *, chanstate *ch, const rowcell *c) { speeddepth0(c->param, &ch->tremspeed, &ch->tremdepth); }
+void tremolo0(playstate *, chanstate *ch, const rowcell *c) { speeddepth0(c->param, &ch->trem.speed, &ch->trem.depth); }
 
 void tremolotick(playstate *st, chanstate *ch) {
-    uint32_t pos = ch->trempos;
-    int w = st->waves[ch->tremwave * WAVE_POINTS + pos];
+    uint32_t pos = ch->trem.pos;
+    int w = st->waves[ch->trem.wave * WAVE_POINTS + pos];
     // Floors; depth 15 swings by up to 60 steps, held within 0..64.
-    ch->curvol = clampto(ch->curvol + ((w * ch->tremdepth) >> TREMOLO_SHIFT), VOL_MAX);
+    ch->curvol = clampto(ch->curvol + ((w * ch->trem.depth) >> TREMOLO_SHIFT), VOL_MAX);
     // Four times the speed digit per tick, twice the vibrato's rate.
-    if (!st->newrow) ch->trempos = static_cast<uint8_t>(pos + ch->tremspeed);
+    if (!st->newrow) ch->trem.pos = static_cast<uint8_t>(pos + ch->trem.speed);
 }
 
-void tremwave0(playstate *, chanstate *ch, const rowcell *c) { ch->tremwave = static_cast<uint8_t>(c->param & 3); }
+void tremwave0(playstate *, chanstate *ch, const rowcell *c) { ch->trem.wave = static_cast<uint8_t>(c->param & 3); }
 
 // ---- Axy volume slide; 5xy and 6xy share this memory and step
 
@@ -55,18 +55,18 @@ void finevoldown0(playstate *, chanstate *ch, const rowcell *c) {
 void tremor0(playstate *, chanstate *ch, const rowcell *c) {
     uint8_t p = c->param;
     if (p == 0) return;  // the previous cycle and its running count go on
-    ch->tremorlen = static_cast<uint8_t>(hidigit(p) + lodigit(p) + 2);
-    ch->tremoron = static_cast<uint8_t>(hidigit(p) + 1);
-    ch->tremorcount = 0;
+    ch->tremor.len = static_cast<uint8_t>(hidigit(p) + lodigit(p) + 2);
+    ch->tremor.on = static_cast<uint8_t>(hidigit(p) + 1);
+    ch->tremor.count = 0;
 }
 
 void tremortick(playstate *st, chanstate *ch) {
-    if (ch->tremorcount >= ch->tremoron) ch->curvol = 0;
+    if (ch->tremor.count >= ch->tremor.on) ch->curvol = 0;
     // The row tick and the tick after it share count 0: the first sounding
     // stretch is one tick longer than the later ones.
     if (!st->newrow) {
-        ch->tremorcount = static_cast<uint8_t>(ch->tremorcount + 1);
-        if (ch->tremorcount == ch->tremorlen) ch->tremorcount = 0;
+        ch->tremor.count = static_cast<uint8_t>(ch->tremor.count + 1);
+        if (ch->tremor.count == ch->tremor.len) ch->tremor.count = 0;
     }
 }
 

@@ -34,10 +34,10 @@ void volslide(playstate *st, chanstate *ch, bool first, bool combined) {
 
 void vibratostep(playstate *st, chanstate *ch) {
     if (firsttick(st)) return;
-    const int w = st->waves[(ch->vibwave & 3) * WAVE_POINTS + ch->vibpos];
+    const int w = st->waves[(ch->vib.wave & 3) * WAVE_POINTS + ch->vib.pos];
     const int32_t d = (w * ch->s3mvibdepth) >> (ch->s3mfinevib ? 5 : 3);
     ch->curpitch = ch->pitch + d;
-    ch->vibpos = static_cast<uint8_t>(ch->vibpos + ch->vibspeed);
+    ch->vib.pos = static_cast<uint8_t>(ch->vib.pos + ch->vib.speed);
 }
 
 void toneportastep(playstate *st, chanstate *ch) {
@@ -125,22 +125,22 @@ void s3mtoneportatick(playstate *st, chanstate *ch) { toneportastep(st, ch); }
 void s3mvibrato0(playstate *, chanstate *ch, const rowcell *c) {
     // Hxy and Uxy keep one memory of each digit.
     if (lodigit(c->param) != 0) ch->s3mvibdepth = lodigit(c->param);
-    if (hidigit(c->param) != 0) ch->vibspeed = static_cast<uint8_t>(hidigit(c->param) * MOD_DIGITSCALE);
+    if (hidigit(c->param) != 0) ch->vib.speed = static_cast<uint8_t>(hidigit(c->param) * MOD_DIGITSCALE);
     ch->s3mfinevib = c->fx == TRS_S3M_FINEVIBRATO;
 }
 
 void s3mvibratotick(playstate *st, chanstate *ch) { vibratostep(st, ch); }
 
 void s3mtremor0(playstate *, chanstate *ch, const rowcell *c) {
-    ch->tremoron = static_cast<uint8_t>(hidigit(c->param) + 1);
-    ch->tremorlen = static_cast<uint8_t>(hidigit(c->param) + lodigit(c->param) + 2);
+    ch->tremor.on = static_cast<uint8_t>(hidigit(c->param) + 1);
+    ch->tremor.len = static_cast<uint8_t>(hidigit(c->param) + lodigit(c->param) + 2);
 }
 
 void s3mtremortick(playstate *st, chanstate *ch) {
     if (firsttick(st)) return;
-    if (ch->tremorcount >= ch->tremorlen) ch->tremorcount = 0;
-    if (ch->tremorcount >= ch->tremoron) ch->curvol = 0;
-    ch->tremorcount++;
+    if (ch->tremor.count >= ch->tremor.len) ch->tremor.count = 0;
+    if (ch->tremor.count >= ch->tremor.on) ch->curvol = 0;
+    ch->tremor.count++;
 }
 
 void s3marpeggio0(playstate *, chanstate *ch, const rowcell *c) {
@@ -185,30 +185,30 @@ void s3mportavoltick(playstate *st, chanstate *ch) {
 }
 
 void s3mretrig0(playstate *, chanstate *ch, const rowcell *c) {
-    ch->retrigvol = hidigit(c->param);
-    ch->retrigint = lodigit(c->param);
+    ch->retrig.vol = hidigit(c->param);
+    ch->retrig.interval = lodigit(c->param);
 }
 
 void s3mretrigtick(playstate *st, chanstate *ch) {
-    if (firsttick(st) || ch->retrigint == 0 || ch->s3mcut) return;
-    if (++ch->retrigcount < ch->retrigint) return;
-    ch->retrigcount = 0;
+    if (firsttick(st) || ch->retrig.interval == 0 || ch->s3mcut) return;
+    if (++ch->retrig.count < ch->retrig.interval) return;
+    ch->retrig.count = 0;
     // The sample from its start at the pitch it has now.
     s3mrestart(st, ch, 0);
-    if (ch->retrigvol != 0 && ch->retrigvol != 8)
-        ch->vol = ch->curvol = clampto(retrigvolume(ch->retrigvol, ch->vol), VOL_MAX);
+    if (ch->retrig.vol != 0 && ch->retrig.vol != 8)
+        ch->vol = ch->curvol = clampto(retrigvolume(ch->retrig.vol, ch->vol), VOL_MAX);
 }
 
 void s3mtremolo0(playstate *, chanstate *ch, const rowcell *c) {
-    if (lodigit(c->param) != 0) ch->tremdepth = lodigit(c->param);
-    if (hidigit(c->param) != 0) ch->tremspeed = static_cast<uint8_t>(hidigit(c->param) * MOD_DIGITSCALE);
+    if (lodigit(c->param) != 0) ch->trem.depth = lodigit(c->param);
+    if (hidigit(c->param) != 0) ch->trem.speed = static_cast<uint8_t>(hidigit(c->param) * MOD_DIGITSCALE);
 }
 
 void s3mtremolotick(playstate *st, chanstate *ch) {
     if (firsttick(st)) return;
-    const int w = st->waves[(ch->tremwave & 3) * WAVE_POINTS + ch->trempos];
-    ch->curvol = clampto(ch->vol + ((w * ch->tremdepth) >> 4), VOL_MAX);
-    ch->trempos = static_cast<uint8_t>(ch->trempos + ch->tremspeed);
+    const int w = st->waves[(ch->trem.wave & 3) * WAVE_POINTS + ch->trem.pos];
+    ch->curvol = clampto(ch->vol + ((w * ch->trem.depth) >> 4), VOL_MAX);
+    ch->trem.pos = static_cast<uint8_t>(ch->trem.pos + ch->trem.speed);
 }
 
 void s3mglobalvol0(playstate *st, chanstate *, const rowcell *c) {
@@ -238,8 +238,8 @@ void s3mfinetune0(playstate *, chanstate *ch, const rowcell *c) {
     if (c->note != 0 && c->note <= TRS_NOTES) ch->pitch = ch->curpitch = s3mperiod(ch->s3mnote, ch->s3mc2spd);
 }
 
-void s3mvibwave0(playstate *, chanstate *ch, const rowcell *c) { ch->vibwave = wave(c->param); }
-void s3mtremwave0(playstate *, chanstate *ch, const rowcell *c) { ch->tremwave = wave(c->param); }
+void s3mvibwave0(playstate *, chanstate *ch, const rowcell *c) { ch->vib.wave = wave(c->param); }
+void s3mtremwave0(playstate *, chanstate *ch, const rowcell *c) { ch->trem.wave = wave(c->param); }
 
 void s3mpannibble0(playstate *, chanstate *ch, const rowcell *c) {
     ch->pan = ch->curpan = static_cast<uint8_t>(lodigit(c->param) * PAN_NIBBLE);

@@ -82,10 +82,10 @@ void s3mtrigger(playstate *st, chanstate *ch, uint8_t note, uint8_t ins, bool to
     ch->lastnote = note;  // the note hosts see (trs_get_channel, the note events); these rules read s3mnote
     ch->pitch = ch->curpitch = ch->portatarget = s3mperiod(n, r->c2spd);
     ch->s3mcut = 0;
-    if (!(ch->vibwave & 4)) ch->vibpos = 0;
-    if (!(ch->tremwave & 4)) ch->trempos = 0;
-    ch->retrigcount = 0;
-    ch->tremorcount = 0;
+    if (!(ch->vib.wave & 4)) ch->vib.pos = 0;
+    if (!(ch->trem.wave & 4)) ch->trem.pos = 0;
+    ch->retrig.count = 0;
+    ch->tremor.count = 0;
     s3mrestart(st, ch, offset);
 }
 

@@ -28,6 +28,39 @@ typedef struct voicecopy {
     uint16_t from[2];            /* left and right gains (before the 8-bit factor) it fades out from */
 } voicecopy;
 
+/* A channel's effect memories, one record per effect (all bytes, so that
+ * nesting them leaves the channel's layout as it was). */
+typedef struct vibstate {        /* 4xy, 6xy, Av, Bv vibrato, E4x waveform */
+    uint8_t speed;               /* 4xy x*4; shared with volume column Av */
+    uint8_t depth;               /* 4xy y*4; shared with volume column Bv */
+    uint8_t pos;                 /* 0..255 waveform position */
+    uint8_t wave;                /* 0..3 */
+} vibstate;
+
+typedef struct tremstate {       /* 7xy tremolo, E7x waveform, and the volume it leaves (faithful) */
+    uint8_t pos;                 /* 0..255 */
+    uint8_t speed;               /* 7xy x*4 */
+    uint8_t depth;               /* 7xy y*4 */
+    uint8_t wave;                /* 0..3; faithful 0..7, bit 2: the place stays at an instrument byte */
+    uint8_t hold;                /* faithful: 1 while the volume tremolo left lasts */
+    uint8_t vol;                 /* faithful: that volume, 0..64 */
+} tremstate;
+
+typedef struct retrigstate {     /* Rxy multi retrigger */
+    uint8_t count;               /* tick counter */
+    uint8_t interval;            /* y */
+    uint8_t vol;                 /* x */
+} retrigstate;
+
+typedef struct tremorstate {     /* Txy tremor */
+    uint8_t count;               /* position in the cycle */
+    uint8_t len;                 /* x + y + 2 */
+    uint8_t on;                  /* x + 1 */
+    uint8_t mute;                /* faithful: 1 while tremor's silence lasts */
+    uint8_t param;               /* faithful: last non-zero Txy */
+    uint8_t vol;                 /* faithful: the volume tremor silenced */
+} tremorstate;
+
 /* One channel, its fields grouped by what they serve. Up to the parameters
  * held after the row tick they lie within a one-byte displacement, which
  * keeps the small engine's code short (internal.h asserts it); a held
@@ -86,18 +119,10 @@ typedef struct chanstate {
     uint8_t glissando;           /* E3x: 0 off */
 
     /* 4xy, 6xy, Av, Bv vibrato, E4x waveform */
-    uint8_t vibspeed;            /* 4xy x*4; shared with volume column Av */
-    uint8_t vibdepth;            /* 4xy y*4; shared with volume column Bv */
-    uint8_t vibpos;              /* 0..255 waveform position */
-    uint8_t vibwave;             /* 0..3 */
+    vibstate vib;
 
     /* 7xy tremolo, E7x waveform, and the volume it leaves (faithful) */
-    uint8_t trempos;             /* 0..255 */
-    uint8_t tremspeed;           /* 7xy x*4 */
-    uint8_t tremdepth;           /* 7xy y*4 */
-    uint8_t tremwave;            /* 0..3; faithful 0..7, bit 2: the place stays at an instrument byte */
-    uint8_t tremolohold;         /* faithful: 1 while the volume tremolo left lasts */
-    uint8_t tremolovol;          /* faithful: that volume, 0..64 */
+    tremstate trem;
 
     /* 0xy arpeggio */
     uint8_t arpstep;             /* 0..2 */
@@ -123,17 +148,10 @@ typedef struct chanstate {
     uint8_t xfineportadown;      /* X2y: y */
 
     /* Rxy multi retrigger */
-    uint8_t retrigcount;         /* Rxy tick counter */
-    uint8_t retrigint;           /* Rxy y */
-    uint8_t retrigvol;           /* Rxy x */
+    retrigstate retrig;
 
     /* Txy tremor */
-    uint8_t tremorcount;         /* Txy position in the cycle */
-    uint8_t tremorlen;           /* x + y + 2 */
-    uint8_t tremoron;            /* x + 1 */
-    uint8_t tremormute;          /* faithful: 1 while tremor's silence lasts */
-    uint8_t tremorparam;         /* faithful: last non-zero Txy */
-    uint8_t tremorvol;           /* faithful: the volume tremor silenced */
+    tremorstate tremor;
 
     /* E6x pattern loop */
     uint8_t loopcount;           /* E6x jumps made by the running loop, 0..15; 0 = none running */

@@ -94,7 +94,7 @@ extern "C" void triggernote(playstate *st, chanstate *ch, rowcell *c, bool retri
         if (!c->toneporta) {
             ch->pitch = ch->curpitch = p;
             ch->jumppos = offsetstart(ch, c);
-            ch->vibpos = ch->trempos = ch->arpstep = ch->retrigcount = ch->tremorcount = 0;
+            ch->vib.pos = ch->trem.pos = ch->arpstep = ch->retrig.count = ch->tremor.count = 0;
         }
     }
 

@@ -144,8 +144,8 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch, rowcell *c) {
                 end = ch->loopstart + ((end - ch->loopstart) >> 1);
             if (start >= end) ch->active = 0;
             ch->jumppos = start;
-            ch->tremorcount = 0;
-            ch->tremormute = 0;
+            ch->tremor.count = 0;
+            ch->tremor.mute = 0;
             ch->outheld = 0;
         }
     }
@@ -159,14 +159,14 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch, rowcell *c) {
     // it on again unless this row releases it.
     if (!c->keyoff) ch->keyon = 1;
     // The tremor's count starts again with it too.
-    ch->tremormute = 0;
-    ch->tremorcount = 0;
+    ch->tremor.mute = 0;
+    ch->tremor.count = 0;
     // The tremolo's and the vibrato's places (unless E74..E77 or E44..E47
     // keep them) and the retrigger's count start again with the
     // instrument, not with a note alone.
-    if (!(ch->tremwave & 4)) ch->trempos = 0;
-    if (!(ch->vibwave & 4)) ch->vibpos = 0;
-    ch->retrigcount = 0;
+    if (!(ch->trem.wave & 4)) ch->trem.pos = 0;
+    if (!(ch->vib.wave & 4)) ch->vib.pos = 0;
+    ch->retrig.count = 0;
     restartenvelopes(ch);
 }
 

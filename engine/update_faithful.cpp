@@ -34,12 +34,12 @@ static void heldstage(playstate *, chanstate *ch) {
     // A tick on which no command set the volume plays what tremolo left, or
     // the lasting volume; any other volume ends tremolo's.
     if (ch->curvol == FAITHFUL_VOL_UNSET)
-        ch->curvol = ch->tremolohold ? ch->tremolovol : ch->vol;
-    else if (ch->curvol != ch->tremolovol)
-        ch->tremolohold = 0;
-    if (ch->tremormute) {
-        if (ch->vol != ch->tremorvol)
-            ch->tremormute = 0;
+        ch->curvol = ch->trem.hold ? ch->trem.vol : ch->vol;
+    else if (ch->curvol != ch->trem.vol)
+        ch->trem.hold = 0;
+    if (ch->tremor.mute) {
+        if (ch->vol != ch->tremor.vol)
+            ch->tremor.mute = 0;
         else
             ch->curvol = 0;
     }

@@ -27,11 +27,11 @@ void vcfine0(playstate *, chanstate *ch, const rowcell *c) {
 }
 
 void vcvibspeed0(playstate *, chanstate *ch, const rowcell *c) {
-    if (lodigit(c->vol) != 0) ch->vibspeed = static_cast<uint8_t>(lodigit(c->vol) * MOD_DIGITSCALE);
+    if (lodigit(c->vol) != 0) ch->vib.speed = static_cast<uint8_t>(lodigit(c->vol) * MOD_DIGITSCALE);
 }
 
 void vcvibdepth0(playstate *, chanstate *ch, const rowcell *c) {
-    if (lodigit(c->vol) != 0) ch->vibdepth = static_cast<uint8_t>(lodigit(c->vol) * MOD_DIGITSCALE);
+    if (lodigit(c->vol) != 0) ch->vib.depth = static_cast<uint8_t>(lodigit(c->vol) * MOD_DIGITSCALE);
 }
 
 void vcsetpan0(playstate *, chanstate *ch, const rowcell *c) {

@@ -6,7 +6,7 @@ namespace {
 
 using namespace fxtest;
 
-int vibpos(playstate &, chanstate &ch) { return ch.vibpos; }
+int vibpos(playstate &, chanstate &ch) { return ch.vib.pos; }
 
 TEST(FxPitch, PerTickValues) {
     runcases({
@@ -63,9 +63,9 @@ TEST(FxPitch, PerTickValues) {
          [](playstate &, chanstate &ch) { ch.pitch = ch.portatarget = 1152; }, tickpitch,
          {1152, 1280}},
         {"vibrato depth 15 at position 64", 1, {{0, 0, 0, 0, TRS_FX_VIBRATO, 0x0F}},
-         [](playstate &, chanstate &ch) { ch.vibpos = 64; }, tickpitch, {480}},
+         [](playstate &, chanstate &ch) { ch.vib.pos = 64; }, tickpitch, {480}},
         {"vibrato depth 15 at position 192", 1, {{0, 0, 0, 0, TRS_FX_VIBRATO, 0x0F}},
-         [](playstate &, chanstate &ch) { ch.vibpos = 192; }, tickpitch, {-480}},
+         [](playstate &, chanstate &ch) { ch.vib.pos = 192; }, tickpitch, {-480}},
         {"vibrato speed 4 moves only on later ticks", 3, {{0, 0, 0, 0, TRS_FX_VIBRATO, 0x4F}}, nullptr,
          tickpitch, {0, 0, 90}},
         {"vibrato speed 4 steps the position by 8", 3, {{0, 0, 0, 0, TRS_FX_VIBRATO, 0x4F}}, nullptr,
@@ -73,7 +73,7 @@ TEST(FxPitch, PerTickValues) {
         {"E46 selects the square", 1, {{0, 0, 0, 0, TRS_FX_E + TRS_EX_VIBWAVE, 6}, {0, 0, 0, 0, TRS_FX_VIBRATO, 0x0F}},
          nullptr, tickpitch, {0, -480}},
         {"volume column BF is depth 15", 1, {{0, 0, 0, 0xBF, 0, 0}},
-         [](playstate &, chanstate &ch) { ch.vibpos = 64; }, tickpitch, {480}},
+         [](playstate &, chanstate &ch) { ch.vib.pos = 64; }, tickpitch, {480}},
         {"6xy goes on with the speed of 4xy", 2,
          {{0, 0, 0, 0, TRS_FX_VIBRATO, 0x4F}, {0, 0, 0, 0, TRS_FX_VIBRATOVOL, 0x01}}, nullptr, vibpos,
          {0, 8, 8, 16}},

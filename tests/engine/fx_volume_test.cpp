@@ -6,7 +6,7 @@ namespace {
 
 using namespace fxtest;
 
-int trempos(playstate &, chanstate &ch) { return ch.trempos; }
+int trempos(playstate &, chanstate &ch) { return ch.trem.pos; }
 
 TEST(FxVolume, VolumeColumnPerTick) {
     runcases({
@@ -42,13 +42,13 @@ TEST(FxVolume, EffectsPerTick) {
         {"tremolo depth 15 at position 64 holds at 64", 1, {{0, 0, 0, 0, TRS_FX_TREMOLO, 0x0F}},
          [](playstate &, chanstate &ch) {
              ch.vol = 40;
-             ch.trempos = 64;
+             ch.trem.pos = 64;
          },
          tickvol, {64}},
         {"tremolo depth 15 at position 192 holds at 0", 1, {{0, 0, 0, 0, TRS_FX_TREMOLO, 0x0F}},
          [](playstate &, chanstate &ch) {
              ch.vol = 40;
-             ch.trempos = 192;
+             ch.trem.pos = 192;
          },
          tickvol, {0}},
         {"tremolo speed 4 steps the position by 16 on later ticks", 3,

@@ -56,7 +56,7 @@ rowcell trig(songrun &s, cell c, uint8_t retrig = 0) {
 TEST(Trigger, NoteWithInstrumentStartsTheSample) {
     songrun s(triggermodule());
     chanstate &c = s.ch(0);
-    c.vibpos = c.trempos = c.arpstep = c.retrigcount = c.tremorcount = 9;
+    c.vib.pos = c.trem.pos = c.arpstep = c.retrig.count = c.tremor.count = 9;
     c.venvpos = 3;
     c.venvtick = 2;
     c.avibsweep = 5;
@@ -80,7 +80,7 @@ TEST(Trigger, NoteWithInstrumentStartsTheSample) {
     EXPECT_EQ(c.jumppos, 0);
     EXPECT_EQ(c.fadevol, 32768);
     EXPECT_EQ(c.venvpos + c.venvtick + c.avibsweep, 0u);
-    EXPECT_EQ(c.vibpos + c.trempos + c.arpstep + c.retrigcount + c.tremorcount, 0);
+    EXPECT_EQ(c.vib.pos + c.trem.pos + c.arpstep + c.retrig.count + c.tremor.count, 0);
 
     trig(s, cell{0, S16, 0});  // no instrument byte: the sample changes, the rest stays
     EXPECT_EQ(c.smpdata, s.st->smpaddr[1]);
