@@ -77,7 +77,9 @@ using renderer = double (*)(const song &, uint64_t &sum);
 // Loads a fresh copy of the image (loading decodes in place) and starts it.
 bool startours(const song &s, std::vector<uint8_t> &image, trs_player *p) {
     image = s.trs;
-    return trs_load(p, image.data(), image.size()) == TRS_OK && trs_start(p, 0) == TRS_OK;
+    if (trs_load(p, image.data(), image.size()) != TRS_OK) return false;
+    trs_set_ramping(p, cfg.unramped ? 0 : 1);  // the unramped table: the exact unramped mix
+    return trs_start(p, 0) == TRS_OK;
 }
 
 // 16-bit frames through trs_render16, as a host that plays the output takes them.

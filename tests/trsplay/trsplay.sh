@@ -134,10 +134,14 @@ files)
     { cat "$work/err.txt"; fail "no reason for the missing file"; }
   grep -q $'\e' "$work/out.txt" && fail "terminal control codes without a terminal"
   # From the last order, Right is the end of the song's timeline: the next file plays.
-  { sleep 1; printf '\033[C'; sleep 1.5; printf q; } |
-    "$trsplay" -o 9 "$song" "$song" >"$work/out2.txt" 2>"$work/err2.txt"
-  [ "$(grep -c '^playing ' "$work/out2.txt")" -eq 2 ] ||
-    { cat "$work/out2.txt" "$work/err2.txt"; fail "right on the last order did not end the song"; }
+  # (A Windows program takes a pipe's bytes as keys, without the terminal's escape
+  # sequences: its arrows come from a console alone, so its run sets NO_PIPE_ARROWS.)
+  if [ -z "${NO_PIPE_ARROWS:-}" ]; then
+    { sleep 1; printf '\033[C'; sleep 1.5; printf q; } |
+      "$trsplay" -o 9 "$song" "$song" >"$work/out2.txt" 2>"$work/err2.txt"
+    [ "$(grep -c '^playing ' "$work/out2.txt")" -eq 2 ] ||
+      { cat "$work/out2.txt" "$work/err2.txt"; fail "right on the last order did not end the song"; }
+  fi
   ;;
 sizes)
   history() { t display-message -p -t play '#{history_size}'; }

@@ -65,14 +65,17 @@ add_test(NAME win_player_e2e COMMAND bash ${windir}/retry.sh bash ${CMAKE_SOURCE
 add_test(NAME win_trsplay_cli COMMAND bash ${windir}/trsplaycli.sh ${wine}/trsplay)
 add_test(NAME win_trsplay_files COMMAND bash ${CMAKE_SOURCE_DIR}/tests/trsplay/trsplay.sh files ${wine}/trsplay
   ${CMAKE_SOURCE_DIR}/songs/theme.xm)
+set_tests_properties(win_trsplay_files PROPERTIES ENVIRONMENT NO_PIPE_ARROWS=1)
 # Wine's device loses frames on a loaded machine too often for the host's
 # frame-exact recording across a pause: the quiet run asks for sound only.
 add_test(NAME win_trsplay_quiet COMMAND bash ${CMAKE_SOURCE_DIR}/tests/trsplay/trsplay.sh quiet ${wine}/trsplay
   ${CMAKE_SOURCE_DIR}/songs/theme.xm)
 
-# The Windows player without its song: at most 48 KB, only the system's DLLs.
+# The Windows player without its song: at most 56 KB, only the system's DLLs.
+# (48 KB held it while it played XM alone; three trackers' rule sets, the volume
+# ramp and the song clock made it about 53 KB.)
 add_test(NAME win_player_small COMMAND bash ${CMAKE_SOURCE_DIR}/tests/player/smallprogram.sh
-  $<TARGET_FILE:tarsle> ${CMAKE_BINARY_DIR}/player/carried.trs 49152)
+  $<TARGET_FILE:tarsle> ${CMAKE_BINARY_DIR}/player/carried.trs 57344)
 set_tests_properties(win_player_small PROPERTIES SKIP_RETURN_CODE 77)
 
 set(wintests win_converter_cli win_converter_corpus win_player_stdin win_player_keys win_player_e2e
