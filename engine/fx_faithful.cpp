@@ -331,19 +331,19 @@ void envpos0f(playstate *st, chanstate *ch, const rowcell *c) { envposwalk(st, c
 void patloop0f(playstate *st, chanstate *ch, const rowcell *c) {
     uint8_t x = c->param;
     if (x == 0) {
-        ch->looprow = static_cast<uint8_t>(st->row);
+        ch->patloop.row = static_cast<uint8_t>(st->row);
         return;
     }
-    if (ch->loopcount == 0) {
-        ch->loopcount = x;
-        ch->looporder = static_cast<uint8_t>(st->order);
+    if (ch->patloop.count == 0) {
+        ch->patloop.count = x;
+        ch->patloop.order = static_cast<uint8_t>(st->order);
     } else {
-        ch->loopcount--;
-        if (ch->loopcount == 0) return;  // done; the start row stays for a later E6x
+        ch->patloop.count--;
+        if (ch->patloop.count == 0) return;  // done; the start row stays for a later E6x
     }
-    st->nextrow = ch->looprow;
+    st->nextrow = ch->patloop.row;
     st->nextorder = st->order;
-    st->breakrow = ch->looprow;
+    st->breakrow = ch->patloop.row;
 }
 
 // ---- E5x set finetune: the note of this row plays with finetune (x - 8) * 16

@@ -139,18 +139,18 @@ void patbreak0(playstate *st, chanstate *, const rowcell *c) {
 void patloop0(playstate *st, chanstate *ch, const rowcell *c) {
     uint8_t x = c->param;
     if (x == 0) {
-        ch->looprow = static_cast<uint8_t>(st->row);
+        ch->patloop.row = static_cast<uint8_t>(st->row);
         return;
     }
-    ch->loopcount = static_cast<uint8_t>(ch->loopcount + 1);
-    ch->looporder = static_cast<uint8_t>(st->order);
-    if (ch->loopcount > x) {
+    ch->patloop.count = static_cast<uint8_t>(ch->patloop.count + 1);
+    ch->patloop.order = static_cast<uint8_t>(st->order);
+    if (ch->patloop.count > x) {
         // Done: a later E6x without a new E60 loops back to the next row.
-        ch->loopcount = 0;
-        ch->looprow = static_cast<uint8_t>(st->row + 1);
+        ch->patloop.count = 0;
+        ch->patloop.row = static_cast<uint8_t>(st->row + 1);
         return;
     }
-    st->nextrow = ch->looprow;
+    st->nextrow = ch->patloop.row;
     st->nextorder = st->order;
 }
 

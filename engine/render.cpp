@@ -15,7 +15,7 @@ uint8_t loopcounting(const playstate *st) {
     // keeps it) repeats nothing until play comes back to that order.
     uint8_t any = 0;
     for (uint32_t i = 0; i < st->hdr.channels; i++)
-        if (st->chans[i].looporder == static_cast<uint8_t>(st->order)) any |= st->chans[i].loopcount;
+        if (st->chans[i].patloop.order == static_cast<uint8_t>(st->order)) any |= st->chans[i].patloop.count;
     return any != 0;
 }
 

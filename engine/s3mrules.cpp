@@ -182,18 +182,18 @@ void s3mloop0(playstate *st, chanstate *, const rowcell *c) {
     // the first channel's fields, which a change of order clears.
     chanstate *g = &st->chans[0];
     if (c->param == 0) {
-        g->looprow = static_cast<uint8_t>(st->row);
+        g->patloop.row = static_cast<uint8_t>(st->row);
         return;
     }
-    if (g->loopcount == 0) {
-        g->loopcount = c->param;
-    } else if (--g->loopcount == 0) {
+    if (g->patloop.count == 0) {
+        g->patloop.count = c->param;
+    } else if (--g->patloop.count == 0) {
         // Done: the next loop starts after this row.
-        g->looprow = static_cast<uint8_t>(st->row + 1);
+        g->patloop.row = static_cast<uint8_t>(st->row + 1);
         return;
     }
     st->nextorder = st->order;
-    st->nextrow = g->looprow;
+    st->nextrow = g->patloop.row;
 }
 
 // A tick delay (S6x) lengthens each pass of its row: the pass's last tick

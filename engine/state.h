@@ -67,6 +67,12 @@ typedef struct delaystate {      /* EDx: the cell held back (faithful) */
     uint8_t off;                 /* 1 when it is a key-off */
 } delaystate;
 
+typedef struct patloopstate {    /* E6x pattern loop */
+    uint8_t count;               /* jumps made by the running loop, 0..15; 0 = none running */
+    uint8_t row;                 /* loop start row, 0..255 of the current pattern */
+    uint8_t order;               /* the order (0..255 while rows play) whose E6x set count running */
+} patloopstate;
+
 /* One channel, its fields grouped by what they serve. Up to the parameters
  * held after the row tick they lie within a one-byte displacement, which
  * keeps the small engine's code short (internal.h asserts it); a held
@@ -160,9 +166,7 @@ typedef struct chanstate {
     tremorstate tremor;
 
     /* E6x pattern loop */
-    uint8_t loopcount;           /* E6x jumps made by the running loop, 0..15; 0 = none running */
-    uint8_t looprow;             /* E6x loop start row, 0..255 of the current pattern */
-    uint8_t looporder;           /* the order (0..255 while rows play) whose E6x set loopcount running */
+    patloopstate patloop;
 
     /* 9xx offset, EDx held cell (faithful), parameters taken after the row tick (faithful) */
     uint8_t offsetmem;           /* 9xx */

@@ -20,8 +20,8 @@ void loadclassic(playstate *) {}
 // A new order starts its pattern loops afresh.
 void leaveorderclassic(playstate *st) {
     for (uint32_t i = 0; i < st->hdr.channels; i++) {
-        st->chans[i].loopcount = 0;
-        st->chans[i].looprow = 0;
+        st->chans[i].patloop.count = 0;
+        st->chans[i].patloop.row = 0;
     }
     st->breakrow = 0;
 }

@@ -81,8 +81,8 @@ TEST(Sequencer, OrderChangesAndTheLoopState) {
         songrun s(m);
         for (int t = 0; t < c.ticks; t++) playtick(s.st.get());
         for (int ch = 0; ch < 2; ch++) {
-            s.ch(ch).loopcount = 3;
-            s.ch(ch).looprow = 1;
+            s.ch(ch).patloop.count = 3;
+            s.ch(ch).patloop.row = 1;
         }
         if (c.jumpback) {
             s.st->nextorder = s.st->order;
@@ -94,8 +94,8 @@ TEST(Sequencer, OrderChangesAndTheLoopState) {
         EXPECT_EQ(s.ch(0).lastnote, c.note);
         EXPECT_EQ(s.st->nextorder, TRS_NONE32);
         for (int ch = 0; ch < 2; ch++) {
-            EXPECT_EQ(s.ch(ch).loopcount, c.loopzeroed ? 0 : 3);
-            EXPECT_EQ(s.ch(ch).looprow, c.loopzeroed ? 0 : 1);
+            EXPECT_EQ(s.ch(ch).patloop.count, c.loopzeroed ? 0 : 3);
+            EXPECT_EQ(s.ch(ch).patloop.row, c.loopzeroed ? 0 : 1);
         }
     }
 }
