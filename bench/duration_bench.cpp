@@ -72,9 +72,9 @@ int main(int argc, char **argv) {
             seekworst = render / seekbest;
             seekworstname = f;
         }
-        if (frames != len.frames) fprintf(stderr, "duration_bench: %s: length %llu, render %llu\n",
-                                          f.c_str(), static_cast<unsigned long long>(len.frames),
-                                          static_cast<unsigned long long>(frames));
+        if (frames != len.frames)
+            fprintf(stderr, "duration_bench: %s: length %llu, render %llu\n", f.c_str(),
+                    static_cast<unsigned long long>(len.frames), static_cast<unsigned long long>(frames));
         double minutes = static_cast<double>(len.frames) / TRS_RATE / 60;
         music += minutes;
         durtime += best;
@@ -89,8 +89,9 @@ int main(int argc, char **argv) {
            durtime * 1e3, durtime * 1e6 / music, worst * 1e6, worstname.c_str());
     printf("once-through render: %.1f ms in all; trs_duration takes 1/%.0f of it\n", rendertime * 1e3,
            rendertime / durtime);
-    printf("trs_seek_frame to the last frame: %.3f ms in all, %.1f us per minute of music; %.0fx faster "
-           "than rendering the same frames (slowest song %.0fx: %s)\n",
-           seektime * 1e3, seektime * 1e6 / music, rendertime / seektime, seekworst, seekworstname.c_str());
+    printf(
+        "trs_seek_frame to the last frame: %.3f ms in all, %.1f us per minute of music; %.0fx faster "
+        "than rendering the same frames (slowest song %.0fx: %s)\n",
+        seektime * 1e3, seektime * 1e6 / music, rendertime / seektime, seekworst, seekworstname.c_str());
     return 0;
 }

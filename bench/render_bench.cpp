@@ -36,8 +36,8 @@ trstest::module benchsong(widths w) {
     }
     trstest::pattern &p = m.patterns[0];
     for (uint8_t ch = 0; ch < CHANNELS; ch++)
-        p.set(0, trstest::cell{ch, static_cast<uint8_t>(25 + 2 * ch), static_cast<uint8_t>(ch % 4 + 1),
-                               0, 0, 0});
+        p.set(0, trstest::cell{ch, static_cast<uint8_t>(25 + 2 * ch), static_cast<uint8_t>(ch % 4 + 1), 0, 0,
+                               0});
     for (int i = 0; i < 32; i++) m.initpan[i] = static_cast<uint8_t>(i * 8);
     return m;
 }
@@ -59,8 +59,8 @@ void report(benchmark::State &state, uint32_t channels) {
     state.SetItemsProcessed(static_cast<int64_t>(frames));
     state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     if (channels != 0)
-        state.counters["s/chframe"] = benchmark::Counter(
-            frames * channels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["s/chframe"] =
+            benchmark::Counter(frames * channels, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_Render(benchmark::State &state) {

@@ -92,8 +92,8 @@ uint8_t *align16(void *p) {
 }
 
 // The size query (need not null) or the conversion into buf.
-int run(const uint8_t *src, size_t len, const trs_convopts *opts, const trs_allocator *mem,
-        uint8_t *buf, size_t bufsize, trs_conversion *out, size_t *need) {
+int run(const uint8_t *src, size_t len, const trs_convopts *opts, const trs_allocator *mem, uint8_t *buf,
+        size_t bufsize, trs_conversion *out, size_t *need) {
     if ((!src && len) || (mem && (!mem->alloc || !mem->free))) return TRS_CONV_EINVAL;
     convoptions o;
     if (opts) {
@@ -153,9 +153,7 @@ int run(const uint8_t *src, size_t len, const trs_convopts *opts, const trs_allo
                 }
                 if (status == TRS_CONV_OK && !r.ok()) status = TRS_CONV_EREFUSED;
             }
-        } catch (...) {
-            status = TRS_CONV_ENOMEM;
-        }
+        } catch (...) { status = TRS_CONV_ENOMEM; }
     }
     if (m.exhausted) status = TRS_CONV_ESPACE;
     if (m.nomemory) status = TRS_CONV_ENOMEM;
@@ -173,8 +171,8 @@ extern "C" int trs_convert_size(const uint8_t *src, size_t len, const trs_convop
     return run(src, len, opts, mem, nullptr, 0, nullptr, size);
 }
 
-extern "C" int trs_convert(const uint8_t *src, size_t len, const trs_convopts *opts,
-                           const trs_allocator *mem, void *buf, size_t bufsize, trs_conversion *out) {
+extern "C" int trs_convert(const uint8_t *src, size_t len, const trs_convopts *opts, const trs_allocator *mem,
+                           void *buf, size_t bufsize, trs_conversion *out) {
     if (!out) return TRS_CONV_EINVAL;
     *out = trs_conversion{};
     if (!buf) return TRS_CONV_EINVAL;

@@ -19,7 +19,7 @@ void xmsteps(convstate &cs) {
         cs.in.seek(cs.firstpattern);  // the instruments come first here
         convertinstruments(cs);       // data positions still relative to the data area
         cs.firstpattern = cs.in.pos();
-        skippatterns(cs);             // leaves the cursor at the data area
+        skippatterns(cs);  // leaves the cursor at the data area
         for (smpinfo &s : cs.samples) s.pos += cs.in.pos();
     } else {
         skippatterns(cs);        // the instruments follow the patterns
@@ -39,9 +39,7 @@ std::string checkxmsignature(const uint8_t *xm, size_t len, const convoptions &o
     auto cs = std::make_unique<convstate>(xm, len, opt);
     try {
         checksignature(*cs);
-    } catch (const convfail &f) {
-        return f.msg;
-    }
+    } catch (const convfail &f) { return f.msg; }
     return {};
 }
 
@@ -50,15 +48,11 @@ namespace {
 // Not a module this converter reads: "" when it is one.
 std::string unreadable(sourceformat f, const convoptions &opt) {
     switch (f) {
-    case sourceformat::xm:
-        return {};
-    case sourceformat::it:
-        return "Impulse Tracker modules are not supported\r\n";
+    case sourceformat::xm: return {};
+    case sourceformat::it: return "Impulse Tracker modules are not supported\r\n";
     case sourceformat::s3m:
-    case sourceformat::mod:
-        return opt.classic ? "classic playback is for XM only\r\n" : std::string();
-    default:
-        return "not a module (no XM, MOD or S3M signature)\r\n";
+    case sourceformat::mod: return opt.classic ? "classic playback is for XM only\r\n" : std::string();
+    default: return "not a module (no XM, MOD or S3M signature)\r\n";
     }
 }
 

@@ -14,8 +14,8 @@
 #include "moduleinfo.h"
 
 struct convoptions {
-    int panmode = 0;     // 0..5: initial channel panning table (-p0..-p5)
-    bool delta = true;   // store the sample areas delta-coded
+    int panmode = 0;    // 0..5: initial channel panning table (-p0..-p5)
+    bool delta = true;  // store the sample areas delta-coded
     // Today's output for stored files and hosts that rely on it: no
     // tracker-faithful flag, 8-bit loops one point longer, XM 1.02 and 1.03
     // and envelopes whose positions do not increase refused (-c).
@@ -23,10 +23,10 @@ struct convoptions {
 };
 
 struct convresult {
-    std::vector<uint8_t> trs;            // the complete file; empty on failure
-    std::string error;                   // empty on success, else why the source was refused
-    std::vector<std::string> warnings;   // things converted with a change the user should know
-    moduleinfo info;                       // the source's title and names, as far as it was read
+    std::vector<uint8_t> trs;           // the complete file; empty on failure
+    std::string error;                  // empty on success, else why the source was refused
+    std::vector<std::string> warnings;  // things converted with a change the user should know
+    moduleinfo info;                    // the source's title and names, as far as it was read
     bool ok() const { return error.empty(); }
 };
 

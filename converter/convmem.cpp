@@ -12,7 +12,7 @@ struct convblock {
     size_t offset;     // where it lies in the (real or measured) stack
     size_t size;       // room taken, header included
     bool freed;
-    bool own;          // its memory came from malloc or the allocator, not the buffer
+    bool own;  // its memory came from malloc or the allocator, not the buffer
 };
 
 namespace {

@@ -25,19 +25,19 @@ struct convmem {
     size_t top = 0;
     size_t peak = 0;
     convblock *last = nullptr;
-    bool exhausted = false;              // inbuffer: the region was too small
-    bool nomemory = false;               // the allocator or malloc gave nothing
+    bool exhausted = false;  // inbuffer: the region was too small
+    bool nomemory = false;   // the allocator or malloc gave nothing
 };
 
 // Runs while the call's memory is the current one on this thread.
 class convmemscope {
-  public:
+public:
     explicit convmemscope(convmem &m);
     ~convmemscope();
     convmemscope(const convmemscope &) = delete;
     convmemscope &operator=(const convmemscope &) = delete;
 
-  private:
+private:
     convmem *saved_;
 };
 

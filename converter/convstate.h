@@ -36,14 +36,14 @@ struct convstate {
     xmreader in;
     const convoptions &opt;
     xmheader xm{};
-    trsheader hdr{};                 // the fixed part, completed step by step
-    std::vector<uint8_t> out;        // the destination, fixed part first
-    uint64_t firstpattern = 0;       // source offset of the first pattern header
-    uint32_t filepatterns = 0;       // patterns the XM file holds; hdr.patnum may be more
-    uint8_t insmap[256];             // XM instrument -> TRS instrument, 255 = dropped
-    std::vector<smpinfo> samples;    // kept samples in global order (dataindex)
+    trsheader hdr{};               // the fixed part, completed step by step
+    std::vector<uint8_t> out;      // the destination, fixed part first
+    uint64_t firstpattern = 0;     // source offset of the first pattern header
+    uint32_t filepatterns = 0;     // patterns the XM file holds; hdr.patnum may be more
+    uint8_t insmap[256];           // XM instrument -> TRS instrument, 255 = dropped
+    std::vector<smpinfo> samples;  // kept samples in global order (dataindex)
     std::vector<std::string> warnings;
-    moduleinfo info;                   // title and names, filled as the records are read
+    moduleinfo info;  // title and names, filled as the records are read
 
     // Before 1.04 the instruments (headers only) follow the header, the
     // patterns follow them and every sample's data comes after the last pattern.
@@ -52,12 +52,12 @@ struct convstate {
 };
 
 // The steps, in the order convertxm runs them.
-void checksignature(convstate &cs);        // header.cpp
-void buildheader(convstate &cs);           // header.cpp: header, orders, provisional fixed part
-void skippatterns(convstate &cs);          // patterns.cpp
-void convertinstruments(convstate &cs);    // instruments.cpp
-void convertpatterns(convstate &cs);       // patterns.cpp
-void convertsamples(convstate &cs);        // samples.cpp: areas, then the final fixed part
+void checksignature(convstate &cs);      // header.cpp
+void buildheader(convstate &cs);         // header.cpp: header, orders, provisional fixed part
+void skippatterns(convstate &cs);        // patterns.cpp
+void convertinstruments(convstate &cs);  // instruments.cpp
+void convertpatterns(convstate &cs);     // patterns.cpp
+void convertsamples(convstate &cs);      // samples.cpp: areas, then the final fixed part
 
 // The MOD reader (modread.cpp): header, samples, patterns, then convertsamples.
 struct modvariant;

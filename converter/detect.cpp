@@ -25,8 +25,7 @@ sourceformat identifysource(const uint8_t *b, size_t len) {
 
 size_t signaturebytes(const uint8_t *b, size_t len) {
     const sourceformat f = identifysource(b, len);
-    if (f == sourceformat::xm || f == sourceformat::s3m || f == sourceformat::it)
-        return FIRSTSIGNATUREBYTES;
+    if (f == sourceformat::xm || f == sourceformat::s3m || f == sourceformat::it) return FIRSTSIGNATUREBYTES;
     return SOURCESIGNATUREBYTES;
 }
 

@@ -52,8 +52,8 @@ void checksignature(convstate &cs) {
     const unsigned oldest = cs.opt.classic ? XM_MINVERSION : XM_OLDESTVERSION;
     if (version < oldest) {
         char msg[80];
-        snprintf(msg, sizeof msg, "XM version 0x%04X is too old (0x%04X or later needed)\r\n",
-                 version, oldest);
+        snprintf(msg, sizeof msg, "XM version 0x%04X is too old (0x%04X or later needed)\r\n", version,
+                 oldest);
         refuse(msg);
     }
     cs.info.format = "XM";
@@ -64,8 +64,7 @@ void checksignature(convstate &cs) {
 
 void buildheader(convstate &cs) {
     const xmheader &xm = cs.xm;
-    if (xm.channels == 0 || xm.ordnum == 0 || xm.patnum == 0)
-        refuse("no channels/orders/patterns\r\n");
+    if (xm.channels == 0 || xm.ordnum == 0 || xm.patnum == 0) refuse("no channels/orders/patterns\r\n");
     limit(xm.channels, TRS_MAXCHANNELS, "channels");
     limit(xm.ordnum, TRS_MAXORDERS, "orders");
     limit(xm.patnum, TRS_MAXPATTERNS, "patterns");
@@ -75,7 +74,8 @@ void buildheader(convstate &cs) {
     // word up to 1000, as files saved by later trackers hold it.
     const bool widetempo = !cs.opt.classic && xm.bpm > 255;
     if (!cs.opt.classic && xm.bpm > TRS_MAXEXTTEMPO)
-        refuse("default BPM " + std::to_string(xm.bpm) + " is above " + std::to_string(TRS_MAXEXTTEMPO) + "\r\n");
+        refuse("default BPM " + std::to_string(xm.bpm) + " is above " + std::to_string(TRS_MAXEXTTEMPO) +
+               "\r\n");
     if (!widetempo && (xm.bpm & 0xFF) == 0)
         refuse("default BPM " + std::to_string(xm.bpm) + " has a low byte of 0 (tempo 0)\r\n");
 
@@ -95,11 +95,10 @@ void buildheader(convstate &cs) {
     h.inittempo = static_cast<uint8_t>(widetempo ? 255 : xm.bpm & 0xFF);
     int mode = cs.opt.panmode;
     if (mode < 0 || mode > 5) mode = 0;
-    h.flags = static_cast<uint16_t>((xm.flags & TRS_FLAG_LINEAR) | (mode ? TRS_FLAG_FIXEDPAN : 0) |
-                                    (cs.opt.delta ? TRS_FLAG_DELTA : 0) |
-                                    (cs.opt.classic ? 0 : TRS_FLAG_FAITHFUL) |
-                                    (!cs.opt.classic && xm.bytracker ? TRS_FLAG_POWERPAN : 0) |
-                                    (widetempo ? TRS_FLAG_EXTENDED : 0));
+    h.flags = static_cast<uint16_t>(
+        (xm.flags & TRS_FLAG_LINEAR) | (mode ? TRS_FLAG_FIXEDPAN : 0) | (cs.opt.delta ? TRS_FLAG_DELTA : 0) |
+        (cs.opt.classic ? 0 : TRS_FLAG_FAITHFUL) | (!cs.opt.classic && xm.bytracker ? TRS_FLAG_POWERPAN : 0) |
+        (widetempo ? TRS_FLAG_EXTENDED : 0));
     const pantable &pt = pantables[mode];
     for (int ch = 0; ch < TRS_MAXCHANNELS; ch++) h.initpan[ch] = pt.group[ch % pt.len];
     bool linear = (h.flags & TRS_FLAG_LINEAR) != 0;

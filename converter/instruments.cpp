@@ -60,8 +60,8 @@ struct envout {
 uint16_t value(uint16_t v) { return v > 64 ? uint16_t{64} : v; }
 
 bool convertenv(convstate &cs, uint32_t x, const char *what, uint8_t type, uint8_t num,
-                const uint16_t (&pts)[XM_ENVPOINTS][2], uint8_t sustain, uint8_t loopstart,
-                uint8_t loopend, envout e) {
+                const uint16_t (&pts)[XM_ENVPOINTS][2], uint8_t sustain, uint8_t loopstart, uint8_t loopend,
+                envout e) {
     if (!(type & 1)) return false;
     if (num == 0) return false;  // on without points: nothing to follow, so off
     if (num > TRS_ENVPOINTS)
@@ -78,8 +78,8 @@ bool convertenv(convstate &cs, uint32_t x, const char *what, uint8_t type, uint8
                 refuse(insname(x) + ": " + what + " envelope positions do not increase (point " +
                        std::to_string(j + 1) + ")\r\n");
             // Trackers pass over such a point at once: the tick after the one before.
-            moved += (moved.empty() ? " " : ", ") + std::to_string(j + 1) + " (" +
-                     std::to_string(next) + " to " + std::to_string(pos + 1) + ")";
+            moved += (moved.empty() ? " " : ", ") + std::to_string(j + 1) + " (" + std::to_string(next) +
+                     " to " + std::to_string(pos + 1) + ")";
             next = pos + 1;
         }
         e.points[j] = envpoint{static_cast<uint16_t>(next - pos), value(pts[j][1])};
@@ -119,8 +119,8 @@ void convertinstruments(convstate &cs) {
             // Several trackers save files that end inside unused trailing
             // instruments: keep what came before.
             cs.warnings.push_back("warning: source ends inside " + insname(x) + " of " +
-                                  std::to_string(count) + ": instruments from " +
-                                  std::to_string(x) + " on dropped\r\n");
+                                  std::to_string(count) + ": instruments from " + std::to_string(x) +
+                                  " on dropped\r\n");
             break;
         }
         cs.info.instruments.push_back(std::move(ri.names));
@@ -154,8 +154,7 @@ void convertinstruments(convstate &cs) {
             if (ll == 0) loop = 0;
             bool is16 = (xs.type & 0x10) != 0;
             if (is16 && ((len | ls | ll) & 1)) refuse("16 bit sample point odd\r\n");
-            if (cs.samples.size() >= TRS_MAXSAMPLES)
-                refuse("too many samples: more than 2048 kept\r\n");
+            if (cs.samples.size() >= TRS_MAXSAMPLES) refuse("too many samples: more than 2048 kept\r\n");
 
             trssample &sh = pending[kept];
             memset(&sh, 0, sizeof sh);
@@ -163,9 +162,8 @@ void convertinstruments(convstate &cs) {
             // Classic 8-bit loops play one point more than the loop holds; the
             // halving of 16-bit ones drops that point.
             const uint64_t extra = cs.opt.classic ? 1 : 0;
-            sh.loopend = loop ? static_cast<uint32_t>(
-                                    std::min<uint64_t>(uint64_t{ls} + ll + extra, len))
-                              : len;
+            sh.loopend =
+                loop ? static_cast<uint32_t>(std::min<uint64_t>(uint64_t{ls} + ll + extra, len)) : len;
             // A faithful image unfolds a ping-pong loop into a forward one that
             // holds the loop and then the loop reversed: the tracker plays each
             // turn's point twice, as that forward loop does, interpolated the
@@ -174,12 +172,12 @@ void convertinstruments(convstate &cs) {
             sh.smpflags = static_cast<uint8_t>((loop == 1 ? TRS_SMP_LOOP : 0) |
                                                (loop >= 2 ? TRS_SMP_LOOP | TRS_SMP_PINGPONG : 0) |
                                                (is16 ? TRS_SMP_16BIT : 0));
-            if (unfold) sh.smpflags = static_cast<uint8_t>((sh.smpflags & ~TRS_SMP_PINGPONG) | TRS_SMP_UNFOLDED);
+            if (unfold)
+                sh.smpflags = static_cast<uint8_t>((sh.smpflags & ~TRS_SMP_PINGPONG) | TRS_SMP_UNFOLDED);
             sh.defvol = xs.volume > 64 ? uint8_t{64} : xs.volume;  // volumes run 0..64; more plays too loud
             sh.defpan = xs.panning;
             // 16-bit wrap as the field is
-            sh.relpitch = static_cast<int16_t>(
-                static_cast<uint16_t>(xs.relnote * 256 + xs.finetune * 2));
+            sh.relpitch = static_cast<int16_t>(static_cast<uint16_t>(xs.relnote * 256 + xs.finetune * 2));
             sh.dataindex = static_cast<uint16_t>(cs.samples.size());
             // Nothing after a loop's end is ever played: a faithful image keeps the
             // data up to it, so that the point read behind the loop's last one is
@@ -190,8 +188,8 @@ void convertinstruments(convstate &cs) {
             if (uint64_t{sh.loopend} + mirror > UINT32_MAX) refuse("the TRS file would exceed 4 GiB\r\n");
             sh.loopend += mirror;
             cs.samples.push_back(smpinfo{pos, keeplen, sh.loopstart, sh.loopend, sh.smpflags,
-                                         static_cast<uint16_t>(x), static_cast<uint16_t>(s), srclen,
-                                         packed, mirror});
+                                         static_cast<uint16_t>(x), static_cast<uint16_t>(s), srclen, packed,
+                                         mirror});
             smpmap[s] = static_cast<uint8_t>(kept++);
         }
         if (old)
@@ -206,7 +204,8 @@ void convertinstruments(convstate &cs) {
         trsinstr rec;
         memset(&rec, 0, sizeof rec);
         rec.smpnum = kept;
-        if (kept > TRS_MAXSMPPERINS) cs.hdr.flags = static_cast<uint16_t>(cs.hdr.flags | TRS_FLAG_MANYSAMPLES);
+        if (kept > TRS_MAXSMPPERINS)
+            cs.hdr.flags = static_cast<uint16_t>(cs.hdr.flags | TRS_FLAG_MANYSAMPLES);
         for (int n = 0; n < TRS_NOTES; n++) {
             uint8_t sn = ri.i2.smpfornote[n];
             rec.notemap[n] = smpmap[sn];  // a sample not kept: no sample
@@ -219,12 +218,10 @@ void convertinstruments(convstate &cs) {
         rec.vpoints[0] = rec.vpoints[1] = envpoint{1, 64};
         rec.ppoints[0] = rec.ppoints[1] = envpoint{1, 32};
         const xmins2 &i2 = ri.i2;
-        if (convertenv(cs, x, "volume", i2.vtype, i2.vnum, i2.venv, i2.vsustain, i2.vloopstart,
-                       i2.vloopend,
+        if (convertenv(cs, x, "volume", i2.vtype, i2.vnum, i2.venv, i2.vsustain, i2.vloopstart, i2.vloopend,
                        envout{rec.vlast, rec.vsustain, rec.vloopstart, rec.vloopend, rec.vpoints}))
             rec.fadeout = i2.fadeout;
-        convertenv(cs, x, "panning", i2.ptype, i2.pnum, i2.penv, i2.psustain, i2.ploopstart,
-                   i2.ploopend,
+        convertenv(cs, x, "panning", i2.ptype, i2.pnum, i2.penv, i2.psustain, i2.ploopstart, i2.ploopend,
                    envout{rec.plast, rec.psustain, rec.ploopstart, rec.ploopend, rec.ppoints});
         if (i2.vibdepth) {
             rec.avtype = i2.vibtype < 4 ? avtypes[i2.vibtype] : 0;

@@ -9,12 +9,12 @@
 
 enum {
     MOD_TITLELEN = 20,
-    MOD_SAMPLEHDR = 30,       // name 22, length, finetune, volume, loop start, loop length
+    MOD_SAMPLEHDR = 30,  // name 22, length, finetune, volume, loop start, loop length
     MOD_NAMELEN = 22,
     MOD_ORDERS = 128,
-    MOD_SIGOFS = 1080,        // 20 + 31 * 30 + 2 + 128
-    MOD_HEADER31 = 1084,      // patterns follow the signature
-    MOD_HEADER15 = 600,       // 20 + 15 * 30 + 2 + 128, no signature
+    MOD_SIGOFS = 1080,    // 20 + 31 * 30 + 2 + 128
+    MOD_HEADER31 = 1084,  // patterns follow the signature
+    MOD_HEADER15 = 600,   // 20 + 15 * 30 + 2 + 128, no signature
     MOD_ROWS = 64,
     MOD_CELL = 4
 };
@@ -31,9 +31,9 @@ enum class modkind {
 struct modvariant {
     modkind kind = modkind::none;
     unsigned channels = 0;
-    unsigned samples = 0;         // 31 or 15
-    const char *tracker = "";     // for the programs' display
-    char signature[5] = {};       // the four signature bytes, "" for 15 samples
+    unsigned samples = 0;      // 31 or 15
+    const char *tracker = "";  // for the programs' display
+    char signature[5] = {};    // the four signature bytes, "" for 15 samples
 };
 
 // From the first bytes (SOURCESIGNATUREBYTES suffice). A Mod's Grave file

@@ -16,12 +16,11 @@ uint16_t be16(const uint8_t *p) { return static_cast<uint16_t>(p[0] << 8 | p[1])
 
 // ProTracker's periods at finetune 0 for five octaves: the three it plays
 // (856..113) and the one below and above that the PC trackers reach.
-const uint16_t periods[60] = {
-    1712, 1616, 1525, 1440, 1357, 1281, 1209, 1141, 1077, 1017, 961, 907,
-    856,  808,  762,  720,  678,  640,  604,  570,  538,  508,  480, 453,
-    428,  404,  381,  360,  339,  320,  302,  285,  269,  254,  240, 226,
-    214,  202,  190,  180,  170,  160,  151,  143,  135,  127,  120, 113,
-    107,  101,  95,   90,   85,   80,   76,   71,   67,   64,   60,  57};
+const uint16_t periods[60] = {1712, 1616, 1525, 1440, 1357, 1281, 1209, 1141, 1077, 1017, 961, 907,
+                              856,  808,  762,  720,  678,  640,  604,  570,  538,  508,  480, 453,
+                              428,  404,  381,  360,  339,  320,  302,  285,  269,  254,  240, 226,
+                              214,  202,  190,  180,  170,  160,  151,  143,  135,  127,  120, 113,
+                              107,  101,  95,   90,   85,   80,   76,   71,   67,   64,   60,  57};
 
 // The note of octave 0's C: ProTracker's C-1 (856) is the note whose rate is
 // half that of the C-4 the engine tunes to 428.
@@ -40,7 +39,7 @@ uint8_t periodnote(unsigned period) {
 
 struct modsample {
     uint32_t length, loopstart, looplen;  // bytes
-    int8_t finetune;                       // -8..7, eighths of a semitone
+    int8_t finetune;                      // -8..7, eighths of a semitone
     uint8_t volume;
 };
 
@@ -112,7 +111,8 @@ void convertmod(convstate &cs, const modvariant &v) {
         cs.info.tracker = "Mod's Grave";
     }
     if (hdrlen + patbytes(all, channels) > size && hdrlen + patbytes(played, channels) <= size) {
-        cs.warnings.push_back("warning: order entries past the song name patterns the file lacks: ignored\r\n");
+        cs.warnings.push_back(
+            "warning: order entries past the song name patterns the file lacks: ignored\r\n");
         stored = played;
     } else {
         stored = all;
@@ -124,7 +124,8 @@ void convertmod(convstate &cs, const modvariant &v) {
     }
     const unsigned outchannels = flt8 ? 8 : channels;
     const unsigned patterns = flt8 ? stored / 2 : stored;
-    if (patterns > TRS_MAXPATTERNS) refuse("too many patterns: " + std::to_string(patterns) + " (at most 256)\r\n");
+    if (patterns > TRS_MAXPATTERNS)
+        refuse("too many patterns: " + std::to_string(patterns) + " (at most 256)\r\n");
 
     // The header.
     trsheader &h = cs.hdr;
@@ -149,8 +150,8 @@ void convertmod(convstate &cs, const modvariant &v) {
     h.maxpitch = amigarange ? 856 * 16 : TRS_AMIGA_MAXPITCH;
     // Amiga channels: left, right, right, left; another table when one is asked for.
     static const uint8_t lrrl[4] = {0, 255, 255, 0};
-    static const uint8_t tables[6][4] = {
-        {0, 255, 255, 0}, {0, 255, 255, 0}, {64, 192, 192, 64}, {0, 255, 0, 255}, {64, 192, 64, 192}, {128, 128, 128, 128}};
+    static const uint8_t tables[6][4] = {{0, 255, 255, 0}, {0, 255, 255, 0},   {64, 192, 192, 64},
+                                         {0, 255, 0, 255}, {64, 192, 64, 192}, {128, 128, 128, 128}};
     const uint8_t *pan = cs.opt.panmode > 0 && cs.opt.panmode <= 5 ? tables[cs.opt.panmode] : lrrl;
     for (int ch = 0; ch < TRS_MAXCHANNELS; ch++) h.initpan[ch] = pan[ch % 4];
     for (unsigned k = 0; k < songlen; k++) {
@@ -169,7 +170,8 @@ void convertmod(convstate &cs, const modvariant &v) {
         // Some writers stored the lengths in bytes where words belong: then
         // far more is missing than a cut file loses, and the data the file
         // holds is what the halved lengths take.
-        cs.warnings.push_back("warning: the sample lengths are twice what the file holds: taken as bytes\r\n");
+        cs.warnings.push_back(
+            "warning: the sample lengths are twice what the file holds: taken as bytes\r\n");
         for (modsample &m : smp) {
             m.length /= 2;
             m.loopstart /= 2;
@@ -199,7 +201,8 @@ void convertmod(convstate &cs, const modvariant &v) {
         if (loop && le > len) {
             // ProTracker would play on into whatever follows the sample in
             // memory: the loop ends with the sample instead.
-            cs.warnings.push_back("warning: " + smpname(s + 1) + ": loop past the sample's end: ended there\r\n");
+            cs.warnings.push_back("warning: " + smpname(s + 1) +
+                                  ": loop past the sample's end: ended there\r\n");
             le = len;
         }
         if (loop && le - ls <= 2) loop = false;
@@ -224,8 +227,16 @@ void convertmod(convstate &cs, const modvariant &v) {
         uint64_t avail = pos >= size ? 0 : size - pos;
         if (avail > keep) avail = keep;
         // A sample the file has no byte of reads nothing from it.
-        smpinfo si{avail ? pos : 0, keep, sh.loopstart, sh.loopend, sh.smpflags, static_cast<uint16_t>(s + 1), 0,
-                   keep, false, 0};
+        smpinfo si{avail ? pos : 0,
+                   keep,
+                   sh.loopstart,
+                   sh.loopend,
+                   sh.smpflags,
+                   static_cast<uint16_t>(s + 1),
+                   0,
+                   keep,
+                   false,
+                   0};
         si.plain = true;
         si.avail = static_cast<uint32_t>(avail);
         cs.samples.push_back(si);
@@ -254,8 +265,8 @@ void convertmod(convstate &cs, const modvariant &v) {
                 // FLT8: channels 0-3 from the even half, 4-7 from the odd one.
                 const unsigned stp = flt8 ? p * 2 + ch / 4 : p;
                 const unsigned sch = flt8 ? ch % 4 : ch;
-                const uint8_t *c = in.at(hdrlen + patbytes(stp, channels) +
-                                         (uint64_t{row} * channels + sch) * MOD_CELL);
+                const uint8_t *c =
+                    in.at(hdrlen + patbytes(stp, channels) + (uint64_t{row} * channels + sch) * MOD_CELL);
                 const unsigned ins = (c[0] & 0xF0) | c[2] >> 4;
                 uint8_t note = periodnote(static_cast<unsigned>((c[0] & 0x0F) << 8 | c[1]));
                 uint8_t fx = c[2] & 0x0F, param = c[3];
@@ -266,7 +277,8 @@ void convertmod(convstate &cs, const modvariant &v) {
                 }
                 // The Amiga trackers give 8xx and E8x no meaning; E0x switches
                 // the Amiga's output filter, which is not played.
-                if ((amiga && (fx == TRS_FX_SETPAN || fx == unsigned{TRS_FX_E} + TRS_EX_SETPAN)) || fx == TRS_FX_E) {
+                if ((amiga && (fx == TRS_FX_SETPAN || fx == unsigned{TRS_FX_E} + TRS_EX_SETPAN)) ||
+                    fx == TRS_FX_E) {
                     fx = 0;
                     param = 0;
                 }

@@ -40,9 +40,12 @@ double modseconds(const modflow &f, bool vblank) {
                 if (breakrow > 63) breakrow = 0;
                 break;
             case 0xF:
-                if (p == 0) stop = true;
-                else if (vblank || p < 0x20) speed = p;
-                else tempo = p;
+                if (p == 0)
+                    stop = true;
+                else if (vblank || p < 0x20)
+                    speed = p;
+                else
+                    tempo = p;
                 break;
             case 0xE:
                 if (p >> 4 == 0x6) {
@@ -59,8 +62,7 @@ double modseconds(const modflow &f, bool vblank) {
                     delay = p & 15;
                 }
                 break;
-            default:
-                break;
+            default: break;
             }
         }
         seconds += speed * (1.0 + delay) * 2.5 / tempo;

@@ -20,13 +20,13 @@ struct moduleinstrument {
 };
 
 struct moduleinfo {
-    std::string format;    // "XM", "MOD", "S3M"; empty when the source was not recognised
-    std::string tracker;   // the program that saved it, where the file names one
+    std::string format;   // "XM", "MOD", "S3M"; empty when the source was not recognised
+    std::string tracker;  // the program that saved it, where the file names one
     std::string title;
     // Every instrument the file holds, empty ones included (songs often carry
     // text in their names), in the file's order: number k is instruments[k - 1].
     std::vector<moduleinstrument> instruments;
-    std::string message;   // the song's message, lines ending in "\n"; empty where the format has none
+    std::string message;  // the song's message, lines ending in "\n"; empty where the format has none
 };
 
 // A fixed-size name field as text: cut at the first zero byte, without the

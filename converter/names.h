@@ -13,7 +13,7 @@ struct pathparts {
     std::string drive;  // "X:" when the second character is a colon
     std::string dir;    // up to and including the last '/' or '\'
     std::string base;
-    std::string ext;    // from the last '.' after the directory, dot included
+    std::string ext;  // from the last '.' after the directory, dot included
 };
 
 pathparts splitpath(const std::string &path);

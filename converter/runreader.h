@@ -19,9 +19,7 @@ convresult runreader(const uint8_t *bytes, size_t len, const convoptions &opt, s
     try {
         run(*cs);
         r.trs = std::move(cs->out);
-    } catch (const convfail &f) {
-        r.error = f.msg;
-    } catch (const std::bad_alloc &) {
+    } catch (const convfail &f) { r.error = f.msg; } catch (const std::bad_alloc &) {
         r.trs.clear();
         r.error = "out of memory\r\n";
     }

@@ -23,10 +23,10 @@ namespace {
 
 struct s3msmp {
     s3msample rec;
-    uint32_t points = 0;        // kept, after the loop end and the source's end
+    uint32_t points = 0;  // kept, after the loop end and the source's end
     bool is16 = false;
-    bool stereo = false;        // left points, then right ones, mixed to one
-    uint32_t index = 0;         // dataindex of its area entry
+    bool stereo = false;  // left points, then right ones, mixed to one
+    uint32_t index = 0;   // dataindex of its area entry
     bool loop = false;
     uint32_t loopstart = 0;
 };
@@ -39,8 +39,8 @@ struct s3mstate {
     trsheader hdr{};
     std::vector<uint8_t> out;
     std::vector<uint16_t> inspara, patpara;
-    uint8_t chanmap[S3M_CHANNELS];     // S3M channel -> TRS channel, 255 = not played
-    uint8_t ordermap[256];             // S3M order index -> image order index
+    uint8_t chanmap[S3M_CHANNELS];  // S3M channel -> TRS channel, 255 = not played
+    uint8_t ordermap[256];          // S3M order index -> image order index
     uint32_t filepatterns = 0;
     std::vector<s3msmp> smps;
     std::vector<std::string> warnings;
@@ -157,21 +157,24 @@ bool translatecmd(s3mstate &cs, uint8_t cmd, uint8_t &fx, uint8_t &param) {
         if (p == 0) return false;
         fx = p < 32 ? TRS_S3M_SPEED : TRS_S3M_SPEEDHIGH;
         return true;
-    case 2: fx = TRS_FX_POSJUMP; param = cs.ordermap[p]; return true;     // B
-    case 3: fx = TRS_FX_PATBREAK; return true;                           // C
-    case 4: fx = TRS_FX_VOLSLIDE; return true;                           // D
-    case 5: fx = TRS_FX_PORTADOWN; return true;                          // E
-    case 6: fx = TRS_FX_PORTAUP; return true;                            // F
-    case 7: fx = TRS_FX_TONEPORTA; return true;                          // G
-    case 8: fx = TRS_FX_VIBRATO; return true;                            // H
-    case 9: fx = TRS_FX_TREMOR; return true;                             // I
+    case 2:
+        fx = TRS_FX_POSJUMP;
+        param = cs.ordermap[p];
+        return true;                                                                         // B
+    case 3: fx = TRS_FX_PATBREAK; return true;                                               // C
+    case 4: fx = TRS_FX_VOLSLIDE; return true;                                               // D
+    case 5: fx = TRS_FX_PORTADOWN; return true;                                              // E
+    case 6: fx = TRS_FX_PORTAUP; return true;                                                // F
+    case 7: fx = TRS_FX_TONEPORTA; return true;                                              // G
+    case 8: fx = TRS_FX_VIBRATO; return true;                                                // H
+    case 9: fx = TRS_FX_TREMOR; return true;                                                 // I
     case 10: fx = p ? uint8_t{TRS_FX_ARPEGGIO} : uint8_t{TRS_S3M_ARPEGGIOMEM}; return true;  // J
-    case 11: fx = TRS_FX_VIBRATOVOL; return true;                        // K
-    case 12: fx = TRS_FX_TONEPORTAVOL; return true;                      // L
-    case 15: fx = TRS_FX_OFFSET; return true;                            // O
-    case 17: fx = TRS_FX_MULTIRETRIG; return true;                       // Q
-    case 18: fx = TRS_FX_TREMOLO; return true;                           // R
-    case 19: {                                                           // S
+    case 11: fx = TRS_FX_VIBRATOVOL; return true;                                            // K
+    case 12: fx = TRS_FX_TONEPORTAVOL; return true;                                          // L
+    case 15: fx = TRS_FX_OFFSET; return true;                                                // O
+    case 17: fx = TRS_FX_MULTIRETRIG; return true;                                           // Q
+    case 18: fx = TRS_FX_TREMOLO; return true;                                               // R
+    case 19: {                                                                               // S
         if (p == 0) {
             fx = TRS_S3M_SMEMORY;
             return true;
@@ -186,8 +189,8 @@ bool translatecmd(s3mstate &cs, uint8_t cmd, uint8_t &fx, uint8_t &param) {
         if (p < 33) return false;
         fx = TRS_FX_SPEEDTEMPO;
         return true;
-    case 21: fx = TRS_S3M_FINEVIBRATO; return true;                      // U
-    case 22: fx = TRS_FX_GLOBALVOL; return true;                         // V
+    case 21: fx = TRS_S3M_FINEVIBRATO; return true;  // U
+    case 22: fx = TRS_FX_GLOBALVOL; return true;     // V
     case 24:  // X panning 0..0x80; 0xA4 (surround) and beyond are not the tracker's
         if (p > 0x80) return false;
         fx = TRS_FX_SETPAN;
@@ -235,7 +238,8 @@ bool convertpattern(s3mstate &cs, uint32_t i, bool setgv, std::vector<uint8_t> &
             }
             const uint8_t what = *b;
             if (what == 0) break;
-            const uint32_t n = ((what & 0x20) ? 2u : 0u) + ((what & 0x40) ? 1u : 0u) + ((what & 0x80) ? 2u : 0u);
+            const uint32_t n =
+                ((what & 0x20) ? 2u : 0u) + ((what & 0x40) ? 1u : 0u) + ((what & 0x80) ? 2u : 0u);
             const uint8_t *d = in.trytake(n);
             if (!d) {
                 cut = true;
@@ -319,8 +323,9 @@ void convertpatterns(s3mstate &cs) {
     uint32_t copy = 0;
     if (setgv && again) {
         if (t.patnum == TRS_MAXPATTERNS) {
-            cs.warnings.push_back("warning: no room for a copy of the first pattern: the initial global volume " +
-                                  std::to_string(cs.h.globalvol) + " holds wherever it plays\r\n");
+            cs.warnings.push_back(
+                "warning: no room for a copy of the first pattern: the initial global volume " +
+                std::to_string(cs.h.globalvol) + " holds wherever it plays\r\n");
         } else {
             copy = t.patnum++;
             t.orders[0] = static_cast<uint8_t>(copy);
@@ -338,7 +343,8 @@ void convertpatterns(s3mstate &cs) {
             rec.assign(emptypattern, emptypattern + sizeof emptypattern);
             if (gv) {
                 rec[4] = TRS_CELL_FX;
-                const uint8_t v[3] = {TRS_FX_GLOBALVOL, static_cast<uint8_t>(cs.h.globalvol > 64 ? 64 : cs.h.globalvol), 0};
+                const uint8_t v[3] = {TRS_FX_GLOBALVOL,
+                                      static_cast<uint8_t>(cs.h.globalvol > 64 ? 64 : cs.h.globalvol), 0};
                 rec.insert(rec.begin() + 5, v, v + 3);
             }
         }
@@ -364,7 +370,8 @@ void convertinstruments(s3mstate &cs) {
         const bool listed = i < cs.h.insnum;  // else the silent stand-in of a file without instruments
         const uint64_t at = listed ? uint64_t{cs.inspara[i]} * 16 : 0;
         const bool present = at && in.hasat(at, S3M_SAMPLEHEADER);
-        if (present) parses3msample(in.at(at), sm.rec);
+        if (present)
+            parses3msample(in.at(at), sm.rec);
         else if (at)
             cs.warnings.push_back("warning: instrument " + std::to_string(i + 1) +
                                   " lies past the source's end: silent\r\n");
@@ -397,10 +404,10 @@ void convertinstruments(s3mstate &cs) {
                 } else {
                     const uint64_t stored = bytes / (sm.is16 ? 2u : 1u);
                     // Stereo data holds all left points, then all right ones: both halves must be there.
-                    avail = !sm.stereo ? stored
+                    avail = !sm.stereo                  ? stored
                             : stored >= 2ull * r.length ? r.length
-                            : stored > r.length ? stored - r.length
-                                                : 0;
+                            : stored > r.length         ? stored - r.length
+                                                        : 0;
                 }
                 if (avail < len) {
                     shortdata++;
@@ -408,7 +415,8 @@ void convertinstruments(s3mstate &cs) {
                     if (le > len) le = len;
                     if (loop && ls >= le) loop = false;
                 }
-                if (len > (uint32_t{1} << 29)) refuse("instrument " + std::to_string(i + 1) + " is too long\r\n");
+                if (len > (uint32_t{1} << 29))
+                    refuse("instrument " + std::to_string(i + 1) + " is too long\r\n");
             }
         }
         sm.points = len;
@@ -508,7 +516,8 @@ void convertsamples(s3mstate &cs) {
             const uint16_t flip = unsignedsmp ? 0x8000 : 0;
             for (uint32_t k = 0; k < n; k++) {
                 int v = static_cast<int16_t>(le16(src + 2 * k) ^ flip);
-                if (stereo) v = (v + static_cast<int16_t>(le16(src + 2 * (uint64_t{r.length} + k)) ^ flip)) >> 1;
+                if (stereo)
+                    v = (v + static_cast<int16_t>(le16(src + 2 * (uint64_t{r.length} + k)) ^ flip)) >> 1;
                 d[k] = static_cast<uint16_t>(v);
             }
             d[n] = n ? d[guard] : 0;

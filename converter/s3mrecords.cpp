@@ -39,8 +39,9 @@ void parses3msample(const uint8_t *p, s3msample &s) {
 }
 
 std::string s3mtrackername(uint16_t cwt) {
-    static const char *const names[] = {nullptr, "Scream Tracker", "Imago Orpheus", "Impulse Tracker",
-                                        "Schism Tracker", "OpenMPT", "BeRoTracker", "CreamTracker"};
+    static const char *const names[] = {nullptr,           "Scream Tracker", "Imago Orpheus",
+                                        "Impulse Tracker", "Schism Tracker", "OpenMPT",
+                                        "BeRoTracker",     "CreamTracker"};
     const unsigned kind = cwt >> 12;
     char buf[64];
     if (kind >= 1 && kind <= 7)

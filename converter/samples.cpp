@@ -55,7 +55,8 @@ void convertsamples(convstate &cs) {
                     area[p + i] = sum = static_cast<uint8_t>(sum + table[(i & 1) ? b >> 4 : b & 15]);
                 }
             } else {
-                for (uint32_t i = 0; i < si.length; i++) area[p + i] = sum = static_cast<uint8_t>(sum + src[i]);
+                for (uint32_t i = 0; i < si.length; i++)
+                    area[p + i] = sum = static_cast<uint8_t>(sum + src[i]);
             }
             const size_t n = size_t{si.length} + si.mirror;
             for (size_t i = si.length; i < n; i++) area[p + i] = area[p + 2 * size_t{si.length} - 1 - i];
@@ -76,7 +77,8 @@ void convertsamples(convstate &cs) {
             const uint8_t *src = cs.in.at(si.pos);
             const uint32_t m = si.length / 2;
             uint16_t sum = 0;  // from 0 for each sample, wrapping at 16 bits
-            for (uint32_t i = 0; i < m; i++) area[p + i] = sum = static_cast<uint16_t>(sum + le16(src + 2 * i));
+            for (uint32_t i = 0; i < m; i++)
+                area[p + i] = sum = static_cast<uint16_t>(sum + le16(src + 2 * i));
             const size_t n = size_t{m} + si.mirror / 2;
             for (size_t i = m; i < n; i++) area[p + i] = area[p + 2 * size_t{m} - 1 - i];
             area[p + n] = forwardloop(si.smpflags) ? area[p + si.loopstart / 2] : area[p + n - 1];

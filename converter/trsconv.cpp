@@ -28,11 +28,11 @@
 
 namespace {
 
-const char banner[] =
-    "\r\n--- TRSCONV for Tarsle/" TRS_PLATFORMNAME " ---\r\n"
-    "XM to TRS module converter\r\n"
-    "by the tarsle team\r\n"
-    "we are very good.\r\n\r\n";
+const char banner[] = "\r\n--- TRSCONV for Tarsle/" TRS_PLATFORMNAME
+                      " ---\r\n"
+                      "XM to TRS module converter\r\n"
+                      "by the tarsle team\r\n"
+                      "we are very good.\r\n\r\n";
 
 const char usage[] =
     "trsconv [switches] source [dest]\r\n"
@@ -80,7 +80,7 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 struct runoptions {
     convoptions conv;
     bool quiet = false;
-    bool batch = false;   // -o given: every name is a source
+    bool batch = false;  // -o given: every name is a source
     std::string outdir;
 };
 
@@ -95,9 +95,7 @@ std::string parseswitch(const char *a, int &i, int argc, char **argv, runoptions
     case 'D':
         o.conv.delta = a[2] != '+';  // -d+ stores plain data; -d-, -d and -dx delta-coded
         return {};
-    case 'C':
-        o.conv.classic = true;
-        return {};
+    case 'C': o.conv.classic = true; return {};
     case 'Q':
         if (a[2] != 0) break;
         o.quiet = true;
@@ -105,7 +103,8 @@ std::string parseswitch(const char *a, int &i, int argc, char **argv, runoptions
     case 'O':
         o.batch = true;
         o.outdir = a[2] != 0 ? a + 2 : i + 1 < argc ? argv[++i] : "";
-        if (o.outdir.empty()) return std::string("invalid switch! (") + a + " needs the folder to write into)";
+        if (o.outdir.empty())
+            return std::string("invalid switch! (") + a + " needs the folder to write into)";
         return {};
     }
     return std::string("invalid switch! (") + a + ")";
@@ -157,7 +156,8 @@ public:
         // Two sources of one run never write one destination (song.xm, song.mod).
         const auto earlier = written_.find(j.dest);
         if (earlier != written_.end())
-            return failed(j.source + ": not converted: " + j.dest + " was written from another source in this run");
+            return failed(j.source + ": not converted: " + j.dest +
+                          " was written from another source in this run");
 
         // Everything goes to a temporary file beside the destination, which
         // takes the destination's name only once it is complete.
@@ -233,7 +233,8 @@ static int convert(int argc, char **argv, runoptions &o) {
         }
         outdir = endsinsep(o.outdir) ? o.outdir : o.outdir + "/";
     } else if (names.size() > 2) {
-        return fail("invalid parameter! (" + names[2] + ": more than two names; -o outdir converts several sources)");
+        return fail("invalid parameter! (" + names[2] +
+                    ": more than two names; -o outdir converts several sources)");
     } else if (names.size() == 2) {
         // An existing folder named as the destination receives the file.
         outdir = names[1];
@@ -299,7 +300,5 @@ int main(int argc, char **argv) {
     if (!o.quiet) fwrite(banner, 1, sizeof banner - 1, stdout);
     try {
         return convert(argc, argv, o);
-    } catch (const std::bad_alloc &) {
-        return fail("out of memory");
-    }
+    } catch (const std::bad_alloc &) { return fail("out of memory"); }
 }

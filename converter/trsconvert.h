@@ -39,17 +39,17 @@ extern "C" {
 
 enum {
     TRS_CONV_OK = 0,
-    TRS_CONV_EINVAL = -1,    /* a null pointer where one is needed, or a panning table past 5 */
-    TRS_CONV_EREFUSED = -4,  /* the source cannot be converted: the result's refusal says why */
-    TRS_CONV_ESPACE = -5,    /* the buffer is smaller than the size query gave */
-    TRS_CONV_ENOMEM = -6     /* the allocator (or, in the size query, malloc) gave no memory */
+    TRS_CONV_EINVAL = -1,   /* a null pointer where one is needed, or a panning table past 5 */
+    TRS_CONV_EREFUSED = -4, /* the source cannot be converted: the result's refusal says why */
+    TRS_CONV_ESPACE = -5,   /* the buffer is smaller than the size query gave */
+    TRS_CONV_ENOMEM = -6    /* the allocator (or, in the size query, malloc) gave no memory */
 };
 
 /* trsconv's switches; all zero (or NULL) is trsconv without switches. */
 typedef struct trs_convopts {
-    int panmode;   /* 0..5: the initial channel panning table, as -p0..-p5 */
-    int plain;     /* nonzero: sample data stored plain, as -d+ (default: delta-coded) */
-    int classic;   /* nonzero: the classic image and its refusals, as -c */
+    int panmode; /* 0..5: the initial channel panning table, as -p0..-p5 */
+    int plain;   /* nonzero: sample data stored plain, as -d+ (default: delta-coded) */
+    int classic; /* nonzero: the classic image and its refusals, as -c */
 } trs_convopts;
 
 /* Working memory. alloc returns size bytes aligned for any type, or NULL;
@@ -62,35 +62,35 @@ typedef struct trs_allocator {
 
 typedef struct trs_instrument {
     const char *name;
-    uint32_t samplecount;          /* 0 where the format's instruments are samples (MOD, S3M) */
-    const char *const *samples;    /* the names of its samples, in the file's order */
+    uint32_t samplecount;       /* 0 where the format's instruments are samples (MOD, S3M) */
+    const char *const *samples; /* the names of its samples, in the file's order */
 } trs_instrument;
 
 typedef struct trs_conversion {
-    uint8_t *image;                /* the TRS image, checked, writable for trs_load; NULL when refused */
+    uint8_t *image; /* the TRS image, checked, writable for trs_load; NULL when refused */
     size_t imagelen;
-    const char *refusal;           /* why the source was refused, one line; NULL on success */
-    uint32_t warningcount;         /* things converted with a change the user should know */
-    const char *const *warnings;   /* one line each, without a line end */
-    const char *format;            /* "XM", "MOD", "S3M": the format read; "" when not recognised */
-    const char *tracker;           /* the program that saved the module, where the file names it */
+    const char *refusal;         /* why the source was refused, one line; NULL on success */
+    uint32_t warningcount;       /* things converted with a change the user should know */
+    const char *const *warnings; /* one line each, without a line end */
+    const char *format;          /* "XM", "MOD", "S3M": the format read; "" when not recognised */
+    const char *tracker;         /* the program that saved the module, where the file names it */
     const char *title;
-    const char *message;           /* the song's message, lines ending in '\n'; "" where the format has none */
-    uint32_t instrumentcount;      /* every instrument the file holds, empty ones included */
-    const trs_instrument *instruments;   /* instrument k (as the notes number them) is instruments[k - 1] */
+    const char *message;      /* the song's message, lines ending in '\n'; "" where the format has none */
+    uint32_t instrumentcount; /* every instrument the file holds, empty ones included */
+    const trs_instrument *instruments; /* instrument k (as the notes number them) is instruments[k - 1] */
 } trs_conversion;
 
 /* The buffer size trs_convert needs for this source, options and allocator:
  * TRS_CONV_OK, or TRS_CONV_EREFUSED (*size then holds the refusal's text),
  * TRS_CONV_ENOMEM, TRS_CONV_EINVAL. opts and mem may be NULL. */
-int trs_convert_size(const uint8_t *src, size_t len, const trs_convopts *opts,
-                     const trs_allocator *mem, size_t *size);
+int trs_convert_size(const uint8_t *src, size_t len, const trs_convopts *opts, const trs_allocator *mem,
+                     size_t *size);
 
 /* Converts into buf (any alignment) and fills *out: TRS_CONV_OK, or
  * TRS_CONV_EREFUSED with out->refusal, TRS_CONV_ESPACE, TRS_CONV_ENOMEM,
  * TRS_CONV_EINVAL (then *out is zeroed). */
-int trs_convert(const uint8_t *src, size_t len, const trs_convopts *opts,
-                const trs_allocator *mem, void *buf, size_t bufsize, trs_conversion *out);
+int trs_convert(const uint8_t *src, size_t len, const trs_convopts *opts, const trs_allocator *mem, void *buf,
+                size_t bufsize, trs_conversion *out);
 
 #ifdef __cplusplus
 }

@@ -23,7 +23,7 @@ inline uint32_t le32(const uint8_t *p) {
 }
 
 class xmreader {
-  public:
+public:
     xmreader(const uint8_t *data, size_t len) : data_(data), len_(len) {}
 
     uint64_t pos() const { return pos_; }
@@ -41,7 +41,7 @@ class xmreader {
     const uint8_t *trytake(size_t n);
     const uint8_t *at(uint64_t p) const { return data_ + p; }  // only after hasat
 
-  private:
+private:
     const uint8_t *data_;
     size_t len_;
     uint64_t pos_ = 0;

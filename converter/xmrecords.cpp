@@ -36,7 +36,7 @@ void parseheader(const uint8_t *prefix, const uint8_t *fields, xmheader &h) {
 
 void parsepattern(const uint8_t *p, xmpattern &h) {
     h.hdrlen = le32(p);
-    h.rows = le16(p + 5);       // byte 4, the packing type, is ignored
+    h.rows = le16(p + 5);  // byte 4, the packing type, is ignored
     h.packedsize = le16(p + 7);
 }
 
@@ -48,7 +48,7 @@ void parsepattern102(const uint8_t *p, xmpattern &h) {
 
 void parseinstr(const uint8_t *p, xminstr &h) {
     h.size = le32(p);
-    h.smpnum = le16(p + 27);    // name and type are ignored
+    h.smpnum = le16(p + 27);  // name and type are ignored
 }
 
 void parseins2(const uint8_t *p, xmins2 &h) {

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr uint32_t ANYROW = 0xFFFFFFFFu;  // a walk that stops at any row of its order
-constexpr uint32_t NOWHERE = 0xFFFFFFFFu; // a walk to the timeline's end
+constexpr uint32_t ANYROW = 0xFFFFFFFFu;   // a walk that stops at any row of its order
+constexpr uint32_t NOWHERE = 0xFFFFFFFFu;  // a walk to the timeline's end
 
 struct walkend {
     uint64_t frame;  // where the walk stopped, in frames from its start
@@ -32,7 +32,8 @@ walkend walk(playstate *st, uint32_t start, uint32_t order, uint32_t row, uint8_
         if (!steptick(st)) return w;
         if (st->newrow != 0) {
             if (visited != nullptr && st->order <= TRS_MAXORDERS)
-                visited[st->order >> 3] = static_cast<uint8_t>(visited[st->order >> 3] | 1u << (st->order & 7));
+                visited[st->order >> 3] =
+                    static_cast<uint8_t>(visited[st->order >> 3] | 1u << (st->order & 7));
             if (st->order == order && (row == ANYROW || st->row == row)) {
                 w.found = true;
                 return w;
@@ -113,7 +114,8 @@ void timedjump(playstate *st) {
     // Only a tick that reads a row, and for the pattern's end only the row
     // after its last one or one a break or jump sends play to.
     if (st->tick + 1u != st->speed || st->patdelay != 0) return;
-    if (st->jumpwhen == TRS_JUMP_PATTERNEND && st->nextorder == TRS_NONE32 && st->row + 1 < st->patrows) return;
+    if (st->jumpwhen == TRS_JUMP_PATTERNEND && st->nextorder == TRS_NONE32 && st->row + 1 < st->patrows)
+        return;
     st->jumpwhen = 0;
     settimeline(st, st->jumporder, st->jumprow);
     st->nextorder = st->jumporder < st->hdr.ordnum ? st->jumporder : st->hdr.ordnum;
@@ -142,7 +144,8 @@ int trs_set_channel_volume(trs_player *p, uint32_t ch, uint8_t volume) {
 }
 
 int trs_subsongs(const trs_player *p, trs_player *scratch, trs_subsong *list, uint32_t max, uint32_t *count) {
-    if (p == nullptr || scratch == nullptr || count == nullptr || p == scratch || (list == nullptr && max != 0))
+    if (p == nullptr || scratch == nullptr || count == nullptr || p == scratch ||
+        (list == nullptr && max != 0))
         return TRS_EINVAL;
     *count = 0;
     playstate *st = reinterpret_cast<playstate *>(scratch);

@@ -8,11 +8,10 @@
 extern "C" {
 
 // First quarter of the sine table and its peak: 64 * sin(pi * i / 128), rounded.
-static const int8_t sinequarter[65] = {
-    0,  2,  3,  5,  6,  8,  9,  11, 12, 14, 16, 17, 19, 20, 22, 23,
-    24, 26, 27, 29, 30, 32, 33, 34, 36, 37, 38, 39, 41, 42, 43, 44,
-    45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 56, 57, 58, 59,
-    59, 60, 60, 61, 61, 62, 62, 62, 63, 63, 63, 64, 64, 64, 64, 64, 64};
+static const int8_t sinequarter[65] = {0,  2,  3,  5,  6,  8,  9,  11, 12, 14, 16, 17, 19, 20, 22, 23, 24,
+                                       26, 27, 29, 30, 32, 33, 34, 36, 37, 38, 39, 41, 42, 43, 44, 45, 46,
+                                       47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 56, 57, 58, 59, 59, 60, 60,
+                                       61, 61, 62, 62, 62, 63, 63, 63, 64, 64, 64, 64, 64, 64};
 
 // Sine, ramp up, square and ramp down, one position of each at a time.
 static void buildwaves(int8_t *w) {
@@ -52,12 +51,10 @@ static void decodedelta(uint8_t *image, const trsheader *h) {
 static const ruleset *selectrules(const trsheader *h) {
     switch (h->flags & TRS_FLAG_TRACKERMASK) {
 #ifndef TRS_NO_MOD_RULES
-    case TRS_TRACKER_MOD:
-        return &protrackerrules;
+    case TRS_TRACKER_MOD: return &protrackerrules;
 #endif
 #ifndef TRS_NO_S3M_RULES
-    case TRS_TRACKER_S3M:
-        return &s3mrules;
+    case TRS_TRACKER_S3M: return &s3mrules;
 #endif
     default:  // TRS_TRACKER_XM: the flag picks the tracker's rules or the classic ones
         return (h->flags & TRS_FLAG_FAITHFUL) != 0 ? &xmfaithfulrules : &xmclassicrules;
@@ -68,8 +65,10 @@ static const ruleset *selectrules(const trsheader *h) {
 // must outlast it (the render loop's rest, the host's mutes and flags) lies
 // before them, and the tables behind the channels are built again.
 static_assert(offsetof(playstate, flowonly) < offsetof(playstate, mastervol), "host fields outlast a load");
-static_assert(offsetof(playstate, rules) < offsetof(playstate, chans), "the rule set is cleared with the song");
-static_assert(offsetof(playstate, patptr) < offsetof(playstate, chans), "the song's fields end at the channels");
+static_assert(offsetof(playstate, rules) < offsetof(playstate, chans),
+              "the rule set is cleared with the song");
+static_assert(offsetof(playstate, patptr) < offsetof(playstate, chans),
+              "the song's fields end at the channels");
 static_assert(offsetof(playstate, ramps) == offsetof(playstate, chans) + sizeof(playstate::chans),
               "the channels' ramps are cleared with them");
 
@@ -90,7 +89,8 @@ bool loadimage(playstate *st, uint8_t *image) {
     st->inittempo = (st->hdr.flags & TRS_FLAG_EXTENDED) ? wide : st->hdr.inittempo;
     // Every entry is relocated, 0 included: an absent entry points at the image
     // itself, and the bounds in the header keep the player away from it.
-    static_assert(TRS_MAXINSTR <= TRS_MAXPATTERNS && TRS_MAXPATTERNS <= TRS_MAXSAMPLES, "one loop relocates all");
+    static_assert(TRS_MAXINSTR <= TRS_MAXPATTERNS && TRS_MAXPATTERNS <= TRS_MAXSAMPLES,
+                  "one loop relocates all");
     for (int i = 0; i < TRS_MAXSAMPLES; i++) {
         st->smpaddr[i] = image + st->hdr.smptab[i];
         if (i < TRS_MAXPATTERNS) st->pataddr[i] = image + st->hdr.pattab[i];

@@ -32,9 +32,9 @@ bool loadmodule(playstate *st, uint8_t *image);
  * stopped) on a state whose load failed or whose initial tempo is 0. */
 void startplay(uint32_t n);
 void stopplay(void);
-void setmastervol(uint8_t v);   /* 64 = song level; keep within 0..127 */
-uint8_t getsync(void);          /* parameter of the last sync command */
-uint16_t getpos(void);          /* order * 256 + row, low 8 bits each */
+void setmastervol(uint8_t v); /* 64 = song level; keep within 0..127 */
+uint8_t getsync(void);        /* parameter of the last sync command */
+uint16_t getpos(void);        /* order * 256 + row, low 8 bits each */
 
 /* Writes exactly n stereo frames (left, right: two int32 each) at dest. */
 void render(uint32_t n, int32_t *dest);

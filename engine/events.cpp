@@ -50,8 +50,10 @@ void tickevents(playstate *st, uint32_t lastorder, uint32_t lastrow, uint32_t ke
     if (st->newrow != 0) {
         // Rows come first, then what the row's cells started; sync commands,
         // told by their handler during the tick, come before all of them.
-        if (st->order != lastorder) push(st, where(st, TRS_EV_ORDER, st->order, st->row));
-        else if (st->looping != 0 && st->row <= lastrow) push(st, where(st, TRS_EV_LOOP, st->order, st->row));
+        if (st->order != lastorder)
+            push(st, where(st, TRS_EV_ORDER, st->order, st->row));
+        else if (st->looping != 0 && st->row <= lastrow)
+            push(st, where(st, TRS_EV_LOOP, st->order, st->row));
         push(st, where(st, TRS_EV_ROW, st->order, st->row));
     }
     for (uint32_t k = 0; k < st->hdr.channels && k < TRS_MAXCHANNELS; k++) {

@@ -10,7 +10,7 @@ extern "C" {
 
 // Fine pitch of the faithful mode: exact to a small fraction of a cent.
 int32_t finenotepitch(const playstate *st, uint32_t n, int16_t r);  // like notepitch, without the 16-bit wrap
-uint32_t finestep(const playstate *st, int32_t x);   // channel pitch -> step, 24 fraction bits
+uint32_t finestep(const playstate *st, int32_t x);                  // channel pitch -> step, 24 fraction bits
 // The fine pitch's two tables of powers of 2, into the state.
 void buildexptables(playstate *st);
 // The tracker's note grid (arpeggio and glissando): the note index 0..95

@@ -46,69 +46,69 @@ static inline int panslidestep(uint8_t mem) {
 }
 
 // fx_pitch.cpp
-void arpeggio0(playstate *st, chanstate *ch, const rowcell *c);        // 0xy
+void arpeggio0(playstate *st, chanstate *ch, const rowcell *c);  // 0xy
 void arpeggiotick(playstate *st, chanstate *ch);
-void portaup0(playstate *st, chanstate *ch, const rowcell *c);         // 1xx
+void portaup0(playstate *st, chanstate *ch, const rowcell *c);  // 1xx
 void portauptick(playstate *st, chanstate *ch);
-void portadown0(playstate *st, chanstate *ch, const rowcell *c);       // 2xx
+void portadown0(playstate *st, chanstate *ch, const rowcell *c);  // 2xx
 void portadowntick(playstate *st, chanstate *ch);
-void toneporta0(playstate *st, chanstate *ch, const rowcell *c);       // 3xx
+void toneporta0(playstate *st, chanstate *ch, const rowcell *c);  // 3xx
 // Glissando: the period nearest to p among the 96 notes of the sample; out of
 // line, so that toneportatick needs few registers.
 int32_t nearestperiod(const playstate *st, int32_t p, int16_t relpitch);
-void vibrato0(playstate *st, chanstate *ch, const rowcell *c);         // 4xy
-void toneportavoltick(playstate *st, chanstate *ch); // 5xy
-void vibratovoltick(playstate *st, chanstate *ch);   // 6xy
+void vibrato0(playstate *st, chanstate *ch, const rowcell *c);  // 4xy
+void toneportavoltick(playstate *st, chanstate *ch);            // 5xy
+void vibratovoltick(playstate *st, chanstate *ch);              // 6xy
 // The classic slide of the pitch by d, within the module's bounds.
 void slidepitchclassic(playstate *st, chanstate *ch, int32_t d);
-void xfineporta0(playstate *st, chanstate *ch, const rowcell *c);      // X1y, X2y
-void fineportaup0(playstate *st, chanstate *ch, const rowcell *c);     // E1x
-void fineportadown0(playstate *st, chanstate *ch, const rowcell *c);   // E2x
-void glissando0(playstate *st, chanstate *ch, const rowcell *c);       // E3x
-void vibwave0(playstate *st, chanstate *ch, const rowcell *c);         // E4x
+void xfineporta0(playstate *st, chanstate *ch, const rowcell *c);     // X1y, X2y
+void fineportaup0(playstate *st, chanstate *ch, const rowcell *c);    // E1x
+void fineportadown0(playstate *st, chanstate *ch, const rowcell *c);  // E2x
+void glissando0(playstate *st, chanstate *ch, const rowcell *c);      // E3x
+void vibwave0(playstate *st, chanstate *ch, const rowcell *c);        // E4x
 
 // fx_volume.cpp
-void tremolo0(playstate *st, chanstate *ch, const rowcell *c);         // 7xy
+void tremolo0(playstate *st, chanstate *ch, const rowcell *c);  // 7xy
 void tremolotick(playstate *st, chanstate *ch);
-void setpan0(playstate *st, chanstate *ch, const rowcell *c);          // 8xx
-void volslide0(playstate *st, chanstate *ch, const rowcell *c);        // Axy, and the slide of 5xy, 6xy
-void setvol0(playstate *st, chanstate *ch, const rowcell *c);          // Cxx
-void setglobalvol0(playstate *st, chanstate *ch, const rowcell *c);    // Gxx
-void gvolslide0(playstate *st, chanstate *ch, const rowcell *c);       // Hxy
+void setpan0(playstate *st, chanstate *ch, const rowcell *c);        // 8xx
+void volslide0(playstate *st, chanstate *ch, const rowcell *c);      // Axy, and the slide of 5xy, 6xy
+void setvol0(playstate *st, chanstate *ch, const rowcell *c);        // Cxx
+void setglobalvol0(playstate *st, chanstate *ch, const rowcell *c);  // Gxx
+void gvolslide0(playstate *st, chanstate *ch, const rowcell *c);     // Hxy
 void gvolslidetick(playstate *st, chanstate *ch);
-void panslide0(playstate *st, chanstate *ch, const rowcell *c);        // Pxy
+void panslide0(playstate *st, chanstate *ch, const rowcell *c);  // Pxy
 void panslidetick(playstate *st, chanstate *ch);
-void tremor0(playstate *st, chanstate *ch, const rowcell *c);          // Txy
+void tremor0(playstate *st, chanstate *ch, const rowcell *c);  // Txy
 void tremortick(playstate *st, chanstate *ch);
-void tremwave0(playstate *st, chanstate *ch, const rowcell *c);        // E7x
-void setpannibble0(playstate *st, chanstate *ch, const rowcell *c);    // E8x
-void finevolup0(playstate *st, chanstate *ch, const rowcell *c);       // EAx
-void finevoldown0(playstate *st, chanstate *ch, const rowcell *c);     // EBx
+void tremwave0(playstate *st, chanstate *ch, const rowcell *c);      // E7x
+void setpannibble0(playstate *st, chanstate *ch, const rowcell *c);  // E8x
+void finevolup0(playstate *st, chanstate *ch, const rowcell *c);     // EAx
+void finevoldown0(playstate *st, chanstate *ch, const rowcell *c);   // EBx
 
 // fx_flow.cpp
-int retrigvolume(uint8_t x, int v);   // Rxy: the volume after a restart by code x
+int retrigvolume(uint8_t x, int v);  // Rxy: the volume after a restart by code x
 // Lxx: an envelope's point and tick t ticks from its start; true past its last point.
 // Out of line, as its two uses inlined cost more than the calls.
 bool envwalk(const envpoint *pts, uint8_t last, uint32_t t, uint32_t *pos, uint16_t *tk);
 
 // fx_flow.cpp
-void fxtick0(playstate *st, chanstate *ch, const rowcell *c);          // Kxx, E9x, ECx, EDx: the shared tick argument
-void keyofftick(playstate *st, chanstate *ch);       // Kxx
-void envpos0(playstate *st, chanstate *ch, const rowcell *c);          // Lxx
+void fxtick0(playstate *st, chanstate *ch, const rowcell *c);  // Kxx, E9x, ECx, EDx: the shared tick argument
+void keyofftick(playstate *st, chanstate *ch);                 // Kxx
+void envpos0(playstate *st, chanstate *ch, const rowcell *c);  // Lxx
 // Lxx's walk, the panning envelope's gated by the volume envelope's sustain
 // point when gate is 0xFF (0: both always move).
 void envposwalk(playstate *st, chanstate *ch, const rowcell *c, uint8_t gate);
-void multiretrig0(playstate *st, chanstate *ch, const rowcell *c);     // Rxy
+void multiretrig0(playstate *st, chanstate *ch, const rowcell *c);  // Rxy
 void multiretrigtick(playstate *st, chanstate *ch);
-void posjump0(playstate *st, chanstate *ch, const rowcell *c);         // Bxx
-void patbreak0(playstate *st, chanstate *ch, const rowcell *c);        // Dxx
-void speedtempo0(playstate *st, chanstate *ch, const rowcell *c);      // Fxx
-void sync0(playstate *st, chanstate *ch, const rowcell *c);            // Sxx, Wxx, EFx
-void patloop0(playstate *st, chanstate *ch, const rowcell *c);         // E6x
-void retrigtick(playstate *st, chanstate *ch);       // E9x
-void notecuttick(playstate *st, chanstate *ch);      // ECx
-void notedelaytick(playstate *st, chanstate *ch);    // EDx
-void patdelay0(playstate *st, chanstate *ch, const rowcell *c);        // EEx
+void posjump0(playstate *st, chanstate *ch, const rowcell *c);     // Bxx
+void patbreak0(playstate *st, chanstate *ch, const rowcell *c);    // Dxx
+void speedtempo0(playstate *st, chanstate *ch, const rowcell *c);  // Fxx
+void sync0(playstate *st, chanstate *ch, const rowcell *c);        // Sxx, Wxx, EFx
+void patloop0(playstate *st, chanstate *ch, const rowcell *c);     // E6x
+void retrigtick(playstate *st, chanstate *ch);                     // E9x
+void notecuttick(playstate *st, chanstate *ch);                    // ECx
+void notedelaytick(playstate *st, chanstate *ch);                  // EDx
+void patdelay0(playstate *st, chanstate *ch, const rowcell *c);    // EEx
 
 }  // extern "C"
 

@@ -8,11 +8,13 @@ extern "C" {
 
 // The tracker's sine for vibrato and tremolo: 32 steps a half cycle of floor(255 sin).
 static const uint8_t trackersine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
-                                            224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
-                                            212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
+                                        224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
+                                        212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
 
 // A handler that waits for tick t acts on the later ticks only.
-static bool laterattick(const playstate *st, const chanstate *ch) { return !st->newrow && st->tick == ch->fxtick; }
+static bool laterattick(const playstate *st, const chanstate *ch) {
+    return !st->newrow && st->tick == ch->fxtick;
+}
 
 // ---- 4xy, 6xy, volume column Bv vibrato: the tracker's sine times the depth
 // digit / 32 periods (4 units here; vib.depth holds the digit times 4), down in
@@ -38,7 +40,9 @@ void vibratotickf(playstate *st, chanstate *ch) {
 }
 
 // E44..E47 keep bit 2: an instrument byte then leaves the place alone.
-void vibwave0f(playstate *, chanstate *ch, const rowcell *c) { ch->vib.wave = static_cast<uint8_t>(c->param & 7); }
+void vibwave0f(playstate *, chanstate *ch, const rowcell *c) {
+    ch->vib.wave = static_cast<uint8_t>(c->param & 7);
+}
 
 // ---- 7xy tremolo: on the ticks after the row tick only, and the volume it
 // leaves lasts (over the row tick and later rows) until a volume command
@@ -58,7 +62,9 @@ void tremolotickf(playstate *st, chanstate *ch) {
 }
 
 // E74..E77 keep bit 2, as E44..E47 do.
-void tremwave0f(playstate *, chanstate *ch, const rowcell *c) { ch->trem.wave = static_cast<uint8_t>(c->param & 7); }
+void tremwave0f(playstate *, chanstate *ch, const rowcell *c) {
+    ch->trem.wave = static_cast<uint8_t>(c->param & 7);
+}
 
 // ---- Pxy slides the other way from the classic rules, as the tracker does.
 void panslidetickf(playstate *st, chanstate *ch) {
@@ -112,8 +118,8 @@ static void vibratovoltickf(playstate *st, chanstate *ch) {
 
 // The steps of these effects in this rule set, by effect number.
 static const tickhandler laterstep[TRS_FX_VOLSLIDE + 1] = {
-    nullptr,           portauptick,     portadowntick, nullptr,     vibratotickf, toneportavoltickf,
-    vibratovoltickf,   tremolotickf,    nullptr,       nullptr,     volslidetick};
+    nullptr,         portauptick,  portadowntick, nullptr, vibratotickf, toneportavoltickf,
+    vibratovoltickf, tremolotickf, nullptr,       nullptr, volslidetick};
 
 // On the later ticks the held parameter goes to the effect's classic row-tick
 // handler, as a cell of its own; then every tick goes on with the effect's

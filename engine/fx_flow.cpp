@@ -8,9 +8,7 @@ extern "C" {
 
 // A handler that waits for tick t acts on the later ticks only; the tick 0 of
 // a pattern-delay repeat counts as a later tick.
-static bool laterattick(playstate *st, const chanstate *ch) {
-    return !st->newrow && st->tick == ch->fxtick;
-}
+static bool laterattick(playstate *st, const chanstate *ch) { return !st->newrow && st->tick == ch->fxtick; }
 
 // ---- Kxx, E9x, ECx, EDx share one tick argument
 

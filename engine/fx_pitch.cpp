@@ -131,7 +131,9 @@ void glissando0(playstate *, chanstate *ch, const rowcell *c) { ch->glissando = 
 
 // ---- 4xy vibrato (speed and depth shared with volume column Av, Bv), E4x waveform
 
-void vibrato0(playstate *, chanstate *ch, const rowcell *c) { speeddepth0(c->param, &ch->vib.speed, &ch->vib.depth); }
+void vibrato0(playstate *, chanstate *ch, const rowcell *c) {
+    speeddepth0(c->param, &ch->vib.speed, &ch->vib.depth);
+}
 
 void vibratotick(playstate *st, chanstate *ch) {
     // Floors: a negative swing rounds away from zero. Depth 15 peaks at +-480.
@@ -141,7 +143,9 @@ void vibratotick(playstate *st, chanstate *ch) {
     if (!st->newrow) ch->vib.pos = static_cast<uint8_t>(ch->vib.pos + ch->vib.speed / 2);
 }
 
-void vibwave0(playstate *, chanstate *ch, const rowcell *c) { ch->vib.wave = static_cast<uint8_t>(c->param & 3); }
+void vibwave0(playstate *, chanstate *ch, const rowcell *c) {
+    ch->vib.wave = static_cast<uint8_t>(c->param & 3);
+}
 
 // ---- 5xy, 6xy: the pitch step with its own memories, then the volume slide
 

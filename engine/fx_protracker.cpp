@@ -52,8 +52,8 @@ void rowpt(playstate *st, chanstate *ch, rowcell *c) {
     if (offset && plays) ptoffset(st, ch);
     triggerfaithful(st, ch, c);
     // (a note from the sample's beginning is the trigger's own start)
-    if (plays && (offset || ch->ptstart != 0) && c->note != 0 && ch->instnum != 0 && ch->instnum <= st->hdr.insnum &&
-        st->insaddr[ch->instnum - 1]->smpnum != 0) {
+    if (plays && (offset || ch->ptstart != 0) && c->note != 0 && ch->instnum != 0 &&
+        ch->instnum <= st->hdr.insnum && st->insaddr[ch->instnum - 1]->smpnum != 0) {
         if (ch->ptstart >= 0 && ch->ptstart < ch->loopend) {
             ch->active = 1;
             ch->jumppos = ch->ptstart;
@@ -69,14 +69,16 @@ void rowpt(playstate *st, chanstate *ch, rowcell *c) {
     // once and its sample where the playing loop turns, but its finetune at
     // once too (the slide's target on it).
     const bool portaswap = c->toneporta && c->ins != 0 && c->ins <= st->hdr.insnum && was != nullptr;
-    if (c->note != 0 && !portaswap) ch->ptswap = 0;  // a note plays the instrument it names or the last one named
+    if (c->note != 0 && !portaswap)
+        ch->ptswap = 0;  // a note plays the instrument it names or the last one named
     if (portaswap) {
         const trsinstr *r = st->insaddr[c->ins - 1];
         const trssample *s = sampleheader(r, 0);
         if (st->smpaddr[s->dataindex] != ch->smpdata) ch->ptswap = c->ins;
         ch->vol = ch->curvol = ch->smpvol = s->defvol;
         ch->relpitch = s->relpitch;
-        if (c->note != 0 && c->note < TRS_NOTE_KEYOFF) ch->portatarget = finenotepitch(st, c->note - 1u, ch->relpitch);
+        if (c->note != 0 && c->note < TRS_NOTE_KEYOFF)
+            ch->portatarget = finenotepitch(st, c->note - 1u, ch->relpitch);
     }
     // An instrument number without a note takes that instrument's volume at
     // once; its sample takes over where the playing one's loop ends (or at
@@ -99,7 +101,8 @@ void rowpt(playstate *st, chanstate *ch, rowcell *c) {
 void swapsamplept(playstate *st, chanstate *ch) {
     // The loop turned since the last tick (the points a tick moves the
     // position on reach its end from where that tick began), or the sample ended.
-    int64_t moved = static_cast<int64_t>((uint64_t{ch->step} * (ticklength(st) >> TICK_FRACBITS)) >> STEP_FRACBITS);
+    int64_t moved =
+        static_cast<int64_t>((uint64_t{ch->step} * (ticklength(st) >> TICK_FRACBITS)) >> STEP_FRACBITS);
     bool turned = !ch->active || ch->pos < ch->ptlastpos || ch->ptlastpos + moved >= ch->loopend;
     ch->ptlastpos = ch->pos;
     if (ch->ptswap == 0 || !turned) return;
@@ -160,10 +163,10 @@ namespace {
 
 // ProTracker's periods at finetune 0 (its C-1..B-3), the 0 that ends the row,
 // then finetune 1's first periods: an arpeggio past B-3 reads on into them.
-constexpr uint16_t PT_ARPPERIODS[] = {
-    856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339,
-    320, 302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170, 160, 151, 143, 135, 127,
-    120, 113, 0,   850, 802, 757, 715, 674, 637, 601, 567, 535, 505, 477, 450, 425, 401};
+constexpr uint16_t PT_ARPPERIODS[] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428,
+                                      404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226, 214, 202,
+                                      190, 180, 170, 160, 151, 143, 135, 127, 120, 113, 0,   850, 802,
+                                      757, 715, 674, 637, 601, 567, 535, 505, 477, 450, 425, 401};
 constexpr uint32_t PT_TABLENOTES = 36;
 static_assert(sizeof PT_ARPPERIODS / sizeof PT_ARPPERIODS[0] == PT_TABLENOTES + 15, "room for x, y up to 15");
 
@@ -240,7 +243,7 @@ void speedtempo0pt(playstate *st, chanstate *, const rowcell *c) {
 void finetune0pt(playstate *st, chanstate *ch, const rowcell *c) {
     int32_t r = ch->relpitch;
     int32_t fine2 = static_cast<int8_t>(r & 255);  // finetune * 2: the low byte, signed
-    int32_t ft = ((c->param & 15) ^ 8) - 8;         // eighths of a semitone
+    int32_t ft = ((c->param & 15) ^ 8) - 8;        // eighths of a semitone
     ch->relpitch = static_cast<int16_t>(r - fine2 + ft * 32);
     uint32_t note = c->note;
     if (note == 0 || note >= TRS_NOTE_KEYOFF || !ch->active || c->toneporta) return;

@@ -8,7 +8,9 @@ extern "C" {
 
 // ---- 7xy tremolo, E7x waveform
 
-void tremolo0(playstate *, chanstate *ch, const rowcell *c) { speeddepth0(c->param, &ch->trem.speed, &ch->trem.depth); }
+void tremolo0(playstate *, chanstate *ch, const rowcell *c) {
+    speeddepth0(c->param, &ch->trem.speed, &ch->trem.depth);
+}
 
 void tremolotick(playstate *st, chanstate *ch) {
     uint32_t pos = ch->trem.pos;
@@ -19,7 +21,9 @@ void tremolotick(playstate *st, chanstate *ch) {
     if (!st->newrow) ch->trem.pos = static_cast<uint8_t>(pos + ch->trem.speed);
 }
 
-void tremwave0(playstate *, chanstate *ch, const rowcell *c) { ch->trem.wave = static_cast<uint8_t>(c->param & 3); }
+void tremwave0(playstate *, chanstate *ch, const rowcell *c) {
+    ch->trem.wave = static_cast<uint8_t>(c->param & 3);
+}
 
 // ---- Axy volume slide; 5xy and 6xy share this memory and step
 

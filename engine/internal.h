@@ -14,7 +14,8 @@ static_assert((-3 >> 1) == -2, "right shifts of negative values must floor");
 
 // The state's layout rule that keeps the small engine small: the fields
 // reached on every tick lie within a one-byte displacement of their record.
-static_assert(offsetof(chanstate, heldvol) < 128, "a channel's fields up to the held parameters within 127 bytes");
+static_assert(offsetof(chanstate, heldvol) < 128,
+              "a channel's fields up to the held parameters within 127 bytes");
 static_assert(offsetof(playstate, rules) < 128, "the state's frequent fields within 127 bytes");
 static_assert(offsetof(playstate, hdr) + offsetof(trsheader, maxpitch) < 128,
               "the header fields every tick reads within 127 bytes");
@@ -189,13 +190,14 @@ static inline uint8_t clampto(int v, int hi) { return static_cast<uint8_t>(v < 0
 static inline bool linearmode(const playstate *st) { return (st->hdr.flags & TRS_FLAG_LINEAR) != 0; }
 
 // Pitch helpers: pure functions of their arguments and of the header copy.
-int32_t notepitch(const playstate *st, uint32_t n, int16_t r);  // note index 0..95 -> pitch in the module's mode
-uint32_t pitchtofreq(int32_t x);                  // 6848 * 2^(-x/3072), from four digit tables
-int32_t clamppitch(const playstate *st, int32_t x);     // within minpitch..maxpitch
-uint16_t pitchtostep(const playstate *st, int32_t x);   // channel pitch -> classic step, 1/1024 point
+int32_t notepitch(const playstate *st, uint32_t n,
+                  int16_t r);                          // note index 0..95 -> pitch in the module's mode
+uint32_t pitchtofreq(int32_t x);                       // 6848 * 2^(-x/3072), from four digit tables
+int32_t clamppitch(const playstate *st, int32_t x);    // within minpitch..maxpitch
+uint16_t pitchtostep(const playstate *st, int32_t x);  // channel pitch -> classic step, 1/1024 point
 extern const uint16_t pitchtab1[16];
 extern const uint16_t pitchtab16[16];
-extern const uint16_t pitchtab256[16];       // semitones; also the Amiga arpeggio
+extern const uint16_t pitchtab256[16];  // semitones; also the Amiga arpeggio
 extern const uint32_t pitchtab4096[16];
 
 // The largest step any rule set hands the mixer: the classic 16-bit maximum.
@@ -229,8 +231,7 @@ void triggernote(playstate *st, chanstate *ch, rowcell *c, bool retrig);
 // instrument byte, its defaults; the start point a 9xx asks for (remembered);
 // and the restart of fade, autovibrato and both envelopes.
 void triggerflags(rowcell *c);
-void startsample(const playstate *st, chanstate *ch, const trsinstr *r, const trssample *s,
-                 bool insbyte);
+void startsample(const playstate *st, chanstate *ch, const trsinstr *r, const trssample *s, bool insbyte);
 int32_t offsetstart(chanstate *ch, const rowcell *c);
 // An instrument byte's default volume and (unless the module fixes it) panning.
 void takedefaults(const playstate *st, chanstate *ch);
@@ -239,8 +240,8 @@ void rewindenvelopes(chanstate *ch);  // both envelopes to their first point, th
 
 // The sample headers of an instrument follow its record directly.
 static inline const trssample *sampleheader(const trsinstr *r, uint32_t i) {
-    return reinterpret_cast<const trssample *>(reinterpret_cast<const uint8_t *>(r) +
-                                               TRS_INSTRSIZE + TRS_SAMPLESIZE * i);
+    return reinterpret_cast<const trssample *>(reinterpret_cast<const uint8_t *>(r) + TRS_INSTRSIZE +
+                                               TRS_SAMPLESIZE * i);
 }
 
 // Per-tick update: the loaded rule set's, curvol/curpan/curpitch ->

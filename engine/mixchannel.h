@@ -19,7 +19,6 @@ inline void splitpos(chanstate *c, int64_t p) {
     c->frac = static_cast<uint32_t>(p);
 }
 
-
 // The reference run in the shape of the vector runs; the reference mixer never asks it
 // to wrap.
 inline void plainrunref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
@@ -92,8 +91,7 @@ void mixvoice(RUN run, chanstate *c, int32_t lg, int32_t rg, uint32_t n, int32_t
         int64_t p = joinpos(c->pos, c->frac);
         int64_t bound = joinpos(c->loopend, 0);
         bool inside = back ? p >= bound : p < bound;
-        if (LOOPS && inside && !back &&
-            (c->smpflags & (TRS_SMP_LOOP | TRS_SMP_PINGPONG)) == TRS_SMP_LOOP) {
+        if (LOOPS && inside && !back && (c->smpflags & (TRS_SMP_LOOP | TRS_SMP_PINGPONG)) == TRS_SMP_LOOP) {
             int64_t len = joinpos(c->loopend, 0) - joinpos(c->loopstart, 0);
             if (s != 0 && len >= static_cast<int64_t>(s)) {
                 if (silent)
@@ -216,7 +214,8 @@ inline void rampref(PUT put, const uint8_t *pt, int64_t *p, int64_t inc, uint32_
         int32_t a = W::point(pt, i);
         int32_t b = fracof(q) != 0 ? W::point(pt, i + 1) : a;
         int32_t v = a + (((b - a) * weightof(q)) >> WEIGHT_BITS);
-        put(d, (v * (rampgain(*r, 0, r->done) * r->scale)) >> 16, (v * (rampgain(*r, 1, r->done) * r->scale)) >> 16);
+        put(d, (v * (rampgain(*r, 0, r->done) * r->scale)) >> 16,
+            (v * (rampgain(*r, 1, r->done) * r->scale)) >> 16);
         q += inc;
         if (q >= wrapat) q -= wraplen;
     }
@@ -228,8 +227,8 @@ template <typename PUT>
 void mixramp(PUT put, chanstate *v, ramp r, uint32_t m, int32_t *dest) {
     r.scale = widthscale(v);
     ramp *rp = &r;
-    auto run = [put, rp](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t k, int32_t *d, int32_t,
-                         int32_t, int64_t wrapat, int64_t wraplen, int32_t) {
+    auto run = [put, rp](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t k, int32_t *d,
+                         int32_t, int32_t, int64_t wrapat, int64_t wraplen, int32_t) {
         if (is16)
             rampref<width16>(put, pt, p, inc, k, d, rp, wrapat, wraplen);
         else
@@ -281,8 +280,8 @@ void mixchannel(RUN run, const playstate *st, chanstate *c, uint32_t n, int32_t 
 // voice it replaces out over R frames from its last gains, beside the new one
 // fading in from 0.
 template <bool LOOPS, typename RUN, typename PUT>
-void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanramp *r, uint32_t R, uint32_t n,
-                      int32_t *dest) {
+void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanramp *r, uint32_t R,
+                      uint32_t n, int32_t *dest) {
     uint16_t to[2] = {0, 0};
     if (c->active != 0) {
         int32_t g[2];

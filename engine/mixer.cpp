@@ -6,8 +6,8 @@
 // vector ones of mixer_simd.cpp and mixer_avx2.cpp.
 #include "mixchannel.h"
 
-void mixrunref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-               int32_t lg, int32_t rg) {
+void mixrunref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+               int32_t rg) {
     (is16 ? runref<width16> : runref<width8>)(pt, p, inc, m, d, lg, rg, NOWRAP, 0);
 }
 

@@ -28,8 +28,8 @@ constexpr int64_t NOWRAP = INT64_MAX;
 // (for 8-bit data already scaled by 256). The points read are pt[pos] and, when
 // the fraction is not 0, pt[pos + 1]: the caller guarantees both lie within
 // the sample and its guard point.
-void mixrunref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-               int32_t lg, int32_t rg);
+void mixrunref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+               int32_t rg);
 
 // The same run, several frames at a time, and able to carry a forward loop
 // inside it: after each frame's increment a position at or past wrapat moves
@@ -37,9 +37,8 @@ void mixrunref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m
 // wrapat). Pass NOWRAP and 0 for a plain run. Every point from 0 up to top
 // lies within the sample and its guard point (loops may read ahead of the
 // run inside that range).
-typedef void (*mixrunfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m,
-                         int32_t *d, int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen,
-                         int32_t top);
+typedef void (*mixrunfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                         int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top);
 
 // The vector loops mixchunk chooses from: SSE2 wherever the build has it, AVX2
 // on 64-bit x86 builds outside Windows (whose 32-bit stack does not keep the
@@ -47,8 +46,8 @@ typedef void (*mixrunfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, 
 // place that decides: mixer_avx2.cpp builds its functions for AVX2 itself.
 #if defined(__SSE2__) && !TRS_SMALL_ENGINE
 #define TRS_MIXER_SSE2 1
-void mixrunsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top);
+void mixrunsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+                int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top);
 // The baseline build (-DTRS_AVX2=OFF, TRS_NO_AVX2) keeps to the SSE2 loops,
 // as a processor without AVX2 runs.
 #if defined(__x86_64__) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__)) && \
@@ -64,8 +63,8 @@ constexpr uint32_t MIX_PLANE = MIX_SIDE + MIX_BLOCKROOM;
 // As mixrunsse2, but every frame adds into the planes: left at sd, right at
 // sd + MIX_PLANE. Up to seven plane frames past sd + m must be readable and
 // writable: they may get 0 added.
-void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t lg,
-                int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
+void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t lg, int32_t rg,
+                int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
 // Writes the planes' first n frames at out, interleaved and clipped to
 // -TRS_CLIP16..TRS_CLIP16.
 void mixfold16avx2(int16_t *out, const int32_t *sd, uint32_t n);
@@ -132,8 +131,8 @@ inline void mixframe(const uint8_t *pt, int64_t q, int32_t *d, int32_t lg, int32
 // fires for NOWRAP). Frames are NEXT values apart (2 interleaved), the right
 // value RIGHT after the left.
 template <typename W, ptrdiff_t RIGHT = 1, ptrdiff_t NEXT = 2>
-inline void runref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
-                   int32_t rg, int64_t wrapat = NOWRAP, int64_t wraplen = 0) {
+inline void runref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg, int32_t rg,
+                   int64_t wrapat = NOWRAP, int64_t wraplen = 0) {
     int64_t q = *p;
     for (uint32_t k = 0; k < m; k++, d += NEXT) {
         mixframe<W, RIGHT>(pt, q, d, lg, rg);

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr uint32_t BLOCK = 8;  // frames per block, one per 32-bit lane
+constexpr uint32_t BLOCK = 8;                          // frames per block, one per 32-bit lane
 constexpr int64_t POINT = int64_t{1} << POS_FRACBITS;  // one point in 32.32
 // The reference's frames, added into the planes one by one.
 template <typename P>
@@ -47,7 +47,8 @@ inline __m256i offsetfracs(__m256i f) { return _mm256_xor_si256(f, _mm256_set1_e
 // 256 times as large.
 inline __m256i pairsums(__m256i pairs, __m256i frac) {
     __m256i g = _mm256_srai_epi32(frac, WEIGHT_SHIFT);
-    __m256i w = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(g, 16), g), _mm256_set1_epi32(512 * 65537));
+    __m256i w =
+        _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(g, 16), g), _mm256_set1_epi32(512 * 65537));
     return _mm256_madd_epi16(pairs, w);
 }
 
@@ -66,9 +67,9 @@ inline __m256i gatherpairs(const uint8_t *pt, __m256i idx) {
         return _mm256_i32gather_epi32(reinterpret_cast<const int *>(pt), idx, 2);
     } else {
         // Per 32-bit word [x, x, a, b]: a and b into the high bytes of two 16-bit lanes.
-        const __m256i spread = _mm256_setr_epi8(-128, 2, -128, 3, -128, 6, -128, 7, -128, 10, -128, 11,
-                                                -128, 14, -128, 15, -128, 2, -128, 3, -128, 6, -128, 7,
-                                                -128, 10, -128, 11, -128, 14, -128, 15);
+        const __m256i spread =
+            _mm256_setr_epi8(-128, 2, -128, 3, -128, 6, -128, 7, -128, 10, -128, 11, -128, 14, -128, 15, -128,
+                             2, -128, 3, -128, 6, -128, 7, -128, 10, -128, 11, -128, 14, -128, 15);
         return _mm256_shuffle_epi8(_mm256_i32gather_epi32(reinterpret_cast<const int *>(pt - 2), idx, 1),
                                    spread);
     }
@@ -132,7 +133,9 @@ struct loopwrap {
     int64_t end, len;
     __m256i last, looplen;  // the loop's last point and its length in points, every lane
     loopwrap(int64_t wrapat, int64_t wraplen)
-        : end(wrapat), len(wraplen), last(_mm256_set1_epi32(pointindex(wrapat) - 1)),
+        : end(wrapat),
+          len(wraplen),
+          last(_mm256_set1_epi32(pointindex(wrapat) - 1)),
           looplen(_mm256_set1_epi32(pointindex(wraplen))) {}
     int64_t at(int64_t x) const { return x >= end ? x - len : x; }
     __m256i lanes(__m256i idx) const {
@@ -145,8 +148,8 @@ struct loopwrap {
 // the fraction, and the forward loop's wrap when there is one), and the pairs
 // come in with one gather.
 template <typename P, typename WRAP, typename GAINS>
-void rungather(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t lg,
-               int32_t rg, int64_t wrapat, int64_t wraplen, int32_t *sd) {
+void rungather(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t lg, int32_t rg, int64_t wrapat,
+               int64_t wraplen, int32_t *sd) {
     const WRAP wrap(wrapat, wraplen);
     const GAINS gains(lg, rg);
     int64_t q = *p;
@@ -199,14 +202,17 @@ struct loopwindow {
         alignas(32) uint8_t w[BYTES] = {};
         memcpy(w, from, static_cast<size_t>(bytes));
         for (size_t i = 0; i < BYTES / 16; i++)
-            part[i] = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(w + 16 * i)));
+            part[i] =
+                _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(w + 16 * i)));
     }
     // Byte controls 0..BYTES - 1 (or a top bit for 0): bits 4 and 5 pick the part.
     __m256i pick(__m256i ctrl) const {
         __m256i bit4 = _mm256_slli_epi16(ctrl, 3);
-        __m256i v = _mm256_blendv_epi8(_mm256_shuffle_epi8(part[0], ctrl), _mm256_shuffle_epi8(part[1], ctrl), bit4);
+        __m256i v =
+            _mm256_blendv_epi8(_mm256_shuffle_epi8(part[0], ctrl), _mm256_shuffle_epi8(part[1], ctrl), bit4);
         if constexpr (BYTES == 64) {
-            __m256i w = _mm256_blendv_epi8(_mm256_shuffle_epi8(part[2], ctrl), _mm256_shuffle_epi8(part[3], ctrl), bit4);
+            __m256i w = _mm256_blendv_epi8(_mm256_shuffle_epi8(part[2], ctrl),
+                                           _mm256_shuffle_epi8(part[3], ctrl), bit4);
             v = _mm256_blendv_epi8(v, w, _mm256_slli_epi16(ctrl, 2));
         }
         return v;
@@ -217,13 +223,14 @@ struct nowindow {
 };
 
 template <typename P, typename GAINS, typename WINDOW>
-void runshortloop(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t lg,
-                  int32_t rg, int64_t wrapat, int64_t wraplen, int32_t *sd) {
+void runshortloop(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t lg, int32_t rg,
+                  int64_t wrapat, int64_t wraplen, int32_t *sd) {
     int64_t q = *p;
     const int64_t start = wrapat - wraplen;
     if (q < start) {
         // The frames before the loop is first reached, one by one.
-        uint64_t ahead = (static_cast<uint64_t>(start - q) + static_cast<uint64_t>(inc) - 1) / static_cast<uint64_t>(inc);
+        uint64_t ahead =
+            (static_cast<uint64_t>(start - q) + static_cast<uint64_t>(inc) - 1) / static_cast<uint64_t>(inc);
         uint32_t k = ahead < m ? static_cast<uint32_t>(ahead) : m;
         planeref<P>(pt, &q, inc, k, sd, lg, rg, wrapat, wraplen);
         sd += k;
@@ -293,7 +300,8 @@ struct onewindow {
     static constexpr int64_t STEPS = 7;
     template <typename P>
     static __m256i pairs(const uint8_t *pt, int64_t q, int64_t, int32_t off, __m256i ctrl) {
-        return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(windowat<P>(pt, q, off))), ctrl);
+        return _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_loadu_si128(windowat<P>(pt, q, off))),
+                                   ctrl);
     }
 };
 struct twowindows {
@@ -302,7 +310,8 @@ struct twowindows {
     static constexpr int64_t STEPS = 3;
     template <typename P>
     static __m256i pairs(const uint8_t *pt, int64_t q, int64_t inc, int32_t off, __m256i ctrl) {
-        return _mm256_shuffle_epi8(twoloads(windowat<P>(pt, q, off), windowat<P>(pt, q + 4 * inc, off)), ctrl);
+        return _mm256_shuffle_epi8(twoloads(windowat<P>(pt, q, off), windowat<P>(pt, q + 4 * inc, off)),
+                                   ctrl);
     }
 };
 struct fourwindows {
@@ -317,8 +326,9 @@ struct fourwindows {
         const __m256i zero = _mm256_set1_epi8(-128);
         __m256i a = twoloads(windowat<P>(pt, q, off), windowat<P>(pt, q + 4 * inc, off));
         __m256i b = twoloads(windowat<P>(pt, q + 2 * inc, off), windowat<P>(pt, q + 6 * inc, off));
-        return _mm256_or_si256(_mm256_shuffle_epi8(a, _mm256_or_si256(ctrl, _mm256_and_si256(others, zero))),
-                               _mm256_shuffle_epi8(b, _mm256_or_si256(ctrl, _mm256_andnot_si256(others, zero))));
+        return _mm256_or_si256(
+            _mm256_shuffle_epi8(a, _mm256_or_si256(ctrl, _mm256_and_si256(others, zero))),
+            _mm256_shuffle_epi8(b, _mm256_or_si256(ctrl, _mm256_andnot_si256(others, zero))));
     }
 };
 
@@ -373,8 +383,8 @@ struct backward {
 // 0..top or that holds the forward loop's wrap; that one is gathered, each
 // lane wrapped on its own (a few per loop pass).
 template <typename P, typename DIR, typename WIN, typename GAINS>
-void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t lg,
-                int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd) {
+void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t lg, int32_t rg,
+                int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd) {
     constexpr int32_t OFF = DIR::OFF;
     // Shuffle controls from a point offset r: 16-bit, the four bytes of points
     // r and r + 1; 8-bit, the two bytes into the high halves of two 16-bit
@@ -394,11 +404,13 @@ void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t 
     // k * L (taken exactly from its 16-bit halves) and the fraction k * L
     // modulo 2^32.
     constexpr const int *S = WIN::START;
-    const __m256i kth = _mm256_setr_epi32(0 - S[0], 1 - S[1], 2 - S[2], 3 - S[3], 4 - S[4], 5 - S[5], 6 - S[6], 7 - S[7]);
+    const __m256i kth =
+        _mm256_setr_epi32(0 - S[0], 1 - S[1], 2 - S[2], 3 - S[3], 4 - S[4], 5 - S[5], 6 - S[6], 7 - S[7]);
     const uint32_t incl = fracof(inc);
     const __m256i carrylo = _mm256_mullo_epi32(kth, _mm256_set1_epi32(static_cast<int32_t>(incl & 0xFFFF)));
     const __m256i carryhi = _mm256_mullo_epi32(kth, _mm256_set1_epi32(static_cast<int32_t>(incl >> 16)));
-    const __m256i carryparts = _mm256_srli_epi32(_mm256_add_epi32(carryhi, _mm256_srli_epi32(carrylo, 16)), 16);
+    const __m256i carryparts =
+        _mm256_srli_epi32(_mm256_add_epi32(carryhi, _mm256_srli_epi32(carrylo, 16)), 16);
     const __m256i wholeparts = _mm256_add_epi32(
         _mm256_mullo_epi32(kth, _mm256_set1_epi32(static_cast<int32_t>(inc >> POS_FRACBITS))), carryparts);
     const __m256i ctrlbase = _mm256_add_epi32(_mm256_mullo_epi32(wholeparts, _mm256_set1_epi32(CTRLMUL)),
@@ -477,9 +489,8 @@ void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t 
 // The window run for the run's direction.
 template <typename P, typename WIN, typename GAINS>
 __attribute__((always_inline)) inline void runwindowsway(const uint8_t *pt, int64_t *p, int64_t inc,
-                                                         uint32_t m, int32_t lg, int32_t rg,
-                                                         int64_t wrapat, int64_t wraplen, int32_t top,
-                                                         int32_t *sd) {
+                                                         uint32_t m, int32_t lg, int32_t rg, int64_t wrapat,
+                                                         int64_t wraplen, int32_t top, int32_t *sd) {
     if (inc < 0)
         runwindows<P, backward<P>, WIN, GAINS>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
     else if (wrapat == NOWRAP)
@@ -491,8 +502,8 @@ __attribute__((always_inline)) inline void runwindowsway(const uint8_t *pt, int6
 // The loop for the run's step and loop, with the gains' form.
 template <typename P, typename GAINS>
 __attribute__((always_inline)) inline void runwith(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m,
-                                                   int32_t lg, int32_t rg, int64_t wrapat,
-                                                   int64_t wraplen, int32_t top, int32_t *sd) {
+                                                   int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen,
+                                                   int32_t top, int32_t *sd) {
     // The windows gather each block with the loop's wrap inside: loops of
     // fewer than 16 blocks' steps go to the copy of the loop where it fits
     // one, and only those of fewer than 4 to the gathers otherwise.
@@ -521,8 +532,8 @@ __attribute__((always_inline)) inline void runwith(const uint8_t *pt, int64_t *p
 // 16 bits go to the reference whole.
 template <typename P>
 __attribute__((always_inline)) inline void runavx2(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m,
-                                                   int32_t lg, int32_t rg, int64_t wrapat,
-                                                   int64_t wraplen, int32_t top, int32_t *sd) {
+                                                   int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen,
+                                                   int32_t top, int32_t *sd) {
     const int32_t gl = lg >> P::GAINSHIFT, gr = rg >> P::GAINSHIFT;
     const bool exact = ((lg | rg) & ((1 << P::GAINSHIFT) - 1)) == 0;
     if (m < BLOCK || inc == 0 || !exact || !fits(gl) || !fits(gr))
@@ -535,8 +546,8 @@ __attribute__((always_inline)) inline void runavx2(const uint8_t *pt, int64_t *p
 
 }  // namespace
 
-void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t lg,
-                int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd) {
+void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t lg, int32_t rg,
+                int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd) {
     if (is16)
         runavx2<pairs16>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
     else
@@ -545,7 +556,8 @@ void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t 
 
 void mixclearavx2(int32_t *d, uint32_t n) {
     uint32_t k = 0;
-    for (; k + 8 <= n; k += 8) _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + k), _mm256_setzero_si256());
+    for (; k + 8 <= n; k += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + k), _mm256_setzero_si256());
     for (; k < n; k++) d[k] = 0;
 }
 
@@ -554,7 +566,8 @@ void mixfoldavx2(int32_t *d, const int32_t *sd, uint32_t n) {
     for (; k + 8 <= n; k += 8, d += 16) {
         __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(sd + k));
         __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(sd + MIX_PLANE + k));
-        __m256i a = _mm256_unpacklo_epi32(l, r), b = _mm256_unpackhi_epi32(l, r);  // frames 0, 1, 4, 5 | 2, 3, 6, 7
+        __m256i a = _mm256_unpacklo_epi32(l, r),
+                b = _mm256_unpackhi_epi32(l, r);  // frames 0, 1, 4, 5 | 2, 3, 6, 7
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), _mm256_permute2x128_si256(a, b, 0x20));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + 8), _mm256_permute2x128_si256(a, b, 0x31));
     }
@@ -584,7 +597,9 @@ void mixfold16avx2(int16_t *out, const int32_t *sd, uint32_t n) {
     for (; k < n; k++, out += 2) {
         const int32_t v[2] = {sd[k], sd[MIX_PLANE + k]};
         for (int i = 0; i < 2; i++)
-            out[i] = static_cast<int16_t>(v[i] > TRS_CLIP16 ? TRS_CLIP16 : v[i] < -TRS_CLIP16 ? -TRS_CLIP16 : v[i]);
+            out[i] = static_cast<int16_t>(v[i] > TRS_CLIP16    ? TRS_CLIP16
+                                          : v[i] < -TRS_CLIP16 ? -TRS_CLIP16
+                                                               : v[i]);
     }
 }
 

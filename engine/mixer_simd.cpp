@@ -24,8 +24,8 @@ struct sse2 {
 
     static lanes setup(int64_t q, int64_t inc, int32_t lg, int32_t rg) {
         lanes l;
-        l.gain = _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(lg) |
-                                                     static_cast<uint32_t>(rg) << 16));
+        l.gain =
+            _mm_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(lg) | static_cast<uint32_t>(rg) << 16));
         l.gainfix = _mm_srai_epi16(l.gain, 15);
         // Fractions add modulo 2^32 whatever their carries into the whole part;
         // a backwards increment adds its complement.
@@ -83,10 +83,9 @@ struct sse2 {
 
 }  // namespace
 
-void mixrunsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t) {
-    (is16 ? runvec<sse2, pairs16> : runvec<sse2, pairs8>)(pt, p, inc, m, d, lg, rg, wrapat,
-                                                           wraplen);
+void mixrunsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+                int32_t rg, int64_t wrapat, int64_t wraplen, int32_t) {
+    (is16 ? runvec<sse2, pairs16> : runvec<sse2, pairs8>)(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
 }
 
 void mixclip16sse2(int16_t *out, const int32_t *d, uint32_t n) {
@@ -100,7 +99,10 @@ void mixclip16sse2(int16_t *out, const int32_t *d, uint32_t n) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
                          _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a, b), lo), hi));
     }
-    for (; i < n; i++) out[i] = static_cast<int16_t>(d[i] > TRS_CLIP16 ? TRS_CLIP16 : d[i] < -TRS_CLIP16 ? -TRS_CLIP16 : d[i]);
+    for (; i < n; i++)
+        out[i] = static_cast<int16_t>(d[i] > TRS_CLIP16    ? TRS_CLIP16
+                                      : d[i] < -TRS_CLIP16 ? -TRS_CLIP16
+                                                           : d[i]);
 }
 
 #endif  // without SSE2 the mixer runs the reference loops (mixer.cpp)

@@ -60,9 +60,8 @@ struct pairs16 : width16 {
 // (false). Otherwise a first frame at fraction 0 goes to it alone, since the
 // reference then reads only the point at pos; gl and gr are the lane gains.
 template <typename P, uint32_t BLOCK>
-inline bool vectorstart(const uint8_t *pt, int64_t &q, int64_t inc, uint32_t &m, int32_t *&d,
-                        int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t &gl,
-                        int32_t &gr) {
+inline bool vectorstart(const uint8_t *pt, int64_t &q, int64_t inc, uint32_t &m, int32_t *&d, int32_t lg,
+                        int32_t rg, int64_t wrapat, int64_t wraplen, int32_t &gl, int32_t &gr) {
     gl = lg >> P::GAINSHIFT;
     gr = rg >> P::GAINSHIFT;
     bool exact = ((lg | rg) & ((1 << P::GAINSHIFT) - 1)) == 0;
@@ -83,8 +82,8 @@ inline bool vectorstart(const uint8_t *pt, int64_t &q, int64_t inc, uint32_t &m,
 // the (1024 - f, f) pairs of the next block, moving the fractions on;
 // values8/values16, the interpolated values from BLOCK pairs; addframes.
 template <typename ISA, typename P, bool WRAP>
-void runvecas(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
-              int32_t rg, int64_t wrapat, int64_t wraplen) {
+void runvecas(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg, int32_t rg,
+              int64_t wrapat, int64_t wraplen) {
     constexpr uint32_t BLOCK = ISA::BLOCK;
     int64_t q = *p;
     int32_t gl, gr;
@@ -121,10 +120,10 @@ void runvecas(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d
 
 // The loop without the wrap's compare where the run has no loop inside.
 template <typename ISA, typename P>
-void runvec(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
-            int32_t rg, int64_t wrapat, int64_t wraplen) {
-    (wrapat == NOWRAP ? runvecas<ISA, P, false> : runvecas<ISA, P, true>)(pt, p, inc, m, d, lg, rg,
-                                                                       wrapat, wraplen);
+void runvec(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg, int32_t rg,
+            int64_t wrapat, int64_t wraplen) {
+    (wrapat == NOWRAP ? runvecas<ISA, P, false> : runvecas<ISA, P, true>)(pt, p, inc, m, d, lg, rg, wrapat,
+                                                                          wraplen);
 }
 
 }  // namespace

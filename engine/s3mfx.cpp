@@ -73,8 +73,10 @@ uint8_t wave(uint8_t x) {
 extern "C" {
 
 void s3mspeed0(playstate *st, chanstate *, const rowcell *c) {
-    if (c->param >= 32) st->tempo = c->param;
-    else if (c->param != 0) st->speed = c->param;
+    if (c->param >= 32)
+        st->tempo = c->param;
+    else if (c->param != 0)
+        st->speed = c->param;
 }
 
 void s3mspeedhigh0(playstate *st, chanstate *, const rowcell *c) {

@@ -13,7 +13,8 @@ int32_t s3mperiod(uint32_t note, uint32_t c2spd) {
     // The octave-0 periods; each octave halves them, rounded once at the end
     // as both reference players do (the tracker's own notes say it truncates
     // the table entry first, which plays up to a third of a semitone sharp).
-    static const uint16_t octave0[12] = {1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960, 907};
+    static const uint16_t octave0[12] = {1712, 1616, 1524, 1440, 1356, 1280,
+                                         1208, 1140, 1076, 1016, 960,  907};
     uint32_t period = 8363u * 16u * octave0[note % 12] / (c2spd << (note / 12));
     // Held below 32768, as a slide is: a low rate's deep notes all play at the limit.
     return static_cast<int32_t>(period > S3M_MAXPERIOD ? S3M_MAXPERIOD : period);
@@ -102,12 +103,16 @@ uint8_t ssub(uint8_t fx) {
 // The commands that take the memory for a parameter of 0.
 bool usesmemory(uint8_t fx) {
     switch (fx) {
-    case TRS_FX_VOLSLIDE: case TRS_FX_PORTADOWN: case TRS_FX_PORTAUP: case TRS_FX_TREMOR:
-    case TRS_S3M_ARPEGGIOMEM: case TRS_FX_VIBRATOVOL: case TRS_FX_TONEPORTAVOL:
-    case TRS_FX_MULTIRETRIG: case TRS_FX_TREMOLO:
-        return true;
-    default:
-        return false;
+    case TRS_FX_VOLSLIDE:
+    case TRS_FX_PORTADOWN:
+    case TRS_FX_PORTAUP:
+    case TRS_FX_TREMOR:
+    case TRS_S3M_ARPEGGIOMEM:
+    case TRS_FX_VIBRATOVOL:
+    case TRS_FX_TONEPORTAVOL:
+    case TRS_FX_MULTIRETRIG:
+    case TRS_FX_TREMOLO: return true;
+    default: return false;
     }
 }
 
@@ -133,7 +138,8 @@ extern "C" {
 void s3mrow(playstate *st, chanstate *ch, rowcell *c) {
     // Every non-zero parameter enters the memory, an S command's as the whole byte.
     uint8_t whole = c->fx == TRS_FX_SETPAN ? 0 : c->param;
-    if (ssub(c->fx) != 0 || c->fx == TRS_S3M_SFILTER) whole = static_cast<uint8_t>(ssub(c->fx) << 4 | c->param);
+    if (ssub(c->fx) != 0 || c->fx == TRS_S3M_SFILTER)
+        whole = static_cast<uint8_t>(ssub(c->fx) << 4 | c->param);
     if (c->fx == TRS_S3M_TICKDELAY) whole = static_cast<uint8_t>(0x60 | c->param);
     if (whole != 0) ch->s3mmem = whole;
     rowcell e = *c;
@@ -267,40 +273,40 @@ constexpr ruleset s3mset() {
     r.tick0[TRS_FX_PATBREAK] = patbreak0;        // Cxx
     r.tick0[TRS_FX_VOLSLIDE] = s3mvolslide0;     // Dxy
     r.pertick[TRS_FX_VOLSLIDE] = s3mvolslidetick;
-    r.tick0[TRS_FX_PORTADOWN] = s3mportadown0;   // Exx
+    r.tick0[TRS_FX_PORTADOWN] = s3mportadown0;  // Exx
     r.pertick[TRS_FX_PORTADOWN] = s3mportatick;
-    r.tick0[TRS_FX_PORTAUP] = s3mportaup0;       // Fxx
+    r.tick0[TRS_FX_PORTAUP] = s3mportaup0;  // Fxx
     r.pertick[TRS_FX_PORTAUP] = s3mportatick;
-    r.tick0[TRS_FX_TONEPORTA] = s3mtoneporta0;   // Gxx
+    r.tick0[TRS_FX_TONEPORTA] = s3mtoneporta0;  // Gxx
     r.pertick[TRS_FX_TONEPORTA] = s3mtoneportatick;
-    r.tick0[TRS_FX_VIBRATO] = s3mvibrato0;       // Hxy
+    r.tick0[TRS_FX_VIBRATO] = s3mvibrato0;  // Hxy
     r.pertick[TRS_FX_VIBRATO] = s3mvibratotick;
     r.tick0[TRS_S3M_FINEVIBRATO] = s3mvibrato0;  // Uxy
     r.pertick[TRS_S3M_FINEVIBRATO] = s3mvibratotick;
-    r.tick0[TRS_FX_TREMOR] = s3mtremor0;         // Ixy
+    r.tick0[TRS_FX_TREMOR] = s3mtremor0;  // Ixy
     r.pertick[TRS_FX_TREMOR] = s3mtremortick;
-    r.tick0[TRS_FX_ARPEGGIO] = s3marpeggio0;     // Jxy
+    r.tick0[TRS_FX_ARPEGGIO] = s3marpeggio0;  // Jxy
     r.pertick[TRS_FX_ARPEGGIO] = s3marpeggiotick;
-    r.tick0[TRS_FX_VIBRATOVOL] = s3mvibvol0;     // Kxy
+    r.tick0[TRS_FX_VIBRATOVOL] = s3mvibvol0;  // Kxy
     r.pertick[TRS_FX_VIBRATOVOL] = s3mvibvoltick;
-    r.tick0[TRS_FX_TONEPORTAVOL] = s3mportavol0; // Lxy
+    r.tick0[TRS_FX_TONEPORTAVOL] = s3mportavol0;  // Lxy
     r.pertick[TRS_FX_TONEPORTAVOL] = s3mportavoltick;
-    r.tick0[TRS_FX_MULTIRETRIG] = s3mretrig0;    // Qxy
+    r.tick0[TRS_FX_MULTIRETRIG] = s3mretrig0;  // Qxy
     r.pertick[TRS_FX_MULTIRETRIG] = s3mretrigtick;
-    r.tick0[TRS_FX_TREMOLO] = s3mtremolo0;       // Rxy
+    r.tick0[TRS_FX_TREMOLO] = s3mtremolo0;  // Rxy
     r.pertick[TRS_FX_TREMOLO] = s3mtremolotick;
-    r.tick0[TRS_FX_GLOBALVOL] = s3mglobalvol0;   // Vxx
-    r.tick0[TRS_FX_SETPAN] = s3mpan0;            // Xxx
-    r.tick0[TRS_S3M_SMEMORY] = s3msmem0;         // S00
-    r.tick0[TRS_S3M_SGLISSANDO] = s3mglissando0; // S1x
-    r.tick0[TRS_S3M_SFINETUNE] = s3mfinetune0;   // S2x
-    r.tick0[TRS_S3M_SVIBWAVE] = s3mvibwave0;     // S3x
-    r.tick0[TRS_S3M_STREMWAVE] = s3mtremwave0;   // S4x
-    r.tick0[TRS_S3M_SPAN] = s3mpannibble0;       // S8x
-    r.tick0[TRS_S3M_SLOOP] = s3mloop0;           // SBx
-    r.tick0[TRS_S3M_SCUT] = s3mcut0;             // SCx
+    r.tick0[TRS_FX_GLOBALVOL] = s3mglobalvol0;    // Vxx
+    r.tick0[TRS_FX_SETPAN] = s3mpan0;             // Xxx
+    r.tick0[TRS_S3M_SMEMORY] = s3msmem0;          // S00
+    r.tick0[TRS_S3M_SGLISSANDO] = s3mglissando0;  // S1x
+    r.tick0[TRS_S3M_SFINETUNE] = s3mfinetune0;    // S2x
+    r.tick0[TRS_S3M_SVIBWAVE] = s3mvibwave0;      // S3x
+    r.tick0[TRS_S3M_STREMWAVE] = s3mtremwave0;    // S4x
+    r.tick0[TRS_S3M_SPAN] = s3mpannibble0;        // S8x
+    r.tick0[TRS_S3M_SLOOP] = s3mloop0;            // SBx
+    r.tick0[TRS_S3M_SCUT] = s3mcut0;              // SCx
     r.pertick[TRS_S3M_SCUT] = s3mcuttick;
-    r.tick0[TRS_S3M_SDELAY] = s3mcut0;           // SDx: the tick it waits for
+    r.tick0[TRS_S3M_SDELAY] = s3mcut0;  // SDx: the tick it waits for
     r.pertick[TRS_S3M_SDELAY] = s3mdelaytick;
     r.tick0[TRS_S3M_SPATDELAY] = s3mpatdelay0;   // SEx
     r.tick0[TRS_S3M_TICKDELAY] = s3mtickdelay0;  // S6x

@@ -12,8 +12,8 @@ namespace {
 // The mixer's own chunk loop, made silent: a volume of 0 takes the path that
 // moves the position exactly and writes nothing, which no run is asked for.
 void movechannels(playstate *st, uint32_t n) {
-    auto norun = [](const uint8_t *, bool, int64_t *, int64_t, uint32_t, int32_t *, int32_t, int32_t,
-                    int64_t, int64_t, int32_t) {};
+    auto norun = [](const uint8_t *, bool, int64_t *, int64_t, uint32_t, int32_t *, int32_t, int32_t, int64_t,
+                    int64_t, int32_t) {};
     // The silent path steps its output pointer over the frames but never
     // writes: pieces of PIECE frames keep that pointer inside this buffer.
     // Positions do not depend on how the frames are sliced.
@@ -23,8 +23,8 @@ void movechannels(playstate *st, uint32_t n) {
     if (rampframes(st) != 0) {
         // Ramped, the ramps and the voices fading out move too, as the mixer
         // moves them: the runs only step the position, no frame is added.
-        auto step = [](const uint8_t *, bool, int64_t *p, int64_t inc, uint32_t m, int32_t *, int32_t, int32_t,
-                       int64_t wrapat, int64_t wraplen, int32_t) {
+        auto step = [](const uint8_t *, bool, int64_t *p, int64_t inc, uint32_t m, int32_t *, int32_t,
+                       int32_t, int64_t wrapat, int64_t wraplen, int32_t) {
             *p = wrapat == NOWRAP ? *p + inc * m : wrapped(*p + inc * m, wrapat, wraplen);
         };
         auto nowhere = [](int32_t *, int32_t, int32_t) {};

@@ -46,8 +46,8 @@ void changeorder(playstate *st) {
 
 // The tick-0 commands that change where the song goes or how fast.
 bool movesthesong(uint8_t fx) {
-    return fx == TRS_FX_POSJUMP || fx == TRS_FX_PATBREAK || fx == TRS_FX_SPEEDTEMPO || fx == TRS_S3M_SPEEDHIGH ||
-           fx == TRS_FX_E + TRS_EX_PATLOOP || fx == TRS_FX_E + TRS_EX_PATDELAY;
+    return fx == TRS_FX_POSJUMP || fx == TRS_FX_PATBREAK || fx == TRS_FX_SPEEDTEMPO ||
+           fx == TRS_S3M_SPEEDHIGH || fx == TRS_FX_E + TRS_EX_PATLOOP || fx == TRS_FX_E + TRS_EX_PATDELAY;
 }
 
 // Decodes the row at patptr and hands each channel's cell to the rule set.

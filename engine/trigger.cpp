@@ -11,13 +11,14 @@ constexpr int32_t OFFSET_UNIT = 256;
 }  // namespace
 
 extern "C" void triggerflags(rowcell *c) {
-    c->toneporta = c->fx == TRS_FX_TONEPORTA || c->fx == TRS_FX_TONEPORTAVOL || (c->vol >> 4) == TRS_VC_TONEPORTA;
+    c->toneporta =
+        c->fx == TRS_FX_TONEPORTA || c->fx == TRS_FX_TONEPORTAVOL || (c->vol >> 4) == TRS_VC_TONEPORTA;
     c->keyoff = c->note == TRS_NOTE_KEYOFF || (c->fx == TRS_FX_KEYOFF && c->param == 0);
     if (c->note == TRS_NOTE_KEYOFF) c->note = 0;
 }
 
-extern "C" void startsample(const playstate *st, chanstate *ch, const trsinstr *r,
-                            const trssample *s, bool insbyte) {
+extern "C" void startsample(const playstate *st, chanstate *ch, const trsinstr *r, const trssample *s,
+                            bool insbyte) {
     ch->active = 1;
 #if TRS_CLOCK
     ch->started = 1;  // for the host's events

@@ -21,8 +21,8 @@
 extern "C" {
 #endif
 
-#define TRS_RATE 44100            /* frames per second */
-#define TRS_CHANNELS 32           /* most channels a module has */
+#define TRS_RATE     44100 /* frames per second */
+#define TRS_CHANNELS 32    /* most channels a module has */
 /* The bound of every 16-bit output, a little inside the 16-bit range: the
  * players, the WAV renderer, the web page and trs_render16 all clip to it. */
 #define TRS_CLIP16 32500
@@ -32,15 +32,18 @@ extern "C" {
 #define TRS_PLAYER_BYTES 49152
 
 typedef struct trs_player {
-    union { uint64_t u; void *p; } opaque[TRS_PLAYER_BYTES / 8];
+    union {
+        uint64_t u;
+        void *p;
+    } opaque[TRS_PLAYER_BYTES / 8];
 } trs_player;
 
 /* Results of the calls that can fail. */
 enum {
     TRS_OK = 0,
-    TRS_EINVAL = -1,              /* an argument out of range (a null pointer, a channel past 31, ...) */
-    TRS_EFORMAT = -2,             /* not a TRS image, or shorter than its own tables say */
-    TRS_ESTATE = -3               /* nothing loaded, or the song cannot start (initial tempo 0) */
+    TRS_EINVAL = -1,  /* an argument out of range (a null pointer, a channel past 31, ...) */
+    TRS_EFORMAT = -2, /* not a TRS image, or shorter than its own tables say */
+    TRS_ESTATE = -3   /* nothing loaded, or the song cannot start (initial tempo 0) */
 };
 
 /* Loads an image of len bytes into p, in place: delta-coded sample data is
@@ -58,7 +61,7 @@ int trs_load(trs_player *p, uint8_t *image, size_t len);
  * one reached), and the clock (trs_status.position) begins at n's place on
  * that timeline. */
 int trs_start(trs_player *p, uint32_t order);
-void trs_stop(trs_player *p);     /* silent from the next frame; trs_start plays again */
+void trs_stop(trs_player *p); /* silent from the next frame; trs_start plays again */
 
 /* Pause keeps everything where it is (render writes silence); resume goes on
  * with exactly the frames an uninterrupted render would have given. */
@@ -75,7 +78,7 @@ void trs_resume(trs_player *p);
  * when played once, else the next pass begins. TRS_ESTATE when stopped. */
 int trs_seek(trs_player *p, uint32_t order, uint32_t row);
 
-void trs_set_volume(trs_player *p, uint8_t vol);   /* 0..127, 64 = the song's own level */
+void trs_set_volume(trs_player *p, uint8_t vol); /* 0..127, 64 = the song's own level */
 
 /* Volume ramping, on by default where the module's tracker ramps (the
  * faithful XM playback: every volume and panning change, note start and cut
@@ -108,39 +111,39 @@ const char *trs_mixer_path(void);
 #endif
 
 typedef struct trs_status {
-    uint32_t order;               /* order being played */
-    uint32_t row;                 /* row last read */
-    uint32_t pattern;             /* pattern of that order */
-    uint32_t rows;                /* rows of that pattern */
-    uint32_t orders;              /* order count of the module */
-    uint32_t channels;            /* channels of the module */
-    uint32_t speed;               /* ticks per row */
-    uint32_t tempo;               /* BPM */
-    uint64_t frame;               /* song frames rendered since trs_start */
-    uint64_t position;            /* the song clock: the next frame's place on the once-through
+    uint32_t order;    /* order being played */
+    uint32_t row;      /* row last read */
+    uint32_t pattern;  /* pattern of that order */
+    uint32_t rows;     /* rows of that pattern */
+    uint32_t orders;   /* order count of the module */
+    uint32_t channels; /* channels of the module */
+    uint32_t speed;    /* ticks per row */
+    uint32_t tempo;    /* BPM */
+    uint64_t frame;    /* song frames rendered since trs_start */
+    uint64_t position; /* the song clock: the next frame's place on the once-through
                                    * timeline (the frame at which the current row began there,
                                    * plus the frames since), after seeks and repeats too
                                    * (0 in an engine built without the clock) */
-    uint8_t sync;                 /* parameter of the last sync command */
-    uint8_t playing;              /* 1 from trs_start to trs_stop or the song's end */
+    uint8_t sync;      /* parameter of the last sync command */
+    uint8_t playing;   /* 1 from trs_start to trs_stop or the song's end */
     uint8_t paused;
-    uint8_t ended;                /* 1 once a play-once (or counted) song has ended */
-    uint8_t faithful;             /* 1 when the module asks for tracker-faithful playback */
-    uint8_t volume;               /* master volume, as set */
+    uint8_t ended;    /* 1 once a play-once (or counted) song has ended */
+    uint8_t faithful; /* 1 when the module asks for tracker-faithful playback */
+    uint8_t volume;   /* master volume, as set */
 } trs_status;
 
 void trs_get_status(const trs_player *p, trs_status *out);
-uint8_t trs_get_sync(const trs_player *p);       /* parameter of the last sync command */
-uint16_t trs_get_pos(const trs_player *p);       /* order * 256 + row, low 8 bits each */
+uint8_t trs_get_sync(const trs_player *p); /* parameter of the last sync command */
+uint16_t trs_get_pos(const trs_player *p); /* order * 256 + row, low 8 bits each */
 
 typedef struct trs_channel {
-    uint8_t active;               /* 1 while a sample sounds */
-    uint8_t note;                 /* 1..96 (C-0 = 1), 0 none */
-    uint8_t instrument;           /* 1..128, 0 none */
-    uint8_t volume;               /* 0..64, this tick's volume after envelopes and fades */
-    uint8_t pan;                  /* 0 left .. 255 right */
+    uint8_t active;     /* 1 while a sample sounds */
+    uint8_t note;       /* 1..96 (C-0 = 1), 0 none */
+    uint8_t instrument; /* 1..128, 0 none */
+    uint8_t volume;     /* 0..64, this tick's volume after envelopes and fades */
+    uint8_t pan;        /* 0 left .. 255 right */
     uint8_t muted;
-    uint8_t level;                /* 0..255: loudness for a VU meter (0 silent) */
+    uint8_t level; /* 0..255: loudness for a VU meter (0 silent) */
 } trs_channel;
 
 int trs_get_channel(const trs_player *p, uint32_t ch, trs_channel *out);
@@ -149,10 +152,10 @@ int trs_get_channel(const trs_player *p, uint32_t ch, trs_channel *out);
 int trs_mute(trs_player *p, uint32_t ch, int muted);
 
 typedef struct trs_length {
-    uint64_t frames;              /* once-through length in frames */
-    uint8_t loops;                /* 1 when the song then repeats; 0 when no row repeated
+    uint64_t frames;    /* once-through length in frames */
+    uint8_t loops;      /* 1 when the song then repeats; 0 when no row repeated
                                    * within TRS_DURATION_LIMIT frames (frames is that limit) */
-    uint32_t looporder;           /* where the repeat begins */
+    uint32_t looporder; /* where the repeat begins */
     uint32_t looprow;
 } trs_length;
 
@@ -198,8 +201,8 @@ int trs_set_channel_volume(trs_player *p, uint32_t ch, uint8_t volume);
 /* The song's subsongs: the first from order 0, each further one from the
  * first order no earlier one reached. */
 typedef struct trs_subsong {
-    uint32_t order;               /* its first order */
-    uint64_t frames;              /* its once-through length from there (trs_duration) */
+    uint32_t order;  /* its first order */
+    uint64_t frames; /* its once-through length from there (trs_duration) */
 } trs_subsong;
 /* Writes up to max subsongs to list (list may be NULL with max 0) and their
  * number to *count; computed without mixing in scratch, as trs_duration. */
@@ -214,13 +217,13 @@ uint32_t trs_render_stems(trs_player *p, uint32_t frames, int32_t *dest, int32_t
 /* Events: what the song does, each at its exact frame, in the order it
  * happens, into a ring the host provides (no allocation). */
 enum {
-    TRS_EV_ROW = 1,               /* a row begins: order, row, pattern */
-    TRS_EV_ORDER = 2,             /* play moves to another order (before that order's first row) */
-    TRS_EV_SYNC = 3,              /* a sync command (Sxx, Wxx, EFx): channel, value; repeats too */
-    TRS_EV_NOTE = 4,              /* a note starts: channel, value = note 1..96, instrument, volume 0..64 */
-    TRS_EV_RELEASE = 5,           /* a held note is released (key off): channel */
-    TRS_EV_LOOP = 6,              /* a pattern loop jumps back: order, row = the row it plays again */
-    TRS_EV_END = 7                /* the song has ended: order, row = the last row played */
+    TRS_EV_ROW = 1,     /* a row begins: order, row, pattern */
+    TRS_EV_ORDER = 2,   /* play moves to another order (before that order's first row) */
+    TRS_EV_SYNC = 3,    /* a sync command (Sxx, Wxx, EFx): channel, value; repeats too */
+    TRS_EV_NOTE = 4,    /* a note starts: channel, value = note 1..96, instrument, volume 0..64 */
+    TRS_EV_RELEASE = 5, /* a held note is released (key off): channel */
+    TRS_EV_LOOP = 6,    /* a pattern loop jumps back: order, row = the row it plays again */
+    TRS_EV_END = 7      /* the song has ended: order, row = the last row played */
 };
 
 typedef struct trs_event {

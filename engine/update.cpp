@@ -46,7 +46,6 @@ int32_t envsegment(const envview &e, uint32_t &pos, uint16_t &tick, bool move) {
 
 extern "C" {
 
-
 static void classicenvstage(playstate *, chanstate *ch) {
     if (ch->instptr != nullptr) envelopes(ch, ch->instptr, envtick, 0);
 }
@@ -54,7 +53,8 @@ static void classicenvstage(playstate *, chanstate *ch) {
 // The classic update: the volume scaled, then the fade, the envelopes, the
 // autovibrato; the mixer's values and the classic step.
 void updateclassic(playstate *st, chanstate *ch) {
-    updatestages<scalestage, fadestage, classicenvstage, autovibstage, mixvaluestage, classicstepstage>(st, ch);
+    updatestages<scalestage, fadestage, classicenvstage, autovibstage, mixvaluestage, classicstepstage>(st,
+                                                                                                        ch);
 }
 
 }  // extern "C"

@@ -68,8 +68,8 @@ static void finestepstage(playstate *st, chanstate *ch) {
 // What lasts past its effect first, then the fade, so that the tick of a
 // release already sounds lower; the tracker's envelopes; the fine step.
 void updatefaithful(playstate *st, chanstate *ch) {
-    updatestages<heldstage, fadestage, scalestage, faithfulenvstage, autovibstage, mixvaluestage, finestepstage>(st,
-                                                                                                                 ch);
+    updatestages<heldstage, fadestage, scalestage, faithfulenvstage, autovibstage, mixvaluestage,
+                 finestepstage>(st, ch);
 }
 
 }  // extern "C"

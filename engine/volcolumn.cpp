@@ -5,7 +5,7 @@
 
 extern "C" {
 
-constexpr int VOLCOL_PORTA = 256;    // Fv: like 3xx with parameter v * 16
+constexpr int VOLCOL_PORTA = 256;  // Fv: like 3xx with parameter v * 16
 
 void fxnone(playstate *, chanstate *, const rowcell *) {}
 void ticknone(playstate *, chanstate *) {}

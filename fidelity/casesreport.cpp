@@ -110,8 +110,10 @@ int casesreport(const char *corpus) {
             printf("%s: not in the corpus\n", set->folder);
             continue;
         }
-        printf("%s: %zu files, %zu judged automatically\n", set->folder, set->count, trsjudge::judgedcount(*set));
-        printf("%-28s %-9s %-8s %-8s %-10s %-8s\n", "file", "kind", players[0], players[1], players[2], players[3]);
+        printf("%s: %zu files, %zu judged automatically\n", set->folder, set->count,
+               trsjudge::judgedcount(*set));
+        printf("%-28s %-9s %-8s %-8s %-10s %-8s\n", "file", "kind", players[0], players[1], players[2],
+               players[3]);
         int passes[4] = {};
         std::string whys;
         for (size_t i = 0; i < set->count; i++) {
@@ -125,7 +127,8 @@ int casesreport(const char *corpus) {
                 printf("%-28s %-9s (%s)\n", c.file, "unjudged", c.about);
                 continue;
             }
-            rendered rs[4] = {ours(rr.bytes, false), ours(rr.bytes, true), withopenmpt(rr.bytes), withxmp(rr.bytes)};
+            rendered rs[4] = {ours(rr.bytes, false), ours(rr.bytes, true), withopenmpt(rr.bytes),
+                              withxmp(rr.bytes)};
             printf("%-28s %-9s", c.file, trsjudge::kindname(c.k));
             for (int p = 0; p < 4; p++) {
                 trsjudge::verdict v;

@@ -45,9 +45,9 @@ constexpr int MAXSHIFT = 60;                 // cents searched either way
 
 struct rendering {
     bool ok = false;
-    std::string why;             // when not ok
-    double seconds = 0;          // once through
-    std::vector<int16_t> pcm;    // interleaved, at most COMPARED frames
+    std::string why;           // when not ok
+    double seconds = 0;        // once through
+    std::vector<int16_t> pcm;  // interleaved, at most COMPARED frames
 };
 
 void keep(rendering &r, const int16_t *s, uint64_t frames) {
@@ -119,8 +119,8 @@ rendering withxmp(const std::vector<uint8_t> &xm) {
 // listener hears it, for the click count.
 rendering withopenmpt(const std::vector<uint8_t> &xm, bool ramped = false) {
     rendering r;
-    openmpt_module *mod = openmpt_module_create_from_memory2(xm.data(), xm.size(), nullptr, nullptr,
-                                                             nullptr, nullptr, nullptr, nullptr, nullptr);
+    openmpt_module *mod = openmpt_module_create_from_memory2(xm.data(), xm.size(), nullptr, nullptr, nullptr,
+                                                             nullptr, nullptr, nullptr, nullptr);
     if (mod == nullptr) {
         r.why = "libopenmpt cannot load it";
         return r;
@@ -183,9 +183,9 @@ double level(const energy &e, int c, size_t at) {
 // is followed along a's in 2 s stretches, each shifted by at most 20 ms from
 // the one before (300 ms in all), which keeps the drift out of the figure but
 // cannot line up a different beat.
-constexpr size_t STRETCH = 40;                 // blocks
-constexpr long LAGSTEP = RATE / 200;           // 5 ms
-constexpr long LAGMOVE = 4, LAGMOST = 60;      // in steps
+constexpr size_t STRETCH = 40;             // blocks
+constexpr long LAGSTEP = RATE / 200;       // 5 ms
+constexpr long LAGMOVE = 4, LAGMOST = 60;  // in steps
 
 double loudness(const energy &a, const energy &b) {
     const size_t n = std::min(a.frames, b.frames) / BLOCK;
@@ -365,7 +365,8 @@ pitchdiff pitch(const spectra &a, const spectra &b) {
         }
         double peak = c[static_cast<size_t>(best + MAXSHIFT)];
         if (peak < 0.6 || best == -MAXSHIFT || best == MAXSHIFT) continue;
-        double l = c[static_cast<size_t>(best + MAXSHIFT - 1)], r = c[static_cast<size_t>(best + MAXSHIFT + 1)];
+        double l = c[static_cast<size_t>(best + MAXSHIFT - 1)],
+               r = c[static_cast<size_t>(best + MAXSHIFT + 1)];
         double den = l - 2 * peak + r;
         double frac = den < 0 ? std::clamp(0.5 * (l - r) / den, -0.5, 0.5) : 0;
         // b's spectrum lines up shifted by s cents: b is s cents higher.
@@ -389,12 +390,12 @@ pitchdiff pitch(const spectra &a, const spectra &b) {
 // One song's figures; ours[0] classic, ours[1] faithful.
 struct figures {
     std::string name;
-    std::string refused[2];                       // why this engine refused, per mode
-    std::string peerfail;                         // a peer that cannot load it
+    std::string refused[2];  // why this engine refused, per mode
+    std::string peerfail;    // a peer that cannot load it
     double len[2] = {0, 0}, lenxmp = 0, lenmpt = 0;
-    double loud[2][2] = {}, loudpeers = 0;        // [mode][0 libxmp, 1 libopenmpt]
+    double loud[2][2] = {}, loudpeers = 0;  // [mode][0 libxmp, 1 libopenmpt]
     pitchdiff pit[2][2], pitpeers;
-    double clicks[2] = {0, 0}, clicksmpt = 0;     // per minute; libopenmpt ramped, at our faithful level
+    double clicks[2] = {0, 0}, clicksmpt = 0;  // per minute; libopenmpt ramped, at our faithful level
 };
 
 double perminute(size_t count, size_t frames) {
@@ -451,8 +452,8 @@ std::string tostring(const figures &f) {
         snprintf(t, sizeof t, "%.6g %.6g %zu", d.meanabs, d.median, d.windows);
         return std::string(t);
     };
-    snprintf(b, sizeof b, "%.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %s %s %s %s %s %.6f %.6f %.6f", f.len[0],
-             f.len[1], f.lenxmp, f.lenmpt, f.loud[0][0], f.loud[0][1], f.loud[1][0], f.loud[1][1],
+    snprintf(b, sizeof b, "%.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %s %s %s %s %s %.6f %.6f %.6f",
+             f.len[0], f.len[1], f.lenxmp, f.lenmpt, f.loud[0][0], f.loud[0][1], f.loud[1][0], f.loud[1][1],
              f.loudpeers, p(f.pit[0][0]).c_str(), p(f.pit[0][1]).c_str(), p(f.pit[1][0]).c_str(),
              p(f.pit[1][1]).c_str(), p(f.pitpeers).c_str(), f.clicks[0], f.clicks[1], f.clicksmpt);
     std::string s = f.name + "\t" + b + "\t" + f.refused[0] + "\t" + f.refused[1] + "\t" + f.peerfail;
@@ -464,7 +465,8 @@ std::string tostring(const figures &f) {
 bool fromstring(const std::string &line, figures &f) {
     std::vector<std::string> part;
     size_t at = 0;
-    for (size_t t; (t = line.find('\t', at)) != std::string::npos; at = t + 1) part.push_back(line.substr(at, t - at));
+    for (size_t t; (t = line.find('\t', at)) != std::string::npos; at = t + 1)
+        part.push_back(line.substr(at, t - at));
     part.push_back(line.substr(at));
     if (part.size() != 5) return false;
     f.name = part[0];
@@ -474,8 +476,8 @@ bool fromstring(const std::string &line, figures &f) {
     pitchdiff *pd[5] = {&f.pit[0][0], &f.pit[0][1], &f.pit[1][0], &f.pit[1][1], &f.pitpeers};
     const char *s = part[1].c_str();
     char *e;
-    double *d[9] = {&f.len[0], &f.len[1], &f.lenxmp, &f.lenmpt, &f.loud[0][0], &f.loud[0][1],
-                    &f.loud[1][0], &f.loud[1][1], &f.loudpeers};
+    double *d[9] = {&f.len[0],     &f.len[1],     &f.lenxmp,     &f.lenmpt,   &f.loud[0][0],
+                    &f.loud[0][1], &f.loud[1][0], &f.loud[1][1], &f.loudpeers};
     for (double *x : d) {
         *x = strtod(s, &e);
         s = e;
@@ -598,16 +600,17 @@ std::string extras(const verdict &v) {
 }
 
 void print(const std::vector<figures> &all) {
-    printf("loudness: mean dB distance of the 50 ms level envelopes (left and right, levels matched),\n"
-           "  this engine against each peer (mean of the two) and libxmp against libopenmpt;\n"
-           "pitch: mean size in cents of the window-by-window pitch offset, the same way,\n"
-           "  with the median signed offset (+ = higher than the peers) in brackets;\n"
-           "length: once through, in seconds. c = classic (-c), f = tracker-faithful (default).\n"
-           "verdict: L loudness more than 0.3 dB above the peers' own, P pitch more than 3 cents\n"
-           "  above, T length more than 0.5 s off where the peers agree within 0.5 s;\n"
-           "  beside it +K more than twice libopenmpt's (ramped, level-matched) click rate plus 2 a\n"
-           "  minute, +t length more than 0.05 s from libxmp's where the peers agree within 0.5 s.\n"
-           "clicks: per minute, c, f, and libopenmpt ramped at the faithful render's level.\n\n");
+    printf(
+        "loudness: mean dB distance of the 50 ms level envelopes (left and right, levels matched),\n"
+        "  this engine against each peer (mean of the two) and libxmp against libopenmpt;\n"
+        "pitch: mean size in cents of the window-by-window pitch offset, the same way,\n"
+        "  with the median signed offset (+ = higher than the peers) in brackets;\n"
+        "length: once through, in seconds. c = classic (-c), f = tracker-faithful (default).\n"
+        "verdict: L loudness more than 0.3 dB above the peers' own, P pitch more than 3 cents\n"
+        "  above, T length more than 0.5 s off where the peers agree within 0.5 s;\n"
+        "  beside it +K more than twice libopenmpt's (ramped, level-matched) click rate plus 2 a\n"
+        "  minute, +t length more than 0.05 s from libxmp's where the peers agree within 0.5 s.\n"
+        "clicks: per minute, c, f, and libopenmpt ramped at the faithful render's level.\n\n");
     printf("%-34s | %6s %6s %6s | %13s %13s %5s | %7s %7s %7s %7s | %5s %5s %5s | %-9s %-9s\n", "song",
            "loud c", "loud f", "peers", "pitch c", "pitch f", "peers", "len c", "len f", "libxmp", "openmpt",
            "clk c", "clk f", "mpt", "c", "f");
@@ -623,7 +626,8 @@ void print(const std::vector<figures> &all) {
         for (int mode = 0; mode < 2; mode++) {
             if (!f.refused[mode].empty()) continue;
             snprintf(mode ? lf : lc, 16, "%.2f", mean2(f.loud[mode][0], f.loud[mode][1]));
-            snprintf(mode ? pf : pc, 32, "%.1f (%+.1f)", mean2(f.pit[mode][0].meanabs, f.pit[mode][1].meanabs),
+            snprintf(mode ? pf : pc, 32, "%.1f (%+.1f)",
+                     mean2(f.pit[mode][0].meanabs, f.pit[mode][1].meanabs),
                      mean2(f.pit[mode][0].median, f.pit[mode][1].median));
             snprintf(mode ? tf : tc, 16, "%.2f", f.len[mode]);
         }
@@ -641,22 +645,25 @@ void print(const std::vector<figures> &all) {
             exactok[mode] += v[mode].played && v[mode].exact && std::fabs(f.lenxmp - f.lenmpt) <= 0.5;
         }
         std::string fc = flags(v[0]) + extras(v[0]), ff = flags(v[1]) + extras(v[1]);
-        printf("%-34s | %6s %6s %6.2f | %13s %13s %5.1f | %7s %7s %7.2f %7.2f | %5.1f %5.1f %5.1f | %-9s %-9s\n",
-               n.c_str(), lc, lf, f.loudpeers, pc, pf, f.pitpeers.meanabs, tc, tf, f.lenxmp, f.lenmpt,
-               f.clicks[0], f.clicks[1], f.clicksmpt, fc.c_str(), ff.c_str());
+        printf(
+            "%-34s | %6s %6s %6.2f | %13s %13s %5.1f | %7s %7s %7.2f %7.2f | %5.1f %5.1f %5.1f | %-9s %-9s\n",
+            n.c_str(), lc, lf, f.loudpeers, pc, pf, f.pitpeers.meanabs, tc, tf, f.lenxmp, f.lenmpt,
+            f.clicks[0], f.clicks[1], f.clicksmpt, fc.c_str(), ff.c_str());
     }
     printf("\n%d songs compared. Within every bound: classic %d, faithful %d.\n", counted, pass[0], pass[1]);
     printf("  loudness: classic %d, faithful %d; pitch: classic %d, faithful %d;\n", crit[0][0], crit[1][0],
            crit[0][1], crit[1][1]);
     printf("  length: classic %d, faithful %d; played: classic %d, faithful %d.\n", crit[0][2], crit[1][2],
            crit[0][3], crit[1][3]);
-    printf("  click bound met: classic %d, faithful %d; length within 0.05 s of libxmp's: classic %d,\n"
-           "  faithful %d, of the %d songs whose peers agree within 0.5 s.\n",
-           clickok[0], clickok[1], exactok[0], exactok[1], agree);
+    printf(
+        "  click bound met: classic %d, faithful %d; length within 0.05 s of libxmp's: classic %d,\n"
+        "  faithful %d, of the %d songs whose peers agree within 0.5 s.\n",
+        clickok[0], clickok[1], exactok[0], exactok[1], agree);
     for (const figures &f : all)
         for (int mode = 0; mode < 2; mode++)
             if (!f.refused[mode].empty())
-                printf("%s refused (%s): %s\n", f.name.c_str(), mode ? "faithful" : "classic", f.refused[mode].c_str());
+                printf("%s refused (%s): %s\n", f.name.c_str(), mode ? "faithful" : "classic",
+                       f.refused[mode].c_str());
 }
 
 }  // namespace
@@ -672,8 +679,7 @@ int main(int argc, char **argv) {
     int jobs = 4;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
-        if (a == "--cases")
-            return casesreport(TRS_CORPUS);
+        if (a == "--cases") return casesreport(TRS_CORPUS);
         if (a == "-j" && i + 1 < argc)
             jobs = std::max(1, atoi(argv[++i]));
         else if (a[0] != '-')

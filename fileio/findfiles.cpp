@@ -14,11 +14,10 @@ namespace {
 
 bool endswithnocase(const std::string &s, const std::string &tail) {
     if (s.size() < tail.size()) return false;
-    return std::equal(tail.begin(), tail.end(), s.end() - static_cast<std::ptrdiff_t>(tail.size()),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                      });
+    return std::equal(
+        tail.begin(), tail.end(), s.end() - static_cast<std::ptrdiff_t>(tail.size()), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        });
 }
 
 }  // namespace
@@ -35,7 +34,8 @@ std::vector<std::string> findfiles(const std::string &dir, const std::string &ex
             continue;
         }
         if (!recursive) it.disable_recursion_pending();
-        if (it->is_regular_file(ec) && endswithnocase(name, ext)) found.push_back(it->path().generic_string());
+        if (it->is_regular_file(ec) && endswithnocase(name, ext))
+            found.push_back(it->path().generic_string());
     }
     std::sort(found.begin(), found.end());
     return found;

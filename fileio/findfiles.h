@@ -11,8 +11,7 @@ namespace fileio {
 // whose names end in ext, compared without regard to case ("" takes all),
 // sorted; empty when dir is missing. Hidden entries (a leading '.') are
 // skipped, as are unreadable subfolders.
-std::vector<std::string> findfiles(const std::string &dir, const std::string &ext,
-                                   bool recursive = true);
+std::vector<std::string> findfiles(const std::string &dir, const std::string &ext, bool recursive = true);
 
 }  // namespace fileio
 

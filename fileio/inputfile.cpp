@@ -99,9 +99,8 @@ std::string inputfile::rest(uint64_t limit) {
         bytes_.reserve(static_cast<size_t>(regsize_));
     // One byte past the limit tells a file of exactly the limit from a larger one.
     // A regular file too large is refused before it is read.
-    std::string why = regsize_ >= 0 && static_cast<uint64_t>(regsize_) > limit
-                          ? std::string()
-                          : readupto(limit + 1, &ended);
+    std::string why = regsize_ >= 0 && static_cast<uint64_t>(regsize_) > limit ? std::string()
+                                                                               : readupto(limit + 1, &ended);
     if (!why.empty()) return why;
     if (bytes_.size() > limit || (regsize_ >= 0 && static_cast<uint64_t>(regsize_) > limit)) {
         bytes_.clear();

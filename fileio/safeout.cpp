@@ -39,13 +39,14 @@ const int cleanedsignals[] = {SIGINT, SIGTERM, SIGBREAK};
 // itself (SEGV, BUS, ILL, FPE, TRAP), whose core and sanitizer reports are
 // left as they are. SIGXFSZ is not here: it is ignored, so that a write past
 // the file size limit fails with EFBIG and the error path removes the file.
-const int cleanedsignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
-                              SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT, SIGSYS, SIGPOLL,
+const int cleanedsignals[] = {
+    SIGINT,    SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGABRT, SIGSYS,  SIGPOLL,
 #ifdef SIGPWR
-                              SIGPWR,
+    SIGPWR,
 #endif
 #ifdef SIGSTKFLT
-                              SIGSTKFLT,
+    SIGSTKFLT,
 #endif
 };
 #endif
@@ -151,8 +152,8 @@ std::string dirpart(const std::string &path) {
 #ifdef _WIN32
 bool sameasfile(const std::string &path, const fileid &source) {
     if (!source.known) return false;
-    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION fi;
     bool same = GetFileInformationByHandle(h, &fi) && fi.dwVolumeSerialNumber == source.dev &&

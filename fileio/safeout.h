@@ -42,8 +42,8 @@ public:
 private:
     int fd_ = -1;
     bool temp_ = false;
-    int slot_ = -1;          // the signal cleanup's record of the temporary
-    std::string target_;     // the file finally replaced (symlinks followed)
+    int slot_ = -1;       // the signal cleanup's record of the temporary
+    std::string target_;  // the file finally replaced (symlinks followed)
     std::string tempname_;
 };
 

@@ -7,7 +7,8 @@
 namespace {
 
 // Calls f(unit bytes, unit length, columns) for each unit of a text.
-template <class F> void eachunit(const std::string &s, F f) {
+template <class F>
+void eachunit(const std::string &s, F f) {
     char unit[SHOWUNIT_MAX];
     for (size_t at = 0; at < s.size();) {
         size_t len = 0;
@@ -23,7 +24,8 @@ template <class F> void eachunit(const std::string &s, F f) {
 std::string showname(const std::string &name) {
     std::string out;
     out.reserve(name.size());
-    eachunit(name, [&](const char *, size_t, const char *unit, size_t len, size_t) { out.append(unit, len); });
+    eachunit(name,
+             [&](const char *, size_t, const char *unit, size_t len, size_t) { out.append(unit, len); });
     return out;
 }
 

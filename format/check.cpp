@@ -11,8 +11,9 @@
 namespace {
 
 constexpr uint32_t KNOWNFLAGS = TRS_FLAG_LINEAR | TRS_FLAG_FIXEDPAN | TRS_FLAG_DELTA | TRS_FLAG_FAITHFUL |
-                                 TRS_FLAG_POWERPAN | TRS_FLAG_EXTENDED | TRS_FLAG_MANYSAMPLES | TRS_FLAG_TRACKERMASK | TRS_FLAG_S3MFASTSLIDES |
-                                 TRS_FLAG_S3MAMIGALIMITS | TRS_FLAG_S3MVOL0OPT | TRS_FLAG_MODVBLANK;
+                                TRS_FLAG_POWERPAN | TRS_FLAG_EXTENDED | TRS_FLAG_MANYSAMPLES |
+                                TRS_FLAG_TRACKERMASK | TRS_FLAG_S3MFASTSLIDES | TRS_FLAG_S3MAMIGALIMITS |
+                                TRS_FLAG_S3MVOL0OPT | TRS_FLAG_MODVBLANK;
 constexpr uint32_t S3MFLAGS = TRS_FLAG_S3MFASTSLIDES | TRS_FLAG_S3MAMIGALIMITS | TRS_FLAG_S3MVOL0OPT;
 constexpr uint32_t MODFLAGS = TRS_FLAG_MODVBLANK;
 // Scream Tracker 3 divides by the C-4 rate, which its files hold in 16 bits.
@@ -27,10 +28,9 @@ public:
 
     std::string run() {
         if (len_ < TRS_FIXEDSIZE)
-            return "image of " + num(len_) + " bytes is shorter than its fixed part (" +
-                   num(TRS_FIXEDSIZE) + ")";
-        if (!trs_ismagic(img_))
-            return "not a TRS image (bad magic)";
+            return "image of " + num(len_) + " bytes is shorter than its fixed part (" + num(TRS_FIXEDSIZE) +
+                   ")";
+        if (!trs_ismagic(img_)) return "not a TRS image (bad magic)";
         memcpy(&h_, img_, sizeof h_);
         std::string e = header();
         if (e.empty()) e = orders();
@@ -43,9 +43,9 @@ private:
     const uint8_t *img_;
     uint64_t len_;
     trsheader h_;
-    uint64_t area8_ = 0;    // 8-bit area start (smpofs)
-    uint64_t area16_ = 0;   // 16-bit area start, directly after the 8-bit area
-    uint64_t areaend_ = 0;  // end of both areas
+    uint64_t area8_ = 0;                 // 8-bit area start (smpofs)
+    uint64_t area16_ = 0;                // 16-bit area start, directly after the 8-bit area
+    uint64_t areaend_ = 0;               // end of both areas
     uint64_t fixedend_ = TRS_FIXEDSIZE;  // the fixed part and its extension record, if any
 
     bool s3m() const { return (h_.flags & TRS_FLAG_TRACKERMASK) == TRS_TRACKER_S3M; }
@@ -55,9 +55,7 @@ private:
     // The loader rewrites the sample areas in place after the check has run,
     // so any record that shares bytes with them would be checked in one form
     // and played in another. Refused whether or not the data is delta-coded.
-    bool overlapsareas(uint64_t beg, uint64_t end) const {
-        return beg < areaend_ && area8_ < end;
-    }
+    bool overlapsareas(uint64_t beg, uint64_t end) const { return beg < areaend_ && area8_ < end; }
 
     static std::string range(const char *field, uint64_t v, uint64_t lo, uint64_t hi) {
         return std::string(field) + " " + num(v) + " outside " + num(lo) + ".." + num(hi);
@@ -66,8 +64,7 @@ private:
     std::string header() {
         if (h_.ordnum < 1 || h_.ordnum > TRS_MAXORDERS) return range("ordnum", h_.ordnum, 1, 256);
         if (h_.restart > h_.ordnum) return range("restart", h_.restart, 0, h_.ordnum);
-        if (h_.channels < 1 || h_.channels > TRS_MAXCHANNELS)
-            return range("channels", h_.channels, 1, 32);
+        if (h_.channels < 1 || h_.channels > TRS_MAXCHANNELS) return range("channels", h_.channels, 1, 32);
         if (h_.patnum < 1 || h_.patnum > TRS_MAXPATTERNS) return range("patnum", h_.patnum, 1, 256);
         if (h_.insnum < 1 || h_.insnum > TRS_MAXINSTR) return range("insnum", h_.insnum, 1, 128);
         if (h_.inittempo == 0) return "inittempo is 0";
@@ -85,7 +82,8 @@ private:
             return "flags " + num(h_.flags) + " ask for linear frequencies in a MOD image";
         if ((h_.flags & TRS_FLAG_MANYSAMPLES) &&
             (!(h_.flags & TRS_FLAG_FAITHFUL) || (h_.flags & TRS_FLAG_TRACKERMASK) != TRS_TRACKER_XM))
-            return "flags " + num(h_.flags) + " ask for instruments of many samples outside a faithful XM image";
+            return "flags " + num(h_.flags) +
+                   " ask for instruments of many samples outside a faithful XM image";
         if (h_.flags & TRS_FLAG_EXTENDED) {
             if (!(h_.flags & TRS_FLAG_FAITHFUL) || (h_.flags & TRS_FLAG_TRACKERMASK) != TRS_TRACKER_XM)
                 return "flags " + num(h_.flags) + " ask for an extension record outside a faithful XM image";
@@ -114,8 +112,7 @@ private:
             return std::string(h_.minpitch < lo ? "minpitch " : "maxpitch ") +
                    std::to_string(h_.minpitch < lo ? h_.minpitch : h_.maxpitch) + " outside " +
                    std::to_string(lo) + ".." + std::to_string(hi) + mode;
-        if (h_.smpofs < fixedend_)
-            return "smpofs " + num(h_.smpofs) + " inside the fixed part";
+        if (h_.smpofs < fixedend_) return "smpofs " + num(h_.smpofs) + " inside the fixed part";
         if (h_.smp8len % 16 != 0) return "smp8len " + num(h_.smp8len) + " not a multiple of 16";
         if (h_.smp16len % 8 != 0) return "smp16len " + num(h_.smp16len) + " not a multiple of 8";
         area8_ = h_.smpofs;
@@ -125,24 +122,22 @@ private:
             return "sample areas end at " + num(areaend_) + ", past the image end " + num(len_);
         // Fewer than 2^30 points per area keeps every position, loop bound and
         // ping-pong mirror (twice a loop end, in 32.32 fixed point) inside 64 bits.
-        if (h_.smp8len > MAXAREAPOINTS - 16)
-            return range("smp8len", h_.smp8len, 0, MAXAREAPOINTS - 16);
-        if (h_.smp16len > MAXAREAPOINTS - 8)
-            return range("smp16len", h_.smp16len, 0, MAXAREAPOINTS - 8);
+        if (h_.smp8len > MAXAREAPOINTS - 16) return range("smp8len", h_.smp8len, 0, MAXAREAPOINTS - 16);
+        if (h_.smp16len > MAXAREAPOINTS - 8) return range("smp16len", h_.smp16len, 0, MAXAREAPOINTS - 8);
         return {};
     }
 
     std::string orders() const {
         for (uint32_t k = 0; k < h_.ordnum; k++)
             if (h_.orders[k] >= h_.patnum)
-                return "order " + num(k) + " names pattern " + num(h_.orders[k]) +
-                       ", not below patnum " + num(h_.patnum);
+                return "order " + num(k) + " names pattern " + num(h_.orders[k]) + ", not below patnum " +
+                       num(h_.patnum);
         // Play goes on at orders[ordnum] when restart equals ordnum.
         if (h_.restart == h_.ordnum) {
             if (h_.ordnum == TRS_MAXORDERS) return "restart 256 names no order entry";
             if (h_.orders[h_.ordnum] >= h_.patnum)
-                return "restart order " + num(h_.ordnum) + " names pattern " +
-                       num(h_.orders[h_.ordnum]) + ", not below patnum " + num(h_.patnum);
+                return "restart order " + num(h_.ordnum) + " names pattern " + num(h_.orders[h_.ordnum]) +
+                       ", not below patnum " + num(h_.patnum);
         }
         return {};
     }
@@ -170,11 +165,10 @@ private:
                 if ((head & (TRS_CELL_NOTE | TRS_CELL_VOL | TRS_CELL_FX)) == 0)
                     return rw() + ": cellhead " + num(head) + " carries nothing";
                 if (ch >= h_.channels)
-                    return rw() + ": channel " + num(ch) + " not below channels " +
-                           num(h_.channels);
+                    return rw() + ": channel " + num(ch) + " not below channels " + num(h_.channels);
                 if (static_cast<int>(ch) <= prev)
-                    return rw() + ": channel " + num(ch) + " not after channel " + num(
-                               static_cast<uint64_t>(prev));
+                    return rw() + ": channel " + num(ch) + " not after channel " +
+                           num(static_cast<uint64_t>(prev));
                 prev = static_cast<int>(ch);
                 const uint64_t n = trs_cellbodysize(head);
                 if (!inside(at, n)) return rw() + ": cell runs past the image end";
@@ -189,14 +183,13 @@ private:
         return {};
     }
 
-    static std::string envelope(const std::string &where, const char *name, uint8_t last,
-                                uint8_t loopstart, const envpoint *pts) {
+    static std::string envelope(const std::string &where, const char *name, uint8_t last, uint8_t loopstart,
+                                const envpoint *pts) {
         const std::string w = where + ": " + name + " envelope";
         if (last >= TRS_ENVPOINTS) return w + " " + range("last point", last, 0, 11);
         for (uint32_t k = 0; k <= last; k++) {
             if (k < last && pts[k].delta == 0) return w + " point " + num(k) + " has delta 0";
-            if (pts[k].value > 64)
-                return w + " point " + num(k) + " " + range("value", pts[k].value, 0, 64);
+            if (pts[k].value > 64) return w + " point " + num(k) + " " + range("value", pts[k].value, 0, 64);
         }
         // Sustain and loop end may name any point: the position never passes
         // the last point, so one beyond it is simply never reached.
@@ -215,8 +208,10 @@ private:
         if (overlapsareas(ofs, ofs + TRS_INSTRSIZE)) return where + ": overlaps the sample data";
         trsinstr rec;
         memcpy(&rec, img_ + ofs, sizeof rec);
-        const uint32_t maxsmp = (h_.flags & TRS_FLAG_MANYSAMPLES) ? uint32_t{TRS_MAXMANYSMPPERINS} : uint32_t{TRS_MAXSMPPERINS};
-        if (rec.smpnum < 1 || rec.smpnum > maxsmp) return where + ": " + range("smpnum", rec.smpnum, 1, maxsmp);
+        const uint32_t maxsmp =
+            (h_.flags & TRS_FLAG_MANYSAMPLES) ? uint32_t{TRS_MAXMANYSMPPERINS} : uint32_t{TRS_MAXSMPPERINS};
+        if (rec.smpnum < 1 || rec.smpnum > maxsmp)
+            return where + ": " + range("smpnum", rec.smpnum, 1, maxsmp);
         const uint64_t end = ofs + TRS_INSTRSIZE + uint64_t{TRS_SAMPLESIZE} * rec.smpnum;
         if (end > len_) return where + ": sample headers run past the image end";
         if (overlapsareas(ofs, end)) return where + ": overlaps the sample data";
@@ -226,8 +221,7 @@ private:
         std::string e = envelope(where, "volume", rec.vlast, rec.vloopstart, rec.vpoints);
         if (e.empty()) e = envelope(where, "panning", rec.plast, rec.ploopstart, rec.ppoints);
         for (uint32_t k = 0; e.empty() && k < rec.smpnum; k++)
-            e = sample(where + " sample " + num(k),
-                       ofs + TRS_INSTRSIZE + uint64_t{TRS_SAMPLESIZE} * k);
+            e = sample(where + " sample " + num(k), ofs + TRS_INSTRSIZE + uint64_t{TRS_SAMPLESIZE} * k);
         return e;
     }
 

@@ -40,9 +40,12 @@ module workout() {
                             static_cast<uint8_t>(r < 32 ? 1 : 2), 0xFF});
             pat.set(r, cell{3, r % 16 == 0 ? uint8_t{60} : uint8_t{0}, r % 16 == 0 ? uint8_t{1} : uint8_t{0},
                             static_cast<uint8_t>(0x60 + r * 3), 4, 0xFF});
-            pat.set(r, cell{4, r == 4 ? uint8_t{96} : uint8_t{0}, r == 4 ? uint8_t{2} : uint8_t{0}, 0,
-                            static_cast<uint8_t>(r < 32 ? TRS_FX_E + TRS_EX_FINEPORTADOWN : TRS_FX_XFINEPORTA), static_cast<uint8_t>(r < 32 ? 0x0F : 0x1F)});
-            pat.set(r, cell{5, r % 4 == 0 ? uint8_t{1} : uint8_t{0}, r % 4 == 0 ? uint8_t{2} : uint8_t{0}, 0, 0, 0xFF});
+            pat.set(r,
+                    cell{4, r == 4 ? uint8_t{96} : uint8_t{0}, r == 4 ? uint8_t{2} : uint8_t{0}, 0,
+                         static_cast<uint8_t>(r < 32 ? TRS_FX_E + TRS_EX_FINEPORTADOWN : TRS_FX_XFINEPORTA),
+                         static_cast<uint8_t>(r < 32 ? 0x0F : 0x1F)});
+            pat.set(r, cell{5, r % 4 == 0 ? uint8_t{1} : uint8_t{0}, r % 4 == 0 ? uint8_t{2} : uint8_t{0}, 0,
+                            0, 0xFF});
         }
     }
     trstest::instrument a;
@@ -111,7 +114,8 @@ std::vector<std::pair<std::string, bytes>> handmadeseeds() {
     const variant variants[] = {
         {"plain", none, same},
         {"amiga", [](module &m) { m.flags = 0; }, same},
-        {"faithful-delta", [](module &m) { m.flags |= TRS_FLAG_FAITHFUL | TRS_FLAG_DELTA | TRS_FLAG_FIXEDPAN; }, same},
+        {"faithful-delta",
+         [](module &m) { m.flags |= TRS_FLAG_FAITHFUL | TRS_FLAG_DELTA | TRS_FLAG_FIXEDPAN; }, same},
         {"faithful-powerpan-unfolded",
          [](module &m) {
              m.flags |= TRS_FLAG_FAITHFUL | TRS_FLAG_POWERPAN;
@@ -137,9 +141,24 @@ std::vector<std::pair<std::string, bytes>> handmadeseeds() {
          same},
         {"restart-past-song", [](module &m) { m.restart = 4; }, same},
         {"one-order", [](module &m) { m.orders = {1}; }, same},
-        {"speed-0-tempo-255", [](module &m) { m.initspeed = 0; m.inittempo = 255; }, same},
-        {"speed-1-tempo-1", [](module &m) { m.initspeed = 1; m.inittempo = 1; }, same},
-        {"speed-255-tempo-31", [](module &m) { m.initspeed = 255; m.inittempo = 31; }, same},
+        {"speed-0-tempo-255",
+         [](module &m) {
+             m.initspeed = 0;
+             m.inittempo = 255;
+         },
+         same},
+        {"speed-1-tempo-1",
+         [](module &m) {
+             m.initspeed = 1;
+             m.inittempo = 1;
+         },
+         same},
+        {"speed-255-tempo-31",
+         [](module &m) {
+             m.initspeed = 255;
+             m.inittempo = 31;
+         },
+         same},
         {"tempo-0", none, [](bytes &v) { v[offsetof(trsheader, inittempo)] = 0; }},
         {"loop-empty", none, [](bytes &v) { loopbounds(v, 0, 150, 150); }},
         {"loop-inverted", none, [](bytes &v) { loopbounds(v, 1, 150, 20); }},
@@ -152,7 +171,8 @@ std::vector<std::pair<std::string, bytes>> handmadeseeds() {
          [](module &m) {
              m.channels = 32;
              m.patterns[1].rows = 256;
-             for (uint8_t c = 6; c < 32; c++) m.patterns[1].set(255, cell{c, 97, 1, 0x50, TRS_FX_E + TRS_EX_PATDELAY, 15});
+             for (uint8_t c = 6; c < 32; c++)
+                 m.patterns[1].set(255, cell{c, 97, 1, 0x50, TRS_FX_E + TRS_EX_PATDELAY, 15});
          },
          same},
     };

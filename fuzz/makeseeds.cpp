@@ -73,6 +73,7 @@ int main(int argc, char **argv) {
         if (!save(scriptdir + "/" + std::to_string(k), scriptseed(k, size_t{64} << (k % 6)))) return 1;
         nscript++;
     }
-    printf("makeseeds: %d module, %d TRS and %d script seeds (corpus %s)\n", nxm, ntrs, nscript, corpus.c_str());
+    printf("makeseeds: %d module, %d TRS and %d script seeds (corpus %s)\n", nxm, ntrs, nscript,
+           corpus.c_str());
     return 0;
 }

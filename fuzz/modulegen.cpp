@@ -62,7 +62,8 @@ sample gensample(fuzzbytes &in) {
     uint32_t len = 1u + (in.u16() & ((kind & 2) ? 0xFFFu : 0x3Fu));
     lcg g{in.u16()};
     int32_t lo = s.is16 ? -32768 : -128, span = s.is16 ? 65536 : 256;
-    for (uint32_t i = 0; i < len; i++) s.points.push_back(lo + static_cast<int32_t>(g.next() % static_cast<uint32_t>(span)));
+    for (uint32_t i = 0; i < len; i++)
+        s.points.push_back(lo + static_cast<int32_t>(g.next() % static_cast<uint32_t>(span)));
     s.defvol = static_cast<uint8_t>(in.u8() % 65);
     s.defpan = in.u8();
     s.relpitch = static_cast<int16_t>(in.u16());
@@ -157,11 +158,8 @@ void pitchbounds(fuzzbytes &in, bool linear, int32_t &minp, int32_t &maxp) {
         minp = lo + static_cast<int32_t>(in.u32() % span);
         maxp = minp + static_cast<int32_t>(in.u32() % (static_cast<uint32_t>(hi - minp) + 1));
         break;
-    case 3:
-        minp = maxp = (in.u8() & 1) ? hi : lo;
-        break;
-    default:
-        break;
+    case 3: minp = maxp = (in.u8() & 1) ? hi : lo; break;
+    default: break;
     }
 }
 
@@ -171,7 +169,7 @@ genmodule genmodulefrom(fuzzbytes &in) {
     genmodule g;
     module &m = g.desc;
     m.flags = static_cast<uint16_t>(in.u8() & (TRS_FLAG_LINEAR | TRS_FLAG_FIXEDPAN | TRS_FLAG_DELTA |
-                                                 TRS_FLAG_FAITHFUL | TRS_FLAG_POWERPAN));
+                                               TRS_FLAG_FAITHFUL | TRS_FLAG_POWERPAN));
     m.channels = 1 + in.below(TRS_MAXCHANNELS);
     m.initspeed = in.u8();
     m.inittempo = static_cast<uint8_t>(1 + in.below(255));

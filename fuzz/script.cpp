@@ -32,8 +32,8 @@ uint32_t orderarg(fuzzbytes &in, uint32_t ordnum) {
     switch (in.u8() % 6) {
     case 0: return 0;
     case 1: return in.below(ordnum);
-    case 2: return ordnum;            // the first index past the song
-    case 3: return 0xFFFFFFFFu;       // all bits set: what "no jump" is spelt as inside
+    case 2: return ordnum;       // the first index past the song
+    case 3: return 0xFFFFFFFFu;  // all bits set: what "no jump" is spelt as inside
     case 4: return 0xFFFFFFFEu;
     default: return in.u32();
     }
@@ -59,7 +59,11 @@ std::vector<call> readscript(fuzzbytes &in, uint32_t ordnum) {
         }
         case 7: {
             uint8_t r = in.u8();  // -1 forever, 0 once, a few more times, or anything
-            calls.push_back({op::repeat, r < 64 ? static_cast<uint32_t>(r % 4 - 1) : r < 128 ? in.u32() : r, 0});
+            calls.push_back({op::repeat,
+                             r < 64    ? static_cast<uint32_t>(r % 4 - 1)
+                             : r < 128 ? in.u32()
+                                       : r,
+                             0});
             break;
         }
         case 8: calls.push_back({op::mute, in.below(TRS_CHANNELS + 2), in.u8() & 1u}); break;
@@ -72,8 +76,7 @@ std::vector<call> readscript(fuzzbytes &in, uint32_t ordnum) {
         }
         }
     }
-    if (calls.empty())
-        calls = {{op::start, 0, 0}, {op::render, MAXSLICE, 0}, {op::render16, MAXSLICE, 0}};
+    if (calls.empty()) calls = {{op::start, 0, 0}, {op::render, MAXSLICE, 0}, {op::render16, MAXSLICE, 0}};
     return calls;
 }
 
@@ -105,8 +108,8 @@ void addstatus(const trs_player *p, uint32_t ch, digest &d) {
     trs_get_status(p, &s);
     for (uint64_t v : {uint64_t{s.order}, uint64_t{s.row}, uint64_t{s.pattern}, uint64_t{s.rows},
                        uint64_t{s.orders}, uint64_t{s.channels}, uint64_t{s.speed}, uint64_t{s.tempo},
-                       s.frame, uint64_t{s.sync}, uint64_t{s.playing}, uint64_t{s.paused},
-                       uint64_t{s.ended}, uint64_t{s.faithful}, uint64_t{s.volume}})
+                       s.frame, uint64_t{s.sync}, uint64_t{s.playing}, uint64_t{s.paused}, uint64_t{s.ended},
+                       uint64_t{s.faithful}, uint64_t{s.volume}})
         d.add(v);
     d.add(uint64_t{trs_get_pos(p)} << 8 | trs_get_sync(p));
     trs_channel c;
@@ -116,8 +119,8 @@ void addstatus(const trs_player *p, uint32_t ch, digest &d) {
         for (uint8_t v : {c.active, c.note, c.instrument, c.volume, c.pan, c.muted, c.level}) d.add(v);
 }
 
-std::string runscript(const std::vector<uint8_t> &bytes, const std::vector<call> &calls,
-                      bool split, uint64_t &out) {
+std::string runscript(const std::vector<uint8_t> &bytes, const std::vector<call> &calls, bool split,
+                      uint64_t &out) {
     // An exact-size writable copy per run: loading decodes it in place.
     std::unique_ptr<uint8_t[]> image(new uint8_t[bytes.size()]);
     memcpy(image.get(), bytes.data(), bytes.size());

@@ -51,8 +51,7 @@ class alsaprimary final : public dsbuffer {
 public:
     explicit alsaprimary(alsadevice *d) : dev(d) { dev->addref(); }
     dsresult setformat(const dswaveformat *) override { return DS_OK; }
-    dsresult lock(uint32_t, uint32_t, void **p1, uint32_t *b1, void **p2, uint32_t *b2,
-                  uint32_t) override {
+    dsresult lock(uint32_t, uint32_t, void **p1, uint32_t *b1, void **p2, uint32_t *b2, uint32_t) override {
         *p1 = nullptr;
         *b1 = 0;
         if (p2 != nullptr) *p2 = nullptr;
@@ -78,13 +77,17 @@ private:
 class alsaring final : public dsbuffer {
 public:
     alsaring(alsadevice *d, uint32_t bytes, uint32_t frame, size_t period)
-        : dev(d), size(bytes), framebytes(frame), periodframes(period),
-          ring(bytes, true), staging(period * frame, false) {
+        : dev(d),
+          size(bytes),
+          framebytes(frame),
+          periodframes(period),
+          ring(bytes, true),
+          staging(period * frame, false) {
         dev->addref();
     }
     dsresult setformat(const dswaveformat *) override { return DSERR_INVALIDCALL; }
-    dsresult lock(uint32_t offset, uint32_t bytes, void **p1, uint32_t *b1, void **p2,
-                  uint32_t *b2, uint32_t flags) override;
+    dsresult lock(uint32_t offset, uint32_t bytes, void **p1, uint32_t *b1, void **p2, uint32_t *b2,
+                  uint32_t flags) override;
     dsresult unlock(void *, uint32_t, void *, uint32_t) override {
         // Publishes what was written to the device thread.
         written.fetch_add(1, std::memory_order_release);
@@ -118,18 +121,18 @@ private:
     size_t periodframes;
     heapbytes ring;
     heapbytes staging;
-    std::atomic<uint32_t> cursor{0};   // play cursor, bytes into the ring
-    std::atomic<uint32_t> written{0};  // unlock count: orders the ring's bytes
-    std::atomic<int> lost{0};          // the error that lost the buffer, 0 = fine
+    std::atomic<uint32_t> cursor{0};      // play cursor, bytes into the ring
+    std::atomic<uint32_t> written{0};     // unlock count: orders the ring's bytes
+    std::atomic<int> lost{0};             // the error that lost the buffer, 0 = fine
     std::atomic<uint32_t> restorereq{0};  // restore asks the device thread to recover
     std::atomic<uint32_t> quit{0};
-    std::atomic<uint32_t> ends{0};     // the device thread and release: the second frees
+    std::atomic<uint32_t> ends{0};  // the device thread and release: the second frees
     platthread thread{};
     bool playing = false;
 };
 
-dsresult alsaring::lock(uint32_t offset, uint32_t bytes, void **p1, uint32_t *b1, void **p2,
-                        uint32_t *b2, uint32_t flags) {
+dsresult alsaring::lock(uint32_t offset, uint32_t bytes, void **p1, uint32_t *b1, void **p2, uint32_t *b2,
+                        uint32_t flags) {
     *p1 = nullptr;
     *b1 = 0;
     if (p2 != nullptr) *p2 = nullptr;
@@ -271,8 +274,7 @@ dsresult alsadevice::createsoundbuffer(const dsbufferdesc *desc, dsbuffer **out,
         f->nBlockAlign != f->nChannels * 2 || desc->dwBufferBytes % f->nBlockAlign != 0)
         return DSERR_BADFORMAT;
     size_t period = 0;
-    if (!ops->configure(pcm, f->nSamplesPerSec, f->nChannels, &period) || period == 0)
-        return DSERR_BADFORMAT;
+    if (!ops->configure(pcm, f->nSamplesPerSec, f->nChannels, &period) || period == 0) return DSERR_BADFORMAT;
     alsaring *r = heapnew<alsaring>(this, desc->dwBufferBytes, f->nBlockAlign, period);
     if (r != nullptr && !r->allocated()) {
         r->release();  // before its thread starts, release ends it at once

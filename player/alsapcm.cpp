@@ -42,22 +42,18 @@ bool configure(void *p, unsigned rate, unsigned channels, size_t *period) {
         snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, nullptr) < 0 ||
         snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &buffer, &dir) < 0 ||
         snd_pcm_hw_params_set_period_time_near(pcm, hw, &periodus, &dir) < 0 ||
-        snd_pcm_hw_params(pcm, hw) < 0 ||
-        snd_pcm_hw_params_get_period_size(hw, &got, &dir) < 0 || got == 0)
+        snd_pcm_hw_params(pcm, hw) < 0 || snd_pcm_hw_params_get_period_size(hw, &got, &dir) < 0 || got == 0)
         return false;
     snd_pcm_sw_params_t *sw;
     snd_pcm_sw_params_alloca(&sw);
-    if (snd_pcm_sw_params_current(pcm, sw) < 0 ||
-        snd_pcm_sw_params_set_start_threshold(pcm, sw, got) < 0 ||
+    if (snd_pcm_sw_params_current(pcm, sw) < 0 || snd_pcm_sw_params_set_start_threshold(pcm, sw, got) < 0 ||
         snd_pcm_sw_params(pcm, sw) < 0)
         return false;
     *period = got;
     return snd_pcm_prepare(pcm) >= 0;
 }
 
-long writepcm(void *p, const void *frames, size_t count) {
-    return snd_pcm_writei(pcmof(p), frames, count);
-}
+long writepcm(void *p, const void *frames, size_t count) { return snd_pcm_writei(pcmof(p), frames, count); }
 int recover(void *p, int err) { return snd_pcm_recover(pcmof(p), err, 1); }
 int resume(void *p) { return snd_pcm_resume(pcmof(p)); }
 int prepare(void *p) { return snd_pcm_prepare(pcmof(p)); }

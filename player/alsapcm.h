@@ -20,7 +20,7 @@ struct pcmops {
     int (*recover)(void *pcm, int err);  // after an underrun: 0 or a negative errno
     int (*resume)(void *pcm);            // after a suspend: 0, -EAGAIN or another errno
     int (*prepare)(void *pcm);
-    void (*drop)(void *pcm);             // stops at once, discarding what is queued
+    void (*drop)(void *pcm);  // stops at once, discarding what is queued
     void (*close)(void *pcm);
 };
 

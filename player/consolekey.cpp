@@ -29,9 +29,8 @@ struct {
 
 // The signals whose default action ends the program; the real-time ones are added.
 const int endingsignals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,
-    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU, SIGXFSZ,
-    SIGVTALRM, SIGPROF, SIGSYS,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -61,8 +60,7 @@ void oncontinue(int) {
     // the terminal: the next continue in the foreground comes here again.
     // (A terminal that is not the controlling one has no foreground.)
     pid_t front = tcgetpgrp(console.fd);
-    if (console.rawnow && (front == getpgrp() || front == -1))
-        tcsetattr(console.fd, TCSANOW, &console.raw);
+    if (console.rawnow && (front == getpgrp() || front == -1)) tcsetattr(console.fd, TCSANOW, &console.raw);
     errno = e;
 }
 
@@ -216,7 +214,6 @@ void waitkey(int fd) {
     readbyte(fd, -1);
     // A key such as an arrow sends several bytes at once: take the rest so
     // that none of it reaches the next reader.
-    while (readbyte(fd, DRAIN_MS) >= 0) {
-    }
+    while (readbyte(fd, DRAIN_MS) >= 0) {}
     keyclose();
 }

@@ -5,8 +5,8 @@
 
 // What keyread returns: a character's byte value (0..255, Esc is 27), or one
 // of these.
-constexpr int KEY_NONE = -1;   // no key came within the time
-constexpr int KEY_END = -2;    // end of input or a read error: no key will come
+constexpr int KEY_NONE = -1;  // no key came within the time
+constexpr int KEY_END = -2;   // end of input or a read error: no key will come
 constexpr int KEY_UP = 0x100;
 constexpr int KEY_DOWN = 0x101;
 constexpr int KEY_RIGHT = 0x102;

@@ -6,13 +6,12 @@
 #include <dsound.h>
 #include <stddef.h>
 
-
 // The seam uses the native numbers under the native names, which the system
 // headers define as macros: take their values, then make way for ours.
 namespace sys {
 constexpr HRESULT ok = DS_OK, bufferlost = DSERR_BUFFERLOST, invalidparam = DSERR_INVALIDPARAM,
-                  nodriver = DSERR_NODRIVER, outofmemory = DSERR_OUTOFMEMORY,
-                  invalidcall = DSERR_INVALIDCALL, badformat = DSERR_BADFORMAT, generic = DSERR_GENERIC;
+                  nodriver = DSERR_NODRIVER, outofmemory = DSERR_OUTOFMEMORY, invalidcall = DSERR_INVALIDCALL,
+                  badformat = DSERR_BADFORMAT, generic = DSERR_GENERIC;
 constexpr DWORD exclusive = DSSCL_EXCLUSIVE, primary = DSBCAPS_PRIMARYBUFFER,
                 position2 = DSBCAPS_GETCURRENTPOSITION2, globalfocus = DSBCAPS_GLOBALFOCUS,
                 entirebuffer = DSBLOCK_ENTIREBUFFER, looping = DSBPLAY_LOOPING;
@@ -44,8 +43,7 @@ static_assert(DS_OK == sys::ok && DSERR_BUFFERLOST == sys::bufferlost &&
                   DSERR_BADFORMAT == sys::badformat && DSERR_GENERIC == sys::generic,
               "results");
 static_assert(DSSCL_EXCLUSIVE == sys::exclusive && DSBCAPS_PRIMARYBUFFER == sys::primary &&
-                  DSBCAPS_GETCURRENTPOSITION2 == sys::position2 &&
-                  DSBCAPS_GLOBALFOCUS == sys::globalfocus,
+                  DSBCAPS_GETCURRENTPOSITION2 == sys::position2 && DSBCAPS_GLOBALFOCUS == sys::globalfocus,
               "cooperative level and buffer flags");
 static_assert(DSBLOCK_ENTIREBUFFER == sys::entirebuffer && DSBPLAY_LOOPING == sys::looping &&
                   WAVE_FORMAT_PCM == sys::pcm,
@@ -64,7 +62,7 @@ dsresult result(HRESULT r) { return static_cast<dsresult>(r); }
 const WAVEFORMATEX *native(const dswaveformat *f) { return reinterpret_cast<const WAVEFORMATEX *>(f); }
 
 class nativebuffer final : public dsbuffer {
-  public:
+public:
     explicit nativebuffer(IDirectSoundBuffer *b) : buf(b) {}
     dsresult setformat(const dswaveformat *wfx) override { return result(buf->SetFormat(native(wfx))); }
     dsresult lock(uint32_t offset, uint32_t bytes, void **p1, uint32_t *b1, void **p2, uint32_t *b2,
@@ -87,8 +85,8 @@ class nativebuffer final : public dsbuffer {
     }
     dsresult getcurrentposition(uint32_t *playcur, uint32_t *writecur) override {
         DWORD pc = 0, wc = 0;
-        HRESULT r = buf->GetCurrentPosition(playcur != nullptr ? &pc : nullptr,
-                                            writecur != nullptr ? &wc : nullptr);
+        HRESULT r =
+            buf->GetCurrentPosition(playcur != nullptr ? &pc : nullptr, writecur != nullptr ? &wc : nullptr);
         if (SUCCEEDED(r)) {
             if (playcur != nullptr) *playcur = static_cast<uint32_t>(pc);
             if (writecur != nullptr) *writecur = static_cast<uint32_t>(wc);
@@ -103,13 +101,13 @@ class nativebuffer final : public dsbuffer {
         return static_cast<uint32_t>(left);
     }
 
-  private:
+private:
     ~nativebuffer() = default;
     IDirectSoundBuffer *buf;
 };
 
 class nativedevice final : public dsdevice {
-  public:
+public:
     explicit nativedevice(IDirectSound *d) : ds(d) {}
     dsresult setcooperativelevel(void *window, uint32_t level) override {
         return result(ds->SetCooperativeLevel(static_cast<HWND>(window), level));
@@ -140,7 +138,7 @@ class nativedevice final : public dsdevice {
         return static_cast<uint32_t>(left);
     }
 
-  private:
+private:
     ~nativedevice() = default;
     IDirectSound *ds;
 };

@@ -11,7 +11,8 @@
 
 // A T made in malloc'd memory, or null when there is none. An object made so
 // ends itself with `this->~T(); free(this);`.
-template <class T, class... A> T *heapnew(A... args) {
+template <class T, class... A>
+T *heapnew(A... args) {
     void *m = malloc(sizeof(T));
     return m != nullptr ? new (m) T(args...) : nullptr;
 }

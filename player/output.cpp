@@ -14,11 +14,9 @@ soundcontext soundctx;
 static platlock enginelock = PLATLOCK_INIT;
 
 static const dswaveformat outformat = {WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
-static const dsbufferdesc primarydesc = {sizeof(dsbufferdesc), DSBCAPS_PRIMARYBUFFER, 0, 0,
-                                         nullptr};
-static const dsbufferdesc secondarydesc = {sizeof(dsbufferdesc),
-                                           DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS,
-                                           RING_BYTES, 0, &outformat};
+static const dsbufferdesc primarydesc = {sizeof(dsbufferdesc), DSBCAPS_PRIMARYBUFFER, 0, 0, nullptr};
+static const dsbufferdesc secondarydesc = {
+    sizeof(dsbufferdesc), DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_GLOBALFOCUS, RING_BYTES, 0, &outformat};
 
 void engineenter() { platlockenter(&enginelock); }
 void engineleave() { platlockleave(&enginelock); }

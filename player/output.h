@@ -12,19 +12,19 @@
 #include "soundapi.h"
 #include "trsengine.h"
 
-constexpr uint32_t RING_BYTES = 65536;      // secondary buffer: 16384 frames, about 372 ms
-constexpr uint32_t MIX_FRAMES = 65536;      // a cycle asks for at most 16376 frames
-constexpr uint32_t REFILL_UNIT = 32;        // the ring is refilled in whole 32-byte units
-constexpr uint32_t CYCLE_MS = 25;           // render thread sleep between refills
-constexpr uint32_t STOP_WAIT_MS = 1000;     // soundclose's wait for the render thread
+constexpr uint32_t RING_BYTES = 65536;   // secondary buffer: 16384 frames, about 372 ms
+constexpr uint32_t MIX_FRAMES = 65536;   // a cycle asks for at most 16376 frames
+constexpr uint32_t REFILL_UNIT = 32;     // the ring is refilled in whole 32-byte units
+constexpr uint32_t CYCLE_MS = 25;        // render thread sleep between refills
+constexpr uint32_t STOP_WAIT_MS = 1000;  // soundclose's wait for the render thread
 
 struct soundcontext {
-    dsbuffer *secbuf;                // the ring that is streamed into
-    dsbuffer *primbuf;               // primary buffer: only its format is set
-    dsdevice *dsound;                // the device object
-    std::atomic<uint32_t> stopreq;   // soundclose adds 1; the render thread ends when not 0
-    platthread threadhandle;         // the render thread (valid = 0: none)
-    void *lockptr1;                  // regions of the last lock of the ring
+    dsbuffer *secbuf;               // the ring that is streamed into
+    dsbuffer *primbuf;              // primary buffer: only its format is set
+    dsdevice *dsound;               // the device object
+    std::atomic<uint32_t> stopreq;  // soundclose adds 1; the render thread ends when not 0
+    platthread threadhandle;        // the render thread (valid = 0: none)
+    void *lockptr1;                 // regions of the last lock of the ring
     uint32_t lockbytes1;
     void *lockptr2;
     uint32_t lockbytes2;

@@ -13,14 +13,15 @@
 // lock's critical section and the thread's handle are held as plain storage
 // that platform_win.cpp checks against the real types.
 struct platlock {
-    std::atomic<int32_t> ready;    // 0 = not set up, 1 = being set up, 2 = ready
+    std::atomic<int32_t> ready;  // 0 = not set up, 1 = being set up, 2 = ready
     alignas(8) unsigned char cs[sizeof(void *) == 4 ? 24 : 40];  // CRITICAL_SECTION
 };
-#define PLATLOCK_INIT {}
+#define PLATLOCK_INIT \
+    {}
 
 struct platthread {
-    void *handle;                  // thread HANDLE, null when there is none
-    uint8_t valid;                 // 1 from a successful create until the wait ends it
+    void *handle;   // thread HANDLE, null when there is none
+    uint8_t valid;  // 1 from a successful create until the wait ends it
     void (*proc)(void *);
     void *arg;
 };
@@ -31,14 +32,15 @@ struct platthread {
 struct platlock {
     pthread_mutex_t m;
 };
-#define PLATLOCK_INIT {PTHREAD_MUTEX_INITIALIZER}
+#define PLATLOCK_INIT \
+    { PTHREAD_MUTEX_INITIALIZER }
 
 // A thread record that lives in its owner's block; all zero means no thread.
 struct platthread {
     pthread_t handle;
-    uint8_t valid;                 // 1 from a successful create until the join
-    std::atomic<uint32_t> tid;     // kernel thread id, published by the thread itself
-    sem_t started;                 // posted once tid is set
+    uint8_t valid;              // 1 from a successful create until the join
+    std::atomic<uint32_t> tid;  // kernel thread id, published by the thread itself
+    sem_t started;              // posted once tid is set
     void (*proc)(void *);
     void *arg;
 };

@@ -29,8 +29,7 @@ bool platthreadcreate(platthread *t, void (*proc)(void *), void *arg) {
         return false;
     }
     // The identifier exists only once the thread runs: wait for it, briefly.
-    while (sem_wait(&t->started) != 0 && errno == EINTR) {
-    }
+    while (sem_wait(&t->started) != 0 && errno == EINTR) {}
     sem_destroy(&t->started);
     t->valid = 1;
     return true;
@@ -74,6 +73,5 @@ void platthreaddetach(platthread *t) {
 
 void platsleep(uint32_t ms) {
     timespec d{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&d, &d) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&d, &d) != 0 && errno == EINTR) {}
 }

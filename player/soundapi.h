@@ -47,8 +47,8 @@ static_assert(sizeof(dswaveformat) == 18, "format description is 18 bytes");
 // 32-bit host, and dwSize is its size on this host.
 struct dsbufferdesc {
     uint32_t dwSize;
-    uint32_t dwFlags;          // DSBCAPS_*
-    uint32_t dwBufferBytes;    // 0 for the primary buffer
+    uint32_t dwFlags;        // DSBCAPS_*
+    uint32_t dwBufferBytes;  // 0 for the primary buffer
     uint32_t dwReserved;
     const dswaveformat *lpwfxFormat;  // null for the primary buffer
 };
@@ -59,14 +59,14 @@ static_assert(sizeof(dsbufferdesc) == 16 + sizeof(void *), "buffer description: 
 // with the same four values. Objects end with release, never with delete.
 struct dsbuffer {
     virtual dsresult setformat(const dswaveformat *wfx) = 0;
-    virtual dsresult lock(uint32_t offset, uint32_t bytes, void **ptr1, uint32_t *bytes1,
-                          void **ptr2, uint32_t *bytes2, uint32_t flags) = 0;
+    virtual dsresult lock(uint32_t offset, uint32_t bytes, void **ptr1, uint32_t *bytes1, void **ptr2,
+                          uint32_t *bytes2, uint32_t flags) = 0;
     virtual dsresult unlock(void *ptr1, uint32_t bytes1, void *ptr2, uint32_t bytes2) = 0;
     virtual dsresult play(uint32_t reserved, uint32_t priority, uint32_t flags) = 0;
     // Either cursor may be null when not wanted.
     virtual dsresult getcurrentposition(uint32_t *playcur, uint32_t *writecur) = 0;
     virtual dsresult restore() = 0;
-    virtual uint32_t release() = 0;   // the reference count left
+    virtual uint32_t release() = 0;  // the reference count left
 
 protected:
     ~dsbuffer() = default;

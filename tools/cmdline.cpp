@@ -24,8 +24,10 @@ bool convswitch(const std::string &a, convoptions &c, std::string &err) {
     char sw = static_cast<char>(tolower(static_cast<unsigned char>(a[1])));
     if (sw == 'p') {
         // As trsconv: the digit after p counts, anything after it is ignored.
-        if (a.size() < 3 || a[2] < '0' || a[2] > '5') err = "invalid panning type " + a;
-        else c.panmode = a[2] - '0';
+        if (a.size() < 3 || a[2] < '0' || a[2] > '5')
+            err = "invalid panning type " + a;
+        else
+            c.panmode = a[2] - '0';
         return true;
     }
     if (sw == 'd') {

@@ -12,14 +12,14 @@
 #include "inputfile.h"
 
 struct loadedinput {
-    std::vector<uint8_t> image;          // checked TRS image; empty on failure
-    std::string error;                   // why the input was refused
-    std::vector<std::string> warnings;   // the converter's notes on an XM input
+    std::vector<uint8_t> image;         // checked TRS image; empty on failure
+    std::string error;                  // why the input was refused
+    std::vector<std::string> warnings;  // the converter's notes on an XM input
     bool fromxm = false;
-    std::string title;                   // the module's song name, "" for a TRS input
-    std::string format;                  // "XM", "MOD", "S3M" as converted, "" for a TRS input
-    moduleinfo info;                     // what the module says of itself (nothing for a TRS input)
-    fileio::fileid id;                   // the file read by loadinputfile, so that no output replaces it
+    std::string title;   // the module's song name, "" for a TRS input
+    std::string format;  // "XM", "MOD", "S3M" as converted, "" for a TRS input
+    moduleinfo info;     // what the module says of itself (nothing for a TRS input)
+    fileio::fileid id;   // the file read by loadinputfile, so that no output replaces it
 };
 
 loadedinput loadinput(std::vector<uint8_t> bytes, const convoptions &opt);

@@ -50,8 +50,7 @@ bool parseseconds(const std::string &s, uint64_t &frames) {
     size_t decimals = 0, i = 0;
     for (; i < s.size() && isdigit(static_cast<unsigned char>(s[i])); i++) digits += s[i];
     if (i < s.size() && s[i] == '.')
-        for (i++; i < s.size() && isdigit(static_cast<unsigned char>(s[i])); i++, decimals++)
-            digits += s[i];
+        for (i++; i < s.size() && isdigit(static_cast<unsigned char>(s[i])); i++, decimals++) digits += s[i];
     if (digits.empty() || i != s.size()) return false;
     std::string product(digits.size() + 3, '0');  // digits x 441, right to left
     uint32_t carry = 0;
@@ -80,29 +79,30 @@ bool parseseconds(const std::string &s, uint64_t &frames) {
 
 std::string parseargs(int argc, const char *const *argv, renderoptions &o) {
     std::vector<std::string> names;
-    std::string err = walkargs(argc, argv, o.conv, names, [&](char sw, const std::string &a, const argvalue &value) {
-        if (sw == 's') {
-            std::string v = value();
-            if (!parseseconds(v, o.frames)) return "-s needs a number of seconds, not '" + v + "'";
-            o.timed = true;
-        } else if (sw == 'o') {
-            return orderarg(value, o.order);
-        } else if (sw == 'm') {
-            return volumearg(value, o.mastervol);
-        } else if (sw == 'w') {
-            return separationarg(value, o.separation);
-        } else if (a == "--stems") {
-            o.stems = value();
-            if (o.stems.empty()) return std::string("--stems needs a folder");
-        } else if (sw == 'q') {
-            o.quiet = true;
-        } else if (sw == 'u' && a.size() == 2) {
-            o.ramped = false;
-        } else {
-            return "unknown switch " + a;
-        }
-        return std::string();
-    });
+    std::string err =
+        walkargs(argc, argv, o.conv, names, [&](char sw, const std::string &a, const argvalue &value) {
+            if (sw == 's') {
+                std::string v = value();
+                if (!parseseconds(v, o.frames)) return "-s needs a number of seconds, not '" + v + "'";
+                o.timed = true;
+            } else if (sw == 'o') {
+                return orderarg(value, o.order);
+            } else if (sw == 'm') {
+                return volumearg(value, o.mastervol);
+            } else if (sw == 'w') {
+                return separationarg(value, o.separation);
+            } else if (a == "--stems") {
+                o.stems = value();
+                if (o.stems.empty()) return std::string("--stems needs a folder");
+            } else if (sw == 'q') {
+                o.quiet = true;
+            } else if (sw == 'u' && a.size() == 2) {
+                o.ramped = false;
+            } else {
+                return "unknown switch " + a;
+            }
+            return std::string();
+        });
     if (!err.empty()) return err;
     if (names.size() != 2) return "needs an INPUT and an OUTPUT";
     o.input = names[0];

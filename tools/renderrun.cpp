@@ -42,8 +42,7 @@ renderoutcome renderrun(trs_player *p, uint64_t maxframes, bool toend, const fra
             return r;
         }
         if (stems && keep != 0) {
-            for (uint32_t c = 0; c < TRS_CHANNELS; c++)
-                clipcopy(planeat[c], clippedto[c], 4 * keep);
+            for (uint32_t c = 0; c < TRS_CHANNELS; c++) clipcopy(planeat[c], clippedto[c], 4 * keep);
             if (!stems(clippedat, keep)) {
                 r.sinkfailed = true;
                 return r;

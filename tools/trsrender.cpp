@@ -44,8 +44,7 @@ public:
     void update(uint64_t frames, const trs_player *p) {
         if (!on_) return;
         auto now = std::chrono::steady_clock::now();
-        if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100))
-            return;
+        if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100)) return;
         last_ = now;
         shown_ = true;
         std::string at = playtime(frames);

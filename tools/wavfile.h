@@ -48,7 +48,7 @@ private:
     bool flush();
     static constexpr size_t BUFBYTES = 256 * 1024;
     std::vector<uint8_t> buf_;  // bytes for the file not yet written
-    FILE *f_ = nullptr;  // standard output
+    FILE *f_ = nullptr;         // standard output
     fileio::safeout file_;
     std::string lasterror_;
     bool stdout_ = false;

@@ -30,31 +30,32 @@ const char PLAYUSAGE[] =
 
 std::string parseplayargs(int argc, const char *const *argv, playoptions &o) {
     bool looped = false, counted = false;
-    std::string err = walkargs(argc, argv, o.conv, o.files, [&](char sw, const std::string &a, const argvalue &value) {
-        uint32_t x = 0;
-        if (sw == 'r') {
-            std::string v = value();
-            if (!parseuint(v, 65535, x)) return "-r needs a repeat count 0..65535, not '" + v + "'";
-            o.repeat = static_cast<int32_t>(x);
-            counted = true;
-        } else if (sw == 'o') {
-            return orderarg(value, o.order);
-        } else if (sw == 'm') {
-            return volumearg(value, o.volume);
-        } else if (sw == 'w') {
-            return separationarg(value, o.separation);
-        } else if (sw == 'l' && a.size() == 2) {
-            o.repeat = -1;
-            looped = true;
-        } else if (sw == 'q' && a.size() == 2) {
-            o.quiet = true;
-        } else if (sw == 'u' && a.size() == 2) {
-            o.ramped = false;
-        } else {
-            return "unknown switch " + a;
-        }
-        return std::string();
-    });
+    std::string err =
+        walkargs(argc, argv, o.conv, o.files, [&](char sw, const std::string &a, const argvalue &value) {
+            uint32_t x = 0;
+            if (sw == 'r') {
+                std::string v = value();
+                if (!parseuint(v, 65535, x)) return "-r needs a repeat count 0..65535, not '" + v + "'";
+                o.repeat = static_cast<int32_t>(x);
+                counted = true;
+            } else if (sw == 'o') {
+                return orderarg(value, o.order);
+            } else if (sw == 'm') {
+                return volumearg(value, o.volume);
+            } else if (sw == 'w') {
+                return separationarg(value, o.separation);
+            } else if (sw == 'l' && a.size() == 2) {
+                o.repeat = -1;
+                looped = true;
+            } else if (sw == 'q' && a.size() == 2) {
+                o.quiet = true;
+            } else if (sw == 'u' && a.size() == 2) {
+                o.ramped = false;
+            } else {
+                return "unknown switch " + a;
+            }
+            return std::string();
+        });
     if (!err.empty()) return err;
     if (looped && counted) return "-l and -r exclude each other (-l loops each song, -r COUNT repeats it)";
     if (o.files.empty()) return "needs at least one FILE";

@@ -10,13 +10,13 @@
 #include "convert.h"
 
 struct playoptions {
-    int32_t repeat = 0;       // passes after the first: 0 plays once, -1 loops forever
-    uint32_t order = 0;       // start order of every file
-    uint8_t volume = 64;      // master volume 0..127
-    uint8_t separation = 100; // MOD's stereo separation, percent
-    bool quiet = false;       // no status display
-    bool ramped = true;       // the volume ramp of the trackers that have one
-    convoptions conv;         // for XM inputs, as trsconv's switches
+    int32_t repeat = 0;        // passes after the first: 0 plays once, -1 loops forever
+    uint32_t order = 0;        // start order of every file
+    uint8_t volume = 64;       // master volume 0..127
+    uint8_t separation = 100;  // MOD's stereo separation, percent
+    bool quiet = false;        // no status display
+    bool ramped = true;        // the volume ramp of the trackers that have one
+    convoptions conv;          // for XM inputs, as trsconv's switches
     std::vector<std::string> files;
 };
 

@@ -52,9 +52,7 @@ char meterchar(const trs_channel &c) {
     return bars[i];
 }
 
-std::string songname(const songinfo &s) {
-    return s.title.empty() ? s.name : s.name + " \"" + s.title + "\"";
-}
+std::string songname(const songinfo &s) { return s.title.empty() ? s.name : s.name + " \"" + s.title + "\""; }
 
 std::string num(uint32_t v) { return std::to_string(v); }
 
@@ -163,9 +161,11 @@ std::vector<std::string> instrumentpage(const std::vector<std::string> &all, siz
 
 std::string startline(const songinfo &s, bool faithful, uint32_t channels) {
     char b[128];
-    snprintf(b, sizeof b, " (%s%s, %u channels, %s)", clocktext(s.length).c_str(), s.loops ? " before it repeats" : "",
-             static_cast<unsigned>(channels),
-             !s.rules.empty() ? s.rules.c_str() : faithful ? "tracker-faithful" : "classic");
+    snprintf(b, sizeof b, " (%s%s, %u channels, %s)", clocktext(s.length).c_str(),
+             s.loops ? " before it repeats" : "", static_cast<unsigned>(channels),
+             !s.rules.empty() ? s.rules.c_str()
+             : faithful       ? "tracker-faithful"
+                              : "classic");
     return "playing " + songname(s) + b;
 }
 

@@ -14,13 +14,13 @@
 #include "trsengine.h"
 
 struct songinfo {
-    std::string name;         // the file name as given, in its visible form (showname)
-    std::string title;        // the XM's song name, "" for TRS
-    size_t index = 0;         // file index + 1 ..
-    size_t count = 0;         // .. of count
-    uint64_t length = 0;      // once-through length in frames
-    bool loops = false;       // the song repeats after that
-    std::string rules;        // whose rules play it: "MOD", "S3M"; "" for XM (faithful or classic)
+    std::string name;     // the file name as given, in its visible form (showname)
+    std::string title;    // the XM's song name, "" for TRS
+    size_t index = 0;     // file index + 1 ..
+    size_t count = 0;     // .. of count
+    uint64_t length = 0;  // once-through length in frames
+    bool loops = false;   // the song repeats after that
+    std::string rules;    // whose rules play it: "MOD", "S3M"; "" for XM (faithful or classic)
 };
 
 // The rules an image names in its header, for songinfo::rules.
@@ -28,8 +28,8 @@ std::string rulesname(uint16_t flags);
 
 struct playsnapshot {
     trs_status st{};
-    std::vector<trs_channel> chans;   // the module's channels
-    bool loop = false;                // looping on (l, -l)
+    std::vector<trs_channel> chans;  // the module's channels
+    bool loop = false;               // looping on (l, -l)
 };
 
 // "m:ss" of a frame count.

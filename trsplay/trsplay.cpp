@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int KEY_WAIT_MS = 100;      // the display is redrawn at least this often
+constexpr int KEY_WAIT_MS = 100;  // the display is redrawn at least this often
 constexpr int VOLUME_STEP = 8;
 
 enum class next { forward, back, quit };
@@ -44,8 +44,10 @@ public:
         size_t up = 0;
         for (size_t i = 0; i < drawn_.size(); i++) {
             size_t c = drawn_[i];
-            if (i + 1 < drawn_.size()) up += c > w ? (c + w - 1) / w : 1;
-            else up += c >= w ? c / w : 0;  // the cursor's row within the last line
+            if (i + 1 < drawn_.size())
+                up += c > w ? (c + w - 1) / w : 1;
+            else
+                up += c >= w ? c / w : 0;  // the cursor's row within the last line
         }
         std::string out = "\r";
         if (up > 0) out += "\x1b[" + std::to_string(up) + "A";
@@ -95,8 +97,11 @@ next playsong(const songinfo &info, const moduleinfo &module, const playoptions 
         std::vector<std::string> lines = statuslines(info, p, width, height);
         if (listing) {
             // Below the status, in the rows it leaves.
-            size_t rows = height > 0 && static_cast<size_t>(height) > lines.size() ? static_cast<size_t>(height) - lines.size() : 0;
-            for (std::string &l : instrumentpage(names, page, rows, width > 1 ? static_cast<size_t>(width - 1) : 0, pages))
+            size_t rows = height > 0 && static_cast<size_t>(height) > lines.size()
+                              ? static_cast<size_t>(height) - lines.size()
+                              : 0;
+            for (std::string &l :
+                 instrumentpage(names, page, rows, width > 1 ? static_cast<size_t>(width - 1) : 0, pages))
                 lines.push_back(std::move(l));
         }
         view.draw(lines, width);
@@ -127,8 +132,10 @@ next playsong(const songinfo &info, const moduleinfo &module, const playoptions 
         engineenter();
         trs_player *pl = &soundctx.player;
         if (k == ' ') {
-            if (p.st.paused) trs_resume(pl);
-            else trs_pause(pl);
+            if (p.st.paused)
+                trs_resume(pl);
+            else
+                trs_pause(pl);
         } else if (k == KEY_RIGHT || k == KEY_LEFT) {
             // Right on the last order seeks past it: the song ends there, as it does
             // when played to its end, or plays on from its loop.
@@ -194,9 +201,12 @@ int main(int argc, char **argv) {
                 failed = refused[i] = true;
             }
             // A refused file is passed in whichever way the listener was going.
-            if (dir == next::back && i > 0) i--;
-            else if (dir == next::back) dir = next::forward;
-            else i++;
+            if (dir == next::back && i > 0)
+                i--;
+            else if (dir == next::back)
+                dir = next::forward;
+            else
+                i++;
             if (dir == next::back && i == 0 && refused[0]) dir = next::forward;
             continue;
         }

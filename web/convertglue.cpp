@@ -16,14 +16,12 @@
 
 namespace {
 
-std::vector<uint8_t> image;   // the last prepared image
-std::string message;          // why the last input was refused, or its warnings
-std::string title;            // the song's name, empty for TRS
-std::string info;             // format, tracker, title, instruments, message as JSON
+std::vector<uint8_t> image;  // the last prepared image
+std::string message;         // why the last input was refused, or its warnings
+std::string title;           // the song's name, empty for TRS
+std::string info;            // format, tracker, title, instruments, message as JSON
 
-bool istrs(const uint8_t *b, uint32_t n) {
-    return n >= TRS_MAGICSIZE && trs_ismagic(b);
-}
+bool istrs(const uint8_t *b, uint32_t n) { return n >= TRS_MAGICSIZE && trs_ismagic(b); }
 
 // A JSON string of the module's own bytes: every byte above 0x7f and every
 // control byte as \u00XX (the byte's value), so the page decodes them in the
@@ -75,14 +73,12 @@ std::string oneline(std::string s) {
     // converter messages end in CR LF; a page shows them as plain lines
     std::string r;
     for (char c : s)
-        if (c != '\r')
-            r += c;
-    while (!r.empty() && r.back() == '\n')
-        r.pop_back();
+        if (c != '\r') r += c;
+    while (!r.empty() && r.back() == '\n') r.pop_back();
     return r;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -99,20 +95,18 @@ int web_prepare(const uint8_t *bytes, uint32_t len, uint32_t options) {
     try {
         if (istrs(bytes, len)) {
             image.assign(bytes, bytes + len);
-            info = "{\"format\":\"TRS\"}";   // an image carries no names
+            info = "{\"format\":\"TRS\"}";  // an image carries no names
         } else {
             convoptions opt;
             opt.classic = (options & 1) != 0;
             opt.panmode = static_cast<int>((options >> 4) & 15);
-            if (opt.panmode > 5)
-                opt.panmode = 0;
+            if (opt.panmode > 5) opt.panmode = 0;
             convresult r = convertmodule(bytes, len, opt);
             if (!r.ok()) {
                 message = oneline(r.error);
                 return 1;
             }
-            for (const std::string &w : r.warnings)
-                message += oneline(w) + "\n";
+            for (const std::string &w : r.warnings) message += oneline(w) + "\n";
             image = std::move(r.trs);
             title = r.info.title;
             info = infojson(r.info);
@@ -136,5 +130,4 @@ uint32_t web_imagelen(void) { return static_cast<uint32_t>(image.size()); }
 const char *web_message(void) { return message.c_str(); }
 const char *web_title(void) { return title.c_str(); }
 const char *web_info(void) { return info.c_str(); }
-
 }

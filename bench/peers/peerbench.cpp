@@ -41,11 +41,11 @@ constexpr uint64_t STRESSFRAMES = uint64_t{30} * RATE;
 
 struct settings {
     int rounds = 7;
-    double scale = 1.0;  // -q: a fraction of each song, for a quick look
-    std::string writeto;  // -w DIR: also write the stress songs there as XM files
-    bool classic = false;  // -c: convert as trsconv -c (classic playback)
-    bool unramped = false; // the table being measured: defaults, or every player unramped
-    int table = -1;        // -t 0 / -t 1: only the defaults / only the unramped table
+    double scale = 1.0;     // -q: a fraction of each song, for a quick look
+    std::string writeto;    // -w DIR: also write the stress songs there as XM files
+    bool classic = false;   // -c: convert as trsconv -c (classic playback)
+    bool unramped = false;  // the table being measured: defaults, or every player unramped
+    int table = -1;         // -t 0 / -t 1: only the defaults / only the unramped table
 };
 settings cfg;
 
@@ -151,9 +151,8 @@ double withxmp(const song &s, uint64_t &sum) {
 }
 
 openmpt_module *openmptstart(const song &s) {
-    openmpt_module *mod = openmpt_module_create_from_memory2(s.xm.data(), s.xm.size(), nullptr,
-                                                             nullptr, nullptr, nullptr, nullptr,
-                                                             nullptr, nullptr);
+    openmpt_module *mod = openmpt_module_create_from_memory2(s.xm.data(), s.xm.size(), nullptr, nullptr,
+                                                             nullptr, nullptr, nullptr, nullptr, nullptr);
     if (mod == nullptr) return nullptr;
     openmpt_module_set_repeat_count(mod, -1);
     openmpt_module_ctl_set_integer(mod, "dither", 0);  // this engine does not dither either
@@ -220,8 +219,8 @@ const renderer players[NPLAYERS] = {ours16, ours32clip, ours32, withxmp, withope
 
 void line(const char *name, double seconds, const double *best, const char *extra) {
     printf("%-42s %7.1f %8.2f %8.2f %8.2f %8.2f %8.2f %8.2f %7.2f %7.2f %7.2f %7.2f%s\n", name, seconds,
-           best[THIS16] * 1e3, best[THISCLIP] * 1e3, best[THIS32] * 1e3, best[XMP] * 1e3,
-           best[MPT16] * 1e3, best[MPTFLOAT] * 1e3, best[XMP] / best[THIS16], best[MPT16] / best[THIS16],
+           best[THIS16] * 1e3, best[THISCLIP] * 1e3, best[THIS32] * 1e3, best[XMP] * 1e3, best[MPT16] * 1e3,
+           best[MPTFLOAT] * 1e3, best[XMP] / best[THIS16], best[MPT16] / best[THIS16],
            best[MPTFLOAT] / best[THIS32], best[THIS16] / best[THISCLIP], extra);
 }
 
@@ -258,8 +257,8 @@ void measure(std::vector<song> &songs, size_t nsongs, uint64_t &sum) {
                 if (t < 0) loaded[i] = false;
                 best[i][p] = std::min(best[i][p], t);
             }
-        fprintf(stderr, "%s: round %d of %d done\n", cfg.unramped ? "unramped" : "defaults",
-                round + 1, cfg.rounds);
+        fprintf(stderr, "%s: round %d of %d done\n", cfg.unramped ? "unramped" : "defaults", round + 1,
+                cfg.rounds);
     }
 
     printf("\n%s: %s, %s playback, fastest of %d interleaved rounds; CPU ms per render\n",
@@ -297,13 +296,14 @@ void measure(std::vector<song> &songs, size_t nsongs, uint64_t &sum) {
                 worstname[p] = s.name;
             }
     }
-    printf("overall (%zu songs, summed CPU time, through trs_render16): %.2fx libxmp, %.2fx "
-           "libopenmpt (16-bit); trs_render %.2fx libopenmpt (float); trs_render16 / (trs_render + "
-           "clipcopy) %.3f\n",
-           nsongs, total[XMP] / total[THIS16], total[MPT16] / total[THIS16], total[MPTFLOAT] / total[THIS32],
-           total[THIS16] / total[THISCLIP]);
-    printf("worst song: %.2fx libxmp (%s), %.2fx libopenmpt (%s)\n", worst[0],
-           worstname[0].c_str(), worst[1], worstname[1].c_str());
+    printf(
+        "overall (%zu songs, summed CPU time, through trs_render16): %.2fx libxmp, %.2fx "
+        "libopenmpt (16-bit); trs_render %.2fx libopenmpt (float); trs_render16 / (trs_render + "
+        "clipcopy) %.3f\n",
+        nsongs, total[XMP] / total[THIS16], total[MPT16] / total[THIS16], total[MPTFLOAT] / total[THIS32],
+        total[THIS16] / total[THISCLIP]);
+    printf("worst song: %.2fx libxmp (%s), %.2fx libopenmpt (%s)\n", worst[0], worstname[0].c_str(), worst[1],
+           worstname[1].c_str());
 }
 
 }  // namespace
@@ -325,7 +325,8 @@ int main(int argc, char **argv) {
         else if (a[0] != '-')
             dir = a;
         else {
-            fprintf(stderr, "usage: peerbench [-r ROUNDS (5 or more)] [-q] [-c] [-t 0|1] [-w DIR] [SONGDIR]\n");
+            fprintf(stderr,
+                    "usage: peerbench [-r ROUNDS (5 or more)] [-q] [-c] [-t 0|1] [-w DIR] [SONGDIR]\n");
             return 2;
         }
     }
@@ -362,8 +363,7 @@ int main(int argc, char **argv) {
         s.xm = x.make();
         std::string why = prepare(s);
         if (!why.empty()) {
-            fprintf(stderr, "peerbench: the stress song %s does not convert: %s\n", x.name,
-                    why.c_str());
+            fprintf(stderr, "peerbench: the stress song %s does not convert: %s\n", x.name, why.c_str());
             return 1;
         }
         s.frames = static_cast<uint64_t>(static_cast<double>(STRESSFRAMES) * cfg.scale);

@@ -31,11 +31,13 @@ std::vector<uint8_t> chipsong() {
         for (uint32_t k = 0; k < n; k++) {
             int32_t v;
             switch (i % 4) {
-            case 0: v = k < n / 2 ? 100 : -100; break;                                    // square
-            case 1: v = static_cast<int32_t>(k * 200 / n) - 100; break;                   // saw
-            case 2: v = k < n / 2 ? static_cast<int32_t>(k * 400 / n) - 100
-                                  : 300 - static_cast<int32_t>(k * 400 / n); break;       // triangle
-            default: v = k < n / 4 ? 90 : -30; break;                                    // pulse
+            case 0: v = k < n / 2 ? 100 : -100; break;                   // square
+            case 1: v = static_cast<int32_t>(k * 200 / n) - 100; break;  // saw
+            case 2:
+                v = k < n / 2 ? static_cast<int32_t>(k * 400 / n) - 100
+                              : 300 - static_cast<int32_t>(k * 400 / n);
+                break;                                 // triangle
+            default: v = k < n / 4 ? 90 : -30; break;  // pulse
             }
             s.points.push_back(v);
         }

@@ -12,20 +12,22 @@ const testcase *findcase(const caseset &set, const std::string &file) {
     return nullptr;
 }
 
-verdict judgecase(const caseset &set, const testcase &c, const std::vector<uint8_t> &bytes, const int16_t *pcm,
-                  size_t frames) {
+verdict judgecase(const caseset &set, const testcase &c, const std::vector<uint8_t> &bytes,
+                  const int16_t *pcm, size_t frames) {
     if (c.k == kind::recorded) {
         std::vector<std::vector<int16_t>> v = set.voices(bytes);
         for (size_t i = 0; i < set.wordcount; i++)
             if (strcmp(set.words[i][0], c.file) == 0) {
                 unsigned l = 0, r = 0;
-                if (sscanf(set.words[i][1], "%u %u", &l, &r) == 2 && l >= 1 && r >= 1 && l <= v.size() && r <= v.size())
+                if (sscanf(set.words[i][1], "%u %u", &l, &r) == 2 && l >= 1 && r >= 1 && l <= v.size() &&
+                    r <= v.size())
                     return judgerecorded(pcm, frames, v[l - 1], v[r - 1], set.tickseconds(bytes));
             }
     }
     if (c.k != kind::words && c.k != kind::recorded) return judge(c.k, pcm, frames, set.tickseconds(bytes));
     for (size_t i = 0; i < set.wordcount; i++)
-        if (strcmp(set.words[i][0], c.file) == 0) return judgewords(pcm, frames, set.voices(bytes), set.words[i][1]);
+        if (strcmp(set.words[i][0], c.file) == 0)
+            return judgewords(pcm, frames, set.voices(bytes), set.words[i][1]);
     verdict v;
     v.why = "no words or recordings listed for it";
     return v;

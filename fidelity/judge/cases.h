@@ -46,8 +46,8 @@ extern const caseset openmpts3m;
 const testcase *findcase(const caseset &set, const std::string &file);
 
 // Judges one rendering of a case's module (`bytes`, the file as it is).
-verdict judgecase(const caseset &set, const testcase &c, const std::vector<uint8_t> &bytes, const int16_t *pcm,
-                  size_t frames);
+verdict judgecase(const caseset &set, const testcase &c, const std::vector<uint8_t> &bytes,
+                  const int16_t *pcm, size_t frames);
 
 // How many cases of a set are judged automatically.
 size_t judgedcount(const caseset &set);

@@ -16,12 +16,15 @@ using K = kind;
 
 const testcase MODCASES[] = {
     {"AmigaLimitsFinetune.mod", K::unjudged,
-     "the two sides play an octave apart and must stay in tune: heard, not measured by a side-against-side judge"},
-    {"ArpWraparound.mod", K::pitch, "arpeggio past ProTracker's table wraps to period 0 and the lowest octave"},
+     "the two sides play an octave apart and must stay in tune: heard, not measured by a side-against-side "
+     "judge"},
+    {"ArpWraparound.mod", K::pitch,
+     "arpeggio past ProTracker's table wraps to period 0 and the lowest octave"},
     {"DelayBreak.mod", K::leftright, "the target row of a Dxx beside an EEx is skipped"},
     {"InstrDelay.mod", K::leftright, "an instrument beside a note delay is taken on the first tick"},
     {"InstrSwapRetrigger.mod", K::leftright, "a lone instrument beside E9x swaps the sample at once"},
-    {"NoteDelay-NextRow.mod", K::leftright, "a note delay past the speed plays on the next row, not restarted"},
+    {"NoteDelay-NextRow.mod", K::leftright,
+     "a note delay past the speed plays on the next row, not restarted"},
     {"PTInstrSwap.mod", K::unjudged,
      "one side only: the description says when which sample must sound, no recording beside it"},
     {"PTInstrVolume.mod", K::quiet, "the volume set beside a lone instrument is kept when the note comes"},
@@ -29,14 +32,17 @@ const testcase MODCASES[] = {
     {"PTStoppedSwap.mod", K::leftright, "a stopped sample still swaps to a looped one"},
     {"PTSwapEmpty.mod", K::leftright, "swapping from an empty sample slot restarts the sample"},
     {"PTSwapNoLoop.mod", K::leftright, "swapping from and to samples without loops"},
-    {"PatLoop-Break.mod", K::words, "a pattern break keeps the loop count: two noise bursts, then \"success\""},
+    {"PatLoop-Break.mod", K::words,
+     "a pattern break keeps the loop count: two noise bursts, then \"success\""},
     {"PatternDelaysRetrig.mod", K::leftright, "fine slides and note delays run on every repetition of EEx"},
     {"PatternJump.mod", K::unjudged,
-     "Bxx undoes a Dxx to its left, so \"success\" plays, but the song then loops on one row and its once-through"
+     "Bxx undoes a Dxx to its left, so \"success\" plays, but the song then loops on one row and its "
+     "once-through"
      " rendering ends inside the word"},
     {"PortaSmpChange.mod", K::leftright, "a new sample beside 3xx starts after the old one's loop"},
     {"PortaSwapPT.mod", K::leftright, "sample swaps with and without portamento, and their finetunes"},
-    {"PortaTarget.mod", K::unjudged, "one channel only: what the portamento must do is described, not recorded"},
+    {"PortaTarget.mod", K::unjudged,
+     "one channel only: what the portamento must do is described, not recorded"},
     {"TempoChange.mod", K::leftright, "a tempo change takes effect after the first tick"},
     {"VibratoReset.mod", K::pitch, "vibrato neither advances nor applies on the row's first tick"},
     {"finetune.mod", K::pitch, "E5x without a note, and under 3xx"},
@@ -84,7 +90,8 @@ std::vector<std::vector<int16_t>> modvoices(const std::vector<uint8_t> &b) {
     for (unsigned s = 0; s < 31; s++) {
         const size_t len = 2 * (size_t{b[20 + 30 * s + 22]} << 8 | b[20 + 30 * s + 23]);
         const int finetune = ((b[20 + 30 * s + 24] & 15) ^ 8) - 8;  // eighths of a semitone
-        const double rate = 3546895.0 / (period[s + 1] ? period[s + 1] : 428) / 44100 * pow(2.0, finetune / 96.0);
+        const double rate =
+            3546895.0 / (period[s + 1] ? period[s + 1] : 428) / 44100 * pow(2.0, finetune / 96.0);
         std::vector<int16_t> v;
         for (double k = 0; k < static_cast<double>(len) && at + static_cast<size_t>(k) < b.size(); k += rate)
             v.push_back(static_cast<int16_t>(static_cast<int8_t>(b[at + static_cast<size_t>(k)]) * 256));

@@ -16,9 +16,11 @@ const testcase S3MCASES[] = {
     {"AdlibZeroVolumeNote.s3m", K::unjudged, "AdLib voices, which this engine does not play"},
     {"AmigaLimits.s3m", K::pitch, "slides held within the Amiga's three octaves"},
     {"FreqLimits.s3m", K::pitch, "a period slid below the lowest stops the note"},
-    {"LoopReset.s3m", K::unjudged, "seven notes each time pattern 1 plays: counted by ear, no recording decides"},
+    {"LoopReset.s3m", K::unjudged,
+     "seven notes each time pattern 1 plays: counted by ear, no recording decides"},
     {"NOP.s3m", K::unjudged, "AdLib voices, which this engine does not play"},
-    {"NoCombinedSlidesOnFirstTick-Fast.s3m", K::leftright, "Kxy and Lxy slide on no first tick, fast slides on"},
+    {"NoCombinedSlidesOnFirstTick-Fast.s3m", K::leftright,
+     "Kxy and Lxy slide on no first tick, fast slides on"},
     {"NoCombinedSlidesOnFirstTick-Normal.s3m", K::leftright, "the same, fast slides off"},
     {"OffsetLoopWraparound.s3m", K::leftright, "an offset past a loop's end wraps into the loop"},
     {"OffsetPastSampleEnd.s3m", K::leftright, "an offset past the end of an unlooped sample stops it"},
@@ -32,7 +34,8 @@ const testcase S3MCASES[] = {
     {"PortaAfterArp.s3m", K::pitch, "a portamento after an arpeggio slides from its last note"},
     {"PortaSmpChange.s3m", K::leftright, "a new sample beside a portamento: the old sample, the new volume"},
     {"RetrigAfterNoteCut.s3m", K::leftright, "Qxy restarts no note cut by ^^ or SCx"},
-    {"RetrigSlide.s3m", K::unjudged, "its first rows play an AdLib voice, in the tracker's recording too, which this engine does not play"},
+    {"RetrigSlide.s3m", K::unjudged,
+     "its first rows play an AdLib voice, in the tracker's recording too, which this engine does not play"},
     {"TonePortamentoWithAdlibNote.s3m", K::unjudged, "AdLib voices, which this engine does not play"},
     {"VibratoTypeChange.s3m", K::quiet, "Hxy and Uxy share the depth; Kxy's vibrato is Hxy's"},
     {"weirdloop.s3m", K::words, "a broken pattern loop: says 1, then 4 2 1 2 over and over"},
@@ -81,7 +84,7 @@ std::vector<std::vector<int16_t>> s3mvoices(const std::vector<uint8_t> &b) {
 
 }  // namespace
 
-const caseset openmpts3m = {"s3m/tests-openmpt", S3MCASES,  sizeof S3MCASES / sizeof S3MCASES[0], s3mtick,
+const caseset openmpts3m = {"s3m/tests-openmpt", S3MCASES, sizeof S3MCASES / sizeof S3MCASES[0], s3mtick,
                             s3mvoices,           S3MWORDS, sizeof S3MWORDS / sizeof S3MWORDS[0]};
 
 }  // namespace trsjudge

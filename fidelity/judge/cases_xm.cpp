@@ -14,7 +14,8 @@ namespace {
 using K = kind;
 
 const testcase XMCASES[] = {
-    {"3xx-no-old-samp-noft.xm", K::pitch, "an offset past the end stops the note; portamento does not pick it up"},
+    {"3xx-no-old-samp-noft.xm", K::pitch,
+     "an offset past the end stops the note; portamento does not pick it up"},
     {"3xx-no-old-samp.xm", K::pitch, "the same with finetune"},
     {"3xxins.xm", K::pitch, "an instrument number beside 3xx is the playing instrument's"},
     {"ArpSlide.xm", K::pitch, "arpeggio over a portamento, from the rounded base note"},
@@ -51,7 +52,9 @@ const testcase XMCASES[] = {
     {"PanMemory2.xm", K::quiet, "both channels panned the same"},
     {"PanOff.xm", K::leftright, "note-off, delay and volume-column panning"},
     {"PanSlideMem.xm", K::quiet, "volume-column pan slides leave Pxy's memory"},
-    {"PanSlideZero.xm", K::unjudged, "FT2's recording plays in the same mix as the test's own channel, so the player's part cannot be told from the output"},
+    {"PanSlideZero.xm", K::unjudged,
+     "FT2's recording plays in the same mix as the test's own channel, so the player's part cannot be told "
+     "from the output"},
     {"PanSustainRelease.xm", K::quiet, "a reached panning sustain is never released"},
     {"PatLoop-Break.xm", K::words, "E6x with Dxx: says 123-123-123-23"},
     {"PatLoop-Infinite.xm", K::leftright, "an infinite pattern loop"},
@@ -164,7 +167,7 @@ std::vector<std::vector<int16_t>> xmvoices(const std::vector<uint8_t> &b) {
 
 }  // namespace
 
-const caseset openmptxm = {"tests/openmpt-xm", XMCASES,  sizeof XMCASES / sizeof XMCASES[0], xmtick,
+const caseset openmptxm = {"tests/openmpt-xm", XMCASES, sizeof XMCASES / sizeof XMCASES[0], xmtick,
                            xmvoices,           XMWORDS, sizeof XMWORDS / sizeof XMWORDS[0]};
 
 }  // namespace trsjudge

@@ -15,20 +15,20 @@ namespace trsjudge {
 namespace {
 
 constexpr double RATE = 44100;
-constexpr double FLOORDB = -60;    // envelope floor
-constexpr int WINDOW = 441;        // 10 ms RMS window
-constexpr double STEP = 44.1;      // envelope sampled each 1 ms
-constexpr int MAXLAG = 5;          // alignment searched within +-5 ms
-constexpr double ERRDB = 10;       // a block is an error past this difference...
-constexpr double SOUNDSDB = -50;   // ...while either side is above this
-constexpr double LOUDDB = -30;     // both above this: the mean level difference counts
-constexpr double MEANDB = 3;       // the largest mean level difference
-constexpr double QUIETDB = -45;    // a quiet test stays below this
-constexpr int FFTBITS = 12;        // pitch: 4096-point frames, 93 ms
+constexpr double FLOORDB = -60;   // envelope floor
+constexpr int WINDOW = 441;       // 10 ms RMS window
+constexpr double STEP = 44.1;     // envelope sampled each 1 ms
+constexpr int MAXLAG = 5;         // alignment searched within +-5 ms
+constexpr double ERRDB = 10;      // a block is an error past this difference...
+constexpr double SOUNDSDB = -50;  // ...while either side is above this
+constexpr double LOUDDB = -30;    // both above this: the mean level difference counts
+constexpr double MEANDB = 3;      // the largest mean level difference
+constexpr double QUIETDB = -45;   // a quiet test stays below this
+constexpr int FFTBITS = 12;       // pitch: 4096-point frames, 93 ms
 constexpr int FFTN = 1 << FFTBITS;
-constexpr int PADBITS = 2;         // zero-padded four times for the peak's place
-constexpr double PITCHDB = -40;    // a frame is compared when both sides are above this
-constexpr double CENTS = 25;       // the largest peak difference
+constexpr int PADBITS = 2;       // zero-padded four times for the peak's place
+constexpr double PITCHDB = -40;  // a frame is compared when both sides are above this
+constexpr double CENTS = 25;     // the largest peak difference
 constexpr double LOWHZ = 40, HIGHZ = 12000;
 
 // The 10 ms RMS level in dB (floor -60) of one side, each 1 ms.
@@ -123,7 +123,8 @@ verdict loudness(const std::vector<double> &l, const std::vector<double> &r, dou
         return v;
     }
     if (static_cast<double>(errors) > maxerrors) {
-        snprintf(b, sizeof b, "left and right differ by more than 10 dB for %zu ms in all, first at ", errors);
+        snprintf(b, sizeof b, "left and right differ by more than 10 dB for %zu ms in all, first at ",
+                 errors);
         v.why = b + at(firsterr);
         return v;
     }
@@ -207,7 +208,8 @@ verdict pitch(const int16_t *pcm, size_t frames) {
         run++;
         if (run >= 2) {
             char b[160];
-            snprintf(b, sizeof b, "the pitch differs by %+.0f cents (%.1f Hz against %.1f Hz) at ", cents, fl, fr);
+            snprintf(b, sizeof b, "the pitch differs by %+.0f cents (%.1f Hz against %.1f Hz) at ", cents, fl,
+                     fr);
             v.why = b + at(static_cast<size_t>(static_cast<double>(start) * 1000 / RATE));
             return v;
         }
@@ -215,7 +217,8 @@ verdict pitch(const int16_t *pcm, size_t frames) {
     constexpr double PFRAC = 0.2;  // or more than a fifth of the frames compared
     if (compared > 0 && static_cast<double>(wrong) > PFRAC * static_cast<double>(compared)) {
         char b[160];
-        snprintf(b, sizeof b, "the pitch differs by more than 25 cents in %zu of %zu frames", wrong, compared);
+        snprintf(b, sizeof b, "the pitch differs by more than 25 cents in %zu of %zu frames", wrong,
+                 compared);
         v.why = b;
         return v;
     }
@@ -265,14 +268,14 @@ verdict quiet(const std::vector<double> &l, const std::vector<double> &r, double
 
 // Words: bursts of the mono sum, each found in the voices (a word may hold
 // quiet gaps, so a burst that continues the word before is part of it).
-constexpr double BURSTDB = -40;   // a burst starts above this...
-constexpr double GAPDB = -50;     // ...after at least GAPMS below this
+constexpr double BURSTDB = -40;  // a burst starts above this...
+constexpr double GAPDB = -50;    // ...after at least GAPMS below this
 constexpr int GAPMS = 15;
-constexpr int MATCHLEN = 2205;    // 50 ms compared, from 10 ms before the burst is heard
+constexpr int MATCHLEN = 2205;  // 50 ms compared, from 10 ms before the burst is heard
 constexpr int LEAD = 441;
-constexpr long SEARCH = 6615;     // a voice may sound softly for up to 150 ms before the burst is heard
-constexpr double LIKENESS = 0.6;  // the least normalised correlation that tells a word
-constexpr double CONTINUES = 0.8; // the likeness that makes a burst the last word's continuation
+constexpr long SEARCH = 6615;      // a voice may sound softly for up to 150 ms before the burst is heard
+constexpr double LIKENESS = 0.6;   // the least normalised correlation that tells a word
+constexpr double CONTINUES = 0.8;  // the likeness that makes a burst the last word's continuation
 
 double correlation(const std::vector<double> &x, size_t s, const std::vector<int16_t> &y, size_t o) {
     double xy = 0, xx = 0, yy = 0;
@@ -312,7 +315,8 @@ long voicestart(const std::vector<int16_t> &y) {
 
 }  // namespace
 
-std::vector<int> heardwords(const int16_t *pcm, size_t frames, const std::vector<std::vector<int16_t>> &voices) {
+std::vector<int> heardwords(const int16_t *pcm, size_t frames,
+                            const std::vector<std::vector<int16_t>> &voices) {
     std::vector<double> mono(frames);
     std::vector<int16_t> m16(2 * frames);
     for (size_t i = 0; i < frames; i++) {
@@ -343,8 +347,8 @@ std::vector<int> heardwords(const int16_t *pcm, size_t frames, const std::vector
         // A quiet gap inside the word before: its voice goes on where it was.
         if (!heard.empty() && heard.back() != 0) {
             long expect = static_cast<long>(s) - wordat;
-            if (bestlike(mono, s, voices[static_cast<size_t>(heard.back() - 1)], expect - 441, expect + 441, where) >
-                CONTINUES)
+            if (bestlike(mono, s, voices[static_cast<size_t>(heard.back() - 1)], expect - 441, expect + 441,
+                         where) > CONTINUES)
                 continue;
         }
         int word = 0;
@@ -395,7 +399,9 @@ verdict judgewords(const int16_t *pcm, size_t frames, const std::vector<std::vec
     }
     verdict v;
     v.pass = ok;
-    if (!ok) v.why = "says " + says(heard) + " for " + says(want) + (cycle.empty() ? "" : " then " + says(cycle) + " again");
+    if (!ok)
+        v.why = "says " + says(heard) + " for " + says(want) +
+                (cycle.empty() ? "" : " then " + says(cycle) + " again");
     return v;
 }
 
@@ -413,14 +419,16 @@ verdict judgerecorded(const int16_t *pcm, size_t frames, const std::vector<int16
         out[side] = envelope(pair.data(), frames, 0);
         ref[side] = envelope(pair.data(), frames, 1);
         for (size_t i = 0; i < out[side].size(); i++)
-            if (out[side][i] > LOUDDB && ref[side][i] > LOUDDB) offsets.push_back(out[side][i] - ref[side][i]);
+            if (out[side][i] > LOUDDB && ref[side][i] > LOUDDB)
+                offsets.push_back(out[side][i] - ref[side][i]);
     }
     // The recordings were saved at a level of their own: one gain, the median
     // offset where both sound loud, brings them to the output's; the steps
     // between the sides and over time are what is judged.
     double gain = 0;
     if (!offsets.empty()) {
-        std::nth_element(offsets.begin(), offsets.begin() + static_cast<long>(offsets.size() / 2), offsets.end());
+        std::nth_element(offsets.begin(), offsets.begin() + static_cast<long>(offsets.size() / 2),
+                         offsets.end());
         gain = offsets[offsets.size() / 2];
     }
     for (int side = 0; side < 2; side++) {

@@ -57,7 +57,8 @@ verdict judgerecorded(const int16_t *pcm, size_t frames, const std::vector<int16
                       const std::vector<int16_t> &right, double tickseconds);
 
 // The words the bursts of pcm are told as (0 where none fits), for reports.
-std::vector<int> heardwords(const int16_t *pcm, size_t frames, const std::vector<std::vector<int16_t>> &voices);
+std::vector<int> heardwords(const int16_t *pcm, size_t frames,
+                            const std::vector<std::vector<int16_t>> &voices);
 
 }  // namespace trsjudge
 

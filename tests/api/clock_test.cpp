@@ -78,8 +78,8 @@ TEST(Clock, FollowsTheTimelineThroughSeeksAndRepeats) {
     EXPECT_EQ(h.locate(1, 0), 0u);  // the second subsong's own timeline
     EXPECT_EQ(h.locate(3, 2), (16u + 4 + 2) * RF);
     uint64_t f;
-    EXPECT_EQ(trs_locate(h.get(), 4, 0, h.scratch.get(), &f), TRS_EINVAL);   // past the orders
-    EXPECT_EQ(trs_locate(h.get(), 2, 4, h.scratch.get(), &f), TRS_EINVAL);   // past the pattern
+    EXPECT_EQ(trs_locate(h.get(), 4, 0, h.scratch.get(), &f), TRS_EINVAL);  // past the orders
+    EXPECT_EQ(trs_locate(h.get(), 2, 4, h.scratch.get(), &f), TRS_EINVAL);  // past the pattern
 
     trs_start(h.get(), 1);
     EXPECT_EQ(h.status().position, 0u);
@@ -193,7 +193,6 @@ TEST(Clock, RowFramesAreWhereTheRenderReadsThem) {
     }
 }
 
-
 std::vector<uint8_t> convertedfile(const std::string &path, bool classic) {
     std::vector<uint8_t> bytes = trstest::readfile(std::string(TRS_CORPUS "/") + path);
     if (bytes.empty()) return {};
@@ -258,7 +257,6 @@ TEST(Clock, SeekByFramePastTheEndEndsTheSong) {
     EXPECT_EQ(trs_seek_frame(nullptr, 0, 0), TRS_EINVAL);
 }
 
-
 TEST(Clock, JumpsWaitForTheirRow) {
     hosted h(twosongs());
     trs_start(h.get(), 1);
@@ -322,11 +320,11 @@ TEST(Clock, SubsongsAndChannelVolume) {
     EXPECT_EQ(trs_set_channel_volume(h.get(), 32, 0), TRS_EINVAL);
 }
 
-
 // Stems: the mix is trs_render's, and the planes add up to it, sample for
 // sample, in slices of any size; a muted channel's plane is silent.
 TEST(Clock, StemsAddUpToTheRender) {
-    for (const char *path : {"songs/milkytracker/theday.xm", "mod/songs/CV_BOSS.MOD", "s3m/songs/ASSAULT.S3M"}) {
+    for (const char *path :
+         {"songs/milkytracker/theday.xm", "mod/songs/CV_BOSS.MOD", "s3m/songs/ASSAULT.S3M"}) {
         SCOPED_TRACE(path);
         std::vector<uint8_t> img = convertedfile(path, false);
         TRS_NEED_CORPUS(!img.empty());
@@ -343,7 +341,8 @@ TEST(Clock, StemsAddUpToTheRender) {
         for (uint32_t done = 0; done < N; done += SLICE) {
             uint32_t n = std::min<uint32_t>(SLICE, N - done);
             int32_t *at[TRS_CHANNELS];
-            for (uint32_t c = 0; c < TRS_CHANNELS; c++) at[c] = c == 3 ? nullptr : &planes[c][2 * size_t{done}];
+            for (uint32_t c = 0; c < TRS_CHANNELS; c++)
+                at[c] = c == 3 ? nullptr : &planes[c][2 * size_t{done}];
             ASSERT_EQ(trs_render_stems(stems.get(), n, &mix[2 * size_t{done}], at), n);
         }
         ASSERT_EQ(mix, want);

@@ -126,13 +126,9 @@ void bornebypatterns(const std::vector<uint8_t> &img, const played &r) {
     bool ordertold = false, looptold = false;
     for (size_t i = 0; i < ev.size(); i++) {
         const trs_event &e = ev[i];
-        if (i > 0) {
-            EXPECT_GE(e.frame, ev[i - 1].frame) << show(e);
-        }
+        if (i > 0) { EXPECT_GE(e.frame, ev[i - 1].frame) << show(e); }
         switch (e.type) {
-        case TRS_EV_ORDER:
-            ordertold = true;
-            break;
+        case TRS_EV_ORDER: ordertold = true; break;
         case TRS_EV_LOOP:
             EXPECT_TRUE(lastrow != nullptr && [&] {
                 rowcells before = readrow(img, lastrow->pattern, lastrow->row);
@@ -140,7 +136,8 @@ void bornebypatterns(const std::vector<uint8_t> &img, const played &r) {
                     if (loopcommand(before.fx[c], before.param[c])) return true;
                 return false;
             }()) << show(e);
-            EXPECT_TRUE(i + 1 < ev.size() && ev[i + 1].type == TRS_EV_ROW && ev[i + 1].row == e.row) << show(e);
+            EXPECT_TRUE(i + 1 < ev.size() && ev[i + 1].type == TRS_EV_ROW && ev[i + 1].row == e.row)
+                << show(e);
             looptold = true;
             break;
         case TRS_EV_ROW:
@@ -150,13 +147,12 @@ void bornebypatterns(const std::vector<uint8_t> &img, const played &r) {
             lastrow = &e;
             rc = readrow(img, e.pattern, e.row);
             for (uint8_t c = 0; c < TRS_MAXCHANNELS; c++)
-                if (rc.has[c] && xm && (rc.fx[c] == TRS_FX_SYNCS || rc.fx[c] == TRS_FX_SYNCW ||
-                                        rc.fx[c] == TRS_FX_E + TRS_EX_SYNC))
+                if (rc.has[c] && xm &&
+                    (rc.fx[c] == TRS_FX_SYNCS || rc.fx[c] == TRS_FX_SYNCW ||
+                     rc.fx[c] == TRS_FX_E + TRS_EX_SYNC))
                     syncwant.push_back({c, rc.param[c]});
             break;
-        case TRS_EV_SYNC:
-            syncgot.push_back({e.channel, e.value});
-            break;
+        case TRS_EV_SYNC: syncgot.push_back({e.channel, e.value}); break;
         case TRS_EV_NOTE: {
             EXPECT_GE(e.value, 1);
             EXPECT_LE(e.value, 96);
@@ -164,16 +160,12 @@ void bornebypatterns(const std::vector<uint8_t> &img, const played &r) {
             uint8_t fx = rc.fx[e.channel];
             bool restart = fx == TRS_FX_E + TRS_EX_NOTEDELAY || fx == TRS_FX_E + TRS_EX_RETRIG ||
                            fx == TRS_FX_MULTIRETRIG;
-            if (rc.note[e.channel] != 0 || !restart) {
-                EXPECT_EQ(e.value, rc.note[e.channel]) << show(e);
-            }
+            if (rc.note[e.channel] != 0 || !restart) { EXPECT_EQ(e.value, rc.note[e.channel]) << show(e); }
             break;
         }
         case TRS_EV_RELEASE:
-        case TRS_EV_END:
-            break;
-        default:
-            ADD_FAILURE() << show(e);
+        case TRS_EV_END: break;
+        default: ADD_FAILURE() << show(e);
         }
     }
     EXPECT_EQ(syncgot, syncwant);
@@ -226,7 +218,8 @@ TEST(EventsCorpus, EverySongTheSameHoweverDrainedAndAsItsPatternsSay) {
             ASSERT_EQ(small.taken[k], hold) << "take " << k;
             ASSERT_EQ(small.lost[k], n - hold) << "take " << k;
             for (size_t i = 0; i < hold; i++) {
-                ASSERT_TRUE(same(small.events[at + i], whole.events[from + i])) << "take " << k << " event " << i;
+                ASSERT_TRUE(same(small.events[at + i], whole.events[from + i]))
+                    << "take " << k << " event " << i;
             }
             at += hold;
             from = to;

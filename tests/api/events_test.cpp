@@ -25,9 +25,8 @@ constexpr uint32_t RF = 6 * 882;  // frames per row: speed 6 at tempo 125
 
 bool same(const trs_event &a, const trs_event &b) {
     return std::make_tuple(a.frame, a.type, a.channel, a.value, a.instrument, a.volume, a.order, a.row,
-                           a.pattern) ==
-           std::make_tuple(b.frame, b.type, b.channel, b.value, b.instrument, b.volume, b.order, b.row,
-                           b.pattern);
+                           a.pattern) == std::make_tuple(b.frame, b.type, b.channel, b.value, b.instrument,
+                                                         b.volume, b.order, b.row, b.pattern);
 }
 
 std::string show(const trs_event &e) {
@@ -85,15 +84,15 @@ TEST(Events, EachAtItsFrameInOrder) {
     auto ev = [](uint64_t f, uint8_t type, uint8_t ch, uint8_t value, uint8_t ins, uint8_t vol, uint16_t o,
                  uint16_t r, uint16_t pat) { return trs_event{f, type, ch, value, ins, vol, o, r, pat}; };
     std::vector<trs_event> want = {
-        ev(0, TRS_EV_SYNC, 0, 0x11, 0, 0, 0, 0, 0),        ev(0, TRS_EV_ROW, 0, 0, 0, 0, 0, 0, 0),
-        ev(0, TRS_EV_NOTE, 0, 49, 1, 64, 0, 0, 0),         ev(RF, TRS_EV_SYNC, 1, 0x11, 0, 0, 0, 0, 0),
-        ev(RF, TRS_EV_ROW, 0, 0, 0, 0, 0, 1, 0),           ev(2 * RF, TRS_EV_ROW, 0, 0, 0, 0, 0, 2, 0),
-        ev(2 * RF, TRS_EV_RELEASE, 0, 0, 0, 0, 0, 0, 0),   ev(3 * RF, TRS_EV_ROW, 0, 0, 0, 0, 0, 3, 0),
-        ev(3 * RF, TRS_EV_NOTE, 1, 61, 1, 16, 0, 0, 0),    ev(4 * RF, TRS_EV_ORDER, 0, 0, 0, 0, 1, 0, 1),
-        ev(4 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 0, 1),       ev(5 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 1, 1),
-        ev(6 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 2, 1),       ev(7 * RF, TRS_EV_LOOP, 0, 0, 0, 0, 1, 1, 1),
-        ev(7 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 1, 1),       ev(8 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 2, 1),
-        ev(9 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 3, 1),       ev(10 * RF, TRS_EV_END, 0, 0, 0, 0, 1, 3, 1),
+        ev(0, TRS_EV_SYNC, 0, 0x11, 0, 0, 0, 0, 0),      ev(0, TRS_EV_ROW, 0, 0, 0, 0, 0, 0, 0),
+        ev(0, TRS_EV_NOTE, 0, 49, 1, 64, 0, 0, 0),       ev(RF, TRS_EV_SYNC, 1, 0x11, 0, 0, 0, 0, 0),
+        ev(RF, TRS_EV_ROW, 0, 0, 0, 0, 0, 1, 0),         ev(2 * RF, TRS_EV_ROW, 0, 0, 0, 0, 0, 2, 0),
+        ev(2 * RF, TRS_EV_RELEASE, 0, 0, 0, 0, 0, 0, 0), ev(3 * RF, TRS_EV_ROW, 0, 0, 0, 0, 0, 3, 0),
+        ev(3 * RF, TRS_EV_NOTE, 1, 61, 1, 16, 0, 0, 0),  ev(4 * RF, TRS_EV_ORDER, 0, 0, 0, 0, 1, 0, 1),
+        ev(4 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 0, 1),     ev(5 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 1, 1),
+        ev(6 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 2, 1),     ev(7 * RF, TRS_EV_LOOP, 0, 0, 0, 0, 1, 1, 1),
+        ev(7 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 1, 1),     ev(8 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 2, 1),
+        ev(9 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 3, 1),     ev(10 * RF, TRS_EV_END, 0, 0, 0, 0, 1, 3, 1),
     };
     ASSERT_EQ(all.size(), want.size());
     for (size_t i = 0; i < want.size(); i++) EXPECT_TRUE(same(all[i], want[i])) << i << ": " << show(all[i]);
@@ -127,8 +126,10 @@ TEST(Events, TheSameHoweverTheHostDrainsThem) {
         const char *path;
         bool classic, xm;
     } songs[] = {
-        {"songs/milkytracker/theday.xm", false, true}, {"songs/libxmp/roadblas.xm", true, true},
-        {"mod/songs/CV_BOSS.MOD", false, false},       {"s3m/songs/ASSAULT.S3M", false, false},
+        {"songs/milkytracker/theday.xm", false, true},
+        {"songs/libxmp/roadblas.xm", true, true},
+        {"mod/songs/CV_BOSS.MOD", false, false},
+        {"s3m/songs/ASSAULT.S3M", false, false},
     };
     for (const song &c : songs) {
         SCOPED_TRACE(c.path);
@@ -155,22 +156,19 @@ TEST(Events, TheSameHoweverTheHostDrainsThem) {
         // A small ring: each drain is the next events without a gap, then
         // exactly as many lost as came before the next drain's first.
         for (uint32_t every : {4096u, 65536u}) {
-        SCOPED_TRACE(every);
-        size_t at = 0;
-        uint64_t lost = 0;
-        for (const drain &x : playonce(cr.trs, 16, every)) {
-            ASSERT_LE(at + x.events.size(), all.size());
-            for (size_t i = 0; i < x.events.size(); i++) ASSERT_TRUE(same(x.events[i], all[at + i])) << at + i;
-            if (x.lost != 0) {
-                EXPECT_EQ(x.events.size(), 16u);
+            SCOPED_TRACE(every);
+            size_t at = 0;
+            uint64_t lost = 0;
+            for (const drain &x : playonce(cr.trs, 16, every)) {
+                ASSERT_LE(at + x.events.size(), all.size());
+                for (size_t i = 0; i < x.events.size(); i++)
+                    ASSERT_TRUE(same(x.events[i], all[at + i])) << at + i;
+                if (x.lost != 0) { EXPECT_EQ(x.events.size(), 16u); }
+                at += x.events.size() + x.lost;
+                lost += x.lost;
             }
-            at += x.events.size() + x.lost;
-            lost += x.lost;
-        }
-        EXPECT_EQ(at, all.size());
-        if (every == 65536u) {
-            EXPECT_GT(lost, 0u);
-        }
+            EXPECT_EQ(at, all.size());
+            if (every == 65536u) { EXPECT_GT(lost, 0u); }
         }
 
         if (c.xm) {

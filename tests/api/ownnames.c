@@ -10,12 +10,24 @@
 
 static int calls;
 int xmclassicrules[4] = {1, 2, 3, 4};
-float render(float x) { calls++; return x * 2; }
-int load(const char *s) { calls++; return (int)strlen(s); }
-int start(void) { calls++; return 7; }
+float render(float x) {
+    calls++;
+    return x * 2;
+}
+int load(const char *s) {
+    calls++;
+    return (int)strlen(s);
+}
+int start(void) {
+    calls++;
+    return 7;
+}
 void playtick(void) { calls++; }
 void triggernote(void) { calls++; }
-int mixchunk(int n) { calls++; return n + 1; }
+int mixchunk(int n) {
+    calls++;
+    return n + 1;
+}
 void loadmodule(void) { calls++; }
 
 int main(int argc, char **argv) {

@@ -68,7 +68,8 @@ TEST(Player, SlicesAndPausesGiveTheUninterruptedFrames) {
         std::mt19937 rng(seed);
         std::vector<int32_t> got, buf(2 * 3000);
         while (got.size() < ref.size()) {
-            uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(rng() % 3000), static_cast<uint32_t>((ref.size() - got.size()) / 2));
+            uint32_t n = std::min<uint32_t>(static_cast<uint32_t>(rng() % 3000),
+                                            static_cast<uint32_t>((ref.size() - got.size()) / 2));
             if (rng() % 4 == 0) {
                 // Paused: silence, the frames counted, nothing moves.
                 trs_pause(h.get());
@@ -134,11 +135,8 @@ TEST(Player, SeekLandsOnTheOrderAndRow) {
         uint32_t order, row;
         uint32_t wantorder, wantrow;
     } cases[] = {
-        {1, 5, 1, 5},
-        {2, 3, 2, 3},
-        {0, 0, 0, 0},
-        {2, 10, 2, 0},   // past the pattern's end: row 0
-        {7, 2, 1, 2},    // past the order count: the restart order
+        {1, 5, 1, 5}, {2, 3, 2, 3}, {0, 0, 0, 0}, {2, 10, 2, 0},  // past the pattern's end: row 0
+        {7, 2, 1, 2},                                             // past the order count: the restart order
     };
     for (const seekcase &c : cases) {
         SCOPED_TRACE(testing::Message() << c.order << ":" << c.row);
@@ -219,7 +217,9 @@ TEST(Player, RepeatCountEndsTheSongAndDurationMatches) {
 TEST(Player, MutedChannelMixesNothing) {
     trstest::module without = tune();
     for (trstest::pattern &p : without.patterns)
-        for (auto &row : p.cells) row.erase(std::remove_if(row.begin(), row.end(), [](const cell &c) { return c.ch == 1; }), row.end());
+        for (auto &row : p.cells)
+            row.erase(std::remove_if(row.begin(), row.end(), [](const cell &c) { return c.ch == 1; }),
+                      row.end());
     hosted a(tune()), b(without);
     trs_start(a.get(), 0);
     trs_start(b.get(), 0);

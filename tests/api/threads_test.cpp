@@ -23,8 +23,7 @@ std::vector<uint8_t> converted(const char *name) {
 std::vector<int32_t> play(std::vector<uint8_t> image, uint32_t frames, uint32_t slice) {
     auto p = std::make_unique<trs_player>();
     std::vector<int32_t> out(2 * size_t{frames});
-    if (trs_load(p.get(), image.data(), image.size()) != TRS_OK || trs_start(p.get(), 0) != TRS_OK)
-        return {};
+    if (trs_load(p.get(), image.data(), image.size()) != TRS_OK || trs_start(p.get(), 0) != TRS_OK) return {};
     for (uint32_t done = 0; done < frames;) {
         uint32_t n = std::min(slice, frames - done);
         trs_render(p.get(), n, &out[2 * size_t{done}]);

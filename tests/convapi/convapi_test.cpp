@@ -90,9 +90,7 @@ TEST(ConvertApi, CorpusInExactBuffer) {
     for (const std::string &f : files) {
         std::vector<uint8_t> src = trstest::readfile(f);
         inbuffer b(src, nullptr, n++ % 16);
-        if (b.status == TRS_CONV_OK) {
-            EXPECT_EQ(b.calls, 0u) << f;
-        }
+        if (b.status == TRS_CONV_OK) { EXPECT_EQ(b.calls, 0u) << f; }
         expectsame(b.c, b.status, convertmodule(src.data(), src.size(), convoptions{}), f);
     }
 }
@@ -104,8 +102,9 @@ TEST(ConvertApi, OptionsAsTrsconv) {
     for (const trs_convopts &o : table) {
         inbuffer b(src, &o, 3);
         EXPECT_EQ(b.calls, 0u);
-        expectsame(b.c, b.status, convertmodule(src.data(), src.size(), coreoptions(o)),
-                   "options " + std::to_string(o.panmode) + std::to_string(o.plain) + std::to_string(o.classic));
+        expectsame(
+            b.c, b.status, convertmodule(src.data(), src.size(), coreoptions(o)),
+            "options " + std::to_string(o.panmode) + std::to_string(o.plain) + std::to_string(o.classic));
     }
 }
 
@@ -184,8 +183,10 @@ TEST(ConvertApi, ThreadsAtOnce) {
                 if (trs_convert_size(src.data(), src.size(), nullptr, mem, &need) != TRS_CONV_OK) return;
                 std::vector<uint8_t> buf(need);
                 trs_conversion c;
-                if (trs_convert(src.data(), src.size(), nullptr, mem, buf.data(), need, &c) != TRS_CONV_OK) return;
-                if (c.imagelen != want.trs.size() || memcmp(c.image, want.trs.data(), c.imagelen) != 0) return;
+                if (trs_convert(src.data(), src.size(), nullptr, mem, buf.data(), need, &c) != TRS_CONV_OK)
+                    return;
+                if (c.imagelen != want.trs.size() || memcmp(c.image, want.trs.data(), c.imagelen) != 0)
+                    return;
             }
             same[t] = a.live.empty() && !a.wrongsize;
         });
@@ -202,7 +203,8 @@ TEST(ConvertApi, ShortBufferAndBadArguments) {
     // The size holds 16 bytes for the buffer's alignment; past those, too little is too little.
     for (size_t less : {size_t{17}, need / 2, need}) {
         EXPECT_EQ(trs_convert(src.data(), src.size(), nullptr, nullptr, buf.data(), need - less, &c),
-                  TRS_CONV_ESPACE) << less;
+                  TRS_CONV_ESPACE)
+            << less;
         EXPECT_EQ(c.image, nullptr);
     }
     trs_convopts wide{6, 0, 0};
@@ -211,7 +213,8 @@ TEST(ConvertApi, ShortBufferAndBadArguments) {
     EXPECT_EQ(trs_convert(nullptr, 5, nullptr, nullptr, buf.data(), buf.size(), &c), TRS_CONV_EINVAL);
     EXPECT_EQ(trs_convert(src.data(), src.size(), nullptr, nullptr, nullptr, 0, &c), TRS_CONV_EINVAL);
     trs_allocator half{counting::alloc, nullptr, nullptr};
-    EXPECT_EQ(trs_convert(src.data(), src.size(), nullptr, &half, buf.data(), buf.size(), &c), TRS_CONV_EINVAL);
+    EXPECT_EQ(trs_convert(src.data(), src.size(), nullptr, &half, buf.data(), buf.size(), &c),
+              TRS_CONV_EINVAL);
     // Empty input is a refusal with its reason, not an error of the call.
     ASSERT_EQ(trs_convert_size(nullptr, 0, nullptr, nullptr, &need), TRS_CONV_EREFUSED);
     buf.resize(need);

@@ -59,7 +59,7 @@ struct run {
 };
 
 class Cli : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::string t = (fs::temp_directory_path() / "trsconvcliXXXXXX").string();
         ASSERT_TRUE(mkdtemp(&t[0]));
@@ -137,7 +137,7 @@ TEST_F(Cli, Switches) {
     song("song.xm");
     struct {
         std::string args;
-        int pan;      // -1: refused
+        int pan;  // -1: refused
         bool delta;
         std::string err;
     } cases[] = {
@@ -155,9 +155,11 @@ TEST_F(Cli, Switches) {
         {"-x song", -1, false, "invalid switch! (-x)\r\n"},
         {"-qq song", -1, false, "invalid switch! (-qq)\r\n"},
         {"- song", -1, false, "invalid switch! (-)\r\n"},
-        {"\"$(printf '%s\\033[2J' -)\" song", -1, false, "invalid switch! (-\\x1b[2J)\r\n"},  // named, escaped
+        {"\"$(printf '%s\\033[2J' -)\" song", -1, false,
+         "invalid switch! (-\\x1b[2J)\r\n"},  // named, escaped
         {"song -o", -1, false, "invalid switch! (-o needs the folder to write into)\r\n"},
-        {"song a b", -1, false, "invalid parameter! (b: more than two names; -o outdir converts several sources)\r\n"},
+        {"song a b", -1, false,
+         "invalid parameter! (b: more than two names; -o outdir converts several sources)\r\n"},
         {"-x -p9 a b c", -1, false, "invalid switch! (-x)\r\n"},  // the first error stops
     };
     const uint8_t tables[6][2] = {{128, 128}, {0, 255}, {64, 192}, {0, 255}, {64, 192}, {128, 128}};
@@ -330,7 +332,8 @@ TEST_F(Cli, WarningsGoToStandardError) {
     song("short.xm", m);
     run r = trsconv("short");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "short.xm: warning: source ends inside instrument 2 of 3: instruments from 2 on dropped\r\n");
+    EXPECT_EQ(r.err,
+              "short.xm: warning: source ends inside instrument 2 of 3: instruments from 2 on dropped\r\n");
     EXPECT_EQ(r.out, banner + "short.trs written\r\n");
     EXPECT_EQ(header("short.trs").insnum, 1u);
 }
@@ -353,35 +356,60 @@ TEST_F(Cli, FoldersAndSeveralSources) {
     song("more/good.xm");
     song("more/other.xm");
     const std::string badmsg = "songs/bad.xm: no instruments\r\n",
-                      cutmsg = "songs/cut.xm: source ends early (in the data of sample 0 of instrument 1)\r\n";
+                      cutmsg =
+                          "songs/cut.xm: source ends early (in the data of sample 0 of instrument 1)\r\n";
     struct {
         std::string args;
         int status;
         std::string out, err;
         std::vector<std::string> made;
     } cases[] = {
-        {"-o out songs", 1, banner + "out/good.trs written\r\n1 written, 2 failed, 1 other file passed by\r\n",
-         badmsg + cutmsg, {"out/good.trs"}},
-        {"songs/", 1, banner + "good.trs written\r\n1 written, 2 failed, 1 other file passed by\r\n", badmsg + cutmsg,
+        {"-o out songs",
+         1,
+         banner + "out/good.trs written\r\n1 written, 2 failed, 1 other file passed by\r\n",
+         badmsg + cutmsg,
+         {"out/good.trs"}},
+        {"songs/",
+         1,
+         banner + "good.trs written\r\n1 written, 2 failed, 1 other file passed by\r\n",
+         badmsg + cutmsg,
          {"good.trs"}},
-        {"songs out", 1, banner + "out/good.trs written\r\n1 written, 2 failed, 1 other file passed by\r\n",
-         badmsg + cutmsg, {"out/good.trs"}},
+        {"songs out",
+         1,
+         banner + "out/good.trs written\r\n1 written, 2 failed, 1 other file passed by\r\n",
+         badmsg + cutmsg,
+         {"out/good.trs"}},
         {"-q -o out songs", 1, "", badmsg + cutmsg, {"out/good.trs"}},
         {"/Q more -o out", 0, "", "", {"out/good.trs", "out/other.trs"}},
-        {"-oout more/good more/other.xm", 0,
+        {"-oout more/good more/other.xm",
+         0,
          banner + "out/good.trs written\r\nout/other.trs written\r\n2 written, 0 failed\r\n",
-         "", {"out/good.trs", "out/other.trs"}},
-        {"-q -o out more/good songs/bad.xm missing", 1, "",
-         "songs/bad.xm: no instruments\r\ncannot read missing.xm (from \"missing\"): No such file or directory\r\n",
+         "",
+         {"out/good.trs", "out/other.trs"}},
+        {"-q -o out more/good songs/bad.xm missing",
+         1,
+         "",
+         "songs/bad.xm: no instruments\r\ncannot read missing.xm (from \"missing\"): No such file or "
+         "directory\r\n",
          {"out/good.trs"}},
-        {"-q -o out more songs/good.xm", 1, "",
+        {"-q -o out more songs/good.xm",
+         1,
+         "",
          "songs/good.xm: not converted: out/good.trs was written from another source in this run\r\n",
          {"out/good.trs", "out/other.trs"}},
         {"-q -o out songs/sub", 0, "", "", {"out/deeper.trs"}},
         {"-q -o out empty", 1, "", "empty: no files in this folder\r\n", {}},
-        {"-q -o out songs/notes.txt", 1, "", "songs/notes.txt: not a module (no XM, MOD or S3M signature)\r\n", {}},
+        {"-q -o out songs/notes.txt",
+         1,
+         "",
+         "songs/notes.txt: not a module (no XM, MOD or S3M signature)\r\n",
+         {}},
         {"-q -o nowhere songs", 1, "", "cannot write into nowhere: No such file or directory\r\n", {}},
-        {"-q songs out.trs", 1, "", "cannot write out.trs: a folder of sources needs a folder to write into\r\n", {}},
+        {"-q songs out.trs",
+         1,
+         "",
+         "cannot write out.trs: a folder of sources needs a folder to write into\r\n",
+         {}},
     };
     const std::vector<std::string> sources = files();
     for (const auto &t : cases) {

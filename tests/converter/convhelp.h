@@ -50,10 +50,10 @@ struct converted {
         uint32_t rows;
         memcpy(&rows, r.trs.data() + at, 4);
         for (uint32_t row = 0; row < rows; row++) {
-            while (uint8_t head = r.trs[end++])
-                end += trs_cellbodysize(head);
+            while (uint8_t head = r.trs[end++]) end += trs_cellbodysize(head);
         }
-        return std::vector<uint8_t>(r.trs.begin() + static_cast<long>(at), r.trs.begin() + static_cast<long>(end));
+        return std::vector<uint8_t>(r.trs.begin() + static_cast<long>(at),
+                                    r.trs.begin() + static_cast<long>(end));
     }
     // The bytes of row `row` of pattern p, without its closing 0.
     std::vector<uint8_t> row(uint32_t p, uint32_t rowno) const {
@@ -61,9 +61,10 @@ struct converted {
         size_t at = 4;
         for (uint32_t row = 0;; row++) {
             size_t start = at;
-            while (uint8_t head = rec[at++])
-                at += trs_cellbodysize(head);
-            if (row == rowno) return std::vector<uint8_t>(rec.begin() + static_cast<long>(start), rec.begin() + static_cast<long>(at - 1));
+            while (uint8_t head = rec[at++]) at += trs_cellbodysize(head);
+            if (row == rowno)
+                return std::vector<uint8_t>(rec.begin() + static_cast<long>(start),
+                                            rec.begin() + static_cast<long>(at - 1));
         }
     }
     const uint8_t *area8() const { return r.trs.data() + hdr.smpofs; }

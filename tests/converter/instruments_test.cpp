@@ -56,16 +56,16 @@ TEST(Instruments, LoopCorrections) {
         uint8_t wantflags;
     } cases[] = {
         {false, 1000, 1, 200, 300, 200, 500, 501, 0x08},
-        {false, 1000, 1, 200, 900, 200, 1000, 1000, 0x08},  // cut to the end
-        {false, 1000, 1, 200, 800, 200, 1000, 1000, 0x08},  // up to the end: no point more
-        {false, 1000, 2, 0, 1000, 0, 2000, 1000, 0x18},     // faithful: unfolded, twice as long
-        {false, 1000, 3, 10, 20, 10, 50, 31, 0x18},         // type 3 plays as ping-pong
-        {false, 1000, 1, 1200, 10, 0, 1000, 1000, 0x00},    // starts past the end: off
-        {false, 1000, 1, 1000, 10, 0, 1000, 1000, 0x00},    // nothing left to loop: off
-        {false, 1000, 1, 300, 0, 0, 1000, 1000, 0x00},      // length 0: off
-        {false, 1000, 0, 10, 20, 0, 1000, 1000, 0x00},      // no loop type
+        {false, 1000, 1, 200, 900, 200, 1000, 1000, 0x08},          // cut to the end
+        {false, 1000, 1, 200, 800, 200, 1000, 1000, 0x08},          // up to the end: no point more
+        {false, 1000, 2, 0, 1000, 0, 2000, 1000, 0x18},             // faithful: unfolded, twice as long
+        {false, 1000, 3, 10, 20, 10, 50, 31, 0x18},                 // type 3 plays as ping-pong
+        {false, 1000, 1, 1200, 10, 0, 1000, 1000, 0x00},            // starts past the end: off
+        {false, 1000, 1, 1000, 10, 0, 1000, 1000, 0x00},            // nothing left to loop: off
+        {false, 1000, 1, 300, 0, 0, 1000, 1000, 0x00},              // length 0: off
+        {false, 1000, 0, 10, 20, 0, 1000, 1000, 0x00},              // no loop type
         {false, 1000, 1, 100, 0xFFFFFFF0u, 100, 1000, 1000, 0x08},  // a sum that wraps is past the end
-        {true, 2000, 2, 400, 600, 200, 800, 500, 0x1C},     // halved for 16-bit points
+        {true, 2000, 2, 400, 600, 200, 800, 500, 0x1C},             // halved for 16-bit points
         {true, 2000, 1, 400, 1600, 200, 1000, 1000, 0x0C},
         {true, 2000, 0, 0, 0, 0, 1000, 1000, 0x04},
     };
@@ -78,8 +78,8 @@ TEST(Instruments, LoopCorrections) {
         ins.samples = {s};
         for (bool classic : {false, true}) {
             convtest::converted c = convert(oneinstrument(ins), convoptions{0, true, classic});
-            SCOPED_TRACE(testing::Message() << t.length << " " << t.ls << " " << t.ll << " classic "
-                                            << classic);
+            SCOPED_TRACE(testing::Message()
+                         << t.length << " " << t.ls << " " << t.ll << " classic " << classic);
             trssample h = c.smp(1, 0);
             EXPECT_EQ(h.loopstart, t.wantstart);
             EXPECT_EQ(h.loopend, classic ? t.classicend : t.wantend);
@@ -98,10 +98,10 @@ TEST(Instruments, Odd16BitValuesAreRefused) {
         uint32_t ls, ll;
         uint8_t loop;
     } cases[] = {
-        {2000, 401, 200, 0},   // even with the loop off
+        {2000, 401, 200, 0},  // even with the loop off
         {2000, 400, 201, 1},
         {2001, 0, 0, 0},
-        {2000, 2001, 2, 1},    // loop start past the end: the wrapped length is odd
+        {2000, 2001, 2, 1},  // loop start past the end: the wrapped length is odd
     };
     for (const auto &t : cases) {
         xmins ins;
@@ -236,10 +236,16 @@ TEST(Instruments, BadEnvelopesAreRefused) {
         std::string msg;
         bool classic;  // refused only by classic conversion
     } cases[] = {
-        {false, {{0, 1}, {5, 1}, {5, 1}}, -1,
-         "instrument 1: volume envelope positions do not increase (point 2)\r\n", true},
-        {true, {{9, 1}, {3, 1}}, -1,
-         "instrument 1: panning envelope positions do not increase (point 1)\r\n", true},
+        {false,
+         {{0, 1}, {5, 1}, {5, 1}},
+         -1,
+         "instrument 1: volume envelope positions do not increase (point 2)\r\n",
+         true},
+        {true,
+         {{9, 1}, {3, 1}},
+         -1,
+         "instrument 1: panning envelope positions do not increase (point 1)\r\n",
+         true},
         {false, {{0, 1}}, 13, "instrument 1: volume envelope has 13 points (at most 12)\r\n", false},
         {true, {{0, 1}}, 255, "instrument 1: panning envelope has 255 points (at most 12)\r\n", false},
     };
@@ -266,16 +272,24 @@ TEST(Instruments, EnvelopePositionsThatDoNotIncreaseAreMoved) {
         std::vector<uint16_t> deltas;
         std::string warning;
     } cases[] = {
-        {false, {{0, 64}, {5, 40}, {5, 20}}, {5, 1},
+        {false,
+         {{0, 64}, {5, 40}, {5, 20}},
+         {5, 1},
          "instrument 1: volume envelope positions do not increase: moved point 2 (5 to 6)"},
-        {true, {{9, 10}, {3, 50}}, {1},
+        {true,
+         {{9, 10}, {3, 50}},
+         {1},
          "instrument 1: panning envelope positions do not increase: moved point 1 (3 to 10)"},
         // each later point is judged against where the one before was moved to
-        {false, {{0, 64}, {10, 32}, {10, 16}, {4, 8}, {12, 4}, {20, 0}}, {10, 1, 1, 1, 7},
+        {false,
+         {{0, 64}, {10, 32}, {10, 16}, {4, 8}, {12, 4}, {20, 0}},
+         {10, 1, 1, 1, 7},
          "instrument 1: volume envelope positions do not increase: moved points 2 (10 to 11), "
          "3 (4 to 12), 4 (12 to 13)"},
         // past the last position a 16-bit field holds: deltas still fit
-        {true, {{0, 0}, {65535, 64}, {2, 32}}, {65535, 1},
+        {true,
+         {{0, 0}, {65535, 64}, {2, 32}},
+         {65535, 1},
          "instrument 1: panning envelope positions do not increase: moved point 2 (2 to 65536)"},
     };
     for (const auto &t : cases) {

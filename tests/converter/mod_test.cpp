@@ -41,18 +41,31 @@ modsong onesample() {
 TEST(Mod, SignaturesGiveChannelsAndTracker) {
     struct {
         std::string sig;
-        int stored;        // channels of a stored pattern
+        int stored;         // channels of a stored pattern
         uint32_t channels;  // channels of the image
         std::string tracker;
     } cases[] = {
-        {"M.K.", 4, 4, "ProTracker"}, {"M!K!", 4, 4, "ProTracker"},  {"M&K!", 4, 4, "NoiseTracker"},
-        {"FLT4", 4, 4, "Startrekker"}, {"FLT8", 4, 8, "Startrekker"}, {"4CHN", 4, 4, "FastTracker"},
-        {"6CHN", 6, 6, "FastTracker"}, {"8CHN", 8, 8, "FastTracker"}, {"12CH", 12, 12, "FastTracker 2"},
-        {"32CH", 32, 32, "FastTracker 2"}, {"16CN", 16, 16, "TakeTracker"}, {"TDZ1", 1, 1, "TakeTracker"},
-        {"TDZ3", 3, 3, "TakeTracker"}, {"CD61", 6, 6, "Octalyser"}, {"CD81", 8, 8, "Octalyser"},
-        {"FA04", 4, 4, "Digital Tracker"}, {"FA06", 6, 6, "Digital Tracker"},
-        {"FA08", 8, 8, "Digital Tracker"}, {"NSMS", 4, 4, "ProTracker-compatible"},
-        {"LARD", 4, 4, "ProTracker-compatible"}, {"FEST", 4, 4, "His Master's Noise"},
+        {"M.K.", 4, 4, "ProTracker"},
+        {"M!K!", 4, 4, "ProTracker"},
+        {"M&K!", 4, 4, "NoiseTracker"},
+        {"FLT4", 4, 4, "Startrekker"},
+        {"FLT8", 4, 8, "Startrekker"},
+        {"4CHN", 4, 4, "FastTracker"},
+        {"6CHN", 6, 6, "FastTracker"},
+        {"8CHN", 8, 8, "FastTracker"},
+        {"12CH", 12, 12, "FastTracker 2"},
+        {"32CH", 32, 32, "FastTracker 2"},
+        {"16CN", 16, 16, "TakeTracker"},
+        {"TDZ1", 1, 1, "TakeTracker"},
+        {"TDZ3", 3, 3, "TakeTracker"},
+        {"CD61", 6, 6, "Octalyser"},
+        {"CD81", 8, 8, "Octalyser"},
+        {"FA04", 4, 4, "Digital Tracker"},
+        {"FA06", 6, 6, "Digital Tracker"},
+        {"FA08", 8, 8, "Digital Tracker"},
+        {"NSMS", 4, 4, "ProTracker-compatible"},
+        {"LARD", 4, 4, "ProTracker-compatible"},
+        {"FEST", 4, 4, "His Master's Noise"},
         {"", 4, 4, "Soundtracker"},
     };
     for (const auto &t : cases) {
@@ -153,7 +166,7 @@ TEST(Mod, SamplesInWordsWithProTrackersLoops) {
         if (t.fifteen) m.signature = "";
         m.samples[0].loopstart = t.loopstart;
         m.samples[0].looplen = t.looplen;
-        m.samples[0].finetune = 0xF;  // -1
+        m.samples[0].finetune = 0xF;                // -1
         m.samples[0].volume = t.fifteen ? 64 : 70;  // past 64: no Soundtracker header
         auto c = convmod(modtest::buildmod(m));
         ASSERT_EQ(c.r.error, "");
@@ -212,30 +225,66 @@ TEST(Mod, DamagedFiles) {
         std::string error;
         std::vector<std::string> warnings;
     } cases[] = {
-        {"header cut before the signature", std::vector<uint8_t>(good.begin(), good.begin() + 1000),
-         "not a module (no XM, MOD or S3M signature)\r\n", {}},
-        {"cut inside the patterns", std::vector<uint8_t>(good.begin(), good.begin() + 1084 + 1000),
-         "source ends early (in the data of pattern 0 of 1)\r\n", {}},
-        {"cut inside the samples", std::vector<uint8_t>(good.begin(), good.end() - 10), "",
+        {"header cut before the signature",
+         std::vector<uint8_t>(good.begin(), good.begin() + 1000),
+         "not a module (no XM, MOD or S3M signature)\r\n",
+         {}},
+        {"cut inside the patterns",
+         std::vector<uint8_t>(good.begin(), good.begin() + 1084 + 1000),
+         "source ends early (in the data of pattern 0 of 1)\r\n",
+         {}},
+        {"cut inside the samples",
+         std::vector<uint8_t>(good.begin(), good.end() - 10),
+         "",
          {"warning: source ends 10 bytes early, in the sample data: the missing points play as silence\r\n"}},
-        {"sample lengths past the file", with([](modsong &m) { m.samples[0].lengthwords = 40000; }), "",
-         {"warning: source ends 79936 bytes early, in the sample data: the missing points play as silence\r\n"}},
-        {"lengths in bytes", with([](modsong &m) { m.samples[0].lengthwords = 64; }), "",
+        {"sample lengths past the file",
+         with([](modsong &m) { m.samples[0].lengthwords = 40000; }),
+         "",
+         {"warning: source ends 79936 bytes early, in the sample data: the missing points play as "
+          "silence\r\n"}},
+        {"lengths in bytes",
+         with([](modsong &m) { m.samples[0].lengthwords = 64; }),
+         "",
          {"warning: the sample lengths are twice what the file holds: taken as bytes\r\n"}},
-        {"trailing bytes", [&] { auto b = good; b.resize(b.size() + 5, 0); return b; }(), "",
+        {"trailing bytes",
+         [&] {
+             auto b = good;
+             b.resize(b.size() + 5, 0);
+             return b;
+         }(),
+         "",
          {"warning: 5 bytes after the last sample ignored\r\n"}},
-        {"song length 0", with([](modsong &m) { m.songlen = 0; }), "no orders (the song length is 0)\r\n", {}},
-        {"song length 255", with([](modsong &m) { m.songlen = 255; }), "",
+        {"song length 0",
+         with([](modsong &m) { m.songlen = 0; }),
+         "no orders (the song length is 0)\r\n",
+         {}},
+        {"song length 255",
+         with([](modsong &m) { m.songlen = 255; }),
+         "",
          {"warning: song length 255 past the 128 order entries: 128 played\r\n"}},
-        {"an order past the patterns", with([](modsong &m) { m.orders = {0, 1}; }),
-         "source ends early (in the data of pattern 1 of 2)\r\n", {}},
-        {"junk past the song", with([](modsong &m) { m.orders = {0, 0, 255}; m.songlen = 2; }), "",
+        {"an order past the patterns",
+         with([](modsong &m) {
+             m.orders = {0, 1};
+         }),
+         "source ends early (in the data of pattern 1 of 2)\r\n",
+         {}},
+        {"junk past the song",
+         with([](modsong &m) {
+             m.orders = {0, 0, 255};
+             m.songlen = 2;
+         }),
+         "",
          {"warning: order entries past the song name patterns the file lacks: ignored\r\n"}},
         {"no sample data", with([](modsong &m) { m.samples.clear(); }), "no sample holds any data\r\n", {}},
         {"a text file", text, "not a module (no XM, MOD or S3M signature)\r\n", {}},
         {"zeros", zeros, "not a module (no XM, MOD or S3M signature)\r\n", {}},
-        {"15 samples, volume byte past 64", with([](modsong &m) { m.signature = ""; m.samples[0].volume = 65; }),
-         "not a module (no XM, MOD or S3M signature)\r\n", {}},
+        {"15 samples, volume byte past 64",
+         with([](modsong &m) {
+             m.signature = "";
+             m.samples[0].volume = 65;
+         }),
+         "not a module (no XM, MOD or S3M signature)\r\n",
+         {}},
     };
     for (auto &t : cases) {
         SCOPED_TRACE(t.what);
@@ -260,7 +309,8 @@ TEST(Mod, EveryCorpusModConverts) {
         const std::string ext = e.path().extension().string();
         if (ext != ".mod" && ext != ".MOD" && ext != ".WOW") continue;
         SCOPED_TRACE(e.path().string());
-        auto c = convmod(trstest::readfile(e.path().string()), convoptions{static_cast<int>(n % 6), n % 2 == 0});
+        auto c =
+            convmod(trstest::readfile(e.path().string()), convoptions{static_cast<int>(n % 6), n % 2 == 0});
         EXPECT_EQ(c.r.error, "");
         EXPECT_EQ(c.r.info.format, "MOD");
         n++;

@@ -14,15 +14,15 @@ TEST(ModuleInfo, NamesAsTheFileHoldsThem) {
     for (uint16_t version : {uint16_t{0x0104}, uint16_t{0x0103}, uint16_t{0x0102}}) {
         xmmod m;
         m.version = version;
-        m.title = "  the  day  ";                     // inner and leading spaces stay
-        m.tracker = "MilkyTracker 1.00.00";           // all 20 bytes, no zero
+        m.title = "  the  day  ";            // inner and leading spaces stay
+        m.tracker = "MilkyTracker 1.00.00";  // all 20 bytes, no zero
         xmins a;
-        a.name = "abcdefghijklmnopqrstuv";            // all 22 bytes
+        a.name = "abcdefghijklmnopqrstuv";  // all 22 bytes
         a.samples = {xmtest::ramp(4), xmtest::xmsmp{}, xmtest::ramp(2)};
-        a.samples[0].name = "kick\0garbage"s;         // cut at the zero
-        a.samples[1].name = "";                       // an empty sample keeps its place
-        a.samples[2].name = "\x1b]0;x\x07  ";         // bytes as they are, only padding goes
-        xmins text;                                   // no samples: a line of text
+        a.samples[0].name = "kick\0garbage"s;  // cut at the zero
+        a.samples[1].name = "";                // an empty sample keeps its place
+        a.samples[2].name = "\x1b]0;x\x07  ";  // bytes as they are, only padding goes
+        xmins text;                            // no samples: a line of text
         text.name = "greets to all";
         xmins b;
         b.name = "";

@@ -70,7 +70,8 @@ TEST(OldLayouts, SourcesCutShort) {
     };
     for (const auto &t : cases) {
         SCOPED_TRACE(t.keep);
-        convtest::refused(std::vector<uint8_t>(full.begin(), full.begin() + static_cast<long>(t.keep)), t.msg);
+        convtest::refused(std::vector<uint8_t>(full.begin(), full.begin() + static_cast<long>(t.keep)),
+                          t.msg);
     }
 }
 

@@ -77,10 +77,22 @@ TEST(Header, TempoAbove255InTheExtensionRecord) {
         f(v);
         return checkmodule(v.data(), v.size());
     };
-    EXPECT_NE(patched([](std::vector<uint8_t> &v) { v[TRS_FIXEDSIZE + 4] = 0xE9; v[TRS_FIXEDSIZE + 5] = 3; }), "");  // 1001
-    EXPECT_NE(patched([](std::vector<uint8_t> &v) { v[TRS_FIXEDSIZE + 4] = 0; v[TRS_FIXEDSIZE + 5] = 0; }), "");
+    EXPECT_NE(patched([](std::vector<uint8_t> &v) {
+                  v[TRS_FIXEDSIZE + 4] = 0xE9;
+                  v[TRS_FIXEDSIZE + 5] = 3;
+              }),
+              "");  // 1001
+    EXPECT_NE(patched([](std::vector<uint8_t> &v) {
+                  v[TRS_FIXEDSIZE + 4] = 0;
+                  v[TRS_FIXEDSIZE + 5] = 0;
+              }),
+              "");
     EXPECT_NE(patched([](std::vector<uint8_t> &v) { v[TRS_FIXEDSIZE] = 9; }), "");
-    EXPECT_NE(patched([](std::vector<uint8_t> &v) { v[offsetof(trsheader, flags)] = static_cast<uint8_t>(v[offsetof(trsheader, flags)] & ~TRS_FLAG_FAITHFUL); }), "");
+    EXPECT_NE(patched([](std::vector<uint8_t> &v) {
+                  v[offsetof(trsheader, flags)] =
+                      static_cast<uint8_t>(v[offsetof(trsheader, flags)] & ~TRS_FLAG_FAITHFUL);
+              }),
+              "");
 
     convtest::converted cl = convert(m, convoptions{0, false, true});
     EXPECT_EQ(cl.hdr.flags & TRS_FLAG_EXTENDED, 0);
@@ -131,9 +143,8 @@ TEST(Header, PanningTables) {
         uint8_t first[4];
         bool fixed;
     } cases[] = {
-        {0, {128, 128, 128, 128}, false}, {1, {0, 255, 255, 0}, true},
-        {2, {64, 192, 192, 64}, true},    {3, {0, 255, 0, 255}, true},
-        {4, {64, 192, 64, 192}, true},    {5, {128, 128, 128, 128}, true},
+        {0, {128, 128, 128, 128}, false}, {1, {0, 255, 255, 0}, true},   {2, {64, 192, 192, 64}, true},
+        {3, {0, 255, 0, 255}, true},      {4, {64, 192, 64, 192}, true}, {5, {128, 128, 128, 128}, true},
     };
     for (const auto &t : cases) {
         convtest::converted c = convert(xmtest::simplexm(), convoptions{t.mode, true});
@@ -151,11 +162,11 @@ TEST(Header, RestartAndMissingPatterns) {
         uint16_t restart;
         uint32_t wantrestart, wantpatnum;
     } cases[] = {
-        {{0, 0, 0, 0}, 4, 5, 0, 1},           // past the song: 0
-        {{0, 0, 0, 0, 0}, 4, 4, 4, 1},        // one past stays, entry 4 names pattern 0
-        {{0, 0, 0, 0, 3}, 4, 4, 4, 4},        // ... and the pattern it names is added
-        {{0, 3, 1}, 3, 0, 0, 4},              // patterns 1..3 added (the file holds 1)
-        {{0, 0, 0, 9}, 3, 0, 0, 1},           // entries past the song are not played
+        {{0, 0, 0, 0}, 4, 5, 0, 1},                      // past the song: 0
+        {{0, 0, 0, 0, 0}, 4, 4, 4, 1},                   // one past stays, entry 4 names pattern 0
+        {{0, 0, 0, 0, 3}, 4, 4, 4, 4},                   // ... and the pattern it names is added
+        {{0, 3, 1}, 3, 0, 0, 4},                         // patterns 1..3 added (the file holds 1)
+        {{0, 0, 0, 9}, 3, 0, 0, 1},                      // entries past the song are not played
         {std::vector<uint8_t>(256, 0), 256, 256, 0, 1},  // no entry past a full list
     };
     for (const auto &t : cases) {
@@ -202,16 +213,16 @@ TEST(Patterns, CellEncodings) {
         std::vector<uint8_t> out;  // the cell in channel 2
     } cases[] = {
         {{49, 3, 0, 0, 0}, {0x22, 49, 2}},
-        {{97, 0, 0, 0, 0}, {0x22, 97, 0}},                 // key off alone
-        {{0, 0, 0, 14, 0xD3}, {0x82, 49, 3}},              // ED3 note delay
-        {{0, 0, 0, 14, 0x00}, {0x82, 36, 0}},              // E00 is still stored
+        {{97, 0, 0, 0, 0}, {0x22, 97, 0}},     // key off alone
+        {{0, 0, 0, 14, 0xD3}, {0x82, 49, 3}},  // ED3 note delay
+        {{0, 0, 0, 14, 0x00}, {0x82, 36, 0}},  // E00 is still stored
         {{0, 0, 0x40, 0, 0}, {0x42, 0x40}},
-        {{0, 0, 0, 0, 0x01}, {0x82, 0, 1}},                // 001 arpeggio
+        {{0, 0, 0, 0, 0x01}, {0x82, 0, 1}},  // 001 arpeggio
         {{0, 0, 0, 0x0C, 0}, {0x82, 0x0C, 0}},
-        {{0, 2, 0, 0, 0}, {0x22, 0, 255}},                 // instrument without samples
-        {{5, 9, 0, 0, 0}, {0x22, 5, 255}},                 // beyond the instrument count
+        {{0, 2, 0, 0, 0}, {0x22, 0, 255}},                         // instrument without samples
+        {{5, 9, 0, 0, 0}, {0x22, 5, 255}},                         // beyond the instrument count
         {{60, 1, 0x50, 10, 0x0F}, {0xE2, 60, 1, 0x50, 10, 0x0F}},  // unpacked in the XM
-        {{98, 1, 0, 0, 0}, {0x22, 0, 1}},                  // damaged note: no note
+        {{98, 1, 0, 0, 0}, {0x22, 0, 1}},                          // damaged note: no note
         {{120, 0, 0x10, 0, 0}, {0x42, 0x10}},
     };
     for (const auto &t : cases) {

@@ -97,8 +97,8 @@ TEST(Refusals, LimitsOfTheFormat) {
     };
     for (const auto &t : cases) convtest::refused(with(t.change), t.msg);
     // The classic conversion reads only the tempo's low byte, as it always has.
-    convtest::refused(with([](xmmod &m) { m.bpm = 0x100; }), "default BPM 256 has a low byte of 0 (tempo 0)\r\n",
-                      convoptions{0, true, true});
+    convtest::refused(with([](xmmod &m) { m.bpm = 0x100; }),
+                      "default BPM 256 has a low byte of 0 (tempo 0)\r\n", convoptions{0, true, true});
 }
 
 void put32(std::vector<uint8_t> &b, size_t at, uint32_t v) {

@@ -23,7 +23,9 @@ convresult converts3mbytes(const std::vector<uint8_t> &s3m, convoptions opt = {}
 convtest::converted convert(const std::vector<uint8_t> &s3m, convoptions opt = {}) {
     return convtest::checked(converts3mbytes(s3m, opt));
 }
-convtest::converted convert(const s3mmod &m, convoptions opt = {}) { return convert(s3mtest::builds3m(m), opt); }
+convtest::converted convert(const s3mmod &m, convoptions opt = {}) {
+    return convert(s3mtest::builds3m(m), opt);
+}
 
 std::string joined(const std::vector<std::string> &w) {
     std::string s;
@@ -85,27 +87,47 @@ TEST(S3m, CommandsInTheVocabulary) {
     struct {
         uint8_t cmd, info, fx, param;  // fx 255: dropped
     } cases[] = {
-        {1, 0x05, TRS_S3M_SPEED, 0x05},          {1, 0x7F, TRS_S3M_SPEEDHIGH, 0x7F},
-        {1, 0x00, 255, 0},                       {3, 0x12, TRS_FX_PATBREAK, 0x12},
-        {0, 0x37, TRS_S3M_MEMORY, 0x37},         {0, 0x00, 255, 0},
-        {4, 0xF3, TRS_FX_VOLSLIDE, 0xF3},        {4, 0x00, TRS_FX_VOLSLIDE, 0x00},
-        {5, 0xE2, TRS_FX_PORTADOWN, 0xE2},       {6, 0xF1, TRS_FX_PORTAUP, 0xF1},
-        {7, 0x10, TRS_FX_TONEPORTA, 0x10},       {8, 0x44, TRS_FX_VIBRATO, 0x44},
-        {9, 0x31, TRS_FX_TREMOR, 0x31},          {10, 0x37, TRS_FX_ARPEGGIO, 0x37},
-        {10, 0x00, TRS_S3M_ARPEGGIOMEM, 0},      {11, 0x02, TRS_FX_VIBRATOVOL, 0x02},
-        {12, 0x20, TRS_FX_TONEPORTAVOL, 0x20},   {15, 0x80, TRS_FX_OFFSET, 0x80},
-        {17, 0x41, TRS_FX_MULTIRETRIG, 0x41},    {18, 0x23, TRS_FX_TREMOLO, 0x23},
-        {19, 0x00, TRS_S3M_SMEMORY, 0},          {19, 0x11, TRS_S3M_SGLISSANDO, 1},
-        {19, 0x25, TRS_S3M_SFINETUNE, 5},        {19, 0x31, TRS_S3M_SVIBWAVE, 1},
-        {19, 0x42, TRS_S3M_STREMWAVE, 2},        {19, 0x8C, TRS_S3M_SPAN, 0xC},
-        {19, 0xA1, TRS_S3M_STEREOCTRL, 1},       {19, 0xB2, TRS_S3M_SLOOP, 2},
-        {19, 0xC3, TRS_S3M_SCUT, 3},             {19, 0xD1, TRS_S3M_SDELAY, 1},
-        {19, 0xE4, TRS_S3M_SPATDELAY, 4},        {19, 0x91, TRS_S3M_MEMORY, 0x91},
+        {1, 0x05, TRS_S3M_SPEED, 0x05},
+        {1, 0x7F, TRS_S3M_SPEEDHIGH, 0x7F},
+        {1, 0x00, 255, 0},
+        {3, 0x12, TRS_FX_PATBREAK, 0x12},
+        {0, 0x37, TRS_S3M_MEMORY, 0x37},
+        {0, 0x00, 255, 0},
+        {4, 0xF3, TRS_FX_VOLSLIDE, 0xF3},
+        {4, 0x00, TRS_FX_VOLSLIDE, 0x00},
+        {5, 0xE2, TRS_FX_PORTADOWN, 0xE2},
+        {6, 0xF1, TRS_FX_PORTAUP, 0xF1},
+        {7, 0x10, TRS_FX_TONEPORTA, 0x10},
+        {8, 0x44, TRS_FX_VIBRATO, 0x44},
+        {9, 0x31, TRS_FX_TREMOR, 0x31},
+        {10, 0x37, TRS_FX_ARPEGGIO, 0x37},
+        {10, 0x00, TRS_S3M_ARPEGGIOMEM, 0},
+        {11, 0x02, TRS_FX_VIBRATOVOL, 0x02},
+        {12, 0x20, TRS_FX_TONEPORTAVOL, 0x20},
+        {15, 0x80, TRS_FX_OFFSET, 0x80},
+        {17, 0x41, TRS_FX_MULTIRETRIG, 0x41},
+        {18, 0x23, TRS_FX_TREMOLO, 0x23},
+        {19, 0x00, TRS_S3M_SMEMORY, 0},
+        {19, 0x11, TRS_S3M_SGLISSANDO, 1},
+        {19, 0x25, TRS_S3M_SFINETUNE, 5},
+        {19, 0x31, TRS_S3M_SVIBWAVE, 1},
+        {19, 0x42, TRS_S3M_STREMWAVE, 2},
+        {19, 0x8C, TRS_S3M_SPAN, 0xC},
+        {19, 0xA1, TRS_S3M_STEREOCTRL, 1},
+        {19, 0xB2, TRS_S3M_SLOOP, 2},
+        {19, 0xC3, TRS_S3M_SCUT, 3},
+        {19, 0xD1, TRS_S3M_SDELAY, 1},
+        {19, 0xE4, TRS_S3M_SPATDELAY, 4},
+        {19, 0x91, TRS_S3M_MEMORY, 0x91},
         {19, 0x63, TRS_S3M_TICKDELAY, 3},
-        {20, 0x20, TRS_S3M_MEMORY, 0x20},                      {20, 0x96, TRS_FX_SPEEDTEMPO, 0x96},
-        {21, 0x34, TRS_S3M_FINEVIBRATO, 0x34},   {22, 0x30, TRS_FX_GLOBALVOL, 0x30},
-        {24, 0x40, TRS_FX_SETPAN, 0x80},         {24, 0x80, TRS_FX_SETPAN, 0xFF},
-        {24, 0xA4, TRS_S3M_MEMORY, 0xA4},        {26, 0x10, TRS_S3M_MEMORY, 0x10},
+        {20, 0x20, TRS_S3M_MEMORY, 0x20},
+        {20, 0x96, TRS_FX_SPEEDTEMPO, 0x96},
+        {21, 0x34, TRS_S3M_FINEVIBRATO, 0x34},
+        {22, 0x30, TRS_FX_GLOBALVOL, 0x30},
+        {24, 0x40, TRS_FX_SETPAN, 0x80},
+        {24, 0x80, TRS_FX_SETPAN, 0xFF},
+        {24, 0xA4, TRS_S3M_MEMORY, 0xA4},
+        {26, 0x10, TRS_S3M_MEMORY, 0x10},
     };
     std::vector<s3mcell> cells;
     for (size_t k = 0; k < sizeof cases / sizeof cases[0]; k++)
@@ -120,8 +142,10 @@ TEST(S3m, CommandsInTheVocabulary) {
         if (cases[k].fx != 255) want = {TRS_CELL_FX, cases[k].fx, cases[k].param};
         EXPECT_EQ(c.row(0, static_cast<uint32_t>(k)), want) << "case " << k;
     }
-    EXPECT_EQ(c.row(0, 50), (std::vector<uint8_t>{TRS_CELL_NOTE | TRS_CELL_VOL | 1, 4 * 12 + 11 + 1, 1, 0x50}));
-    EXPECT_EQ(c.row(0, 51), (std::vector<uint8_t>{TRS_CELL_NOTE | TRS_CELL_VOL | 1, TRS_NOTE_KEYOFF, 0, 0x10}));
+    EXPECT_EQ(c.row(0, 50),
+              (std::vector<uint8_t>{TRS_CELL_NOTE | TRS_CELL_VOL | 1, 4 * 12 + 11 + 1, 1, 0x50}));
+    EXPECT_EQ(c.row(0, 51),
+              (std::vector<uint8_t>{TRS_CELL_NOTE | TRS_CELL_VOL | 1, TRS_NOTE_KEYOFF, 0, 0x10}));
     EXPECT_EQ(c.row(0, 52), std::vector<uint8_t>{});
 }
 
@@ -150,23 +174,27 @@ TEST(S3m, InitialGlobalVolume) {
 TEST(S3m, SampleData) {
     s3mmod m = s3mtest::simples3m();
     s3mtest::s3msmp s8, s16, st, pk, lp;
-    s8.data = {0x00, 0x80, 0xFF};                    // unsigned
+    s8.data = {0x00, 0x80, 0xFF};  // unsigned
     s16.flags = 4;
     s16.length = 2;
-    s16.data = {0x00, 0x00, 0xFF, 0xFF};             // unsigned 16-bit: -32768, 32767
+    s16.data = {0x00, 0x00, 0xFF, 0xFF};  // unsigned 16-bit: -32768, 32767
     st.flags = 2;
     st.length = 2;
-    st.data = {0x90, 0x80, 0x70, 0x7F};              // left 16, 0; right -16, -1
+    st.data = {0x90, 0x80, 0x70, 0x7F};  // left 16, 0; right -16, -1
     pk.pack = 4;
     pk.length = 4;
     pk.data = {0, 1, 2, 3, 4, 5, 6, 7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF, 0x21, 0x8F};
     lp.data = std::vector<uint8_t>(100, 0x80);
     lp.flags = 1;
     lp.loopstart = 10;
-    lp.loopend = 500;                                // past the end: held at 100
+    lp.loopend = 500;  // past the end: held at 100
     lp.c2spd = 0;
     m.samples = {s8, s16, st, pk, lp};
-    convtest::converted c = convert(m, [] { convoptions o; o.delta = false; return o; }());
+    convtest::converted c = convert(m, [] {
+        convoptions o;
+        o.delta = false;
+        return o;
+    }());
     const uint8_t *img = c.r.trs.data();
     auto at8 = [&](uint32_t ins) { return img + c.hdr.smptab[c.smp(ins, 0).dataindex]; };
     EXPECT_EQ(std::vector<uint8_t>(at8(1), at8(1) + 4), (std::vector<uint8_t>{0x80, 0x00, 0x7F, 0x7F}));
@@ -225,32 +253,59 @@ TEST(S3m, DamagedSources) {
         {"no signature", nosig, "not an S3M file (no \"SCRM\" signature)\r\n", ""},
         {"header cut", std::vector<uint8_t>(good.begin(), good.begin() + 0x5F),
          "not an S3M file (no \"SCRM\" signature)\r\n", ""},
-        {"orders cut", std::vector<uint8_t>(good.begin(), good.begin() + 0x60), "source ends early (in the order list)\r\n", ""},
+        {"orders cut", std::vector<uint8_t>(good.begin(), good.begin() + 0x60),
+         "source ends early (in the order list)\r\n", ""},
         {"pointers cut", std::vector<uint8_t>(good.begin(), good.begin() + 0x62),
          "source ends early (in the instrument pointers)\r\n", ""},
-        {"no orders", with([](s3mmod &m) { m.orders = {255, 0}; }), "no orders to play\r\n", ""},
-        {"only skips", with([](s3mmod &m) { m.orders = {254, 254}; }), "no orders to play\r\n", ""},
+        {"no orders", with([](s3mmod &m) {
+             m.orders = {255, 0};
+         }),
+         "no orders to play\r\n", ""},
+        {"only skips", with([](s3mmod &m) {
+             m.orders = {254, 254};
+         }),
+         "no orders to play\r\n", ""},
         {"too many instruments", with([](s3mmod &m) { m.samples.resize(129); }),
          "too many instruments: 129 (at most 128)\r\n", ""},
         {"too many patterns", with([](s3mmod &m) { m.patterns.resize(257); }),
          "too many patterns: 257 (at most 256)\r\n", ""},
-        {"pattern past the end", farpattern, "", "warning: 1 pattern ends with the source: the rest of its rows empty\r\n"},
-        {"instrument past the end", farins, "", "warning: instrument 1 lies past the source's end: silent\r\n"},
-        {"sample data cut", cutsample, "", "warning: the source ends inside the data of 1 sample: what is there plays\r\n"},
+        {"pattern past the end", farpattern, "",
+         "warning: 1 pattern ends with the source: the rest of its rows empty\r\n"},
+        {"instrument past the end", farins, "",
+         "warning: instrument 1 lies past the source's end: silent\r\n"},
+        {"sample data cut", cutsample, "",
+         "warning: the source ends inside the data of 1 sample: what is there plays\r\n"},
         {"unknown packing", with([](s3mmod &m) { m.samples[0].pack = 1; }), "",
          "warning: 1 sample in an unknown packing not played\r\n"},
-        {"order past the patterns", with([](s3mmod &m) { m.orders = {0, 7}; }), "", ""},
-        {"AdLib only", with([](s3mmod &m) { m.channels = {16}; m.samples[0].type = 2; }), "",
-         "warning: AdLib voices are not played (1 channel, 1 instrument)\r\n"},
-        {"no instruments, no patterns", with([](s3mmod &m) { m.samples.clear(); m.patterns.clear(); }), "", ""},
-        {"loop start past the end", with([](s3mmod &m) { m.samples[0].flags = 1; m.samples[0].loopstart = 40; m.samples[0].loopend = 50; }), "", ""},
+        {"order past the patterns", with([](s3mmod &m) {
+             m.orders = {0, 7};
+         }),
+         "", ""},
+        {"AdLib only", with([](s3mmod &m) {
+             m.channels = {16};
+             m.samples[0].type = 2;
+         }),
+         "", "warning: AdLib voices are not played (1 channel, 1 instrument)\r\n"},
+        {"no instruments, no patterns", with([](s3mmod &m) {
+             m.samples.clear();
+             m.patterns.clear();
+         }),
+         "", ""},
+        {"loop start past the end", with([](s3mmod &m) {
+             m.samples[0].flags = 1;
+             m.samples[0].loopstart = 40;
+             m.samples[0].loopend = 50;
+         }),
+         "", ""},
     };
     for (const auto &t : cases) {
         convresult r = converts3mbytes(t.src);
         EXPECT_EQ(r.error, t.error) << t.what;
         EXPECT_EQ(joined(r.warnings), t.warning) << t.what;
-        if (t.error.empty()) EXPECT_EQ(checkmodule(r.trs.data(), r.trs.size()), "") << t.what;
-        else EXPECT_TRUE(r.trs.empty()) << t.what;
+        if (t.error.empty())
+            EXPECT_EQ(checkmodule(r.trs.data(), r.trs.size()), "") << t.what;
+        else
+            EXPECT_TRUE(r.trs.empty()) << t.what;
     }
     convoptions classic;
     classic.classic = true;
@@ -273,9 +328,14 @@ TEST(S3m, ThroughTheEntry) {
 
 TEST(S3m, CorpusConverts) {
     const std::string dir = std::string(TRS_CORPUS) + "/s3m/";
-    const char *files[] = {"songs/ASSAULT.S3M", "songs/basket.s3m", "songs/inside_out.s3m", "songs/mm2flash.s3m",
-                           "tests-libxm/pattern-loop.s3m", "tests-openmpt/RetrigSlide.s3m",
-                           "tests-openmpt/OffsetLoopWraparound.s3m", "tests-openmpt/NOP.s3m"};
+    const char *files[] = {"songs/ASSAULT.S3M",
+                           "songs/basket.s3m",
+                           "songs/inside_out.s3m",
+                           "songs/mm2flash.s3m",
+                           "tests-libxm/pattern-loop.s3m",
+                           "tests-openmpt/RetrigSlide.s3m",
+                           "tests-openmpt/OffsetLoopWraparound.s3m",
+                           "tests-openmpt/NOP.s3m"};
     std::ifstream probe(dir + files[0], std::ios::binary);
     TRS_NEED_CORPUS(probe.good());
     for (const char *f : files) {

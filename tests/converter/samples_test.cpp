@@ -14,14 +14,13 @@ xmsmp wave(uint32_t n, bool is16, int32_t seed) {
     xmsmp s;
     s.is16 = is16;
     for (uint32_t i = 0; i < n; i++)
-        s.points.push_back(static_cast<int32_t>((i * 37u + static_cast<uint32_t>(seed)) % (is16 ? 65536u : 256u)) -
-                           (is16 ? 32768 : 128));
+        s.points.push_back(
+            static_cast<int32_t>((i * 37u + static_cast<uint32_t>(seed)) % (is16 ? 65536u : 256u)) -
+            (is16 ? 32768 : 128));
     return s;
 }
 
-int32_t point8(const convtest::converted &c, size_t at) {
-    return static_cast<int8_t>(c.r.trs[at]);
-}
+int32_t point8(const convtest::converted &c, size_t at) { return static_cast<int8_t>(c.r.trs[at]); }
 int32_t point16(const convtest::converted &c, size_t at) {
     return static_cast<int16_t>(c.r.trs[at] | c.r.trs[at + 1] << 8);
 }
@@ -75,8 +74,8 @@ TEST(Samples, EightBitAreaOffsetsAndGuards) {
     EXPECT_EQ(h.smpflags, 0x08);
     EXPECT_EQ(c.smp(1, 1).loopend, 1192u);
     for (uint32_t i = 0; i < 487; i++) ASSERT_EQ(point8(c, 0x3E92 + i), a.points[i]) << i;
-    EXPECT_EQ(point8(c, 0x3E92 + 487), a.points[15]);                  // forward loop: loop start
-    EXPECT_EQ(point8(c, 0x407A + 1192), wave(1192, false, 11).points[1191]);  // else the last point
+    EXPECT_EQ(point8(c, 0x3E92 + 487), a.points[15]);                          // forward loop: loop start
+    EXPECT_EQ(point8(c, 0x407A + 1192), wave(1192, false, 11).points[1191]);   // else the last point
     for (uint32_t i = 1681; i < 1696; i++) EXPECT_EQ(c.r.trs[0x3E92 + i], 0);  // padding
 }
 
@@ -133,7 +132,8 @@ TEST(Samples, LoopedSamplesEndAtTheLoopEnd) {
     for (bool is16 : {false, true})
         for (uint8_t loop : {uint8_t{1}, uint8_t{2}})
             for (bool classic : {false, true}) {
-                SCOPED_TRACE(testing::Message() << "16-bit " << is16 << " loop " << +loop << " classic " << classic);
+                SCOPED_TRACE(testing::Message()
+                             << "16-bit " << is16 << " loop " << +loop << " classic " << classic);
                 xmins ins;
                 xmsmp s = wave(10, is16, 5);
                 s.loop = loop;
@@ -150,7 +150,9 @@ TEST(Samples, LoopedSamplesEndAtTheLoopEnd) {
                     size_t at = c.hdr.smptab[g] + width * i;
                     return is16 ? point16(c, at) : point8(c, at);
                 };
-                EXPECT_EQ(c.smp(1, 0).loopend, classic && !is16 ? 7u : unfolded ? 10u : 6u);  // classic 8-bit: one point more
+                EXPECT_EQ(c.smp(1, 0).loopend, classic && !is16 ? 7u
+                                               : unfolded       ? 10u
+                                                                : 6u);  // classic 8-bit: one point more
                 EXPECT_EQ(point(0, 5), s.points[5]);
                 if (unfolded) {
                     EXPECT_EQ(point(0, 6), s.points[5]);

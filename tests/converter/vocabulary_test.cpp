@@ -14,12 +14,12 @@ using xmtest::xmmod;
 typedef bool (*effectcheck)(const chanstate &before, const playstate &st, const chanstate &after);
 
 struct effectcase {
-    const char *cell;    // as the tracker shows it
+    const char *cell;  // as the tracker shows it
     uint8_t xmfx, xmparam;
-    int name;            // the number the image must hold
-    uint8_t param;       // the parameter the image must hold
+    int name;       // the number the image must hold
+    uint8_t param;  // the parameter the image must hold
     effectcheck did;
-    uint8_t note = 0;    // the effect's own note, for those that act on one
+    uint8_t note = 0;  // the effect's own note, for those that act on one
 };
 
 constexpr uint8_t C5 = 61;
@@ -60,87 +60,287 @@ played playrows(std::vector<uint8_t> trs, bool faithful) {
 TEST(Vocabulary, EveryEffectReachesItsHandlers) {
     const effectcase cases[] = {
         {"037", 0x0, 0x37, TRS_FX_ARPEGGIO, 0x37,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.curpitch != a.pitch; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.curpitch != a.pitch;
+         }},
         {"112", 0x1, 0x12, TRS_FX_PORTAUP, 0x12,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.portaup == 0x120 && a.pitch < b.pitch; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.portaup == 0x120 && a.pitch < b.pitch;
+         }},
         {"212", 0x2, 0x12, TRS_FX_PORTADOWN, 0x12,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.portadown == 0x120 && a.pitch > b.pitch; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.portadown == 0x120 && a.pitch > b.pitch;
+         }},
         {"312", 0x3, 0x12, TRS_FX_TONEPORTA, 0x12,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.portaspeed == 0x120 && a.pitch < b.pitch && a.pitch > a.portatarget; }, C5},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.portaspeed == 0x120 && a.pitch < b.pitch && a.pitch > a.portatarget;
+         },
+         C5},
         {"412", 0x4, 0x12, TRS_FX_VIBRATO, 0x12,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.vib.speed == 4 && a.vib.depth == 8 && a.curpitch != a.pitch; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.vib.speed == 4 && a.vib.depth == 8 && a.curpitch != a.pitch;
+         }},
         {"512", 0x5, 0x12, TRS_FX_TONEPORTAVOL, 0x12,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.vol > b.vol && a.portatarget < b.pitch; }, C5},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.vol > b.vol && a.portatarget < b.pitch;
+         },
+         C5},
         {"612", 0x6, 0x12, TRS_FX_VIBRATOVOL, 0x12,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.vol > b.vol && a.curpitch == a.pitch; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.vol > b.vol && a.curpitch == a.pitch;
+         }},
         {"712", 0x7, 0x12, TRS_FX_TREMOLO, 0x12,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.trem.speed == 4 && a.trem.depth == 8 && a.trem.pos != b.trem.pos; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.trem.speed == 4 && a.trem.depth == 8 && a.trem.pos != b.trem.pos;
+         }},
         {"812", 0x8, 0x12, TRS_FX_SETPAN, 0x12,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.pan == 0x12; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.pan == 0x12;
+         }},
         {"912", 0x9, 0x12, TRS_FX_OFFSET, 0x12,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.offsetmem == 0x12 && a.jumppos == 0x1200; }, 49},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.offsetmem == 0x12 && a.jumppos == 0x1200;
+         },
+         49},
         {"A12", 0xA, 0x12, TRS_FX_VOLSLIDE, 0x12,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.vol == b.vol + 4; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.vol == b.vol + 4;
+         }},
         {"B02", 0xB, 0x02, TRS_FX_POSJUMP, 0x02,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return st.nextorder == 2 && st.nextrow == 0; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return st.nextorder == 2 && st.nextrow == 0;
+         }},
         {"C12", 0xC, 0x12, TRS_FX_SETVOL, 0x12,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.vol == 0x12; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.vol == 0x12;
+         }},
         {"D12", 0xD, 0x12, TRS_FX_PATBREAK, 0x12,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return st.nextorder == st.order + 1 && st.nextrow == 12; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return st.nextorder == st.order + 1 && st.nextrow == 12;
+         }},
         {"F12", 0xF, 0x12, TRS_FX_SPEEDTEMPO, 0x12,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return st.speed == 0x12; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return st.speed == 0x12;
+         }},
         {"G12", 16, 0x12, TRS_FX_GLOBALVOL, 0x12,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return st.globalvol == 0x12; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return st.globalvol == 0x12;
+         }},
         {"H12", 17, 0x12, TRS_FX_GVOLSLIDE, 0x12,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.gvolslide == 0x12; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.gvolslide == 0x12;
+         }},
         {"K02", 20, 0x02, TRS_FX_KEYOFF, 0x02,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return b.keyon == 1 && a.keyon == 0; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return b.keyon == 1 && a.keyon == 0;
+         }},
         {"L12", 21, 0x12, TRS_FX_ENVPOS, 0x12,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return b.venvpos == 0 && a.venvpos == 1; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return b.venvpos == 0 && a.venvpos == 1;
+         }},
         {"P12", 25, 0x12, TRS_FX_PANSLIDE, 0x12,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.panslide == 0x12 && a.pan != b.pan; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.panslide == 0x12 && a.pan != b.pan;
+         }},
         {"R12", 27, 0x12, TRS_FX_MULTIRETRIG, 0x12,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.retrig.interval == 2 && a.vol < b.vol && a.jumppos == 0; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.retrig.interval == 2 && a.vol < b.vol && a.jumppos == 0;
+         }},
         {"S12", 28, 0x12, TRS_FX_SYNCS, 0x12,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return st.syncval == 0x12; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return st.syncval == 0x12;
+         }},
         {"T12", 29, 0x12, TRS_FX_TREMOR, 0x12,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return b.finalvol != 0 && a.finalvol == 0; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return b.finalvol != 0 && a.finalvol == 0;
+         }},
         {"W12", 32, 0x12, TRS_FX_SYNCW, 0x12,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return st.syncval == 0x12; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return st.syncval == 0x12;
+         }},
         {"X12", 33, 0x12, TRS_FX_XFINEPORTA, 0x12,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.xfineportaup == 2 && a.pitch < b.pitch; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.xfineportaup == 2 && a.pitch < b.pitch;
+         }},
         {"E13", 0xE, 0x13, TRS_FX_E + TRS_EX_FINEPORTAUP, 3,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.fineportaup == 3 && a.pitch < b.pitch; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.fineportaup == 3 && a.pitch < b.pitch;
+         }},
         {"E23", 0xE, 0x23, TRS_FX_E + TRS_EX_FINEPORTADOWN, 3,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.fineportadown == 3 && a.pitch > b.pitch; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.fineportadown == 3 && a.pitch > b.pitch;
+         }},
         {"E31", 0xE, 0x31, TRS_FX_E + TRS_EX_GLISSANDO, 1,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.glissando == 1; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.glissando == 1;
+         }},
         {"E42", 0xE, 0x42, TRS_FX_E + TRS_EX_VIBWAVE, 2,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.vib.wave == 2; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.vib.wave == 2;
+         }},
         {"E62", 0xE, 0x62, TRS_FX_E + TRS_EX_PATLOOP, 2,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return st.nextorder == st.order && st.nextrow == 0; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return st.nextorder == st.order && st.nextrow == 0;
+         }},
         {"E72", 0xE, 0x72, TRS_FX_E + TRS_EX_TREMWAVE, 2,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.trem.wave == 2; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.trem.wave == 2;
+         }},
         {"E83", 0xE, 0x83, TRS_FX_E + TRS_EX_SETPAN, 3,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.pan == 3 * 17; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.pan == 3 * 17;
+         }},
         {"E93", 0xE, 0x93, TRS_FX_E + TRS_EX_RETRIG, 3,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.fxtick == 3 && a.jumppos == 0; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.fxtick == 3 && a.jumppos == 0;
+         }},
         {"EA3", 0xE, 0xA3, TRS_FX_E + TRS_EX_FINEVOLUP, 3,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.vol == b.vol + 3; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.vol == b.vol + 3;
+         }},
         {"EB3", 0xE, 0xB3, TRS_FX_E + TRS_EX_FINEVOLDOWN, 3,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.vol == b.vol - 3; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.vol == b.vol - 3;
+         }},
         {"EC3", 0xE, 0xC3, TRS_FX_E + TRS_EX_NOTECUT, 3,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return b.vol != 0 && a.vol == 0; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return b.vol != 0 && a.vol == 0;
+         }},
         {"ED3", 0xE, 0xD3, TRS_FX_E + TRS_EX_NOTEDELAY, 3,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return a.lastnote == C5 && a.pitch < b.pitch; }, C5},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return a.lastnote == C5 && a.pitch < b.pitch;
+         },
+         C5},
         {"EE3", 0xE, 0xE3, TRS_FX_E + TRS_EX_PATDELAY, 3,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return st.patdelay == 3; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return st.patdelay == 3;
+         }},
         {"EF3", 0xE, 0xF3, TRS_FX_E + TRS_EX_SYNC, 3,
-           [](const chanstate &b, const playstate &st, const chanstate &a) { (void)b; (void)st; (void)a; return st.syncval == 3; }},
+         [](const chanstate &b, const playstate &st, const chanstate &a) {
+             (void)b;
+             (void)st;
+             (void)a;
+             return st.syncval == 3;
+         }},
     };
     for (const effectcase &c : cases) {
         SCOPED_TRACE(c.cell);
-        const convtest::converted conv = convtest::convert(effectsong(xmcell{c.note, 0, 0, c.xmfx, c.xmparam}));
+        const convtest::converted conv =
+            convtest::convert(effectsong(xmcell{c.note, 0, 0, c.xmfx, c.xmparam}));
         const std::vector<uint8_t> cell = conv.row(0, 1);
         ASSERT_EQ(cell.size(), c.note != 0 ? 5u : 3u);
         EXPECT_EQ(cell[cell.size() - 2], c.name);

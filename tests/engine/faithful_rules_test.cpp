@@ -30,139 +30,311 @@ TEST(FaithfulRules, EffectsTickByTick) {
     runcases({
         // A quarter of the vibrato cycle in 4 ticks at speed 4 (the whole speed
         // per tick); the second row goes on from where the first left off.
-        {"4xy moves by its whole speed", 6,
-         {cell{0, 0, 0, 0, TRS_FX_VIBRATO, 0x48}, cell{0, 0, 0, 0, TRS_FX_VIBRATO, 0}}, nullptr, tickpitch,
-         {0, 0, 96, 180, 232, 252, 232, 232, 180, 96, 0, -96}, true, true},
+        {"4xy moves by its whole speed",
+         6,
+         {cell{0, 0, 0, 0, TRS_FX_VIBRATO, 0x48}, cell{0, 0, 0, 0, TRS_FX_VIBRATO, 0}},
+         nullptr,
+         tickpitch,
+         {0, 0, 96, 180, 232, 252, 232, 232, 180, 96, 0, -96},
+         true,
+         true},
         // Volume column: Av sets the speed, Bv vibrates at it.
-        {"volume column vibrato moves by the whole speed", 6,
-         {cell{0, 0, 0, 0xA4, 0, 0}, cell{0, 0, 0, 0xB8, 0, 0}}, nullptr, tickpitch,
-         {0, 0, 0, 0, 0, 0, 0, 0, 96, 180, 232, 252}, true, true},
+        {"volume column vibrato moves by the whole speed",
+         6,
+         {cell{0, 0, 0, 0xA4, 0, 0}, cell{0, 0, 0, 0xB8, 0, 0}},
+         nullptr,
+         tickpitch,
+         {0, 0, 0, 0, 0, 0, 0, 0, 96, 180, 232, 252},
+         true,
+         true},
         // The volume column's last swing plays on after its row, until a
         // command sets the pitch again (a fine slide by 0 here).
-        {"volume column vibrato leaves its last swing", 4,
+        {"volume column vibrato leaves its last swing",
+         4,
          {cell{0, 0, 0, 0xA4, 0, 0}, cell{0, 0, 0, 0xB8, 0, 0}, cell{},
           cell{0, 0, 0, 0, TRS_FX_E + TRS_EX_FINEPORTAUP, 0}},
-         nullptr, tickpitch, {0, 0, 0, 0, 0, 0, 96, 180, 180, 180, 180, 180, 0, 0, 0, 0}, true, true},
+         nullptr,
+         tickpitch,
+         {0, 0, 0, 0, 0, 0, 96, 180, 180, 180, 180, 180, 0, 0, 0, 0},
+         true,
+         true},
         // The vibrato's place starts again with an instrument byte, not with
         // a note alone.
-        {"a note alone keeps the vibrato's place", 4,
-         {cell{0, 0, 0, 0, TRS_FX_VIBRATO, 0x48}, cell{0, C4, 0, 0, TRS_FX_VIBRATO, 0x48}}, nullptr,
-         tickpitch, {0, 0, 96, 180, 232, 232, 252, 232}, true, true},
-        {"an instrument byte restarts the vibrato's place", 4,
-         {cell{0, 0, 0, 0, TRS_FX_VIBRATO, 0x48}, cell{0, C4, 1, 0, TRS_FX_VIBRATO, 0x48}}, nullptr,
-         tickpitch, {0, 0, 96, 180, 0, 0, 96, 180}, true, true},
+        {"a note alone keeps the vibrato's place",
+         4,
+         {cell{0, 0, 0, 0, TRS_FX_VIBRATO, 0x48}, cell{0, C4, 0, 0, TRS_FX_VIBRATO, 0x48}},
+         nullptr,
+         tickpitch,
+         {0, 0, 96, 180, 232, 232, 252, 232},
+         true,
+         true},
+        {"an instrument byte restarts the vibrato's place",
+         4,
+         {cell{0, 0, 0, 0, TRS_FX_VIBRATO, 0x48}, cell{0, C4, 1, 0, TRS_FX_VIBRATO, 0x48}},
+         nullptr,
+         tickpitch,
+         {0, 0, 96, 180, 0, 0, 96, 180},
+         true,
+         true},
         // Linear periods play to a sixteenth of a semitone (16 units), a half
         // toward the lower tone: 1 when the step is the next sixteenth's.
-        {"linear pitch plays to a sixteenth of a semitone", 1,
+        {"linear pitch plays to a sixteenth of a semitone",
+         1,
          {cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21}, cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21},
           cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21}, cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21}},
          nullptr,
          [](playstate &st, chanstate &ch) { return ch.step == finestep(&st, (ch.pitch & ~15) + 16) ? 1 : 0; },
-         {0, 1, 1, 0}, true, true},
+         {0, 1, 1, 0},
+         true,
+         true},
         // R03 at speed 12 on a note row: the row tick counts as the first of
         // three unless the volume column holds a command, so 2, 5, 8, 11 with
         // an empty column and 3, 6, 9 beside a set volume.
-        {"Rxy every y ticks", 12, {cell{0, C4, 1, 0, TRS_FX_MULTIRETRIG, 0x03}}, nullptr, restart,
-         {1, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, true, true},
-        {"Rxy beside a volume column command", 12, {cell{0, C4, 1, 0x50, TRS_FX_MULTIRETRIG, 0x03}},
-         nullptr, restart, {1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0}, true, true},
+        {"Rxy every y ticks",
+         12,
+         {cell{0, C4, 1, 0, TRS_FX_MULTIRETRIG, 0x03}},
+         nullptr,
+         restart,
+         {1, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1},
+         true,
+         true},
+        {"Rxy beside a volume column command",
+         12,
+         {cell{0, C4, 1, 0x50, TRS_FX_MULTIRETRIG, 0x03}},
+         nullptr,
+         restart,
+         {1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0},
+         true,
+         true},
         // R5y lowers the volume by 16 at each restart; beside a set volume
         // every restart plays at that volume.
-        {"Rxy volume at each restart", 12, {cell{0, C4, 1, 0, TRS_FX_MULTIRETRIG, 0x53}}, nullptr,
-         lastingvol, {64, 64, 48, 48, 48, 32, 32, 32, 16, 16, 16, 0}, true, true},
-        {"Rxy restarts at the column's set volume", 12,
-         {cell{0, C4, 1, 0x30, TRS_FX_MULTIRETRIG, 0x53}}, nullptr, lastingvol,
-         {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32}, true, true},
+        {"Rxy volume at each restart",
+         12,
+         {cell{0, C4, 1, 0, TRS_FX_MULTIRETRIG, 0x53}},
+         nullptr,
+         lastingvol,
+         {64, 64, 48, 48, 48, 32, 32, 32, 16, 16, 16, 0},
+         true,
+         true},
+        {"Rxy restarts at the column's set volume",
+         12,
+         {cell{0, C4, 1, 0x30, TRS_FX_MULTIRETRIG, 0x53}},
+         nullptr,
+         lastingvol,
+         {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32},
+         true,
+         true},
         // y = 0 with no earlier y: every tick, the row tick too.
-        {"R80 restarts on every tick", 3, {cell{0, 0, 0, 0, TRS_FX_MULTIRETRIG, 0x80}}, nullptr,
-         restart, {1, 1, 1}, true, true},
+        {"R80 restarts on every tick",
+         3,
+         {cell{0, 0, 0, 0, TRS_FX_MULTIRETRIG, 0x80}},
+         nullptr,
+         restart,
+         {1, 1, 1},
+         true,
+         true},
         // Pxy: the high digit slides right, the low digit left.
-        {"Pxy high digit right, low digit left", 4,
-         {cell{0, 0, 0, 0, TRS_FX_PANSLIDE, 0x20}, cell{0, 0, 0, 0, TRS_FX_PANSLIDE, 0x02}}, nullptr, tickpan,
-         {128, 130, 132, 134, 134, 132, 130, 128}, true, true},
+        {"Pxy high digit right, low digit left",
+         4,
+         {cell{0, 0, 0, 0, TRS_FX_PANSLIDE, 0x20}, cell{0, 0, 0, 0, TRS_FX_PANSLIDE, 0x02}},
+         nullptr,
+         tickpan,
+         {128, 130, 132, 134, 134, 132, 130, 128},
+         true,
+         true},
         // Arpeggio 037: the row tick plays the note, later ticks count down
         // from the speed (both peers): speeds 6, 5 and 4.
-        {"0xy order at speed 6", 6, {cell{0, 0, 0, 0, TRS_FX_ARPEGGIO, 0x37}}, nullptr, tickpitch,
-         {0, -1792, -768, 0, -1792, -768}, true, true},
-        {"0xy order at speed 5", 5, {cell{0, 0, 0, 0, TRS_FX_ARPEGGIO, 0x37}}, nullptr, tickpitch,
-         {0, -768, 0, -1792, -768}, true, true},
-        {"0xy order at speed 4", 4, {cell{0, 0, 0, 0, TRS_FX_ARPEGGIO, 0x37}}, nullptr, tickpitch,
-         {0, 0, -1792, -768}, true, true},
+        {"0xy order at speed 6",
+         6,
+         {cell{0, 0, 0, 0, TRS_FX_ARPEGGIO, 0x37}},
+         nullptr,
+         tickpitch,
+         {0, -1792, -768, 0, -1792, -768},
+         true,
+         true},
+        {"0xy order at speed 5",
+         5,
+         {cell{0, 0, 0, 0, TRS_FX_ARPEGGIO, 0x37}},
+         nullptr,
+         tickpitch,
+         {0, -768, 0, -1792, -768},
+         true,
+         true},
+        {"0xy order at speed 4",
+         4,
+         {cell{0, 0, 0, 0, TRS_FX_ARPEGGIO, 0x37}},
+         nullptr,
+         tickpitch,
+         {0, 0, -1792, -768},
+         true,
+         true},
         // Up slides stop at the tracker's period 1.
-        {"1xx stops at period 1", 6, {cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0xFF}}, nullptr,
-         lastingpitch, {0, -4080, -8160, -12240, -16320, -18428}, true, true},
+        {"1xx stops at period 1",
+         6,
+         {cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0xFF}},
+         nullptr,
+         lastingpitch,
+         {0, -4080, -8160, -12240, -16320, -18428},
+         true,
+         true},
         // Down slides stop at period 32000; a period past 32767 reads as
         // negative, so the slide runs on there, and an up slide from it stops at 1.
-        {"2xx stops at period 32000 and runs on past 32767", 4,
+        {"2xx stops at period 32000 and runs on past 32767",
+         4,
          {cell{0, 0, 0, 0, TRS_FX_PORTADOWN, 0xFF}, cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0x01}},
-         [](playstate &, chanstate &ch) { ch.pitch = 4 * (31000 - 4608); }, lastingpitch,
-         {105568, 109568, 113648, 117728, 117728, -18428, -18428, -18428}, true, true},
+         [](playstate &, chanstate &ch) { ch.pitch = 4 * (31000 - 4608); },
+         lastingpitch,
+         {105568, 109568, 113648, 117728, 117728, -18428, -18428, -18428},
+         true,
+         true},
         // Amiga up slides stop at period 0, where the note is silent.
-        {"Amiga 1xx stops at period 0", 3, {cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0xFF}}, nullptr,
-         lastingpitch, {6848, 2768, 0}, false, true},
+        {"Amiga 1xx stops at period 0",
+         3,
+         {cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0xFF}},
+         nullptr,
+         lastingpitch,
+         {6848, 2768, 0},
+         false,
+         true},
         // Volume column Cv: v * 16, so C8 is the centre.
-        {"volume column Cv sets v * 16", 2, {cell{0, 0, 0, 0xC8, 0, 0}, cell{0, 0, 0, 0xCF, 0, 0}},
-         nullptr, tickpan, {128, 128, 240, 240}, true, true},
+        {"volume column Cv sets v * 16",
+         2,
+         {cell{0, 0, 0, 0xC8, 0, 0}, cell{0, 0, 0, 0xCF, 0, 0}},
+         nullptr,
+         tickpan,
+         {128, 128, 240, 240},
+         true,
+         true},
         // 9xx at or past the end of the sample (64 points here): silent.
-        {"9xx past the end is silent", 2, {cell{0, C4, 1, 0, TRS_FX_OFFSET, 1}}, nullptr, sounding,
-         {0, 0}, true, true},
+        {"9xx past the end is silent",
+         2,
+         {cell{0, C4, 1, 0, TRS_FX_OFFSET, 1}},
+         nullptr,
+         sounding,
+         {0, 0},
+         true,
+         true},
         // E93 on a row without a note restarts on tick 3 only; with a note,
         // the note starts on tick 0 and E93 restarts it on tick 3.
-        {"E9x without a note skips the row tick", 6,
-         {cell{0, 0, 0, 0, EX9, 3}, cell{0, C4, 1, 0, EX9, 3}}, nullptr, restart,
-         {0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0}, true, true},
+        {"E9x without a note skips the row tick",
+         6,
+         {cell{0, 0, 0, 0, EX9, 3}, cell{0, C4, 1, 0, EX9, 3}},
+         nullptr,
+         restart,
+         {0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0},
+         true,
+         true},
         // E90 on a row without a note restarts the sound on the row tick.
-        {"E90 without a note restarts on the row tick", 3, {cell{0, 0, 0, 0, EX9, 0}}, nullptr, restart,
-         {1, 0, 0}, true, true},
+        {"E90 without a note restarts on the row tick",
+         3,
+         {cell{0, 0, 0, 0, EX9, 0}},
+         nullptr,
+         restart,
+         {1, 0, 0},
+         true,
+         true},
         // 7x8 from volume 32: the row tick and the tick after it play 32, then
         // the tracker's sine; the last volume lasts over an empty row and ends
         // with a volume command, even one that adds 0.
-        {"tremolo's volume lasts until a volume command", 5,
-         {cell{0, 0, 0, 0x30, TRS_FX_TREMOLO, 0x18}, cell{}, cell{0, 0, 0, 0x90, 0, 0}}, nullptr, tickvol,
-         {32, 32, 35, 38, 41, 41, 41, 41, 41, 41, 32, 32, 32, 32, 32}, true, true},
+        {"tremolo's volume lasts until a volume command",
+         5,
+         {cell{0, 0, 0, 0x30, TRS_FX_TREMOLO, 0x18}, cell{}, cell{0, 0, 0, 0x90, 0, 0}},
+         nullptr,
+         tickvol,
+         {32, 32, 35, 38, 41, 41, 41, 41, 41, 41, 32, 32, 32, 32, 32},
+         true,
+         true},
         // 78F at speed 9 from volume 32, a quarter cycle per 4 ticks: the
         // tracker's ramp climbs from 0 in the first half and falls from 0 in
         // the second; its square is 255 x 15 / 64 = 59 either way.
-        {"tremolo ramp", 9, {cell{0, 0, 0, 0x30, EX7, 1}, cell{0, 0, 0, 0, TRS_FX_TREMOLO, 0x8F}}, nullptr,
-         tickvol, {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 47, 62, 64, 32, 17, 2, 0}, true, true},
-        {"tremolo square", 9, {cell{0, 0, 0, 0x30, EX7, 2}, cell{0, 0, 0, 0, TRS_FX_TREMOLO, 0x8F}}, nullptr,
-         tickvol, {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 64, 64, 64, 64, 0, 0, 0, 0}, true, true},
+        {"tremolo ramp",
+         9,
+         {cell{0, 0, 0, 0x30, EX7, 1}, cell{0, 0, 0, 0, TRS_FX_TREMOLO, 0x8F}},
+         nullptr,
+         tickvol,
+         {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 47, 62, 64, 32, 17, 2, 0},
+         true,
+         true},
+        {"tremolo square",
+         9,
+         {cell{0, 0, 0, 0x30, EX7, 2}, cell{0, 0, 0, 0, TRS_FX_TREMOLO, 0x8F}},
+         nullptr,
+         tickvol,
+         {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 64, 64, 64, 64, 0, 0, 0, 0},
+         true,
+         true},
         // An instrument byte starts the tremolo's place again, unless E74..E77
         // asked to keep it (784 leaves it at 64 after two ticks).
-        {"tremolo's place restarts with an instrument byte", 3,
+        {"tremolo's place restarts with an instrument byte",
+         3,
          {cell{0, 0, 0, 0x30, TRS_FX_TREMOLO, 0x84}, cell{0, 0, 0, 0, EX7, 0},
           cell{0, 0, 1, 0x30, TRS_FX_TREMOLO, 0}},
-         nullptr, tickvol, {32, 32, 43, 43, 43, 43, 32, 32, 43}, true, true},
-        {"E74 keeps the tremolo's place", 3,
+         nullptr,
+         tickvol,
+         {32, 32, 43, 43, 43, 43, 32, 32, 43},
+         true,
+         true},
+        {"E74 keeps the tremolo's place",
+         3,
          {cell{0, 0, 0, 0x30, TRS_FX_TREMOLO, 0x84}, cell{0, 0, 0, 0, EX7, 4},
           cell{0, 0, 1, 0x30, TRS_FX_TREMOLO, 0}},
-         nullptr, tickvol, {32, 32, 43, 43, 43, 43, 32, 47, 43}, true, true},
+         nullptr,
+         tickvol,
+         {32, 32, 43, 43, 43, 43, 32, 47, 43},
+         true,
+         true},
         // E5F plays this row's note with finetune 112 (224 / 256 semitone up);
         // the next note takes its sample's again, and E5x without a note does nothing.
-        {"E5x on a note row", 2,
-         {cell{0, C4, 0, 0, EX5, 0xF}, cell{0, C4, 0, 0, 0, 0}, cell{0, 0, 0, 0, EX5, 0}}, nullptr,
-         tickpitch, {-224, -224, 0, 0, 0, 0}, true, true},
+        {"E5x on a note row",
+         2,
+         {cell{0, C4, 0, 0, EX5, 0xF}, cell{0, C4, 0, 0, 0, 0}, cell{0, 0, 0, 0, EX5, 0}},
+         nullptr,
+         tickpitch,
+         {-224, -224, 0, 0, 0, 0},
+         true,
+         true},
         // Beside a tone portamento E5x leaves the target alone: the slide
         // reaches C#4 (E50 would have put the target back on C-4).
-        {"E5x beside a tone portamento", 2, {cell{0, C4 + 1, 0, 0xFF, EX5, 0}, cell{}}, nullptr,
-         tickpitch, {0, -256, -256, -256}, true, true},
+        {"E5x beside a tone portamento",
+         2,
+         {cell{0, C4 + 1, 0, 0xFF, EX5, 0}, cell{}},
+         nullptr,
+         tickpitch,
+         {0, -256, -256, -256},
+         true,
+         true},
         // T00 with no earlier parameter: one tick sounding, one silent.
-        {"T00 on a note row", 4, {cell{0, C4, 1, 0, TRS_FX_TREMOR, 0}}, nullptr, tickvol,
-         {64, 64, 0, 64}, true, true},
+        {"T00 on a note row",
+         4,
+         {cell{0, C4, 1, 0, TRS_FX_TREMOR, 0}},
+         nullptr,
+         tickvol,
+         {64, 64, 0, 64},
+         true,
+         true},
         // The count runs on across rows; the silence it leaves lasts over a
         // row without tremor until a volume command.
-        {"tremor's silence lasts until the volume changes", 2,
+        {"tremor's silence lasts until the volume changes",
+         2,
          {cell{0, 0, 0, 0, TRS_FX_TREMOR, 0x01}, cell{0, 0, 0, 0, TRS_FX_TREMOR, 0}, cell{},
           cell{0, 0, 0, 0x30, 0, 0}},
-         nullptr, tickvol, {64, 64, 64, 0, 0, 0, 32, 32}, true, true},
+         nullptr,
+         tickvol,
+         {64, 64, 64, 0, 0, 0, 32, 32},
+         true,
+         true},
         // EDx holds the volume column's set volume back with its note; a fine
         // slide there is lost; a key-off held back does not release.
-        {"ED1 with a volume", 2, {cell{0, C4, 1, 0x30, EXD, 1}}, nullptr, lastingvol, {64, 32}, true,
+        {"ED1 with a volume", 2, {cell{0, C4, 1, 0x30, EXD, 1}}, nullptr, lastingvol, {64, 32}, true, true},
+        {"ED1 with a fine slide",
+         2,
+         {cell{0, C4, 1, 0x88, EXD, 1}},
+         nullptr,
+         lastingvol,
+         {64, 64},
+         true,
          true},
-        {"ED1 with a fine slide", 2, {cell{0, C4, 1, 0x88, EXD, 1}}, nullptr, lastingvol, {64, 64},
-         true, true},
-        {"ED1 with a key-off", 2, {cell{0, KEYOFFNOTE, 0, 0, EXD, 1}}, nullptr, keyon, {1, 1}, true,
-         true},
+        {"ED1 with a key-off", 2, {cell{0, KEYOFFNOTE, 0, 0, EXD, 1}}, nullptr, keyon, {1, 1}, true, true},
     });
 }
 
@@ -211,12 +383,24 @@ TEST(FaithfulRules, ParametersAreTakenAfterTheRowTick) {
         int still;                  // row 2's value on every tick after a speed-1 row 1
     };
     const memcase cases[] = {
-        {"1xx", cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0x10}, cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0}, lastingpitch,
-         {-768, -1024, -1280, -1536}, 0},
-        {"Axy", cell{0, 0, 0, 0, TRS_FX_VOLSLIDE, 0x0F}, cell{0, 0, 0, 0, TRS_FX_VOLSLIDE, 0}, lastingvol,
-         {19, 4, 0, 0}, 64},
-        {"volume column Bv", cell{0, 0, 0, 0xBF, 0, 0}, cell{0, 0, 0, 0, TRS_FX_VIBRATO, 0x40}, tickpitch,
-         {0, 0, 0, 0}, 0},
+        {"1xx",
+         cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0x10},
+         cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0},
+         lastingpitch,
+         {-768, -1024, -1280, -1536},
+         0},
+        {"Axy",
+         cell{0, 0, 0, 0, TRS_FX_VOLSLIDE, 0x0F},
+         cell{0, 0, 0, 0, TRS_FX_VOLSLIDE, 0},
+         lastingvol,
+         {19, 4, 0, 0},
+         64},
+        {"volume column Bv",
+         cell{0, 0, 0, 0xBF, 0, 0},
+         cell{0, 0, 0, 0, TRS_FX_VIBRATO, 0x40},
+         tickpitch,
+         {0, 0, 0, 0},
+         0},
     };
     for (const memcase &c : cases) {
         for (uint8_t first : {uint8_t{1}, uint8_t{4}}) {
@@ -250,19 +434,43 @@ TEST(FaithfulRules, KeyOffWithoutEnvelopeSilencesThroughTheVolumeAndFades) {
     };
     const cell off{0, KEYOFFNOTE, 0, 0, 0, 0}, vol32{0, 0, 0, 0x30, 0, 0};
     const offcase cases[] = {
-        {"key-off, fadeout 0", 3, {off, vol32, cell{0, 0, 0, 0, TRS_FX_SETVOL, 0x20}}, 0, tickvol,
+        {"key-off, fadeout 0",
+         3,
+         {off, vol32, cell{0, 0, 0, 0, TRS_FX_SETVOL, 0x20}},
+         0,
+         tickvol,
          {0, 0, 0, 32, 32, 32, 32, 32, 32}},
-        {"key-off, fadeout 0: the fade stays full", 3, {off, vol32}, 0, fadelevel,
+        {"key-off, fadeout 0: the fade stays full",
+         3,
+         {off, vol32},
+         0,
+         fadelevel,
          {32768, 32768, 32768, 32768, 32768, 32768}},
         {"key-off, fadeout 32767", 3, {off, vol32}, 32767, tickvol, {0, 0, 0, 0, 0, 0}},
         {"key-off, fadeout 32767: the fade", 3, {off, vol32}, 32767, fadelevel, {1, 0, 0, 0, 0, 0}},
-        {"key-off beside a volume, fadeout 0", 3, {cell{0, KEYOFFNOTE, 0, 0x50, 0, 0}}, 0, tickvol,
+        {"key-off beside a volume, fadeout 0",
+         3,
+         {cell{0, KEYOFFNOTE, 0, 0x50, 0, 0}},
+         0,
+         tickvol,
          {64, 64, 64}},
-        {"key-off beside a volume, fadeout 32767", 3, {cell{0, KEYOFFNOTE, 0, 0x50, 0, 0}}, 32767,
-         tickvol, {0, 0, 0}},
-        {"K02, fadeout 0", 4, {cell{0, 0, 0, 0, TRS_FX_KEYOFF, 2}, vol32}, 0, tickvol,
+        {"key-off beside a volume, fadeout 32767",
+         3,
+         {cell{0, KEYOFFNOTE, 0, 0x50, 0, 0}},
+         32767,
+         tickvol,
+         {0, 0, 0}},
+        {"K02, fadeout 0",
+         4,
+         {cell{0, 0, 0, 0, TRS_FX_KEYOFF, 2}, vol32},
+         0,
+         tickvol,
          {64, 64, 0, 0, 32, 32, 32, 32}},
-        {"K02, fadeout 32767", 4, {cell{0, 0, 0, 0, TRS_FX_KEYOFF, 2}, vol32}, 32767, tickvol,
+        {"K02, fadeout 32767",
+         4,
+         {cell{0, 0, 0, 0, TRS_FX_KEYOFF, 2}, vol32},
+         32767,
+         tickvol,
          {64, 64, 0, 0, 0, 0, 0, 0}},
     };
     for (const offcase &c : cases) {
@@ -301,13 +509,30 @@ TEST(FaithfulRules, EnvelopesLoopHoldAndStopAsTheTrackerSteps) {
     auto envpos = [](uint8_t x) { return cell{0, 0, 0, 0, TRS_FX_ENVPOS, x}; };
     const envcase cases[] = {
         {"the loop end's tick sounds the loop start", 255, 0, 2, {}, {64, 48, 32, 16, 64, 48, 32, 16, 64}},
-        {"a sustain on the loop end loops while held, and the release leaves the loop", 2, 0, 2,
-         {{6, off}}, {64, 48, 32, 16, 64, 48, 32, 16, 0, 0}},
-        {"a sustain elsewhere holds until the release", 1, 0, 2, {{5, off}}, {64, 48, 32, 32, 32, 32, 16, 64}},
-        {"Lxx past the end stops the loop on the last point", 255, 0, 2, {{1, envpos(5)}},
+        {"a sustain on the loop end loops while held, and the release leaves the loop",
+         2,
+         0,
+         2,
+         {{6, off}},
+         {64, 48, 32, 16, 64, 48, 32, 16, 0, 0}},
+        {"a sustain elsewhere holds until the release",
+         1,
+         0,
+         2,
+         {{5, off}},
+         {64, 48, 32, 32, 32, 32, 16, 64}},
+        {"Lxx past the end stops the loop on the last point",
+         255,
+         0,
+         2,
+         {{1, envpos(5)}},
          {64, 0, 0, 0, 0, 0}},
-        {"a release lets a stopped envelope reach its last point again", 255, 0, 2,
-         {{1, envpos(5)}, {3, off}}, {64, 0, 0, 64, 48}},
+        {"a release lets a stopped envelope reach its last point again",
+         255,
+         0,
+         2,
+         {{1, envpos(5)}, {3, off}},
+         {64, 0, 0, 64, 48}},
         {"Lxx on the loop end sounds the loop start", 255, 0, 2, {{1, envpos(4)}}, {64, 64, 48, 32}},
     };
     for (const envcase &c : cases) {
@@ -339,8 +564,8 @@ TEST(FaithfulRules, ANoteOutOfRangeLeavesItsInstrumentByteAlone) {
 TEST(FaithfulRules, InstrumentByteAfterKeyOffKeysTheNoteOnAgain) {
     // Row 0 note, row 1 key-off, row 3 the instrument byte alone: the fade
     // runs from row 1 and starts again from full on row 3 (both peers).
-    module m = envsong({cell{0, C4, 1, 0, 0, 0}, cell{0, KEYOFFNOTE, 0, 0, 0, 0}, cell{},
-                        cell{0, 0, 1, 0, 0, 0}});
+    module m =
+        envsong({cell{0, C4, 1, 0, 0, 0}, cell{0, KEYOFFNOTE, 0, 0, 0, 0}, cell{}, cell{0, 0, 1, 0, 0, 0}});
     std::vector<int> fade = perTick(m, 24, fadelevel);
     std::vector<int> want;
     for (int t = 0; t < 6; t++) want.push_back(32768);
@@ -368,9 +593,9 @@ TEST(FaithfulRules, RetriggersStartASampleThatRanOut) {
     // The 64-point sample without loop ends within the note's first tick;
     // R03 on row 1 restarts it on ticks 2 and 5, E92 on row 2 on ticks 2
     // and 4: only those ticks sound.
-    module m = song(6, {cell{0, C4, 1, 0, 0, 0}, cell{0, 0, 0, 0, TRS_FX_MULTIRETRIG, 0x03},
-                        cell{0, 0, 0, 0, EX9, 2}},
-                    true, true);
+    module m = song(
+        6, {cell{0, C4, 1, 0, 0, 0}, cell{0, 0, 0, 0, TRS_FX_MULTIRETRIG, 0x03}, cell{0, 0, 0, 0, EX9, 2}},
+        true, true);
     m.instruments[0].samples[0].loop = 0;
     player p(m);
     std::vector<int> heard;
@@ -405,8 +630,8 @@ TEST(FaithfulRules, DelayedNoteWithInstrumentTakesTheSampleDefaults) {
     // Row 0 sets volume 16; row 1 delays a note with its instrument by 2
     // ticks: the old volume sounds on until tick 2, then the default 48. Row 3
     // delays a note without instrument byte: it keeps the volume row 2 set.
-    module m = envsong({cell{0, C4, 1, 0x20, 0, 0}, cell{0, C4, 1, 0, EXD, 2},
-                        cell{0, 0, 0, 0x20, 0, 0}, cell{0, C4, 0, 0, EXD, 2}});
+    module m = envsong({cell{0, C4, 1, 0x20, 0, 0}, cell{0, C4, 1, 0, EXD, 2}, cell{0, 0, 0, 0x20, 0, 0},
+                        cell{0, C4, 0, 0, EXD, 2}});
     std::vector<int> vol = perTick(m, 24, lastingvol);
     std::vector<int> want{16, 16, 16, 16, 16, 16, 16, 16, 48, 48, 48, 48,
                           16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
@@ -462,7 +687,9 @@ TEST(FaithfulRules, PatternLoopLeavesItsStartRowToTheNextPattern) {
          {{4, cell{0, 0, 0, 0, EX6, 0}}, {15, cell{0, 0, 0, 0, EX6, 1}}},
          join({{0, 1, 2, 3}, run4to15, run4to15, {256 + 4, 256 + 5}})},
         {"a break after the loop names its own row",
-         {{4, cell{0, 0, 0, 0, EX6, 0}}, {8, cell{0, 0, 0, 0, EX6, 1}}, {9, cell{1, 0, 0, 0, TRS_FX_PATBREAK, 0}}},
+         {{4, cell{0, 0, 0, 0, EX6, 0}},
+          {8, cell{0, 0, 0, 0, EX6, 1}},
+          {9, cell{1, 0, 0, 0, TRS_FX_PATBREAK, 0}}},
          join({run0to8, {4, 5, 6, 7, 8, 9}, {256 + 0, 256 + 1}})},
     };
     for (const loopcase &c : cases) {
@@ -488,7 +715,8 @@ TEST(FaithfulRules, PansMirrorAroundTheCentre) {
         return out;
     };
     for (int pan : {1, 64, 100}) {
-        std::vector<int32_t> a = frames(static_cast<uint8_t>(pan)), b = frames(static_cast<uint8_t>(256 - pan));
+        std::vector<int32_t> a = frames(static_cast<uint8_t>(pan)),
+                             b = frames(static_cast<uint8_t>(256 - pan));
         ASSERT_NE(a, std::vector<int32_t>(a.size(), 0));
         for (size_t i = 0; i + 1 < a.size(); i += 2) std::swap(b[i], b[i + 1]);
         EXPECT_EQ(a, b) << "pan " << pan;
@@ -509,7 +737,8 @@ TEST(FaithfulRules, SongsTheTrackerSavedPanWithConstantPower) {
     // linear law (songs from other programs) makes it, and a hard pan 3 dB
     // below the linear law's on its side.
     auto frames = [](bool power, uint8_t vol, uint8_t pan) {
-        module m = song(3, {cell{0, C4, 1, static_cast<uint8_t>(0x10 + vol), TRS_FX_SETPAN, pan}}, true, true);
+        module m =
+            song(3, {cell{0, C4, 1, static_cast<uint8_t>(0x10 + vol), TRS_FX_SETPAN, pan}}, true, true);
         if (power) m.flags = static_cast<uint16_t>(m.flags | TRS_FLAG_POWERPAN);
         player p(m);
         std::vector<int32_t> out(2 * 1000);

@@ -91,7 +91,7 @@ TEST(FinePitch, EveryNotePlaysWithinACentOfTheTrackerRate) {
                 double c = cents(got, exactrate(linear, p));
                 worst = std::max(worst, std::fabs(c));
                 ASSERT_LT(std::fabs(c), 1.0) << (linear ? "linear" : "amiga") << " note " << int{note}
-                                              << " relpitch " << rp << " pitch " << p;
+                                             << " relpitch " << rp << " pitch " << p;
             }
         }
         RecordProperty(linear ? "worst_linear_cents" : "worst_amiga_cents", std::to_string(worst));
@@ -110,9 +110,7 @@ TEST(FinePitch, StepFollowsEveryPitchWithinACent) {
             uint32_t s = finestep(r.st.get(), p);
             double got = s / 16777216.0;
             ASSERT_LT(std::fabs(cents(got, exactrate(linear, p))), 1.0) << linear << " " << p;
-            if (p > lo) {
-                ASSERT_LE(s, prev) << "a higher pitch number never plays higher: " << p;
-            }
+            if (p > lo) { ASSERT_LE(s, prev) << "a higher pitch number never plays higher: " << p; }
             prev = s;
         }
     }
@@ -139,7 +137,9 @@ namespace {
 // took past that plays as the one its lookup lands on.
 TEST(FinePitch, WrappedLinearPeriodsPlayAsTheTrackersLookupReadsThem) {
     auto pitch = [](int32_t period) { return 4 * (period - 4608); };
-    const struct { int32_t period, playsas; } cases[] = {
+    const struct {
+        int32_t period, playsas;
+    } cases[] = {
         {4608, 4608},   // C-4
         {1, 1},         // the top of the slides
         {9216, 9216},   // the lowest period read in its own octave
@@ -166,18 +166,22 @@ TEST(FinePitch, AmigaNotesTakeTheTrackersTable) {
     module m = trstest::simplemodule(1);
     m.flags = TRS_FLAG_FAITHFUL;
     songrun r(m, false);
-    const struct { uint32_t note; int16_t relpitch; int32_t period; } cases[] = {
-        {48, 0, 6848},            // C-4
-        {50, 0, 381 * 16},        // D-4
-        {64, 0, 170 * 16},        // E-5
-        {35, 0, 907 * 16},        // B-2
-        {12, 0, 1712 * 16 * 2},   // C-1: twice the table's lowest octave
-        {62, 0, 190 * 16},        // D-5: half of 381, truncated
-        {67, 0, 143 * 16},        // G-5: half of 285, rounded up as the tracker's table has it
-        {78, 0, 76 * 16},         // F#6 and A-6: rounded up too
+    const struct {
+        uint32_t note;
+        int16_t relpitch;
+        int32_t period;
+    } cases[] = {
+        {48, 0, 6848},           // C-4
+        {50, 0, 381 * 16},       // D-4
+        {64, 0, 170 * 16},       // E-5
+        {35, 0, 907 * 16},       // B-2
+        {12, 0, 1712 * 16 * 2},  // C-1: twice the table's lowest octave
+        {62, 0, 190 * 16},       // D-5: half of 381, truncated
+        {67, 0, 143 * 16},       // G-5: half of 285, rounded up as the tracker's table has it
+        {78, 0, 76 * 16},        // F#6 and A-6: rounded up too
         {81, 0, 64 * 16},
-        {95, 0, 4 * 57 * 2},      // B-7: the top octave halved
-        {48, 8 * 16, (6848 + 404 * 16) / 2},  // C-4 and a half: halfway to C#4
+        {95, 0, 4 * 57 * 2},                       // B-7: the top octave halved
+        {48, 8 * 16, (6848 + 404 * 16) / 2},       // C-4 and a half: halfway to C#4
         {48, -16, 6848 + (453 * 16 - 6848) / 16},  // a sixteenth below: toward B-3
     };
     for (const auto &c : cases)

@@ -149,13 +149,15 @@ TEST(Load, WaveformTables) {
     bytes v = trstest::build(trstest::simplemodule());
     ASSERT_TRUE(loadmodule(&st, v.data()));
     const int8_t *sine = st.waves, *up = st.waves + 256, *sq = st.waves + 512, *down = st.waves + 768;
-    struct { const int8_t *t; int i, v; } listed[] = {
-        {sine, 0, 0}, {sine, 1, 2}, {sine, 2, 3}, {sine, 3, 5}, {sine, 4, 6}, {sine, 5, 8},
-        {sine, 64, 64}, {sine, 128, 0}, {sine, 192, -64},
-        {up, 0, 0}, {up, 1, 1}, {up, 2, 1}, {up, 3, 2}, {up, 127, 64}, {up, 128, 64},
-        {up, 129, -63}, {up, 130, -63}, {up, 131, -62}, {up, 253, -1}, {up, 254, -1}, {up, 255, 0},
-        {sq, 0, -64}, {sq, 1, 64}, {sq, 128, 64}, {sq, 129, -64}, {sq, 255, -64},
-        {down, 3, -2}, {down, 129, 63},
+    struct {
+        const int8_t *t;
+        int i, v;
+    } listed[] = {
+        {sine, 0, 0},   {sine, 1, 2},   {sine, 2, 3},     {sine, 3, 5},    {sine, 4, 6},   {sine, 5, 8},
+        {sine, 64, 64}, {sine, 128, 0}, {sine, 192, -64}, {up, 0, 0},      {up, 1, 1},     {up, 2, 1},
+        {up, 3, 2},     {up, 127, 64},  {up, 128, 64},    {up, 129, -63},  {up, 130, -63}, {up, 131, -62},
+        {up, 253, -1},  {up, 254, -1},  {up, 255, 0},     {sq, 0, -64},    {sq, 1, 64},    {sq, 128, 64},
+        {sq, 129, -64}, {sq, 255, -64}, {down, 3, -2},    {down, 129, 63},
     };
     for (const auto &c : listed) EXPECT_EQ(c.t[c.i], c.v) << "entry " << c.i;
     // Every entry as the formulas give it.

@@ -58,7 +58,8 @@ uint32_t randomstep(std::mt19937 &rng) {
     case 5: {
         // Just past j / k points: k steps end a hair past a whole point, the
         // carry out of k fractions that lane set-up must get exactly.
-        const uint32_t k = 2 + static_cast<uint32_t>(rng() % 6), j = 1 + static_cast<uint32_t>(rng() % (2 * k));
+        const uint32_t k = 2 + static_cast<uint32_t>(rng() % 6),
+                       j = 1 + static_cast<uint32_t>(rng() % (2 * k));
         return (j << STEP_FRACBITS) / k + 1 + rng() % 4;
     }
     default: {
@@ -77,8 +78,8 @@ void randomgains(std::mt19937 &rng, bool is16, int32_t &lg, int32_t &rg) {
 }
 
 // The reference loops in the shape of the vector ones, wrapping by hand.
-void plainref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-              int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t) {
+void plainref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+              int32_t rg, int64_t wrapat, int64_t wraplen, int32_t) {
     for (uint32_t k = 0; k < m; k++) {
         mixrunref(pt, is16, p, inc, 1, d + 2 * k, lg, rg);
         if (*p >= wrapat) *p -= wraplen;
@@ -89,8 +90,8 @@ void plainref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m,
 // The AVX2 loops, which add into left and right planes, added to d from
 // them, in passes of at most MIX_SIDE frames starting at an odd plane frame.
 // The plane frames past a pass may get 0 added and must stay 0.
-void planarrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-               int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
+void planarrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+               int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
     constexpr uint32_t AT = 3;
     std::vector<int32_t> side(2 * MIX_PLANE);
     while (m != 0) {
@@ -154,12 +155,11 @@ void randomrun(std::mt19937 &rng, mixrunfn run) {
         start = static_cast<int64_t>(rng64(rng) % static_cast<uint64_t>(wrapat));
     } else {
         const int64_t span = limit - (back ? 0 : 1);  // room for (m - 1) steps
-        if (step != 0 && m > 1 && int64_t{m - 1} * step > span)
-            m = static_cast<uint32_t>(span / step) + 1;
+        if (step != 0 && m > 1 && int64_t{m - 1} * step > span) m = static_cast<uint32_t>(span / step) + 1;
         const int64_t room = m > 1 ? span - int64_t{m - 1} * step : span;
         start = room <= 0 ? 0 : static_cast<int64_t>(rng64(rng) % static_cast<uint64_t>(room + 1));
         if (back) {
-            start = limit - start;  // from the top down, step by step
+            start = limit - start;              // from the top down, step by step
             if (rng() % 4 == 0) start = limit;  // as after a mirror onto a loop end at the sample's end
         }
     }
@@ -198,9 +198,8 @@ void randomrun(std::mt19937 &rng, mixrunfn run) {
         mixrunref(pt, is16, &pr, inc, m, ref.data(), lg, rg);
     }
     ASSERT_EQ(pf, pr) << (is16 ? "16" : "8") << "-bit, step " << step << ", m " << m;
-    ASSERT_EQ(fast, ref) << (is16 ? "16" : "8") << "-bit, step " << step << ", m " << m
-                         << ", start " << start << (back ? " backwards" : " forward")
-                         << (wraps ? ", looped" : "");
+    ASSERT_EQ(fast, ref) << (is16 ? "16" : "8") << "-bit, step " << step << ", m " << m << ", start " << start
+                         << (back ? " backwards" : " forward") << (wraps ? ", looped" : "");
 }
 
 TEST(MixerVector, RandomRunsMatchTheReference) {
@@ -232,13 +231,24 @@ TEST(MixerVector, RunsAtTheEndOfMappedMemory) {
         bool is16, back;
         int64_t step;  // 32.32
     } cases[] = {
-        {false, false, POINT / 4 + 12345}, {false, false, POINT + 777},     {false, false, 19 * POINT / 10},
-        {true, false, POINT / 4 + 12345},  {true, false, POINT + 777},      {true, false, 19 * POINT / 10},
-        {false, true, POINT / 4 + 12345},  {false, true, 19 * POINT / 10}, {true, true, POINT / 4 + 12345},
-        {true, true, POINT + 777},         {true, true, 19 * POINT / 10},
+        {false, false, POINT / 4 + 12345},
+        {false, false, POINT + 777},
+        {false, false, 19 * POINT / 10},
+        {true, false, POINT / 4 + 12345},
+        {true, false, POINT + 777},
+        {true, false, 19 * POINT / 10},
+        {false, true, POINT / 4 + 12345},
+        {false, true, 19 * POINT / 10},
+        {true, true, POINT / 4 + 12345},
+        {true, true, POINT + 777},
+        {true, true, 19 * POINT / 10},
         // High steps: the windows of each pair of frames.
-        {true, false, 37 * POINT / 10},    {true, true, 37 * POINT / 10},   {true, false, 53 * POINT / 10},
-        {true, true, 53 * POINT / 10},     {false, false, 97 * POINT / 10}, {false, true, 97 * POINT / 10},
+        {true, false, 37 * POINT / 10},
+        {true, true, 37 * POINT / 10},
+        {true, false, 53 * POINT / 10},
+        {true, true, 53 * POINT / 10},
+        {false, false, 97 * POINT / 10},
+        {false, true, 97 * POINT / 10},
     };
     for (const vectorloops &v : available()) {
         for (const auto &c : cases) {
@@ -300,8 +310,7 @@ module loopkinds(bool faithful = false) {
 void randomchannel(std::mt19937 &rng, songrun &s, chanstate &ch, uint16_t idx) {
     const trsinstr *r = s.st->insaddr[0];
     trssample h;
-    memcpy(&h, reinterpret_cast<const uint8_t *>(r) + TRS_INSTRSIZE + TRS_SAMPLESIZE * idx,
-           sizeof h);
+    memcpy(&h, reinterpret_cast<const uint8_t *>(r) + TRS_INSTRSIZE + TRS_SAMPLESIZE * idx, sizeof h);
     ch.active = 1;
     ch.smpdata = s.st->smpaddr[h.dataindex];
     ch.loopstart = static_cast<int32_t>(h.loopstart);
@@ -313,7 +322,8 @@ void randomchannel(std::mt19937 &rng, songrun &s, chanstate &ch, uint16_t idx) {
         // Backwards, somewhere up to the loop end (fraction 0 on the end itself).
         ch.smpflags = static_cast<uint8_t>(ch.smpflags | TRS_SMP_BACKWARDS);
         std::swap(ch.loopstart, ch.loopend);
-        ch.pos = ch.loopend + static_cast<int32_t>(rng() % static_cast<uint32_t>(ch.loopstart - ch.loopend + 1));
+        ch.pos =
+            ch.loopend + static_cast<int32_t>(rng() % static_cast<uint32_t>(ch.loopstart - ch.loopend + 1));
         if (ch.pos == ch.loopstart) ch.frac = 0;
     }
     ch.jumppos = rng() % 6 == 0 ? static_cast<int32_t>(rng() % (h.loopend + 4)) : -1;
@@ -351,31 +361,33 @@ TEST(MixerVector, RandomChannelsMatchTheReference) {
     // pass of up to MIX_SIDE frames; the chunks below reach past one pass.
     loops.push_back({"mixchunk", nullptr});
     for (bool ramped : {false, true})
-    for (const vectorloops &v : loops) {
-        SCOPED_TRACE(std::string(v.name) + (ramped ? ", ramped" : ""));
-        songrun s(loopkinds(ramped));
-        std::mt19937 rng(4242);
-        const uint16_t nsamples = 14;
-        for (int trial = 0; trial < 300; trial++) {
-            SCOPED_TRACE(trial);
-            for (int c = 0; c < 32; c++) {
-                if (rng() % 8 == 0) s.ch(c).active = 0;
-                else randomchannel(rng, s, s.ch(c), static_cast<uint16_t>(rng() % nsamples));
-            }
-            for (int chunk = 0; chunk < 4; chunk++) {
-                const uint32_t n = 1 + below(rng, chunk == 0 ? 12 : 1500);
-                playstate ref = *s.st;
-                std::vector<int32_t> fast(2 * size_t{n} + 2, 0x5555), slow(fast);
-                int32_t *endr = mixchunkref(&ref, n, slow.data());
-                int32_t *endf = v.run == nullptr ? mixchunk(s.st.get(), n, fast.data())
-                                                 : mixchunkvia(v.run, s.st.get(), n, fast.data());
-                ASSERT_EQ(endf - fast.data(), endr - slow.data());
-                ASSERT_EQ(fast, slow) << "chunk " << chunk << " of " << n << " frames";
-                expectsamemixer(*s.st, ref);
-                if (HasFailure()) return;
+        for (const vectorloops &v : loops) {
+            SCOPED_TRACE(std::string(v.name) + (ramped ? ", ramped" : ""));
+            songrun s(loopkinds(ramped));
+            std::mt19937 rng(4242);
+            const uint16_t nsamples = 14;
+            for (int trial = 0; trial < 300; trial++) {
+                SCOPED_TRACE(trial);
+                for (int c = 0; c < 32; c++) {
+                    if (rng() % 8 == 0)
+                        s.ch(c).active = 0;
+                    else
+                        randomchannel(rng, s, s.ch(c), static_cast<uint16_t>(rng() % nsamples));
+                }
+                for (int chunk = 0; chunk < 4; chunk++) {
+                    const uint32_t n = 1 + below(rng, chunk == 0 ? 12 : 1500);
+                    playstate ref = *s.st;
+                    std::vector<int32_t> fast(2 * size_t{n} + 2, 0x5555), slow(fast);
+                    int32_t *endr = mixchunkref(&ref, n, slow.data());
+                    int32_t *endf = v.run == nullptr ? mixchunk(s.st.get(), n, fast.data())
+                                                     : mixchunkvia(v.run, s.st.get(), n, fast.data());
+                    ASSERT_EQ(endf - fast.data(), endr - slow.data());
+                    ASSERT_EQ(fast, slow) << "chunk " << chunk << " of " << n << " frames";
+                    expectsamemixer(*s.st, ref);
+                    if (HasFailure()) return;
+                }
             }
         }
-    }
 }
 
 // 16-bit chunks: the reference's frames clipped to TRS_CLIP16, from the loops
@@ -387,35 +399,37 @@ TEST(MixerVector, SixteenBitChunksAreTheClippedReference) {
         int16_t *(*mix)(playstate *, uint32_t, int16_t *);
     } loops[] = {{"mixchunk16", mixchunk16}, {"SSE2", mixchunk16sse2}};
     for (bool ramped : {false, true})
-    for (const auto &v : loops) {
-        SCOPED_TRACE(std::string(v.name) + (ramped ? ", ramped" : ""));
-        songrun s(loopkinds(ramped));
-        std::mt19937 rng(1616);
-        bool clipped = false;
-        for (int trial = 0; trial < 150; trial++) {
-            SCOPED_TRACE(trial);
-            for (int c = 0; c < 32; c++) {
-                if (rng() % 8 == 0) s.ch(c).active = 0;
-                else randomchannel(rng, s, s.ch(c), static_cast<uint16_t>(rng() % 14));
-            }
-            for (int chunk = 0; chunk < 3; chunk++) {
-                const uint32_t n = 1 + below(rng, chunk == 0 ? 12 : 2500);
-                playstate ref = *s.st;
-                std::vector<int32_t> slow(2 * size_t{n});
-                std::vector<int16_t> fast(2 * size_t{n} + 2, 0x5555), want(fast);
-                mixchunkref(&ref, n, slow.data());
-                for (size_t i = 0; i < slow.size(); i++) {
-                    want[i] = static_cast<int16_t>(std::clamp(slow[i], -TRS_CLIP16, TRS_CLIP16));
-                    clipped |= want[i] != slow[i];
+        for (const auto &v : loops) {
+            SCOPED_TRACE(std::string(v.name) + (ramped ? ", ramped" : ""));
+            songrun s(loopkinds(ramped));
+            std::mt19937 rng(1616);
+            bool clipped = false;
+            for (int trial = 0; trial < 150; trial++) {
+                SCOPED_TRACE(trial);
+                for (int c = 0; c < 32; c++) {
+                    if (rng() % 8 == 0)
+                        s.ch(c).active = 0;
+                    else
+                        randomchannel(rng, s, s.ch(c), static_cast<uint16_t>(rng() % 14));
                 }
-                ASSERT_EQ(v.mix(s.st.get(), n, fast.data()) - fast.data(), static_cast<ptrdiff_t>(2 * n));
-                ASSERT_EQ(fast, want) << "chunk " << chunk << " of " << n << " frames";
-                expectsamemixer(*s.st, ref);
-                if (HasFailure()) return;
+                for (int chunk = 0; chunk < 3; chunk++) {
+                    const uint32_t n = 1 + below(rng, chunk == 0 ? 12 : 2500);
+                    playstate ref = *s.st;
+                    std::vector<int32_t> slow(2 * size_t{n});
+                    std::vector<int16_t> fast(2 * size_t{n} + 2, 0x5555), want(fast);
+                    mixchunkref(&ref, n, slow.data());
+                    for (size_t i = 0; i < slow.size(); i++) {
+                        want[i] = static_cast<int16_t>(std::clamp(slow[i], -TRS_CLIP16, TRS_CLIP16));
+                        clipped |= want[i] != slow[i];
+                    }
+                    ASSERT_EQ(v.mix(s.st.get(), n, fast.data()) - fast.data(), static_cast<ptrdiff_t>(2 * n));
+                    ASSERT_EQ(fast, want) << "chunk " << chunk << " of " << n << " frames";
+                    expectsamemixer(*s.st, ref);
+                    if (HasFailure()) return;
+                }
             }
+            EXPECT_TRUE(clipped) << "no frame reached the bound";
         }
-        EXPECT_TRUE(clipped) << "no frame reached the bound";
-    }
 }
 
 // The render loop's pacing with the reference mixer: a tick whenever less
@@ -441,8 +455,8 @@ TEST(MixerVector, SongsRenderAsWithTheReference) {
     const fs::path root = fs::path(TRS_CORPUS) / "songs";
     TRS_NEED_CORPUS(fs::is_directory(root));
     // Songs with 8- and 16-bit samples, ping-pong loops, many channels.
-    const char *songs[] = {"milkytracker/theday.xm", "libxm/xmprocdemo_mus.xm",
-                           "raylib/2t2m_spa.xm", "libxmp/roadblas.xm"};
+    const char *songs[] = {"milkytracker/theday.xm", "libxm/xmprocdemo_mus.xm", "raylib/2t2m_spa.xm",
+                           "libxmp/roadblas.xm"};
     constexpr uint32_t SLICE = 1024;
     constexpr uint32_t SLICES = 20 * 44100 / SLICE;  // about 20 s of each
     for (const char *name : songs) {
@@ -457,9 +471,10 @@ TEST(MixerVector, SongsRenderAsWithTheReference) {
             renderframes(fast.st.get(), SLICE, a.data());
             renderref(ref.st.get(), SLICE, b.data());
             if (a != b) {
-                size_t i = static_cast<size_t>(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
-                FAIL() << "first difference at frame " << k * SLICE + i / 2 << ": " << a[i]
-                       << " against " << b[i];
+                size_t i =
+                    static_cast<size_t>(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
+                FAIL() << "first difference at frame " << k * SLICE + i / 2 << ": " << a[i] << " against "
+                       << b[i];
             }
         }
     }

@@ -25,8 +25,8 @@ module mixmodule() {
     shortloop.push_back(50);
     shortloop.push_back(50);
     ins.samples.push_back(makesample(shortloop, false, TRS_SMP_LOOP, 10, 12));
-    ins.samples.push_back(makesample(std::vector<int32_t>(128, 1), false,
-                                     TRS_SMP_LOOP | TRS_SMP_PINGPONG, 50, 100));
+    ins.samples.push_back(
+        makesample(std::vector<int32_t>(128, 1), false, TRS_SMP_LOOP | TRS_SMP_PINGPONG, 50, 100));
     m.instruments = {ins};
     return m;
 }
@@ -36,8 +36,7 @@ module mixmodule() {
 chanstate &place(songrun &s, int c, uint16_t idx, uint16_t step, uint16_t vol, uint8_t pan) {
     const trsinstr *r = s.st->insaddr[0];
     trssample h;
-    memcpy(&h, reinterpret_cast<const uint8_t *>(r) + TRS_INSTRSIZE + TRS_SAMPLESIZE * idx,
-           sizeof h);
+    memcpy(&h, reinterpret_cast<const uint8_t *>(r) + TRS_INSTRSIZE + TRS_SAMPLESIZE * idx, sizeof h);
     chanstate &ch = s.ch(c);
     ch.active = 1;
     ch.smpdata = s.st->smpaddr[idx];
@@ -94,7 +93,7 @@ TEST(Mixer, InterpolationAndGains) {
 
 TEST(Mixer, SampleEndMidChunkLeavesTheOtherChannels) {
     songrun s(mixmodule());
-    place(s, 0, SHORTLOOP, 1024, 64, 255);  // forward loop on the right
+    place(s, 0, SHORTLOOP, 1024, 64, 255);          // forward loop on the right
     chanstate &c = place(s, 31, TEN, 1024, 64, 0);  // every record is mixed, whatever the count
     std::vector<int32_t> out = mix(s, 16);
     for (size_t f = 0; f < 16; f++) {

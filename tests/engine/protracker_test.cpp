@@ -65,15 +65,20 @@ TEST(ProTracker, SlidesWithoutMemoryWithinItsPeriods) {
         std::vector<modcell> rows;
         std::vector<int32_t> pitch;  // after each tick at speed 3
     } cases[] = {
-        {"1xx, then 100 slides by nothing", {{428, 1, 0x1, 4}, {0, 0, 0x1, 0}},
+        {"1xx, then 100 slides by nothing",
+         {{428, 1, 0x1, 4}, {0, 0, 0x1, 0}},
          {C2, C2 - 64, C2 - 128, C2 - 128, C2 - 128, C2 - 128}},
         {"2xx held at period 856", {{856, 1, 0x2, 0x80}}, {856 * 16, 856 * 16, 856 * 16}},
         {"1xx held at period 113", {{120, 1, 0x1, 0x10}}, {120 * 16, 113 * 16, 113 * 16}},
-        {"E1x, then E10 by nothing", {{428, 1, 0xE, 0x12}, {0, 0, 0xE, 0x10}},
+        {"E1x, then E10 by nothing",
+         {{428, 1, 0xE, 0x12}, {0, 0, 0xE, 0x10}},
          {C2 - 32, C2 - 32, C2 - 32, C2 - 32, C2 - 32, C2 - 32}},
-        {"arpeggio from the row's first tick", {{428, 1, 0x0, 0xC7}, {0, 0, 0x0, 0xC7}},
+        {"arpeggio from the row's first tick",
+         {{428, 1, 0x0, 0xC7}, {0, 0, 0x0, 0xC7}},
          {C2, C2 / 2, 285 * 16, C2, C2 / 2, 285 * 16}},
-        {"arpeggio past B-3 reads on into finetune 1's C-1", {{113, 1, 0x0, 0x23}}, {113 * 16, 850 * 16, 802 * 16}},
+        {"arpeggio past B-3 reads on into finetune 1's C-1",
+         {{113, 1, 0x0, 0x23}},
+         {113 * 16, 850 * 16, 802 * 16}},
     };
     for (const auto &t : cases) {
         SCOPED_TRACE(t.what);
@@ -138,9 +143,7 @@ TEST(ProTracker, StereoSeparation) {
     auto render = [](std::vector<uint8_t> image, int percent) {
         auto p = std::make_unique<trs_player>();
         EXPECT_EQ(trs_load(p.get(), image.data(), image.size()), TRS_OK);
-        if (percent >= 0) {
-            EXPECT_EQ(trs_set_separation(p.get(), static_cast<uint32_t>(percent)), TRS_OK);
-        }
+        if (percent >= 0) { EXPECT_EQ(trs_set_separation(p.get(), static_cast<uint32_t>(percent)), TRS_OK); }
         trs_start(p.get(), 0);
         std::vector<int32_t> out(2 * 4410);
         trs_render(p.get(), 4410, out.data());

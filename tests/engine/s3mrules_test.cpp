@@ -54,7 +54,8 @@ TEST(S3mRules, VolumeZeroOptimisationStopsALoopedNote) {
 TEST(S3mRules, GlissandoPlaysSemitones) {
     // C-4 sliding towards C-5 by G01: with S11 every tick plays a note's period.
     s3mmod m = song({s3mcell{0, 0, 0x40, 1, 255, 19, 0x11}, s3mcell{1, 0, 0x50, 0, 255, 7, 0x08}});
-    for (int r = 2; r < 12; r++) m.patterns[0].push_back(s3mcell{static_cast<uint8_t>(r), 0, 255, 0, 255, 7, 0});
+    for (int r = 2; r < 12; r++)
+        m.patterns[0].push_back(s3mcell{static_cast<uint8_t>(r), 0, 255, 0, 255, 7, 0});
     songrun run(image(m));
     bool slid = false;
     for (int t = 0; t < 30; t++) {
@@ -93,7 +94,8 @@ TEST(S3mRules, PeriodsAndTheMemory) {
     // F with the fine forms from the memory, then a slide up to period 0, which stops the note.
     s3mmod m = song({s3mcell{0, 0, 0x40, 1, 255, 6, 0xF2}, s3mcell{1, 0, 255, 0, 255, 6, 0},
                      s3mcell{2, 0, 255, 0, 255, 6, 0xE3}, s3mcell{3, 0, 255, 0, 255, 6, 0x7F}});
-    for (int r = 4; r < 20; r++) m.patterns[0].push_back(s3mcell{static_cast<uint8_t>(r), 0, 255, 0, 255, 6, 0});
+    for (int r = 4; r < 20; r++)
+        m.patterns[0].push_back(s3mcell{static_cast<uint8_t>(r), 0, 255, 0, 255, 6, 0});
     songrun run(image(m));
     const int32_t c4 = s3mperiod(48, 8363);
     EXPECT_EQ(c4, 1712);

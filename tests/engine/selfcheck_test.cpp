@@ -116,8 +116,8 @@ std::string pairverdict(const std::vector<uint8_t> &img, bool leftonly = false) 
         // A mirrored pair is reported where it parts mirrored, not where it parts as it is.
         size_t i = firstdiff(x, y);
         if (!leftonly) i = std::max(i, firstdiff(x, ys));
-        why += "channels " + std::to_string(a + 1) + "/" + std::to_string(a + 2) +
-               " differ from frame " + std::to_string(leftonly ? i : i / 2) + "; ";
+        why += "channels " + std::to_string(a + 1) + "/" + std::to_string(a + 2) + " differ from frame " +
+               std::to_string(leftonly ? i : i / 2) + "; ";
     }
     return why;
 }
@@ -138,9 +138,9 @@ std::string pitchverdict(const std::vector<uint8_t> &img) {
             compared++;
             if (x.step != y.step)
                 return "channels " + std::to_string(a + 1) + "/" + std::to_string(a + 2) +
-                       " differ at order " + std::to_string(st->order) + " row " +
-                       std::to_string(st->row) + " tick " + std::to_string(st->tick) + ": " +
-                       std::to_string(x.step) + " against " + std::to_string(y.step);
+                       " differ at order " + std::to_string(st->order) + " row " + std::to_string(st->row) +
+                       " tick " + std::to_string(st->tick) + ": " + std::to_string(x.step) + " against " +
+                       std::to_string(y.step);
         }
         st->tickrest = 0;
     }
@@ -183,32 +183,33 @@ TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
         {"period-clamp.xm", PITCH},               // slides held at the tracker's period bounds
         {"pitch-slides.xm", PITCH},               // 1xx, 2xx, E1x, E2x, X1y, X2y and their memories
         {"note-delay-sample-change.xm", PATTERNS},
-        {"finetune.xm", PAIRS},                   // E5x on note rows, finetunes in sixteenths
-        {"tremor.xm", PATTERNS},                  // T00 memory, the count across rows, lasting silence
-        {"effect-memory.xm", PAIRS},              // parameters taken after the row tick
-        {"note-delay.xm", PATTERNS},              // EDx with volume-column slides, restarts without note
-        {"arpeggio.xm", PATTERNS},                // tick order at any speed, the note grid, the table's top
-        {"glissando-control.xm", PAIRS},          // E3x: the grid note plays on until the pitch moves
-        {"glissando-control-amiga.xm", PAIRS},    // the same on Amiga periods
-        {"pattern-delay.xm", PATTERNS},           // arpeggio and note commands over EEx repeats
-        {"tone-portamento.xm", PAIRS},            // target and direction kept across plain notes, Fv with 3xx
-        {"period-wraparound.xm", PITCH},          // a period past 32767 slides on and wraps in the lookup
-        {"period-wraparound-amiga.xm", PITCH},    // the same in 16 bits of Amiga period
-        {"period-clamp-amiga.xm", PITCH},         // Amiga slides stop at 0 and 32000; the tracker's note table
-        {"pitch-slides-amiga.xm", PITCH},         // Amiga slides and arpeggio meet on the tracker's note table
-        {"vibrato.xm", PITCH},                    // the tracker's sine; Bv's last swing plays on; places restart with instruments
+        {"finetune.xm", PAIRS},                 // E5x on note rows, finetunes in sixteenths
+        {"tremor.xm", PATTERNS},                // T00 memory, the count across rows, lasting silence
+        {"effect-memory.xm", PAIRS},            // parameters taken after the row tick
+        {"note-delay.xm", PATTERNS},            // EDx with volume-column slides, restarts without note
+        {"arpeggio.xm", PATTERNS},              // tick order at any speed, the note grid, the table's top
+        {"glissando-control.xm", PAIRS},        // E3x: the grid note plays on until the pitch moves
+        {"glissando-control-amiga.xm", PAIRS},  // the same on Amiga periods
+        {"pattern-delay.xm", PATTERNS},         // arpeggio and note commands over EEx repeats
+        {"tone-portamento.xm", PAIRS},          // target and direction kept across plain notes, Fv with 3xx
+        {"period-wraparound.xm", PITCH},        // a period past 32767 slides on and wraps in the lookup
+        {"period-wraparound-amiga.xm", PITCH},  // the same in 16 bits of Amiga period
+        {"period-clamp-amiga.xm", PITCH},       // Amiga slides stop at 0 and 32000; the tracker's note table
+        {"pitch-slides-amiga.xm", PITCH},       // Amiga slides and arpeggio meet on the tracker's note table
+        {"vibrato.xm",
+         PITCH},  // the tracker's sine; Bv's last swing plays on; places restart with instruments
         {"vibrato-amiga.xm", PITCH},              // the same on Amiga periods, which play unrounded
         {"retrigger-effect.xm", PATTERNS},        // E9x restarts the instrument; E90 on a row without note
         {"retrigger-effect-multi.xm", PATTERNS},  // Rxy counts the row tick unless the volume column is set
         {"retrigger-effect-sample-change.xm", PATTERNS},  // a retrigger plays the new instrument's sample
-        {"tremolo.xm", PATTERNS},                 // the tracker's sine; its volume lasts past the effect
-        {"panning-law.xm", LEFTPAIRS},            // the tracker's constant-power law: a pan step as a volume step
-        {"sample-ping-pong.xm", PAIRS},           // a ping-pong loop as its forward unfolding: each turn's point twice
-        {"ghosts.xm", PAIRS},                     // instrument numbers that name no instrument
-        {"key-off.xm", PAIRS},                    // release without envelope, the fade, K00 and Kxx
-        {"trigger-types.xm", PAIRS},              // notes and instrument bytes alone, after key-offs
-        {"volume-envelope.xm", PAIRS},            // loop end against sustain, Lxx past the end
-        {"trigger-types-invalid.xm", PAIRS},      // notes out of range, ghost instruments, 9xx past the end
+        {"tremolo.xm", PATTERNS},        // the tracker's sine; its volume lasts past the effect
+        {"panning-law.xm", LEFTPAIRS},   // the tracker's constant-power law: a pan step as a volume step
+        {"sample-ping-pong.xm", PAIRS},  // a ping-pong loop as its forward unfolding: each turn's point twice
+        {"ghosts.xm", PAIRS},            // instrument numbers that name no instrument
+        {"key-off.xm", PAIRS},           // release without envelope, the fade, K00 and Kxx
+        {"trigger-types.xm", PAIRS},     // notes and instrument bytes alone, after key-offs
+        {"volume-envelope.xm", PAIRS},   // loop end against sustain, Lxx past the end
+        {"trigger-types-invalid.xm", PAIRS},  // notes out of range, ghost instruments, 9xx past the end
     };
     for (const verdictcase &c : cases) {
         std::vector<uint8_t> img = faithfulimage((root / c.file).string());

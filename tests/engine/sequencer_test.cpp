@@ -15,8 +15,7 @@ using trstest::songrun;
 trstest::pattern numbered(uint32_t rows, uint8_t ch, uint8_t base) {
     trstest::pattern p;
     p.rows = rows;
-    for (uint32_t r = 0; r < rows; r++)
-        p.set(r, cell{ch, static_cast<uint8_t>(base + r), 1, 0, 0, 0});
+    for (uint32_t r = 0; r < rows; r++) p.set(r, cell{ch, static_cast<uint8_t>(base + r), 1, 0, 0, 0});
     return p;
 }
 
@@ -38,8 +37,8 @@ TEST(Sequencer, PatternDelayOfTwoHoldsTheRowForEighteenTicks) {
     module m = trstest::simplemodule(1);
     m.patterns[0] = numbered(4, 0, 1);
     songrun s(m);
-    playtick(s.st.get());          // row 0
-    s.st->patdelay = 2;  // what a delay command on row 0 leaves
+    playtick(s.st.get());   // row 0
+    s.st->patdelay = 2;     // what a delay command on row 0 leaves
     s.ch(0).lastnote = 99;  // a trigger in between would overwrite it
     int t = 1;
     for (; t < 18; t++) {
@@ -60,10 +59,10 @@ TEST(Sequencer, OrderChangesAndTheLoopState) {
         const char *name;
         std::vector<uint8_t> orders;
         uint32_t restart;
-        int ticks;              // ticks before the marked row read
-        bool jumpback;          // a pattern loop back to row 0 of the same order
-        uint32_t order, row;    // position after that read
-        uint8_t note;           // note decoded on it
+        int ticks;            // ticks before the marked row read
+        bool jumpback;        // a pattern loop back to row 0 of the same order
+        uint32_t order, row;  // position after that read
+        uint8_t note;         // note decoded on it
         bool loopzeroed;
     };
     const orderflow cases[] = {

@@ -23,11 +23,10 @@ TEST(SongEnd, RepeatsOutsideLoopsEndTheSong) {
     // pass clears the counter on the very tick that reads row 7 again.
     const std::vector<tickseen> ticks = {
         {0, 1, 0, 4, false}, {0, 0, 0, 4, false},  // a tick without a row read repeats nothing
-        {0, 1, 0, 5, false}, {0, 1, 0, 6, false}, {0, 1, 0, 7, false},
-        {1, 1, 0, 4, false}, {1, 1, 0, 5, false}, {1, 1, 0, 6, false}, {1, 1, 0, 7, false},
-        {2, 1, 0, 4, false}, {2, 1, 0, 5, false}, {2, 1, 0, 6, false}, {2, 1, 0, 7, false},
-        {0, 1, 0, 8, false}, {0, 1, 1, 0, false},
-        {0, 1, 0, 4, true},  // Bxx back into the song: the end
+        {0, 1, 0, 5, false}, {0, 1, 0, 6, false}, {0, 1, 0, 7, false}, {1, 1, 0, 4, false},
+        {1, 1, 0, 5, false}, {1, 1, 0, 6, false}, {1, 1, 0, 7, false}, {2, 1, 0, 4, false},
+        {2, 1, 0, 5, false}, {2, 1, 0, 6, false}, {2, 1, 0, 7, false}, {0, 1, 0, 8, false},
+        {0, 1, 1, 0, false}, {0, 1, 0, 4, true},  // Bxx back into the song: the end
     };
     auto st = std::make_unique<playstate>();
     for (size_t i = 0; i < ticks.size(); i++) {

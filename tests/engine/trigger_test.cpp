@@ -171,7 +171,11 @@ TEST(Trigger, SampleOffsetIsRemembered) {
     const struct {
         uint8_t fx, param;
         int32_t start;
-    } steps[] = {{TRS_FX_OFFSET, 0x20, 8192}, {TRS_FX_OFFSET, 0, 8192}, {TRS_FX_OFFSET, 0x10, 4096}, {0, 0, 0}, {TRS_FX_OFFSET, 0, 4096}};
+    } steps[] = {{TRS_FX_OFFSET, 0x20, 8192},
+                 {TRS_FX_OFFSET, 0, 8192},
+                 {TRS_FX_OFFSET, 0x10, 4096},
+                 {0, 0, 0},
+                 {TRS_FX_OFFSET, 0, 4096}};
     for (const auto &st : steps) {
         trig(s, cell{0, C4, 1, 0, st.fx, st.param});
         EXPECT_EQ(s.ch(0).jumppos, st.start);

@@ -51,9 +51,8 @@ TEST(Update, VolumeScaling) {
         uint16_t finalvol;
     };
     const scaling cases[] = {
-        {64, 64, 64, 32768, 128}, {32, 64, 64, 32768, 64}, {64, 64, 32, 32768, 64},
-        {64, 64, 64, 16384, 64},  {64, 127, 64, 32768, 254}, {1, 64, 64, 32768, 2},
-        {64, 32, 64, 32768, 64},  {0, 64, 64, 32768, 0},
+        {64, 64, 64, 32768, 128},  {32, 64, 64, 32768, 64}, {64, 64, 32, 32768, 64}, {64, 64, 64, 16384, 64},
+        {64, 127, 64, 32768, 254}, {1, 64, 64, 32768, 2},   {64, 32, 64, 32768, 64}, {0, 64, 64, 32768, 0},
     };
     songrun s(withinstrument(trstest::instrument{}));
     for (const scaling &x : cases) {
@@ -63,8 +62,8 @@ TEST(Update, VolumeScaling) {
         s.st->mastervol = x.master;
         s.st->globalvol = x.global;
         tick(s, c);
-        EXPECT_EQ(c.finalvol, x.finalvol) << int{x.vol} << " " << int{x.master} << " "
-                                          << int{x.global} << " " << x.fade;
+        EXPECT_EQ(c.finalvol, x.finalvol)
+            << int{x.vol} << " " << int{x.master} << " " << int{x.global} << " " << x.fade;
         EXPECT_EQ(c.finalpan, 128);
     }
 }
@@ -122,14 +121,25 @@ TEST(Update, EnvelopeLoops) {
     };
     const loopcase cases[] = {
         // The last point's value sounds once per pass in place of the loop start's.
-        {"loop ending on the last point", {{2, 10}, {2, 20}, {0, 30}}, 255, 0, 2,
+        {"loop ending on the last point",
+         {{2, 10}, {2, 20}, {0, 30}},
+         255,
+         0,
+         2,
          {10, 15, 20, 25, 30, 15, 20, 25, 30, 15}},
-        {"loop inside the envelope", {{2, 10}, {2, 20}, {2, 30}, {0, 40}}, 255, 0, 1,
+        {"loop inside the envelope",
+         {{2, 10}, {2, 20}, {2, 30}, {0, 40}},
+         255,
+         0,
+         1,
          {10, 15, 20, 15, 20, 15, 20}},
-        {"one-tick loop-end segment is passed over", {{2, 10}, {1, 20}, {2, 30}, {0, 40}}, 255, 0, 1,
+        {"one-tick loop-end segment is passed over",
+         {{2, 10}, {1, 20}, {2, 30}, {0, 40}},
+         255,
+         0,
+         1,
          {10, 15, 20, 30, 35, 40, 40}},
-        {"loop start past the last point holds there", {{2, 10}, {0, 30}}, 255, 2, 1,
-         {10, 20, 30, 30, 30}},
+        {"loop start past the last point holds there", {{2, 10}, {0, 30}}, 255, 2, 1, {10, 20, 30, 30, 30}},
         {"sustain on the looping last point", {{2, 10}, {0, 30}}, 1, 0, 1, {10, 20, 30, 30, 30}},
     };
     for (const loopcase &l : cases) {

@@ -32,7 +32,8 @@ protected:
 };
 
 TEST_F(FileIo, FindFilesByExtensionSortedWithoutHiddenOnes) {
-    for (const char *f : {"b/c.xm", "b/A.XM", "b/.e.xm", ".hidden/d.xm", "top.xm", "notes.txt", "b/deep/f.Xm"})
+    for (const char *f :
+         {"b/c.xm", "b/A.XM", "b/.e.xm", ".hidden/d.xm", "top.xm", "notes.txt", "b/deep/f.Xm"})
         put(f, "x");
     const std::string d = dir.generic_string();
     EXPECT_EQ(fileio::findfiles(d, ".xm"),

@@ -37,13 +37,21 @@ trsheader header(const bytes &v) {
     return h;
 }
 template <typename F>
-void hdr(bytes &v, F f) { edit<trsheader>(v, 0, f); }
+void hdr(bytes &v, F f) {
+    edit<trsheader>(v, 0, f);
+}
 size_t insofs(const bytes &v, int i) { return header(v).instab[i]; }
-size_t smpofs(const bytes &v, int i, int k) { return insofs(v, i) + TRS_INSTRSIZE + 16u * static_cast<unsigned>(k); }
+size_t smpofs(const bytes &v, int i, int k) {
+    return insofs(v, i) + TRS_INSTRSIZE + 16u * static_cast<unsigned>(k);
+}
 template <typename F>
-void ins(bytes &v, int i, F f) { edit<trsinstr>(v, insofs(v, i), f); }
+void ins(bytes &v, int i, F f) {
+    edit<trsinstr>(v, insofs(v, i), f);
+}
 template <typename F>
-void smp(bytes &v, int i, int k, F f) { edit<trssample>(v, smpofs(v, i, k), f); }
+void smp(bytes &v, int i, int k, F f) {
+    edit<trssample>(v, smpofs(v, i, k), f);
+}
 void put32(bytes &v, size_t at, uint32_t x) { memcpy(v.data() + at, &x, 4); }
 
 // Appends a pattern (row count, then raw rows) after the sample areas and makes
@@ -121,12 +129,20 @@ const fault faults[] = {
     {"magic", [](bytes &v) { v[3] = ' '; }, "bad magic"},
     {"ordnum 0", [](bytes &v) { hdr(v, [](trsheader &h) { h.ordnum = 0; }); }, "ordnum 0 outside 1..256"},
     {"ordnum 257", [](bytes &v) { hdr(v, [](trsheader &h) { h.ordnum = 257; }); }, "ordnum 257"},
-    {"restart past ordnum", [](bytes &v) { hdr(v, [](trsheader &h) { h.restart = 4; }); }, "restart 4 outside 0..3"},
+    {"restart past ordnum", [](bytes &v) { hdr(v, [](trsheader &h) { h.restart = 4; }); },
+     "restart 4 outside 0..3"},
     {"restart 256", [](bytes &v) { hdr(v, [](trsheader &h) { h.ordnum = h.restart = 256; }); },
      "restart 256 names no order entry"},
-    {"restart entry", [](bytes &v) { hdr(v, [](trsheader &h) { h.restart = 3; h.orders[3] = 2; }); },
+    {"restart entry",
+     [](bytes &v) {
+         hdr(v, [](trsheader &h) {
+             h.restart = 3;
+             h.orders[3] = 2;
+         });
+     },
      "restart order 3 names pattern 2"},
-    {"channels 0", [](bytes &v) { hdr(v, [](trsheader &h) { h.channels = 0; }); }, "channels 0 outside 1..32"},
+    {"channels 0", [](bytes &v) { hdr(v, [](trsheader &h) { h.channels = 0; }); },
+     "channels 0 outside 1..32"},
     {"channels 33", [](bytes &v) { hdr(v, [](trsheader &h) { h.channels = 33; }); }, "channels 33"},
     {"patnum 0", [](bytes &v) { hdr(v, [](trsheader &h) { h.patnum = 0; }); }, "patnum 0 outside 1..256"},
     {"patnum 257", [](bytes &v) { hdr(v, [](trsheader &h) { h.patnum = 257; }); }, "patnum 257"},
@@ -137,24 +153,37 @@ const fault faults[] = {
      "minpitch 24577 above maxpitch 24576"},
     // The engine steps a clamped pitch by up to 4080 before clamping again:
     // at the int32 limits the next step overflowed.
-    {"pitch at int32 min", [](bytes &v) { hdr(v, [](trsheader &h) { h.minpitch = h.maxpitch = INT32_MIN; }); },
+    {"pitch at int32 min",
+     [](bytes &v) { hdr(v, [](trsheader &h) { h.minpitch = h.maxpitch = INT32_MIN; }); },
      "minpitch -2147483648 outside -18432..24576 (linear frequencies)"},
-    {"pitch at int32 max", [](bytes &v) { hdr(v, [](trsheader &h) { h.minpitch = h.maxpitch = INT32_MAX; }); },
+    {"pitch at int32 max",
+     [](bytes &v) { hdr(v, [](trsheader &h) { h.minpitch = h.maxpitch = INT32_MAX; }); },
      "maxpitch 2147483647 outside -18432..24576"},
     {"amiga bounds, linear mode",
-     [](bytes &v) { hdr(v, [](trsheader &h) { h.minpitch = TRS_AMIGA_MINPITCH; h.maxpitch = TRS_AMIGA_MAXPITCH; }); },
+     [](bytes &v) {
+         hdr(v, [](trsheader &h) {
+             h.minpitch = TRS_AMIGA_MINPITCH;
+             h.maxpitch = TRS_AMIGA_MAXPITCH;
+         });
+     },
      "maxpitch 438272 outside -18432..24576"},
-    {"linear bounds, amiga mode", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags = static_cast<uint16_t>(h.flags & ~TRS_FLAG_LINEAR); }); },
+    {"linear bounds, amiga mode",
+     [](bytes &v) {
+         hdr(v, [](trsheader &h) { h.flags = static_cast<uint16_t>(h.flags & ~TRS_FLAG_LINEAR); });
+     },
      "minpitch -18432 outside 107..438272 (Amiga periods)"},
     {"unknown flag", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= 0x80; }); },
      "flags 133 has unknown bits 128"},
-    {"many samples outside a faithful image", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_FLAG_MANYSAMPLES; }); },
+    {"many samples outside a faithful image",
+     [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_FLAG_MANYSAMPLES; }); },
      "flags 69 ask for instruments of many samples outside a faithful XM image"},
-    {"extension outside a faithful image", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_FLAG_EXTENDED; }); },
+    {"extension outside a faithful image",
+     [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_FLAG_EXTENDED; }); },
      "flags 37 ask for an extension record outside a faithful XM image"},
     {"tracker 3", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_FLAG_TRACKERMASK; }); },
      "name tracker 3, which does not exist"},
-    {"S3M flag in an XM image", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_FLAG_S3MVOL0OPT; }); },
+    {"S3M flag in an XM image",
+     [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_FLAG_S3MVOL0OPT; }); },
      "Scream Tracker 3 bits in an image of another tracker"},
     // The C-4 rate divides: 0 in an image of that tracker would divide by 0.
     {"c2spd 0", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_TRACKER_S3M; }); },
@@ -174,7 +203,8 @@ const fault faults[] = {
      "flags 1029 has MOD bits in an image of another tracker"},
     {"MOD image, linear", [](bytes &v) { hdr(v, [](trsheader &h) { h.flags |= TRS_TRACKER_MOD; }); },
      "flags 261 ask for linear frequencies in a MOD image"},
-    {"smpofs", [](bytes &v) { hdr(v, [](trsheader &h) { h.smpofs = TRS_FIXEDSIZE - 1; }); }, "smpofs 10063 inside"},
+    {"smpofs", [](bytes &v) { hdr(v, [](trsheader &h) { h.smpofs = TRS_FIXEDSIZE - 1; }); },
+     "smpofs 10063 inside"},
     {"smp8len", [](bytes &v) { hdr(v, [](trsheader &h) { h.smp8len -= 8; }); }, "not a multiple of 16"},
     {"smp16len", [](bytes &v) { hdr(v, [](trsheader &h) { h.smp16len -= 4; }); }, "not a multiple of 8"},
     {"areas past end", [](bytes &v) { hdr(v, [](trsheader &h) { h.smp16len += 8; }); }, "past the image end"},
@@ -185,38 +215,64 @@ const fault faults[] = {
      "order 2 names pattern 2, not below patnum 2"},
     {"pattern at 0", [](bytes &v) { hdr(v, [](trsheader &h) { h.pattab[1] = 0; }); },
      "pattern 1: offset 0 inside the fixed part"},
-    {"pattern past end", [](bytes &v) { hdr(v, [&](trsheader &h) { h.pattab[1] = static_cast<uint32_t>(v.size() - 3); }); },
+    {"pattern past end",
+     [](bytes &v) { hdr(v, [&](trsheader &h) { h.pattab[1] = static_cast<uint32_t>(v.size() - 3); }); },
      "pattern 1: offset"},
     {"rows 0", [](bytes &v) { put32(v, header(v).pattab[0], 0); }, "pattern 0: rows 0 outside 1..256"},
     {"rows 257", [](bytes &v) { put32(v, header(v).pattab[1], 257); }, "pattern 1: rows 257"},
     {"row past end", [](bytes &v) { appendpattern(v, 2, {0}); }, "pattern 0 row 1: runs past the image end"},
-    {"cell past end", [](bytes &v) { appendpattern(v, 1, {0x20, 49}); }, "pattern 0 row 0: cell runs past"},
-    {"empty cellhead", [](bytes &v) { appendpattern(v, 1, {0x01, 0}); }, "cellhead 1 carries nothing"},
-    {"descending", [](bytes &v) { appendpattern(v, 1, {0x41, 0x10, 0x40, 0x10, 0}); },
+    {"cell past end",
+     [](bytes &v) {
+         appendpattern(v, 1, {0x20, 49});
+     },
+     "pattern 0 row 0: cell runs past"},
+    {"empty cellhead",
+     [](bytes &v) {
+         appendpattern(v, 1, {0x01, 0});
+     },
+     "cellhead 1 carries nothing"},
+    {"descending",
+     [](bytes &v) {
+         appendpattern(v, 1, {0x41, 0x10, 0x40, 0x10, 0});
+     },
      "channel 0 not after channel 1"},
-    {"same channel", [](bytes &v) { appendpattern(v, 1, {0x42, 0x10, 0x42, 0x10, 0}); },
+    {"same channel",
+     [](bytes &v) {
+         appendpattern(v, 1, {0x42, 0x10, 0x42, 0x10, 0});
+     },
      "channel 2 not after channel 2"},
-    {"channel", [](bytes &v) { appendpattern(v, 1, {0x44, 0x10, 0}); }, "channel 4 not below channels 4"},
-    {"note 98", [](bytes &v) { appendpattern(v, 2, {0, 0xE1, 98, 1, 0x10, 0, 0, 0}); },
+    {"channel",
+     [](bytes &v) {
+         appendpattern(v, 1, {0x44, 0x10, 0});
+     },
+     "channel 4 not below channels 4"},
+    {"note 98",
+     [](bytes &v) {
+         appendpattern(v, 2, {0, 0xE1, 98, 1, 0x10, 0, 0, 0});
+     },
      "pattern 0 row 1: note 98 outside 0..97"},
     {"instrument at 0", [](bytes &v) { hdr(v, [](trsheader &h) { h.instab[1] = 0; }); },
      "instrument 2: offset 0 inside the fixed part"},
     {"record past end",
      [](bytes &v) { hdr(v, [&](trsheader &h) { h.instab[0] = static_cast<uint32_t>(v.size() - 255); }); },
      "instrument 1: record at"},
-    {"smpnum 0", [](bytes &v) { ins(v, 0, [](trsinstr &r) { r.smpnum = 0; }); }, "instrument 1: smpnum 0 outside 1..16"},
+    {"smpnum 0", [](bytes &v) { ins(v, 0, [](trsinstr &r) { r.smpnum = 0; }); },
+     "instrument 1: smpnum 0 outside 1..16"},
     {"smpnum 17", [](bytes &v) { ins(v, 1, [](trsinstr &r) { r.smpnum = 17; }); }, "instrument 2: smpnum 17"},
     {"headers past end",
      [](bytes &v) {
          // instrument 1's record and first header only, at the very end, claiming two headers
          size_t from = insofs(v, 0), at = v.size();
-         v.insert(v.end(), v.begin() + static_cast<long>(from), v.begin() + static_cast<long>(from + TRS_INSTRSIZE + 16));
+         v.insert(v.end(), v.begin() + static_cast<long>(from),
+                  v.begin() + static_cast<long>(from + TRS_INSTRSIZE + 16));
          hdr(v, [&](trsheader &h) { h.instab[0] = static_cast<uint32_t>(at); });
      },
      "instrument 1: sample headers run past the image end"},
     {"avtype", [](bytes &v) { ins(v, 0, [](trsinstr &r) { r.avtype = 4; }); }, "avtype 4 outside 0..3"},
-    {"vlast", [](bytes &v) { ins(v, 0, [](trsinstr &r) { r.vlast = 12; }); }, "volume envelope last point 12 outside 0..11"},
-    {"plast", [](bytes &v) { ins(v, 1, [](trsinstr &r) { r.plast = 12; }); }, "instrument 2: panning envelope last point 12"},
+    {"vlast", [](bytes &v) { ins(v, 0, [](trsinstr &r) { r.vlast = 12; }); },
+     "volume envelope last point 12 outside 0..11"},
+    {"plast", [](bytes &v) { ins(v, 1, [](trsinstr &r) { r.plast = 12; }); },
+     "instrument 2: panning envelope last point 12"},
     {"delta 0", [](bytes &v) { ins(v, 0, [](trsinstr &r) { r.vpoints[1].delta = 0; }); },
      "volume envelope point 1 has delta 0"},
     {"pan delta 0", [](bytes &v) { ins(v, 0, [](trsinstr &r) { r.ppoints[0].delta = 0; }); },
@@ -229,20 +285,24 @@ const fault faults[] = {
      "panning envelope loop start 2 past the last point"},
     {"backwards bit", [](bytes &v) { smp(v, 0, 0, [](trssample &s) { s.smpflags |= TRS_SMP_BACKWARDS; }); },
      "instrument 1 sample 0: smpflags 40 has bits other than"},
-    {"low bit", [](bytes &v) { smp(v, 1, 0, [](trssample &s) { s.smpflags |= 1; }); }, "instrument 2 sample 0: smpflags"},
+    {"low bit", [](bytes &v) { smp(v, 1, 0, [](trssample &s) { s.smpflags |= 1; }); },
+     "instrument 2 sample 0: smpflags"},
     {"ping-pong alone", [](bytes &v) { smp(v, 0, 1, [](trssample &s) { s.smpflags |= TRS_SMP_PINGPONG; }); },
      "instrument 1 sample 1: ping-pong flag without the loop flag"},
     {"defvol", [](bytes &v) { smp(v, 1, 0, [](trssample &s) { s.defvol = 65; }); },
      "instrument 2 sample 0: defvol 65 outside 0..64"},
-    {"dataindex", [](bytes &v) { smp(v, 0, 1, [](trssample &s) { s.dataindex = 2048; }); }, "dataindex 2048 outside 0..2047"},
-    {"absent data", [](bytes &v) { smp(v, 0, 1, [](trssample &s) { s.dataindex = 3; }); }, "data at 0 with points"},
+    {"dataindex", [](bytes &v) { smp(v, 0, 1, [](trssample &s) { s.dataindex = 2048; }); },
+     "dataindex 2048 outside 0..2047"},
+    {"absent data", [](bytes &v) { smp(v, 0, 1, [](trssample &s) { s.dataindex = 3; }); },
+     "data at 0 with points"},
     // 8-bit sample read as 16-bit: its data does not lie in the 16-bit area
     {"wrong area", [](bytes &v) { smp(v, 0, 0, [](trssample &s) { s.smpflags |= TRS_SMP_16BIT; }); },
      "not inside the 16-bit area"},
     // the 8-bit area is 496 bytes: the sample's points 0..495 fit, 0..496 do not
     {"8-bit end", [](bytes &v) { smp(v, 0, 0, [](trssample &s) { s.loopend = 496; }); },
      "points 0..496 not inside the 8-bit area"},
-    {"16-bit end", [](bytes &v) { smp(v, 1, 0, [](trssample &s) { s.loopend = 173; }); },  // 173 words from its start
+    {"16-bit end",
+     [](bytes &v) { smp(v, 1, 0, [](trssample &s) { s.loopend = 173; }); },  // 173 words from its start
      "not inside the 16-bit area"},
     {"loopend wraps", [](bytes &v) { smp(v, 1, 0, [](trssample &s) { s.loopend = 0xFFFFFFFFu; }); },
      "points 0..4294967295 not inside"},
@@ -271,10 +331,25 @@ TEST(Check, AcceptsValidImagesBeforeAndAfterLoading) {
     // The edges of what is allowed.
     std::vector<std::function<void(bytes &)>> edges = {
         [](bytes &v) { smp(v, 0, 0, [](trssample &s) { s.loopend = 495; }); },  // reads the area's last byte
-        [](bytes &v) { hdr(v, [](trsheader &h) { h.restart = 3; h.orders[3] = 1; }); },
-        [](bytes &v) { ins(v, 0, [](trsinstr &r) { r.vloopstart = 2; r.vsustain = 200; r.vloopend = 11; }); },
-        [](bytes &v) { appendpattern(v, 1, {0xE0, 0, 255, 0, 255, 255, 0xE3, 97, 200, 0xFF, 51, 0, 0}); },
-        [](bytes &v) { hdr(v, [](trsheader &h) { h.flags = 0x0F; }); },  // every known flag, faithful included
+        [](bytes &v) {
+            hdr(v, [](trsheader &h) {
+                h.restart = 3;
+                h.orders[3] = 1;
+            });
+        },
+        [](bytes &v) {
+            ins(v, 0, [](trsinstr &r) {
+                r.vloopstart = 2;
+                r.vsustain = 200;
+                r.vloopend = 11;
+            });
+        },
+        [](bytes &v) {
+            appendpattern(v, 1, {0xE0, 0, 255, 0, 255, 255, 0xE3, 97, 200, 0xFF, 51, 0, 0});
+        },
+        [](bytes &v) {
+            hdr(v, [](trsheader &h) { h.flags = 0x0F; });
+        },  // every known flag, faithful included
         [](bytes &v) {
             hdr(v, [](trsheader &h) {
                 h.flags = TRS_TRACKER_MOD | TRS_FLAG_MODVBLANK | TRS_FLAG_FAITHFUL | TRS_FLAG_DELTA;
@@ -283,7 +358,12 @@ TEST(Check, AcceptsValidImagesBeforeAndAfterLoading) {
             });
         },
         [](bytes &v) { hdr(v, [](trsheader &h) { h.minpitch = h.maxpitch = TRS_LINEAR_MINPITCH; }); },
-        [](bytes &v) { hdr(v, [](trsheader &h) { h.minpitch = -100; h.maxpitch = 100; }); },
+        [](bytes &v) {
+            hdr(v, [](trsheader &h) {
+                h.minpitch = -100;
+                h.maxpitch = 100;
+            });
+        },
         [](bytes &v) {
             hdr(v, [](trsheader &h) {
                 h.flags = TRS_FLAG_DELTA;
@@ -344,7 +424,8 @@ TEST(Check, RecordsInsideTheSampleAreasAreRefused) {
         trstest::sample s;
         s.points = {1, 0, 0, 0, 0};
         size_t from = insofs(plain, 0);
-        for (size_t k = 0; k < TRS_INSTRSIZE + 16; k++) s.points.push_back(static_cast<int8_t>(plain[from + k]));
+        for (size_t k = 0; k < TRS_INSTRSIZE + 16; k++)
+            s.points.push_back(static_cast<int8_t>(plain[from + k]));
         extra.samples = {s};
         m.instruments.push_back(extra);
         m.patterns[0].rows = 1;
@@ -414,8 +495,10 @@ TEST(Check, AcceptedPitchBoundsLeaveRoomForEverySlide) {
     m.initspeed = 2;
     m.patterns[0].rows = 16;
     for (uint8_t r = 0; r < 16; r++) {
-        m.patterns[0].set(r, cell{0, r == 0 ? uint8_t{49} : uint8_t{0}, r == 0 ? uint8_t{1} : uint8_t{0}, 0, 1, 0xFF});
-        m.patterns[0].set(r, cell{1, r == 0 ? uint8_t{49} : uint8_t{0}, r == 0 ? uint8_t{1} : uint8_t{0}, 0xBF, 2, 0xFF});
+        m.patterns[0].set(
+            r, cell{0, r == 0 ? uint8_t{49} : uint8_t{0}, r == 0 ? uint8_t{1} : uint8_t{0}, 0, 1, 0xFF});
+        m.patterns[0].set(
+            r, cell{1, r == 0 ? uint8_t{49} : uint8_t{0}, r == 0 ? uint8_t{1} : uint8_t{0}, 0xBF, 2, 0xFF});
         m.patterns[0].set(r, cell{2, 0, 0, 0, TRS_FX_E + TRS_EX_FINEPORTAUP, 1});
         m.patterns[0].set(r, cell{3, r % 4 == 0 ? uint8_t{96} : uint8_t{0}, 1, 0, 0, 0xFF});
     }
@@ -465,7 +548,8 @@ TEST(Check, LoopEndsBelowTwoToThe30TurnWithoutOverflow) {
     for (const bigloop &c : cases) {
         SCOPED_TRACE(c.loopend);
         const size_t size = size_t{records} + c.area;
-        void *map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        void *map =
+            mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         ASSERT_NE(map, MAP_FAILED);
         uint8_t *img = static_cast<uint8_t *>(map);
         memcpy(img, small.data(), records);
@@ -533,8 +617,8 @@ TEST(Check, BuilderLaysOutAreasAsTheFormatSays) {
     EXPECT_EQ(+s0.loopend, 487u);
     EXPECT_EQ(+s0.smpflags, TRS_SMP_LOOP);
     EXPECT_EQ(+s1.loopend, 1192u);
-    EXPECT_EQ(v[h.smptab[0] + 487], v[h.smptab[0] + 15]);      // forward loop: guard = loop start
-    EXPECT_EQ(v[h.smptab[1] + 1192], v[h.smptab[1] + 1191]);   // no loop: guard = last point
+    EXPECT_EQ(v[h.smptab[0] + 487], v[h.smptab[0] + 15]);     // forward loop: guard = loop start
+    EXPECT_EQ(v[h.smptab[1] + 1192], v[h.smptab[1] + 1191]);  // no loop: guard = last point
     EXPECT_EQ(check(v), "");
 }
 

@@ -43,8 +43,8 @@ bool wavframes(const std::vector<uint8_t> &w, std::vector<int16_t> &out, std::st
         const uint8_t *body = w.data() + at + 8;
         size_t avail = w.size() - at - 8;
         if (memcmp(w.data() + at, "fmt ", 4) == 0 && avail >= 16) {
-            fmtok = le16(body) == 1 && le16(body + 2) == 2 && le32(body + 4) == 44100 &&
-                    le16(body + 14) == 16;
+            fmtok =
+                le16(body) == 1 && le16(body + 2) == 2 && le32(body + 4) == 44100 && le16(body + 14) == 16;
         } else if (memcmp(w.data() + at, "data", 4) == 0) {
             if (!fmtok) {
                 why = "the recording is not 16-bit stereo PCM at 44100 Hz";
@@ -122,13 +122,13 @@ int main(int argc, char **argv) {
            cap[2 * (capstart + same)] == ref[2 * (refstart + same)] &&
            cap[2 * (capstart + same) + 1] == ref[2 * (refstart + same) + 1])
         same++;
-    printf("reference: sound from frame %zu; %zu frames (%.2f s) identical from there\n", refstart,
-           same, static_cast<double>(same) / 44100.0);
+    printf("reference: sound from frame %zu; %zu frames (%.2f s) identical from there\n", refstart, same,
+           static_cast<double>(same) / 44100.0);
     if (same < minframes) {
         size_t c = capstart + same, r = refstart + same;
         if (c < capframes)
-            fprintf(stderr, "capturecheck: frame %zu differs: captured %d,%d, rendered %d,%d\n",
-                    same, cap[2 * c], cap[2 * c + 1], ref[2 * r], ref[2 * r + 1]);
+            fprintf(stderr, "capturecheck: frame %zu differs: captured %d,%d, rendered %d,%d\n", same,
+                    cap[2 * c], cap[2 * c + 1], ref[2 * r], ref[2 * r + 1]);
         fprintf(stderr, "capturecheck: fewer than %zu identical frames\n", minframes);
         return 1;
     }

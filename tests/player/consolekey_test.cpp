@@ -223,8 +223,8 @@ TEST_P(EndedBySignal, PutsTheModesBackAndEndsByThatSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal,
-                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM,
-                                           SIGUSR1, SIGABRT),
+                         ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1,
+                                           SIGABRT),
                          [](const ::testing::TestParamInfo<int> &i) {
                              return std::string(sigabbrev_np(i.param));
                          });

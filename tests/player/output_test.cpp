@@ -85,8 +85,7 @@ TEST_F(Output, InitialisesInOrderWithASilentLoopingRing) {
     soundclose();
     std::vector<std::string> all = scripted::calls();
     std::vector<std::string> tail(all.end() - 3, all.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"release secondary", "release primary",
-                                              "release device"}));
+    EXPECT_EQ(tail, (std::vector<std::string>{"release secondary", "release primary", "release device"}));
     EXPECT_EQ(soundctx.threadhandle.valid, 0);
 }
 
@@ -97,9 +96,8 @@ TEST_F(Output, FailedStepReleasesWhatWasMadeOnceEvenWhenClosedTwice) {
         size_t steps;                    // calls made before the releases
         int device, primary, secondary;  // releases expected
     } cases[] = {
-        {"create", false, 1, 0, 0, 0},    {"coop", false, 2, 1, 0, 0},
-        {"primary", false, 3, 1, 0, 0},   {"secondary", false, 4, 1, 1, 0},
-        {"lock", false, 6, 1, 1, 1},      {"unlock", false, 7, 1, 1, 1},
+        {"create", false, 1, 0, 0, 0},    {"coop", false, 2, 1, 0, 0},     {"primary", false, 3, 1, 0, 0},
+        {"secondary", false, 4, 1, 1, 0}, {"lock", false, 6, 1, 1, 1},     {"unlock", false, 7, 1, 1, 1},
         {"play", false, 8, 1, 1, 1},      {"setformat", true, 8, 1, 1, 1},
     };
     for (const failcase &fc : cases) {
@@ -251,12 +249,10 @@ TEST_F(Output, FailedThreadCreationStillSucceedsAndCloseDoesNotWait) {
 
 TEST(Clip, HoldsSamplesWithinPlusMinus32500) {
     // Nineteen values: two blocks of eight and a tail of three, extremes in both.
-    const int32_t in[] = {40000, -40000, 32500, -32500, 12345, 32501, -32501, 0,
-                          INT32_MAX, INT32_MIN, 32767, -32768, 65536, -65537, 1, -1,
-                          INT32_MIN, 32501, -7};
-    const int16_t want[] = {32500, -32500, 32500, -32500, 12345, 32500, -32500, 0,
-                            32500, -32500, 32500, -32500, 32500, -32500, 1, -1,
-                            -32500, 32500, -7};
+    const int32_t in[] = {40000, -40000, 32500, -32500, 12345, 32501, -32501,    0,     INT32_MAX, INT32_MIN,
+                          32767, -32768, 65536, -65537, 1,     -1,    INT32_MIN, 32501, -7};
+    const int16_t want[] = {32500, -32500, 32500, -32500, 12345, 32500, -32500, 0,     32500, -32500,
+                            32500, -32500, 32500, -32500, 1,     -1,    -32500, 32500, -7};
     int16_t out[19];
     clipcopy(in, out, sizeof out);
     for (int i = 0; i < 19; i++) EXPECT_EQ(out[i], want[i]) << in[i];

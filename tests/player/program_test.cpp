@@ -33,8 +33,9 @@ TEST(Program, PrintsBothLinesAndEndsWithOrWithoutADevice) {
     } cases[] = {
         {nullptr, ""},
         {"create", "tarsle: no sound device, playing in silence\n"},
-        {"secondary", "tarsle: the sound device failed at the ring buffer (0x80004005), "
-                      "playing in silence\n"},
+        {"secondary",
+         "tarsle: the sound device failed at the ring buffer (0x80004005), "
+         "playing in silence\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.failat != nullptr ? c.failat : "device works");
@@ -66,8 +67,10 @@ TEST(Program, RefusesArgumentsNamingThemEscaped) {
     FILE *err = tmpfile();
     EXPECT_EQ(tarsleargs(1, argv, err), 0);
     EXPECT_EQ(tarsleargs(2, argv, err), 2);
-    EXPECT_EQ(text(err), "tarsle: plays only the song it carries and takes no arguments (given: "
-                         "x\\x1b]0;PWNED\\x07\\xffRED.xm)\nto play a file, use: trsplay x\\x1b]0;PWNED\\x07\\xffRED.xm\n");
+    EXPECT_EQ(
+        text(err),
+        "tarsle: plays only the song it carries and takes no arguments (given: "
+        "x\\x1b]0;PWNED\\x07\\xffRED.xm)\nto play a file, use: trsplay x\\x1b]0;PWNED\\x07\\xffRED.xm\n");
 }
 
 // Runs waitkey(fd) in a child process: true when it returned within ms.

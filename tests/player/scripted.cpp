@@ -60,8 +60,8 @@ public:
         S.formatptr = wfx;
         return takefailure("setformat");
     }
-    dsresult lock(uint32_t offset, uint32_t bytes, void **p1, uint32_t *b1, void **p2,
-                  uint32_t *b2, uint32_t flags) override {
+    dsresult lock(uint32_t offset, uint32_t bytes, void **p1, uint32_t *b1, void **p2, uint32_t *b2,
+                  uint32_t flags) override {
         std::lock_guard<std::mutex> g(S.m);
         *p1 = nullptr;
         *b1 = 0;
@@ -69,8 +69,8 @@ public:
         *b2 = 0;
         dsresult r;
         if (!S.playing) {
-            S.calls.push_back("lock " + std::to_string(offset) + " " + std::to_string(bytes) +
-                              " " + std::to_string(flags));
+            S.calls.push_back("lock " + std::to_string(offset) + " " + std::to_string(bytes) + " " +
+                              std::to_string(flags));
             r = takefailure("lock");
         } else if (!S.lockresults.empty()) {
             r = S.lockresults.front();
@@ -111,8 +111,8 @@ public:
     }
     dsresult play(uint32_t reserved, uint32_t priority, uint32_t flags) override {
         std::lock_guard<std::mutex> g(S.m);
-        S.calls.push_back("play " + std::to_string(reserved) + " " + std::to_string(priority) +
-                          " " + std::to_string(flags));
+        S.calls.push_back("play " + std::to_string(reserved) + " " + std::to_string(priority) + " " +
+                          std::to_string(flags));
         dsresult r = takefailure("play");
         if (r == DS_OK) S.playing = true;
         return r;
@@ -163,17 +163,16 @@ class device final : public dsdevice {
 public:
     dsresult setcooperativelevel(void *window, uint32_t level) override {
         std::lock_guard<std::mutex> g(S.m);
-        S.calls.push_back("coop " + std::to_string(level) + " w=" +
-                          std::to_string(reinterpret_cast<uintptr_t>(window)));
+        S.calls.push_back("coop " + std::to_string(level) +
+                          " w=" + std::to_string(reinterpret_cast<uintptr_t>(window)));
         return takefailure("coop");
     }
     dsresult createsoundbuffer(const dsbufferdesc *d, dsbuffer **out, void *outer) override {
         std::lock_guard<std::mutex> g(S.m);
         bool primary = (d->dwFlags & DSBCAPS_PRIMARYBUFFER) != 0;
-        S.calls.push_back("buffer size=" + std::to_string(d->dwSize) +
-                          " flags=" + std::to_string(d->dwFlags) + " bytes=" +
-                          std::to_string(d->dwBufferBytes) + " fmt=" + fmt(d->lpwfxFormat) +
-                          (outer != nullptr ? " outer" : ""));
+        S.calls.push_back("buffer size=" + std::to_string(d->dwSize) + " flags=" +
+                          std::to_string(d->dwFlags) + " bytes=" + std::to_string(d->dwBufferBytes) +
+                          " fmt=" + fmt(d->lpwfxFormat) + (outer != nullptr ? " outer" : ""));
         *out = nullptr;
         dsresult r = takefailure(primary ? "primary" : "secondary");
         if (r == DS_OK) *out = new buffer(primary);

@@ -39,12 +39,12 @@ void freerun(uint32_t step = 0, bool lost = false);
 bool waitunlocks(size_t n, int ms = 5000);
 bool waitrestores(int n, int ms = 5000);
 
-std::vector<std::string> calls();     // every call in order, in a short text form
-std::vector<lockcall> cyclelocks();   // the locks made after initialisation
+std::vector<std::string> calls();    // every call in order, in a short text form
+std::vector<lockcall> cyclelocks();  // the locks made after initialisation
 int restores();
 int releases(const std::string &object);  // "device", "primary" or "secondary"
-const void *formatptr();              // what setformat was given
-uint8_t *ring();                      // the secondary buffer's 65536 bytes
+const void *formatptr();                  // what setformat was given
+uint8_t *ring();                          // the secondary buffer's 65536 bytes
 
 }  // namespace scripted
 

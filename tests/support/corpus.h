@@ -18,13 +18,13 @@ inline bool corpusrequired() {
 }  // namespace trstest
 
 // Leaves the test when `present` is false: a failure under CI=true, else a skip.
-#define TRS_NEED_CORPUS(present)                                                        \
-    do {                                                                                \
-        if (!(present)) {                                                               \
-            if (trstest::corpusrequired())                                              \
-                FAIL() << "no corpus at " << TRS_CORPUS << " (CI=true requires it)";    \
-            GTEST_SKIP() << "no corpus at " << TRS_CORPUS;                              \
-        }                                                                               \
+#define TRS_NEED_CORPUS(present)                                                     \
+    do {                                                                             \
+        if (!(present)) {                                                            \
+            if (trstest::corpusrequired())                                           \
+                FAIL() << "no corpus at " << TRS_CORPUS << " (CI=true requires it)"; \
+            GTEST_SKIP() << "no corpus at " << TRS_CORPUS;                           \
+        }                                                                            \
     } while (0)
 
 #endif

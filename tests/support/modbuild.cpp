@@ -27,7 +27,8 @@ std::vector<uint8_t> buildmod(const modsong &m) {
         modsmp x = s < m.samples.size() ? m.samples[s] : modsmp{};
         if (s >= m.samples.size()) x.volume = 0;
         name(o, x.name, 22);
-        be16(o, x.lengthwords >= 0 ? static_cast<unsigned>(x.lengthwords) : static_cast<unsigned>(x.points.size() / 2));
+        be16(o, x.lengthwords >= 0 ? static_cast<unsigned>(x.lengthwords)
+                                   : static_cast<unsigned>(x.points.size() / 2));
         o.push_back(x.finetune);
         o.push_back(x.volume);
         be16(o, x.loopstart);

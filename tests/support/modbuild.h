@@ -22,12 +22,12 @@ struct modcell {
 
 struct modsmp {
     std::string name;
-    std::vector<int8_t> points;   // an even count: the length is in words
-    uint8_t finetune = 0;         // the stored nibble
+    std::vector<int8_t> points;  // an even count: the length is in words
+    uint8_t finetune = 0;        // the stored nibble
     uint8_t volume = 64;
-    uint16_t loopstart = 0;       // as stored: words (bytes in a 15-sample file)
-    uint16_t looplen = 1;         // words; 1 is ProTracker's "no loop"
-    int lengthwords = -1;         // -1: points.size() / 2
+    uint16_t loopstart = 0;  // as stored: words (bytes in a 15-sample file)
+    uint16_t looplen = 1;    // words; 1 is ProTracker's "no loop"
+    int lengthwords = -1;    // -1: points.size() / 2
 };
 
 struct modpat {
@@ -41,7 +41,7 @@ struct modsong {
     int channels = 4;                // channels of a stored pattern
     std::vector<modsmp> samples;     // up to 31 (15); the rest empty
     std::vector<uint8_t> orders = {0};
-    int songlen = -1;                // -1: orders.size()
+    int songlen = -1;  // -1: orders.size()
     uint8_t restart = 127;
     std::vector<modpat> patterns = std::vector<modpat>(1);
 };

@@ -47,7 +47,8 @@ prog::prog(const std::vector<std::string> &argv, const progopts &o)
         struct rlimit fsize = {o.filelimit, o.filelimit};
         setrlimit(RLIMIT_FSIZE, &fsize);
     }
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM, SIGXFSZ}) signal(sig, SIG_DFL);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGALRM, SIGXFSZ})
+        signal(sig, SIG_DFL);
     std::vector<char *> args;
     for (const std::string &a : argv) args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);

@@ -12,11 +12,11 @@
 namespace trstest {
 
 struct progopts {
-    std::string cwd;                  // "" = the test's own
-    std::string in = "/dev/null";     // standard input
-    bool closeerr = false;            // start with descriptor 2 closed
-    std::string appendout;            // standard output appended to this file, "" = captured
-    unsigned long filelimit = 0;      // the largest file it may write (ulimit -f), 0 = none
+    std::string cwd;               // "" = the test's own
+    std::string in = "/dev/null";  // standard input
+    bool closeerr = false;         // start with descriptor 2 closed
+    std::string appendout;         // standard output appended to this file, "" = captured
+    unsigned long filelimit = 0;   // the largest file it may write (ulimit -f), 0 = none
 };
 
 struct progresult {

@@ -17,10 +17,10 @@ struct s3mcell {
 };
 
 struct s3msmp {
-    uint8_t type = 1;             // 1 PCM, 2.. AdLib, 0 empty
+    uint8_t type = 1;  // 1 PCM, 2.. AdLib, 0 empty
     std::string name;
-    std::vector<uint8_t> data;    // the stored bytes as they stand
-    uint32_t length = 0;          // points; 0 = from data (8-bit mono)
+    std::vector<uint8_t> data;  // the stored bytes as they stand
+    uint32_t length = 0;        // points; 0 = from data (8-bit mono)
     uint32_t loopstart = 0, loopend = 0;
     uint8_t volume = 64, pack = 0, flags = 0;
     uint32_t c2spd = 8363;

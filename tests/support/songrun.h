@@ -21,8 +21,8 @@ struct songrun {
 };
 
 // One 8-bit or 16-bit sample holding the points, with a loop kind and bounds.
-sample makesample(std::vector<int32_t> points, bool is16 = false, uint8_t loop = 0,
-                  uint32_t loopstart = 0, uint32_t loopend = 0);
+sample makesample(std::vector<int32_t> points, bool is16 = false, uint8_t loop = 0, uint32_t loopstart = 0,
+                  uint32_t loopend = 0);
 
 }  // namespace trstest
 

@@ -41,16 +41,14 @@ instrument::instrument() {
     rec.ppoints[0] = rec.ppoints[1] = envpoint{1, 32};
 }
 
-void instrument::volenv(std::vector<envpoint> pts, uint8_t sustain, uint8_t loopstart,
-                        uint8_t loopend) {
-    setenv(rec.vlast, rec.vsustain, rec.vloopstart, rec.vloopend, rec.vpoints, std::move(pts),
-           sustain, loopstart, loopend);
+void instrument::volenv(std::vector<envpoint> pts, uint8_t sustain, uint8_t loopstart, uint8_t loopend) {
+    setenv(rec.vlast, rec.vsustain, rec.vloopstart, rec.vloopend, rec.vpoints, std::move(pts), sustain,
+           loopstart, loopend);
 }
 
-void instrument::panenv(std::vector<envpoint> pts, uint8_t sustain, uint8_t loopstart,
-                        uint8_t loopend) {
-    setenv(rec.plast, rec.psustain, rec.ploopstart, rec.ploopend, rec.ppoints, std::move(pts),
-           sustain, loopstart, loopend);
+void instrument::panenv(std::vector<envpoint> pts, uint8_t sustain, uint8_t loopstart, uint8_t loopend) {
+    setenv(rec.plast, rec.psustain, rec.ploopstart, rec.ploopend, rec.ppoints, std::move(pts), sustain,
+           loopstart, loopend);
 }
 
 module::module() { memset(initpan, 128, sizeof initpan); }

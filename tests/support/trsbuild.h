@@ -17,10 +17,10 @@ namespace trstest {
 
 struct cell {
     uint8_t ch = 0;
-    uint8_t note = 0;   // 0 none, 1..96, 97 key off
+    uint8_t note = 0;  // 0 none, 1..96, 97 key off
     uint8_t ins = 0;
-    uint8_t vol = 0;    // volume-column byte, 0 none
-    uint8_t fx = 0;     // TRS_FX_*
+    uint8_t vol = 0;  // volume-column byte, 0 none
+    uint8_t fx = 0;   // TRS_FX_*
     uint8_t param = 0;
 };
 
@@ -34,13 +34,13 @@ struct pattern {
 struct sample {
     std::vector<int32_t> points;  // signed 8-bit or 16-bit values
     bool is16 = false;
-    uint8_t loop = 0;             // 0 none, TRS_SMP_LOOP forward, TRS_SMP_LOOP|TRS_SMP_PINGPONG
-    uint32_t loopstart = 0;       // points
-    uint32_t loopend = 0;         // points; 0 with no loop means the length
+    uint8_t loop = 0;        // 0 none, TRS_SMP_LOOP forward, TRS_SMP_LOOP|TRS_SMP_PINGPONG
+    uint32_t loopstart = 0;  // points
+    uint32_t loopend = 0;    // points; 0 with no loop means the length
     uint8_t defvol = 64;
     uint8_t defpan = 128;
     int16_t relpitch = 0;
-    bool autoguard = true;        // false: guard point taken from guard below
+    bool autoguard = true;  // false: guard point taken from guard below
     int32_t guard = 0;
 };
 

@@ -86,8 +86,7 @@ std::vector<uint8_t> buildxm(const xmmod &m) {
     w.u16(m.restart);
     w.u16(m.channels);
     w.u16(m.patnum >= 0 ? static_cast<unsigned>(m.patnum) : static_cast<unsigned>(m.patterns.size()));
-    w.u16(m.insnum >= 0 ? static_cast<unsigned>(m.insnum)
-                        : static_cast<unsigned>(m.instruments.size()));
+    w.u16(m.insnum >= 0 ? static_cast<unsigned>(m.insnum) : static_cast<unsigned>(m.instruments.size()));
     w.u16(m.flags);
     w.u16(m.tempo);
     w.u16(m.bpm);
@@ -116,8 +115,8 @@ std::vector<uint8_t> buildxm(const xmmod &m) {
     std::vector<uint8_t> alldata;  // the old layout's data area
     for (const xmins &ins : m.instruments) {
         size_t start = w.b.size();
-        unsigned n = ins.smpnum >= 0 ? static_cast<unsigned>(ins.smpnum)
-                                     : static_cast<unsigned>(ins.samples.size());
+        unsigned n =
+            ins.smpnum >= 0 ? static_cast<unsigned>(ins.smpnum) : static_cast<unsigned>(ins.samples.size());
         w.u32(ins.size);
         w.field(ins.name, 22);
         w.u8(0);
@@ -130,8 +129,10 @@ std::vector<uint8_t> buildxm(const xmmod &m) {
         for (int i = 0; i < 96; i++) w.u8(ins.notemap[i]);
         envelope(w, ins.venv);
         envelope(w, ins.penv);
-        w.u8(ins.venv.num >= 0 ? static_cast<unsigned>(ins.venv.num) : static_cast<unsigned>(ins.venv.points.size()));
-        w.u8(ins.penv.num >= 0 ? static_cast<unsigned>(ins.penv.num) : static_cast<unsigned>(ins.penv.points.size()));
+        w.u8(ins.venv.num >= 0 ? static_cast<unsigned>(ins.venv.num)
+                               : static_cast<unsigned>(ins.venv.points.size()));
+        w.u8(ins.penv.num >= 0 ? static_cast<unsigned>(ins.penv.num)
+                               : static_cast<unsigned>(ins.penv.points.size()));
         w.u8(ins.venv.sustain);
         w.u8(ins.venv.loopstart);
         w.u8(ins.venv.loopend);
@@ -151,7 +152,8 @@ std::vector<uint8_t> buildxm(const xmmod &m) {
         for (const xmsmp &s : ins.samples) {
             data.push_back(sampledata(s));
             size_t hs = w.b.size();
-            w.u32(s.length >= 0 ? static_cast<uint32_t>(s.length) : static_cast<uint32_t>(data.back().size()));
+            w.u32(s.length >= 0 ? static_cast<uint32_t>(s.length)
+                                : static_cast<uint32_t>(data.back().size()));
             w.u32(s.loopstart);
             w.u32(s.looplen);
             w.u8(s.volume);

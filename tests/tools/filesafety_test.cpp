@@ -37,14 +37,14 @@ std::string slurp(const fs::path &p) {
 }
 
 uint32_t le32(const std::string &b, size_t at) {
-    return uint32_t{uint8_t(b[at])} | uint32_t{uint8_t(b[at + 1])} << 8 |
-           uint32_t{uint8_t(b[at + 2])} << 16 | uint32_t{uint8_t(b[at + 3])} << 24;
+    return uint32_t{uint8_t(b[at])} | uint32_t{uint8_t(b[at + 1])} << 8 | uint32_t{uint8_t(b[at + 2])} << 16 |
+           uint32_t{uint8_t(b[at + 3])} << 24;
 }
 
 // A WAV whose header states its own size, and its frame count.
 bool completewav(const std::string &w, uint32_t frames) {
-    return w.size() == 44 + size_t{frames} * 4 && w.compare(0, 4, "RIFF") == 0 && le32(w, 4) == w.size() - 8 &&
-           le32(w, 40) == w.size() - 44;
+    return w.size() == 44 + size_t{frames} * 4 && w.compare(0, 4, "RIFF") == 0 &&
+           le32(w, 4) == w.size() - 8 && le32(w, 40) == w.size() - 44;
 }
 
 class FileSafety : public testing::Test {
@@ -76,7 +76,8 @@ protected:
     // The names in dir, hidden ones included, sorted.
     std::vector<std::string> names(const fs::path &in = {}) {
         std::vector<std::string> v;
-        for (const auto &e : fs::directory_iterator(in.empty() ? dir : in)) v.push_back(e.path().filename().string());
+        for (const auto &e : fs::directory_iterator(in.empty() ? dir : in))
+            v.push_back(e.path().filename().string());
         std::sort(v.begin(), v.end());
         return v;
     }
@@ -113,12 +114,18 @@ TEST_F(FileSafety, TheInputIsNeverTheOutput) {
     } cases[] = {
         {false, {"song.xm", "song.xm"}, "cannot write song.xm: it is the input file\r\n"},
         {false, {"song.xm", "./song.xm"}, "cannot write ./song.xm: it is the input file\r\n"},
-        {false, {"song.xm", dir.string() + "/hard.xm"}, "cannot write " + dir.string() + "/hard.xm: it is the input file\r\n"},
+        {false,
+         {"song.xm", dir.string() + "/hard.xm"},
+         "cannot write " + dir.string() + "/hard.xm: it is the input file\r\n"},
         {false, {"hard", "soft"}, "cannot write soft.trs: it is the input file\r\n"},
         {true, {"song.xm", "song.xm"}, "trsrender: cannot write song.xm: it is the input file\n"},
-        {true, {"-s", "1", "song.trs", "./soft.wav"}, "trsrender: cannot write ./soft.wav: it is the input file\n"},
+        {true,
+         {"-s", "1", "song.trs", "./soft.wav"},
+         "trsrender: cannot write ./soft.wav: it is the input file\n"},
         // trsrender song.trs - >>song.trs
-        {true, {"-s", "1", "song.trs", "-"}, "trsrender: cannot write standard output: it is the input file\n"},
+        {true,
+         {"-s", "1", "song.trs", "-"},
+         "trsrender: cannot write standard output: it is the input file\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args[c.args.size() - 1]);
@@ -129,7 +136,8 @@ TEST_F(FileSafety, TheInputIsNeverTheOutput) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(slurp(dir / "song.xm"), std::string(xm.begin(), xm.end()));
         EXPECT_EQ(slurp(dir / "song.trs"), std::string(trs.begin(), trs.end()));
-        EXPECT_EQ(names(), std::vector<std::string>({"hard.xm", "soft.trs", "soft.wav", "song.trs", "song.xm"}));
+        EXPECT_EQ(names(),
+                  std::vector<std::string>({"hard.xm", "soft.trs", "soft.wav", "song.trs", "song.xm"}));
     }
 }
 
@@ -168,7 +176,8 @@ TEST_F(FileSafety, SymlinksAndModesAreKept) {
         umask(mask);
         EXPECT_EQ(sb.st_mode & 0777, 0666u & ~mask);  // a new file: as any new file
     }
-    EXPECT_EQ(names(dir / "real"), std::vector<std::string>({"fresh.trs", "fresh.wav", "target.trs", "target.wav"}));
+    EXPECT_EQ(names(dir / "real"),
+              std::vector<std::string>({"fresh.trs", "fresh.wav", "target.trs", "target.wav"}));
 }
 
 // Messages go nowhere when standard error is closed, never into the output.
@@ -284,7 +293,8 @@ TEST_F(FileSafety, EndlessInputsAreRefused) {
         EXPECT_EQ(r.err, render ? "trsrender: cannot read endless.xm: larger than 256 MiB\n"
                                 : "cannot read endless.xm: larger than 256 MiB\r\n");
     }
-    EXPECT_EQ(names(), std::vector<std::string>({"endless.xm", "random.xm", "song.trs", "song.xm", "zero.xm"}));
+    EXPECT_EQ(names(),
+              std::vector<std::string>({"endless.xm", "random.xm", "song.trs", "song.xm", "zero.xm"}));
 }
 
 // On a full disk the existing output stays as it was and nothing is left.

@@ -56,17 +56,26 @@ TEST(OnePass, EndsBeforeTheFirstRepeatedRow) {
     const songcase cases[] = {
         {"end of the orders, restart 0", {0, 1}, 0, nullptr, 8},
         {"restart into the middle", {0, 1, 0}, 1, nullptr, 12},
-        {"Bxx back to order 1", {0, 1, 1, 0}, 0,
-         [](trstest::module &m) { m.patterns[1].set(2, cell{1, 0, 0, 0, TRS_FX_POSJUMP, 1}); }, 7},
+        {"Bxx back to order 1",
+         {0, 1, 1, 0},
+         0,
+         [](trstest::module &m) {
+             m.patterns[1].set(2, cell{1, 0, 0, 0, TRS_FX_POSJUMP, 1});
+         },
+         7},
         // E60 on row 1, E62 on row 2: rows 1 and 2 play three times.
-        {"pattern loop", {0}, 0,
+        {"pattern loop",
+         {0},
+         0,
          [](trstest::module &m) {
              m.patterns[0].set(1, cell{0, 0, 0, 0, TRS_FX_E + TRS_EX_PATLOOP, 0});
              m.patterns[0].set(2, cell{0, 0, 0, 0, TRS_FX_E + TRS_EX_PATLOOP, 2});
          },
          8},
         // The loop comes back to order 1 through restart: still the end.
-        {"pattern loop, then restart", {0, 1}, 1,
+        {"pattern loop, then restart",
+         {0, 1},
+         1,
          [](trstest::module &m) {
              m.patterns[1].set(0, cell{2, 0, 0, 0, TRS_FX_E + TRS_EX_PATLOOP, 0});
              m.patterns[1].set(3, cell{2, 0, 0, 0, TRS_FX_E + TRS_EX_PATLOOP, 1});

@@ -18,7 +18,8 @@ TEST(WavFile, HeaderFields) {
     struct {
         uint32_t frames;
         uint32_t riff, data;
-    } cases[] = {{0, 36, 0}, {441000, 1764036, 1764000},
+    } cases[] = {{0, 36, 0},
+                 {441000, 1764036, 1764000},
                  {static_cast<uint32_t>(MAXWAVFRAMES), 0xFFFFFFFCu, 0xFFFFFFD8u}};
     for (const auto &c : cases) {
         std::array<uint8_t, 44> h = wavheader(c.frames);
@@ -28,7 +29,8 @@ TEST(WavFile, HeaderFields) {
         EXPECT_EQ(riff, c.riff);
         EXPECT_EQ(data, c.data);
         EXPECT_EQ(0, memcmp(&h[0], "RIFF", 4));
-        EXPECT_EQ(0, memcmp(&h[8], "WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0data", 32));
+        EXPECT_EQ(
+            0, memcmp(&h[8], "WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0data", 32));
     }
 }
 
@@ -38,21 +40,28 @@ TEST(RenderArgs, SecondsRoundToFrames) {
         bool ok;
         uint64_t frames;
     } cases[] = {
-        {"10", true, 441000},          {"0", true, 0},          {"1.5", true, 66150},
-        {".5", true, 22050},           {"2.", true, 88200},     {"0.0000113378", true, 0},
-        {"0.0000113379", true, 1},     {"0.00001133786848", true, 0},  // 0.49999... frames
+        {"10", true, 441000},
+        {"0", true, 0},
+        {"1.5", true, 66150},
+        {".5", true, 22050},
+        {"2.", true, 88200},
+        {"0.0000113378", true, 0},
+        {"0.0000113379", true, 1},
+        {"0.00001133786848", true, 0},  // 0.49999... frames
         {"0.0000113378684807256235827664399092970521541950113378684807256235827664399093", true, 1},
         {"0.0000113378684807256235827664399092970521541950113378684807256235827664399092", true, 0},
         {"007.25", true, 319725},
-        {"", false, 0},                {".", false, 0},         {"-1", false, 0},
-        {"1e3", false, 0},             {"1,5", false, 0},       {"99999999999999", false, 0},
+        {"", false, 0},
+        {".", false, 0},
+        {"-1", false, 0},
+        {"1e3", false, 0},
+        {"1,5", false, 0},
+        {"99999999999999", false, 0},
     };
     for (const auto &c : cases) {
         uint64_t f = 12345;
         EXPECT_EQ(parseseconds(c.s, f), c.ok) << c.s;
-        if (c.ok) {
-            EXPECT_EQ(f, c.frames) << c.s;
-        }
+        if (c.ok) { EXPECT_EQ(f, c.frames) << c.s; }
     }
 }
 

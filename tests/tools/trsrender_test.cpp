@@ -24,8 +24,7 @@ const std::string SONG = TRS_CORPUS "/songs/milkytracker/milky.xm";
 bool havecorpus() { return access(SONG.c_str(), R_OK) == 0; }
 
 uint32_t le32(const std::vector<uint8_t> &b, size_t at) {
-    return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
-           uint32_t{b[at + 3]} << 24;
+    return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
 }
 
 // The frame count that a WAV's header states, after checking it matches the size.
@@ -89,7 +88,8 @@ TEST(TrsRender, OnceThroughTheSameToAFileAndThroughAPipe) {
     trstest::writefile(in, trstest::build(m));
     // A file is completed afterwards; a pipe, and a file opened for appending, get the
     // length first; standard output redirected to a file is completed where it began.
-    std::string appended = trstest::scratchpath("appended.wav"), redirected = trstest::scratchpath("redir.wav");
+    std::string appended = trstest::scratchpath("appended.wav"),
+                redirected = trstest::scratchpath("redir.wav");
     trstest::writefile(appended, {'x', 'y'});
     trstest::writefile(redirected, {'x', 'y'});
     trstest::runresult f = trstest::runtool(TRSRENDER + " -q " + in + " " + out);
@@ -132,7 +132,8 @@ TEST(TrsRender, RefusalsReportAndFail) {
         {junk + " " + out, 1, "trsrender: " + junk + ": not a module (no XM, MOD or S3M signature)\n"},
         {"/nonexistent.xm " + out, 1, "trsrender: cannot read /nonexistent.xm: No such file or directory\n"},
         {"/ " + out, 1, "trsrender: cannot read /: Is a directory\n"},
-        {good + " /nonexistent/x.wav", 1, "trsrender: cannot write /nonexistent/x.wav: No such file or directory\n"},
+        {good + " /nonexistent/x.wav", 1,
+         "trsrender: cannot write /nonexistent/x.wav: No such file or directory\n"},
         {good + " /", 1, "trsrender: cannot write /: Is a directory\n"},
         {good + " " + good, 1, "trsrender: cannot write " + good + ": it is the input file\n"},
         {"-o 1 " + good + " " + out, 2, "trsrender: -o 1: " + good + " has orders 0..0 only" + usage},
@@ -153,7 +154,8 @@ TEST(TrsRender, RefusalsReportAndFail) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, RENDERUSAGE);
     }
-    EXPECT_NE(std::string(RENDERUSAGE).find("rendered once through"), std::string::npos);  // says how the end is found
+    EXPECT_NE(std::string(RENDERUSAGE).find("rendered once through"),
+              std::string::npos);  // says how the end is found
     trstest::runresult r = trstest::runtool(TRSRENDER + " --version");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.compare(0, 10, "trsrender "), 0) << r.out;
@@ -173,9 +175,10 @@ TEST(TrsRender, WarningsAndClosingLine) {
         trstest::runtool("cd " + dir + " && " + TRSRENDER + " -s 1.5 -- -song.xm -out.wav 2>stderr.txt");
     EXPECT_EQ(r.status, 0);
     std::vector<uint8_t> e = trstest::readfile(err);
-    EXPECT_EQ(std::string(e.begin(), e.end()),
-              "trsrender: -song.xm: warning: source ends inside instrument 2 of 3: instruments from 2 on dropped\n"
-              "trsrender: -out.wav: 0:01.5 (66150 frames) written\n");
+    EXPECT_EQ(
+        std::string(e.begin(), e.end()),
+        "trsrender: -song.xm: warning: source ends inside instrument 2 of 3: instruments from 2 on dropped\n"
+        "trsrender: -out.wav: 0:01.5 (66150 frames) written\n");
     EXPECT_EQ(trstest::readfile(dir + "/-out.wav").size(), 44u + 66150 * 4);
     r = trstest::runtool("cd " + dir + " && " + TRSRENDER + " -q -s 1 -- -song.xm - 2>stderr.txt | wc -c");
     EXPECT_EQ(r.out, std::to_string(44 + 44100 * 4) + "\n");
@@ -195,14 +198,14 @@ TEST(TrsRender, MalformedXmNeverCrashes) {
     unlink(out.c_str());
 }
 
-
 // --stems: the mix as without it, and one file a channel beside it whose
 // samples add up to the mix's where nothing clips (the carried song).
 TEST(TrsRender, StemsBesideTheMix) {
     const std::string song = TRS_SOURCE_DIR "/songs/theme.xm";
     std::string dir = trstest::scratchpath("stems"), plain = trstest::scratchpath("plain.wav");
     mkdir(dir.c_str(), 0755);
-    trstest::runresult r = trstest::runtool(TRSRENDER + " -q -s 3 --stems " + dir + " " + song + " " + dir + "/mix.wav");
+    trstest::runresult r =
+        trstest::runtool(TRSRENDER + " -q -s 3 --stems " + dir + " " + song + " " + dir + "/mix.wav");
     ASSERT_EQ(r.status, 0);
     ASSERT_EQ(trstest::runtool(TRSRENDER + " -q -s 3 " + song + " " + plain).status, 0);
     std::vector<uint8_t> mix = trstest::readfile(dir + "/mix.wav");

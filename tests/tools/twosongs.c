@@ -15,7 +15,8 @@ static uint8_t *readall(const char *path, size_t *len) {
     FILE *f = fopen(path, "rb");
     uint8_t *b;
     long n;
-    if (f == NULL || fseek(f, 0, SEEK_END) != 0 || (n = ftell(f)) < 0 || fseek(f, 0, SEEK_SET) != 0) return NULL;
+    if (f == NULL || fseek(f, 0, SEEK_END) != 0 || (n = ftell(f)) < 0 || fseek(f, 0, SEEK_SET) != 0)
+        return NULL;
     b = malloc((size_t)n + 1);
     if (b == NULL || fread(b, 1, (size_t)n, f) != (size_t)n) return NULL;
     fclose(f);

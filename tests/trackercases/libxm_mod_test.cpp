@@ -54,7 +54,8 @@ TEST(LibxmModCases, ProTrackerQuirksPairsMirror) {
                 differ++;
             }
         }
-        EXPECT_EQ(differ, 0u) << "first at frame " << first << " (" << static_cast<double>(first) / RATE << " s)";
+        EXPECT_EQ(differ, 0u) << "first at frame " << first << " (" << static_cast<double>(first) / RATE
+                              << " s)";
     }
     EXPECT_TRUE(sounds);
 }

@@ -15,10 +15,11 @@
 namespace {
 
 const std::set<std::string> MODPASSES = {"InstrSwapRetrigger.mod", "PTInstrVolume.mod", "PortaSmpChange.mod",
-                                          "TempoChange.mod", "ptoffset.mod"};
+                                         "TempoChange.mod", "ptoffset.mod"};
 
 TEST(OpenMptModCases, ModRulesKeepTheirPassSet) {
-    TRS_NEED_CORPUS(std::filesystem::is_directory(std::filesystem::path(TRS_CORPUS) / trsjudge::openmptmod.folder));
+    TRS_NEED_CORPUS(
+        std::filesystem::is_directory(std::filesystem::path(TRS_CORPUS) / trsjudge::openmptmod.folder));
     trackercases::holdpassset(trsjudge::openmptmod, false, MODPASSES);
 }
 

@@ -14,10 +14,21 @@
 namespace {
 
 const std::set<std::string> S3MPASSES = {
-    "AmigaLimits.s3m", "FreqLimits.s3m", "NoCombinedSlidesOnFirstTick-Fast.s3m",
-    "NoCombinedSlidesOnFirstTick-Normal.s3m", "OffsetLoopWraparound.s3m", "OffsetPastSampleEnd.s3m",
-    "OxxMemory.s3m", "OxxMemoryWithRetrig.s3m", "ParamMemory.s3m", "PatternDelays.s3m", "PeriodLimit.s3m",
-    "PortaAfterArp.s3m", "PortaSmpChange.s3m", "RetrigAfterNoteCut.s3m", "VibratoTypeChange.s3m",
+    "AmigaLimits.s3m",
+    "FreqLimits.s3m",
+    "NoCombinedSlidesOnFirstTick-Fast.s3m",
+    "NoCombinedSlidesOnFirstTick-Normal.s3m",
+    "OffsetLoopWraparound.s3m",
+    "OffsetPastSampleEnd.s3m",
+    "OxxMemory.s3m",
+    "OxxMemoryWithRetrig.s3m",
+    "ParamMemory.s3m",
+    "PatternDelays.s3m",
+    "PeriodLimit.s3m",
+    "PortaAfterArp.s3m",
+    "PortaSmpChange.s3m",
+    "RetrigAfterNoteCut.s3m",
+    "VibratoTypeChange.s3m",
 };
 
 TEST(OpenMptS3mCases, S3mRulesKeepTheirPassSet) {

@@ -62,7 +62,8 @@ inline void holdpassset(const trsjudge::caseset &set, bool classic, const std::s
             v.why = "refused: " + why;
         passed += v.pass;
         if (passing.count(c.file))
-            EXPECT_TRUE(v.pass) << c.file << " (" << trsjudge::kindname(c.k) << ") no longer passes: " << v.why;
+            EXPECT_TRUE(v.pass) << c.file << " (" << trsjudge::kindname(c.k)
+                                << ") no longer passes: " << v.why;
         else
             EXPECT_FALSE(v.pass) << c.file << " (" << trsjudge::kindname(c.k)
                                  << ") passes now: add it to the set it must keep passing";

@@ -84,14 +84,17 @@ TEST(TrsplayDisplay, ShowsTheStateAndFitsTheTerminal) {
     EXPECT_EQ(lines[0], "[2/3] \"A Title\"  faithful  song.xm");
     EXPECT_EQ(lines[1], "1:15 / 2:53  order 4/12  row 33/64  pattern 0  speed 6  tempo 125  vol 64");
     EXPECT_EQ(lines[2], "channels [@m.-]");  // loud, muted, silent, quiet
-    EXPECT_EQ(lines[3], "space pause  left/right order  n/p file  +/- volume  1-9,0 mute channel  l loop  i instruments  q quit");
+    EXPECT_EQ(lines[3],
+              "space pause  left/right order  n/p file  +/- volume  1-9,0 mute channel  l loop  i "
+              "instruments  q quit");
     p.st.paused = 1;
     p.loop = true;
     EXPECT_EQ(statuslines(s, p, 200, 24)[1].rfind("PAUSED  loop  1:15", 0), 0u);
 
     // Narrow and low terminals: every line fits (in columns), the least
     // wanted parts and lines go first, q quit and the volume stay.
-    s.name = "some/long/folder/of/songs/\xe6\x97\xa5\xe6\x9c\xac\xe3\x81\xae\xe6\xad\x8c-the-day-they-landed.xm";
+    s.name =
+        "some/long/folder/of/songs/\xe6\x97\xa5\xe6\x9c\xac\xe3\x81\xae\xe6\xad\x8c-the-day-they-landed.xm";
     s.title = "the day they landed";
     p.st.order = 100, p.st.orders = 145, p.st.pattern = 100, p.st.volume = 127;
     for (int width : {1, 2, 10, 20, 40, 80, 81})
@@ -104,21 +107,22 @@ TEST(TrsplayDisplay, ShowsTheStateAndFitsTheTerminal) {
             if (width >= 10 && height >= 3) {
                 EXPECT_NE(lines.back().find("q quit"), std::string::npos) << lines.back();
             }
-            if (width >= 40) {
-                EXPECT_NE(lines[height >= 3 ? 1 : 0].find("vol 127"), std::string::npos);
-            }
+            if (width >= 40) { EXPECT_NE(lines[height >= 3 ? 1 : 0].find("vol 127"), std::string::npos); }
         }
     lines = statuslines(s, p, 80, 24);
-    EXPECT_EQ(lines[0], "[2/3] \"the day they landed\"  faithful  "
-                        "...songs/\xe6\x97\xa5\xe6\x9c\xac\xe3\x81\xae\xe6\xad\x8c-the-day-they-landed.xm");
+    EXPECT_EQ(lines[0],
+              "[2/3] \"the day they landed\"  faithful  "
+              "...songs/\xe6\x97\xa5\xe6\x9c\xac\xe3\x81\xae\xe6\xad\x8c-the-day-they-landed.xm");
     EXPECT_EQ(lines[3], "space pause  left/right order  n/p file  +/- volume  1-9,0 mute  l loop  q quit");
     EXPECT_EQ(statuslines(s, p, 10, 3), (std::vector<std::string>{"[2/3] \"th", "PAUSED", "q quit"}));
     EXPECT_EQ(statuslines(s, p, 40, 1), (std::vector<std::string>{"PAUSED  loop  1:15 / 2:53  vol 127"}));
     EXPECT_EQ(startline({"song.xm", "A Title", 2, 3, 44100 * 173, true, ""}, true, 8),
               "playing song.xm \"A Title\" (2:53 before it repeats, 8 channels, tracker-faithful)");
     // Another tracker's rules are named instead.
-    EXPECT_EQ(startline({"song.mod", "", 1, 1, 44100 * 3, false, rulesname(TRS_TRACKER_MOD | TRS_FLAG_FAITHFUL)}, true, 4),
-              "playing song.mod (0:03, 4 channels, MOD)");
+    EXPECT_EQ(
+        startline({"song.mod", "", 1, 1, 44100 * 3, false, rulesname(TRS_TRACKER_MOD | TRS_FLAG_FAITHFUL)},
+                  true, 4),
+        "playing song.mod (0:03, 4 channels, MOD)");
     EXPECT_EQ(rulesname(TRS_FLAG_FAITHFUL), "");
 }
 
@@ -131,13 +135,15 @@ TEST(TrsplayDisplay, InstrumentList) {
     m.instruments = {{"kick", {"kick"}}, {"", {}}, {"hats", {"closed", "", "open"}}, {"x\x1b]0;t\x07", {}}};
     const std::vector<std::string> all = instrumentlines(m);
     EXPECT_EQ(all, (std::vector<std::string>{"  1 kick", "  2 ", "  3 hats", "      closed", "      open",
-                                              "  4 " + showname("x\x1b]0;t\x07")}));
+                                             "  4 " + showname("x\x1b]0;t\x07")}));
     EXPECT_EQ(all.back().find('\x1b'), std::string::npos);
-    EXPECT_EQ(instrumentlines(moduleinfo{}), (std::vector<std::string>{"no instrument names (a TRS file keeps none)"}));
+    EXPECT_EQ(instrumentlines(moduleinfo{}),
+              (std::vector<std::string>{"no instrument names (a TRS file keeps none)"}));
 
     size_t pages = 9;
-    EXPECT_EQ(instrumentpage(all, 0, 20, 80, pages), (std::vector<std::string>{"instruments", "  1 kick", "  2 ",
-                                                                                "  3 hats", "      closed", "      open", all[5]}));
+    EXPECT_EQ(instrumentpage(all, 0, 20, 80, pages),
+              (std::vector<std::string>{"instruments", "  1 kick", "  2 ", "  3 hats", "      closed",
+                                        "      open", all[5]}));
     EXPECT_EQ(pages, 1u);
     std::vector<std::string> last = instrumentpage(all, 5, 3, 12, pages);  // past the last page: the last
     EXPECT_EQ(pages, 3u);

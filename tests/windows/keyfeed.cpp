@@ -38,7 +38,7 @@ std::vector<INPUT_RECORD> nokeys() {
     const struct {
         WORD vk;
         DWORD state;
-    } mods[] = {{VK_SHIFT, SHIFT_PRESSED}, {VK_CONTROL, LEFT_CTRL_PRESSED}, {VK_MENU, LEFT_ALT_PRESSED},
+    } mods[] = {{VK_SHIFT, SHIFT_PRESSED},  {VK_CONTROL, LEFT_CTRL_PRESSED},   {VK_MENU, LEFT_ALT_PRESSED},
                 {VK_RSHIFT, SHIFT_PRESSED}, {VK_RCONTROL, RIGHT_CTRL_PRESSED}, {VK_RMENU, RIGHT_ALT_PRESSED}};
     for (const auto &m : mods) {
         v.push_back(keyevent(true, m.vk, 0, m.state));
@@ -138,8 +138,8 @@ int main(int argc, char **argv) {
     // The console that tarsle reads: this program's own, made if it has none.
     if (GetConsoleWindow() == nullptr) AllocConsole();
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE con = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             &sa, OPEN_EXISTING, 0, nullptr);
+    HANDLE con = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                             OPEN_EXISTING, 0, nullptr);
     if (con == INVALID_HANDLE_VALUE) {
         printf("no console input (error %lu)\n", GetLastError());
         return 1;
@@ -151,7 +151,8 @@ int main(int argc, char **argv) {
     } rounds[] = {
         {"a letter", {keyevent(true, 'Q', L'q')}},
         {"a key without a character", {keyevent(true, VK_UP, 0)}},
-        {"a shifted letter", {keyevent(true, VK_SHIFT, 0, SHIFT_PRESSED), keyevent(true, 'A', L'A', SHIFT_PRESSED)}},
+        {"a shifted letter",
+         {keyevent(true, VK_SHIFT, 0, SHIFT_PRESSED), keyevent(true, 'A', L'A', SHIFT_PRESSED)}},
     };
     bool ok = true;
     for (const auto &r : rounds) {

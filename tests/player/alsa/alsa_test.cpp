@@ -33,12 +33,12 @@ constexpr uint32_t RING = 65536;
 struct fakepcm {
     std::mutex m;
     std::condition_variable cv;
-    std::vector<uint8_t> taken;       // every frame byte written, in order
-    std::deque<long> writeresults;    // results for the next writes (instead of taking)
-    std::deque<int> resumeresults;    // then 0
+    std::vector<uint8_t> taken;     // every frame byte written, in order
+    std::deque<long> writeresults;  // results for the next writes (instead of taking)
+    std::deque<int> resumeresults;  // then 0
     int prepareresult = 0;
-    bool stall = false;               // writes block while set
-    bool stalled = false;             // a write is blocked now
+    bool stall = false;    // writes block while set
+    bool stalled = false;  // a write is blocked now
     int recovers = 0, resumes = 0, prepares = 0, drops = 0, closes = 0;
     int lastrecover = 0;
 };
