@@ -26,6 +26,7 @@
 
 #include "casesreport.h"
 #include "clicks.h"
+#include "judge.h"
 #include "engine.h"
 #include "findfiles.h"
 #include "inputfile.h"
@@ -268,29 +269,6 @@ double loudness(const energy &a, const energy &b) {
 
 // --- pitch content -----------------------------------------------------------
 
-void fft(std::vector<std::complex<double>> &a) {
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; i++) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        double ang = -2 * M_PI / static_cast<double>(len);
-        std::complex<double> wl(std::cos(ang), std::sin(ang));
-        for (size_t i = 0; i < n; i += len) {
-            std::complex<double> w(1);
-            for (size_t k = 0; k < len / 2; k++) {
-                std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-                w *= wl;
-            }
-        }
-    }
-}
-
 // Per window: the spectrum on a one-cent logarithmic axis (compressed, so
 // that one loud note does not decide alone), and whether the window sounds.
 struct spectra {
@@ -315,7 +293,7 @@ spectra pitchspectra(const rendering &r) {
             energy += v * v;
             a[i] = v * hann[i];
         }
-        fft(a);
+        trsjudge::fft(a);
         for (size_t k = 0; k < FFTN / 2; k++) mag[k] = std::abs(a[k]);
         std::vector<float> lg(static_cast<size_t>(bins));
         for (int b = 0; b < bins; b++) {

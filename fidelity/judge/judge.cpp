@@ -138,6 +138,9 @@ verdict loudness(const std::vector<double> &l, const std::vector<double> &r, dou
     return v;
 }
 
+}  // namespace
+
+// In place, radix 2: a's size is a power of two.
 void fft(std::vector<std::complex<double>> &a) {
     const size_t n = a.size();
     for (size_t i = 1, j = 0; i < n; i++) {
@@ -160,6 +163,8 @@ void fft(std::vector<std::complex<double>> &a) {
         }
     }
 }
+
+namespace {
 
 // The frequency (Hz) of the strongest spectral peak of one side's frame, and
 // the frame's RMS level in dB.

@@ -26,6 +26,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <complex>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,10 @@ verdict judgerecorded(const int16_t *pcm, size_t frames, const std::vector<int16
 // The words the bursts of pcm are told as (0 where none fits), for reports.
 std::vector<int> heardwords(const int16_t *pcm, size_t frames,
                             const std::vector<std::vector<int16_t>> &voices);
+
+// The discrete Fourier transform of a in place (radix 2: a's size a power of
+// two), for the pitch measures of the judge and of make fidelity.
+void fft(std::vector<std::complex<double>> &a);
 
 }  // namespace trsjudge
 
