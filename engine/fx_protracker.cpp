@@ -191,8 +191,16 @@ void arpeggiotickpt(playstate *st, chanstate *ch) {
     ch->curpitch = static_cast<int32_t>(static_cast<uint32_t>(q >> PITCHTAB_FRACBITS));
 }
 
+namespace {
+
+// E9x keeps beside its digit whether its row holds a note: a row delay's
+// repeat of the row restarts on its first tick only without one.
+constexpr uint8_t PT_RETRIGNOTE = 0x80;
+
+}  // namespace
+
 void retrig0pt(playstate *st, chanstate *ch, const rowcell *c) {
-    ch->fxtick = c->param;
+    ch->fxtick = static_cast<uint8_t>(c->param | (c->note != 0 ? PT_RETRIGNOTE : 0));
     // A restart takes the instrument named last at once: no swap waits.
     if (c->param != 0) ch->ptswap = 0;
     // The first tick restarts too, unless the row starts a note itself.
@@ -201,7 +209,9 @@ void retrig0pt(playstate *st, chanstate *ch, const rowcell *c) {
 
 void retrigtickpt(playstate *st, chanstate *ch) {
     // Every tick counted from the row's start (a row delay's repeat starts again at 0).
-    if (st->newrow || ch->fxtick == 0 || st->tick % ch->fxtick != 0) return;
+    const uint8_t every = static_cast<uint8_t>(ch->fxtick & (PT_RETRIGNOTE - 1));
+    if (st->newrow || every == 0 || st->tick % every != 0) return;
+    if (st->tick == 0 && (ch->fxtick & PT_RETRIGNOTE)) return;
     restartnote(st, ch);
 }
 
@@ -224,6 +234,18 @@ void patdelay0pt(playstate *st, chanstate *, const rowcell *c) {
     st->patdelay = c->param;
 }
 
+namespace {
+
+// No row of this play has been read before this one (the rows read are
+// marked once their tick has run, in render and in the clock's walks alike).
+bool firstrow(const playstate *st) {
+    for (uint8_t b : st->seen)
+        if (b != 0) return false;
+    return true;
+}
+
+}  // namespace
+
 void speedtempo0pt(playstate *st, chanstate *, const rowcell *c) {
     uint8_t p = c->param;
     if (p == 0) {
@@ -233,9 +255,13 @@ void speedtempo0pt(playstate *st, chanstate *, const rowcell *c) {
     } else if (p < PT_FIRSTTEMPO || (st->hdr.flags & TRS_FLAG_MODVBLANK)) {
         st->speed = p;
     } else {
-        // The row's first tick still runs at the tempo before (ptticklength).
-        st->ptoldtempo = static_cast<uint8_t>(st->tempo);
-        st->ptsetrow = st->order * 256u + st->row + 1u;
+        // The row's first tick still runs at the tempo before (ptticklength),
+        // but the first row a play reads has no tick before it: there the
+        // new tempo holds from the first tick.
+        if (!firstrow(st)) {
+            st->ptoldtempo = static_cast<uint8_t>(st->tempo);
+            st->ptsetrow = st->order * 256u + st->row + 1u;
+        }
         st->tempo = p;
     }
 }

@@ -33,6 +33,9 @@ struct caseset {
     // recorded test the numbers of its left and right recordings ("2 3").
     const char *const (*words)[2];
     size_t wordcount;
+    // The recordings beside the player are 8-bit samples whose silence reads
+    // -1, a still offset: the loudness judges hear the output without its DC.
+    bool stilloffset = false;
 };
 
 // OpenMPT's XM test cases (tests/openmpt-xm).
