@@ -17,15 +17,15 @@ const testcase *findcase(const caseset &set, const std::string &file) {
 
 namespace {
 
-// Both sides through a DC blocker (one pole, about 7 Hz at 44100 Hz): what is
-// heard of them, without a still offset.
+// Both sides through a one-pole high-pass at about 35 Hz (44100 Hz): what is
+// heard of them, without a still offset or the slow return of one.
 std::vector<int16_t> withoutdc(const int16_t *pcm, size_t frames) {
     std::vector<int16_t> out(2 * frames);
     for (size_t side = 0; side < 2; side++) {
         double last = 0, y = 0;
         for (size_t i = 0; i < frames; i++) {
             double x = pcm[2 * i + side];
-            y = x - last + 0.999 * y;
+            y = x - last + 0.995 * y;
             last = x;
             out[2 * i + side] = static_cast<int16_t>(std::lround(std::max(-32768.0, std::min(32767.0, y))));
         }

@@ -14,9 +14,9 @@
 
 namespace {
 
-const std::set<std::string> MODPASSES = {"DelayBreak.mod",  "InstrSwapRetrigger.mod", "PTInstrVolume.mod",
-                                         "PTRetrigger.mod", "PortaSmpChange.mod",     "TempoChange.mod",
-                                         "ptoffset.mod"};
+const std::set<std::string> MODPASSES = {
+    "DelayBreak.mod",   "InstrSwapRetrigger.mod", "PTInstrVolume.mod", "PTRetrigger.mod",
+    "PTSwapNoLoop.mod", "PortaSmpChange.mod",     "TempoChange.mod",   "ptoffset.mod"};
 
 TEST(OpenMptModCases, ModRulesKeepTheirPassSet) {
     TRS_NEED_CORPUS(
