@@ -28,9 +28,9 @@
 #include "files.h"
 #include "songrun.h"
 
-// The small engine and builds without SSE2 have no vector loops: their
-// mixchunk is the reference.
-#if defined(TRS_MIXER_SSE2)
+// The small engine and builds without SSE2 (or SIMD128, or NEON) have no
+// vector loops: their mixchunk is the reference.
+#if defined(TRS_MIXER_SSE2) || defined(TRS_MIXER_LANES)
 
 namespace {
 
@@ -127,7 +127,11 @@ struct vectorloops {
 // mixchunk takes them.
 std::vector<vectorloops> available(bool planes = true) {
     std::vector<vectorloops> v;
+#if defined(TRS_MIXER_LANES)
+    v.push_back({TRS_MIXER_LANES, mixrunlanes});
+#else
     v.push_back({"SSE2", mixrunsse2});
+#endif
 #if defined(TRS_MIXER_AVX2)
     if (mixeravx2() && planes) v.push_back({"AVX2 into planes", planarrun<mixrunavx2>});
 #if defined(TRS_MIXER_AVX512)
@@ -212,9 +216,11 @@ void randomrun(std::mt19937 &rng, mixrunfn run) {
 // The loops of a wider set are held to the reference only where the
 // processor has them: said, not passed over in silence.
 TEST(MixerVector, WidestLoopsOfThisProcessorAreCompared) {
-#if defined(TRS_MIXER_AVX512)
+#if defined(TRS_MIXER_LANES)
+    EXPECT_STREQ(trs_mixer_path(), TRS_MIXER_LANES);
+#elif defined(TRS_MIXER_AVX512)
     if (!mixeravx512()) GTEST_SKIP() << "this processor has no AVX-512 (F, BW): those loops are not compared";
-    if (!mixervbmi()) std::printf("this processor has no AVX-512 VBMI: 8-bit runs take the AVX2 loops\n");
+    if (!mixervbmi()) printf("this processor has no AVX-512 VBMI: 8-bit runs take the AVX2 loops\n");
     EXPECT_STREQ(trs_mixer_path(), mixervbmi() ? "avx512vbmi" : "avx512");
 #else
     GTEST_SKIP() << "this build has no AVX-512 loops";
@@ -426,7 +432,12 @@ TEST(MixerVector, SixteenBitChunksAreTheClippedReference) {
     const struct {
         const char *name;
         int16_t *(*mix)(playstate *, uint32_t, int16_t *);
-    } loops[] = {{"mixchunk16", mixchunk16}, {"SSE2", mixchunk16sse2}};
+    } loops[] = {
+        {"mixchunk16", mixchunk16},
+#if defined(TRS_MIXER_SSE2)
+        {"SSE2", mixchunk16sse2},
+#endif
+    };
     for (bool ramped : {false, true})
         for (const auto &v : loops) {
             SCOPED_TRACE(std::string(v.name) + (ramped ? ", ramped" : ""));
