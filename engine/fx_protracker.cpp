@@ -12,6 +12,7 @@ constexpr int32_t PT_PERIODUNIT = 16;
 constexpr uint32_t PT_ROWS = 64;
 constexpr uint8_t PT_FIRSTTEMPO = 0x20;
 constexpr int32_t PT_OFFSETUNIT = 256;  // 9xx: xx pages of 256 points
+constexpr uint8_t PT_SWAPEMPTY = 0xFF;  // ptswap: to a slot without sample (instruments are 1..31)
 
 }  // namespace
 
@@ -65,6 +66,12 @@ void rowpt(playstate *st, chanstate *ch, rowcell *c) {
         }
     }
     if (offset) ptoffset(st, ch);
+    // A note on an empty slot sounds nothing but still sets the period (at
+    // finetune 0), which a sample swapped in later plays at.
+    if (plays && ch->instnum > st->hdr.insnum) {
+        ch->relpitch = 0;
+        ch->pitch = ch->curpitch = finenotepitch(st, c->note - 1u, 0);
+    }
     // A new instrument beside a tone portamento: like one alone, its volume at
     // once and its sample where the playing loop turns, but its finetune at
     // once too (the slide's target on it).
@@ -80,20 +87,34 @@ void rowpt(playstate *st, chanstate *ch, rowcell *c) {
         if (c->note != 0 && c->note < TRS_NOTE_KEYOFF)
             ch->portatarget = finenotepitch(st, c->note - 1u, ch->relpitch);
     }
+    // A note that a delay past the row's last tick never started: where the
+    // next row starts none, its period plays on the sample that sounds.
+    if (ch->ptdelaynote != 0 && c->note == 0 && ch->instnum != 0 && ch->instnum <= st->hdr.insnum) {
+        const trssample *s = sampleheader(st->insaddr[ch->instnum - 1], 0);
+        ch->pitch = ch->curpitch = finenotepitch(st, ch->ptdelaynote - 1u, s->relpitch);
+    }
+    ch->ptdelaynote = 0;
+    const bool held = delayed && c->note != 0 && c->note < TRS_NOTE_KEYOFF;
+    if (held && !c->toneporta) ch->ptdelaynote = c->note;
     // An instrument number without a note takes that instrument's volume at
     // once; its sample takes over where the playing one's loop ends (or at
-    // once where the playing one has ended), keeping the old finetune.
-    if (c->ins != 0 && c->note == 0 && c->ins <= st->hdr.insnum) {
+    // once where the playing one has ended), keeping the old finetune. So
+    // does one beside a delayed note until that note starts.
+    if (c->ins != 0 && (c->note == 0 || held) && c->ins <= st->hdr.insnum) {
         const trsinstr *r = st->insaddr[c->ins - 1];
         // Before any note: the number still selects what later notes play.
         if (ch->instptr == nullptr) {
             takeinstrument(ch, r);
             restartenvelopes(ch);
             ch->keyon = 1;
-        } else if (st->smpaddr[sampleheader(r, 0)->dataindex] != ch->smpdata) {
+        } else if (!ch->active || st->smpaddr[sampleheader(r, 0)->dataindex] != ch->smpdata) {
+            // (a voice that has ended plays the new loop at once, its own sample's too)
             ch->ptswap = c->ins;
         }
         ch->vol = ch->curvol = ch->smpvol = sampleheader(r, 0)->defvol;
+    } else if (c->ins > st->hdr.insnum && c->note == 0 && ch->instptr != nullptr) {
+        // A number naming an empty slot: the voice ends where its loop turns.
+        ch->ptswap = PT_SWAPEMPTY;
     }
     rowcommands(st, ch, c, true);
 }
@@ -106,6 +127,11 @@ void swapsamplept(playstate *st, chanstate *ch) {
     bool turned = !ch->active || ch->pos < ch->ptlastpos || ch->ptlastpos + moved >= ch->loopend;
     ch->ptlastpos = ch->pos;
     if (ch->ptswap == 0 || !turned) return;
+    if (ch->ptswap == PT_SWAPEMPTY) {
+        ch->ptswap = 0;
+        ch->active = 0;
+        return;
+    }
     const trsinstr *r = st->insaddr[ch->ptswap - 1];
     const trssample *s = sampleheader(r, 0);
     ch->ptswap = 0;
@@ -126,6 +152,14 @@ void swapsamplept(playstate *st, chanstate *ch) {
         ch->active = 0;
     }
     ch->ptlastpos = ch->pos;
+}
+
+// EDx: the held note starts on its tick, with no swap left waiting.
+void notedelaytickpt(playstate *st, chanstate *ch) {
+    if (st->newrow || st->tick != ch->fxtick) return;
+    ch->ptdelaynote = 0;
+    ch->ptswap = 0;
+    notedelaytickf(st, ch);
 }
 
 // Vibrato and tremolo neither move nor sound on the row's first tick.

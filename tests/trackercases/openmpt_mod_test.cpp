@@ -15,8 +15,10 @@
 namespace {
 
 const std::set<std::string> MODPASSES = {
-    "DelayBreak.mod",   "InstrSwapRetrigger.mod", "PTInstrVolume.mod", "PTRetrigger.mod",
-    "PTSwapNoLoop.mod", "PortaSmpChange.mod",     "TempoChange.mod",   "ptoffset.mod"};
+    "DelayBreak.mod",     "InstrDelay.mod",  "InstrSwapRetrigger.mod", "NoteDelay-NextRow.mod",
+    "PTInstrVolume.mod",  "PTRetrigger.mod", "PTSwapEmpty.mod",        "PTSwapNoLoop.mod",
+    "PortaSmpChange.mod", "TempoChange.mod", "ptoffset.mod",
+};
 
 TEST(OpenMptModCases, ModRulesKeepTheirPassSet) {
     TRS_NEED_CORPUS(
