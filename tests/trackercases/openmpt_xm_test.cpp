@@ -45,6 +45,7 @@ const std::set<std::string> DEFAULTPASSES = {
     "E90.xm",
     "EnvLoops.xm",
     "FineVol-LinkMem.xm",
+    "FT2PanLaw.xm",
     "Finetune-Precision.xm",
     "Glissando.xm",
     "KeyOff2.xm",
