@@ -72,6 +72,7 @@ const std::set<std::string> DEFAULTPASSES = {
     "PortaJustStoppedNote.xm",
     "PortaResetDirection.xm",
     "RetrigFade.xm",
+    "RetrigTick0.xm",
     "SampleChange.xm",
     "SamplePortaInInstrument.xm",
     "SetEnvPos.xm",
