@@ -84,8 +84,11 @@ void rowpt(playstate *st, chanstate *ch, rowcell *c) {
         if (st->smpaddr[s->dataindex] != ch->smpdata) ch->ptswap = c->ins;
         ch->vol = ch->curvol = ch->smpvol = s->defvol;
         ch->relpitch = s->relpitch;
-        if (c->note != 0 && c->note < TRS_NOTE_KEYOFF)
-            ch->portatarget = finenotepitch(st, c->note - 1u, ch->relpitch);
+        if (c->note != 0 && c->note < TRS_NOTE_KEYOFF) {
+            const int32_t target = finenotepitch(st, c->note - 1u, ch->relpitch);
+            ch->portatarget = target;
+            ch->portadir = target > ch->pitch ? PORTA_DOWN : target < ch->pitch ? PORTA_UP : PORTA_NONE;
+        }
     }
     // A note that a delay past the row's last tick never started: where the
     // next row starts none, its period plays on the sample that sounds.
@@ -177,20 +180,48 @@ void vibratovoltickpt(playstate *st, chanstate *ch) {
     volslidetick(st, ch);
 }
 
+// E1x, E2x, EAx, EBx act on the row's first tick, and again on the first
+// tick of each repeat a row delay (EEx) makes of the row, which reads no row.
+namespace {
+
+bool repeatstart(const playstate *st) { return st->newrow == 0 && st->tick == 0; }
+
+}  // namespace
+
 void fineportaup0pt(playstate *st, chanstate *ch, const rowcell *c) {
+    ch->fineportaup = c->param;
     st->rules->slidepitch(st, ch, -c->param * PT_PERIODUNIT);
 }
 
 void fineportadown0pt(playstate *st, chanstate *ch, const rowcell *c) {
+    ch->fineportadown = c->param;
     st->rules->slidepitch(st, ch, c->param * PT_PERIODUNIT);
 }
 
 void finevolup0pt(playstate *, chanstate *ch, const rowcell *c) {
+    ch->finevolup = c->param;
     ch->vol = ch->curvol = clampto(ch->vol + c->param, VOL_MAX);
 }
 
 void finevoldown0pt(playstate *, chanstate *ch, const rowcell *c) {
+    ch->finevoldown = c->param;
     ch->vol = ch->curvol = clampto(ch->vol - c->param, VOL_MAX);
+}
+
+void fineportauptickpt(playstate *st, chanstate *ch) {
+    if (repeatstart(st)) st->rules->slidepitch(st, ch, -ch->fineportaup * PT_PERIODUNIT);
+}
+
+void fineportadowntickpt(playstate *st, chanstate *ch) {
+    if (repeatstart(st)) st->rules->slidepitch(st, ch, ch->fineportadown * PT_PERIODUNIT);
+}
+
+void finevoluptickpt(playstate *st, chanstate *ch) {
+    if (repeatstart(st)) ch->vol = ch->curvol = clampto(ch->vol + ch->finevolup, VOL_MAX);
+}
+
+void finevoldowntickpt(playstate *st, chanstate *ch) {
+    if (repeatstart(st)) ch->vol = ch->curvol = clampto(ch->vol - ch->finevoldown, VOL_MAX);
 }
 
 namespace {
