@@ -268,8 +268,8 @@ void multiretrig0f(playstate *st, chanstate *ch, const rowcell *c) {
     uint8_t p = c->param;
     if (lodigit(p) != 0) ch->retrig.interval = lodigit(p);
     if (hidigit(p) != 0) ch->retrig.vol = hidigit(p);
-    ch->heldvol = lodigit(c->vol);
-    if (ch->volcmd == TRS_VC_NONE || c->vol == VC_VOLUME0 || ch->volcmd == TRS_VC_SETPAN)
+    ch->kept.vol = lodigit(c->vol);
+    if (ch->cmd.vol == TRS_VC_NONE || c->vol == VC_VOLUME0 || ch->cmd.vol == TRS_VC_SETPAN)
         multiretrigstep(st, ch);
 }
 

@@ -68,9 +68,9 @@ void rowpt(playstate *st, chanstate *ch, rowcell *c) {
     if (offset) ptoffset(st, ch);
     // A note on an empty slot sounds nothing but still sets the period (at
     // finetune 0), which a sample swapped in later plays at.
-    if (plays && ch->instnum > st->hdr.insnum) {
-        ch->relpitch = 0;
-        ch->pitch = ch->curpitch = finenotepitch(st, c->note - 1u, 0);
+    if (plays && ch->cmd.ins > st->hdr.insnum) {
+        ch->pitch.rel = 0;
+        ch->pitch.base = ch->pitch.cur = finenotepitch(st, c->note - 1u, 0);
     }
     // A new instrument beside a tone portamento: like one alone, its volume at
     // once and its sample where the playing loop turns, but its finetune at
@@ -89,13 +89,13 @@ void rowpt(playstate *st, chanstate *ch, rowcell *c) {
     }
     // A note that a delay past the row's last tick never started: where the
     // next row starts none, its period plays on the sample that sounds.
-    if (ch->ptdelaynote != 0 && c->note == 0 && ch->instnum != 0 && ch->instnum <= st->hdr.insnum) {
-        const trssample *s = sampleheader(st->insaddr[ch->instnum - 1], 0);
-        ch->pitch = ch->curpitch = finenotepitch(st, ch->ptdelaynote - 1u, s->relpitch);
+    if (ch->pt.delaynote != 0 && c->note == 0 && ch->cmd.ins != 0 && ch->cmd.ins <= st->hdr.insnum) {
+        const trssample *s = sampleheader(st->insaddr[ch->cmd.ins - 1], 0);
+        ch->pitch.base = ch->pitch.cur = finenotepitch(st, ch->pt.delaynote - 1u, s->relpitch);
     }
-    ch->ptdelaynote = 0;
+    ch->pt.delaynote = 0;
     const bool held = delayed && c->note != 0 && c->note < TRS_NOTE_KEYOFF;
-    if (held && !c->toneporta) ch->ptdelaynote = c->note;
+    if (held && !c->toneporta) ch->pt.delaynote = c->note;
     // An instrument number without a note takes that instrument's volume at
     // once; its sample takes over where the playing one's loop ends (or at
     // once where the playing one has ended), keeping the old finetune. So
@@ -106,15 +106,15 @@ void rowpt(playstate *st, chanstate *ch, rowcell *c) {
         if (ch->ptr.ins == nullptr) {
             takeinstrument(ch, r);
             restartenvelopes(ch);
-            ch->keyon = 1;
-        } else if (!ch->active || st->smpaddr[sampleheader(r, 0)->dataindex] != ch->smpdata) {
+            ch->vol.keyon = 1;
+        } else if (!ch->mix.active || st->smpaddr[sampleheader(r, 0)->dataindex] != ch->ptr.data) {
             // (a voice that has ended plays the new loop at once, its own sample's too)
-            ch->ptswap = c->ins;
+            ch->pt.swap = c->ins;
         }
-        ch->vol = ch->curvol = ch->smpvol = sampleheader(r, 0)->defvol;
-    } else if (c->ins > st->hdr.insnum && c->note == 0 && ch->instptr != nullptr) {
+        ch->vol.base = ch->vol.cur = ch->vol.smp = sampleheader(r, 0)->defvol;
+    } else if (c->ins > st->hdr.insnum && c->note == 0 && ch->ptr.ins != nullptr) {
         // A number naming an empty slot: the voice ends where its loop turns.
-        ch->ptswap = PT_SWAPEMPTY;
+        ch->pt.swap = PT_SWAPEMPTY;
     }
     rowcommands(st, ch, c, true);
 }
@@ -123,16 +123,17 @@ void swapsamplept(playstate *st, chanstate *ch) {
     // The loop turned since the last tick (the points a tick moves the
     // position on reach its end from where that tick began), or the sample ended.
     int64_t moved =
-        static_cast<int64_t>((uint64_t{ch->step} * (ticklength(st) >> TICK_FRACBITS)) >> STEP_FRACBITS);
-    bool turned = !ch->active || ch->pos < ch->ptlastpos || ch->ptlastpos + moved >= ch->loopend;
-    ch->ptlastpos = ch->pos;
-    if (ch->ptswap == 0 || !turned) return;
-    if (ch->ptswap == PT_SWAPEMPTY) {
-        ch->ptswap = 0;
-        ch->active = 0;
+        static_cast<int64_t>((uint64_t{ch->smp.step} * (ticklength(st) >> TICK_FRACBITS)) >> STEP_FRACBITS);
+    bool turned =
+        !ch->mix.active || ch->smp.pos < ch->pt.lastpos || ch->pt.lastpos + moved >= ch->smp.loopend;
+    ch->pt.lastpos = ch->smp.pos;
+    if (ch->pt.swap == 0 || !turned) return;
+    if (ch->pt.swap == PT_SWAPEMPTY) {
+        ch->pt.swap = 0;
+        ch->mix.active = 0;
         return;
     }
-    const trsinstr *r = st->insaddr[ch->ptswap - 1];
+    const trsinstr *r = st->insaddr[ch->pt.swap - 1];
     const trssample *s = sampleheader(r, 0);
     ch->pt.swap = 0;
     // As far into the new loop as the old one has played past its turn.
@@ -157,9 +158,9 @@ void swapsamplept(playstate *st, chanstate *ch) {
 
 // EDx: the held note starts on its tick, with no swap left waiting.
 void notedelaytickpt(playstate *st, chanstate *ch) {
-    if (st->newrow || st->tick != ch->fxtick) return;
-    ch->ptdelaynote = 0;
-    ch->ptswap = 0;
+    if (st->seq.newrow || st->seq.tick != ch->cmd.tick) return;
+    ch->pt.delaynote = 0;
+    ch->pt.swap = 0;
     notedelaytickf(st, ch);
 }
 
@@ -235,7 +236,7 @@ constexpr uint8_t PT_RETRIGNOTE = 0x80;
 }  // namespace
 
 void retrig0pt(playstate *st, chanstate *ch, const rowcell *c) {
-    ch->fxtick = static_cast<uint8_t>(c->param | (c->note != 0 ? PT_RETRIGNOTE : 0));
+    ch->cmd.tick = static_cast<uint8_t>(c->param | (c->note != 0 ? PT_RETRIGNOTE : 0));
     // A restart takes the instrument named last at once: no swap waits.
     if (c->param != 0) ch->pt.swap = 0;
     // The first tick restarts too, unless the row starts a note itself.
@@ -244,9 +245,9 @@ void retrig0pt(playstate *st, chanstate *ch, const rowcell *c) {
 
 void retrigtickpt(playstate *st, chanstate *ch) {
     // Every tick counted from the row's start (a row delay's repeat starts again at 0).
-    const uint8_t every = static_cast<uint8_t>(ch->fxtick & (PT_RETRIGNOTE - 1));
-    if (st->newrow || every == 0 || st->tick % every != 0) return;
-    if (st->tick == 0 && (ch->fxtick & PT_RETRIGNOTE)) return;
+    const uint8_t every = static_cast<uint8_t>(ch->cmd.tick & (PT_RETRIGNOTE - 1));
+    if (st->seq.newrow || every == 0 || st->seq.tick % every != 0) return;
+    if (st->seq.tick == 0 && (ch->cmd.tick & PT_RETRIGNOTE)) return;
     restartnote(st, ch);
 }
 
@@ -294,10 +295,10 @@ void speedtempo0pt(playstate *st, chanstate *, const rowcell *c) {
         // but the first row a play reads has no tick before it: there the
         // new tempo holds from the first tick.
         if (!firstrow(st)) {
-            st->ptoldtempo = static_cast<uint8_t>(st->tempo);
-            st->ptsetrow = st->order * 256u + st->row + 1u;
+            st->pt.oldtempo = static_cast<uint8_t>(st->seq.tempo);
+            st->pt.setrow = st->seq.order * 256u + st->seq.row + 1u;
         }
-        st->tempo = p;
+        st->seq.tempo = p;
     }
 }
 

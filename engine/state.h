@@ -180,7 +180,9 @@ typedef struct heldnote { /* faithful: the pitch a glissando's held note plays (
 typedef struct ptchan { /* the ProTracker rule set's own */
     int32_t lastpos;    /* the position the last tick left, to see a loop turn */
     int32_t start;      /* the point notes start from (9xx moves it on), -1 = past the end: the loop alone */
-    uint8_t swap;       /* instrument whose sample takes over where the playing one's loop ends, 0 = none */
+    uint8_t swap;       /* instrument whose sample takes over where the playing one's loop ends, 0 = none,
+                          255 = an empty slot: the voice ends there */
+    uint8_t delaynote;  /* the note 1..96 an EDx holds back until its tick, 0 = none */
 } ptchan;
 
 typedef struct s3mchan { /* the Scream Tracker 3 rule set's own */
@@ -211,134 +213,28 @@ typedef struct s3mchan { /* the Scream Tracker 3 rule set's own */
  * pointers, a held glissando's pitches and the other trackers' records
  * follow. */
 typedef struct chanstate {
-    /* the sample that plays and its place in it, for the mixer */
-    int32_t loopend;   /* points: the boundary ahead in the current direction */
-    int32_t loopstart; /* points: the other boundary (swapped at every ping-pong turn) */
-    int32_t jumppos;   /* points: position request for the next mixer run, -1 = none */
-    uint32_t step;     /* increment per frame in points, 24 fraction bits (classic: 10-bit values << 14) */
-    int32_t pos;       /* whole points */
-    uint32_t frac;     /* 1/2^32 point */
-
-    /* what the mixer plays this tick */
-    uint16_t finalvol; /* 0..128 in normal use, never above 255 */
-    uint8_t finalpan;  /* 0 left .. 255 right */
-    uint8_t active;    /* 1 while the sample sounds; mixer clears it at the end of an unlooped sample */
-    uint8_t smpflags;  /* TRS_SMP_*: 0x04 16-bit, 0x08 loop, 0x10 ping-pong, 0x20 backwards (mixer only) */
-
-    /* the volume: lasting, this tick as the commands leave it, after the update; the fade; the sample's default */
-    uint8_t vol;      /* 0..64 */
-    uint8_t curvol;   /* this tick as the commands leave it, 0..64 (faithful: 0xFF while none set it) */
-    uint8_t outvol;   /* this tick after the update: 0..128, the mixer's scale before muting */
-    uint16_t fadevol; /* fade level, 32768 = full, 0 = silent */
-    uint8_t keyon;    /* 1 while the note is held */
-    uint8_t smpvol;   /* default volume of the current sample, 0..64 */
-
-    /* the panning: lasting, this tick; the sample's default */
-    uint8_t pan;    /* 0..255, from initpan at start */
-    uint8_t curpan; /* this tick: 0 left .. 255 right */
-    uint8_t smppan; /* default panning of the current sample */
-
-    /* the pitch: lasting, this tick, the sample's relative note; the autovibrato's place */
-    int32_t pitch;     /* 1/256 semitone (linear) or period (Amiga); larger = lower */
-    int32_t curpitch;  /* this tick, in pitch's unit; within minpitch..maxpitch once clamped */
-    int16_t relpitch;  /* current sample's relative note and finetune, 1/256 semitone */
-    uint8_t avibpos;   /* autovibrato waveform position, wraps */
-    uint8_t avibsweep; /* ticks since the note, counting up to avsweep */
-
-    /* the row's commands and the note they act on */
-    uint8_t fxcmd;    /* effect whose per-tick handler runs, 0..51; 255 = none */
-    uint8_t volcmd;   /* volume-column command 0..15; 0 = none */
-    uint8_t fxtick;   /* tick argument shared by Kxx, E9x, ECx, EDx */
-    uint8_t instnum;  /* current instrument 1..insnum, 0 = none yet */
-    uint8_t lastnote; /* last note 1..96 seen on the channel */
-
-    /* the envelopes' places (the points follow at the end) and Lxx's mark */
-    uint16_t venvtick; /* ticks spent in the segment starting at venvpos */
-    uint16_t penvtick; /* ticks spent in the segment starting at penvpos */
-    uint8_t envstop;   /* faithful: bit 0 volume, bit 1 panning envelope stopped past its end by Lxx */
-
-    /* 3xx, 5xy, Fv tone portamento, E3x glissando */
-    int32_t portatarget; /* tone portamento target pitch */
-    int32_t portaspeed;  /* 3xx: xx*16; shared with volume column Fv: v*256 */
-    uint8_t portadir;    /* faithful: tone portamento direction, 0 none, 1 down, 2 up */
-    uint8_t glissando;   /* E3x: 0 off */
-
-    /* 4xy, 6xy, Av, Bv vibrato, E4x waveform */
-    vibstate vib;
-
-    /* 7xy tremolo, E7x waveform, and the volume it leaves (faithful) */
-    tremstate trem;
-
-    /* 0xy arpeggio */
-    uint8_t arpstep;    /* 0..2 */
-    uint8_t arpoffs[3]; /* semitones 0, x, y */
-
-    /* a glissando's note held on (faithful; its pitches lie behind the held cells) */
-    uint8_t outheld; /* faithful: 1 while a glissando's note plays on, nothing moving the pitch */
-
-    /* volume slides Axy (5xy, 6xy), volume column 6v..Ev, EAx, EBx, Hxy; Pxy */
-    uint8_t volslide;    /* Axy, shared with 5xy and 6xy: whole parameter */
-    uint8_t volcolparam; /* volume column 6,7,D,E shared slide amount, stored even when 0 */
-    uint8_t finevolup;   /* EAx: x */
-    uint8_t finevoldown; /* EBx: x */
-    uint8_t gvolslide;   /* Hxy: whole parameter (per channel; the volume is song-wide) */
-    uint8_t panslide;    /* Pxy: whole parameter */
-
-    /* 1xx, 2xx, E1x, E2x, X1y, X2y portamentos */
-    int32_t portaup;        /* 1xx: xx*16 pitch units per tick */
-    int32_t portadown;      /* 2xx: xx*16 */
-    uint8_t fineportaup;    /* E1x: x */
-    uint8_t fineportadown;  /* E2x: x */
-    uint8_t xfineportaup;   /* X1y: y */
-    uint8_t xfineportadown; /* X2y: y */
-
-    /* Rxy multi retrigger */
-    retrigstate retrig;
-
-    /* Txy tremor */
-    tremorstate tremor;
-
-    /* E6x pattern loop */
-    patloopstate patloop;
-
-    /* 9xx offset, EDx held cell (faithful), parameters taken after the row tick (faithful) */
-    uint8_t offsetmem; /* 9xx */
-    delaystate delay;  /* faithful: the cell held back by EDx */
-    uint8_t heldparam; /* faithful: effect parameter taken after the row tick */
-    uint8_t heldvol;   /* faithful: volume-column digit taken after the row tick */
-
-    /* the pitch a glissando's held note plays and the one it was rounded from (faithful) */
-    int32_t outpitch; /* faithful: that note's pitch */
-    int32_t outbase;  /* faithful: the channel pitch it was rounded from */
-
-    /* the sample's points and the instrument record; the envelopes' points */
-    const uint8_t *smpdata;  /* first point of the sample inside the image */
-    const trsinstr *instptr; /* record of the last note started with an instrument byte, NULL = none */
-    uint32_t venvpos;        /* volume envelope point index */
-    uint32_t penvpos;        /* panning envelope point index */
-    int32_t ptlastpos;       /* MOD: the position the last tick left, to see a loop turn */
-    uint8_t
-        ptswap; /* MOD: instrument whose sample takes over where the playing one's loop ends, 0 = none, 255 = an empty slot: the voice ends there */
-    uint8_t ptdelaynote; /* MOD: the note 1..96 an EDx holds back until its tick, 0 = none */
-    int32_t
-        ptstart; /* MOD: the point notes start from (9xx moves it on), -1 = past the end: the loop alone */
-    /* the Scream Tracker 3 rule set's own */
-    uint32_t s3mc2spd;    /* the current sample's C-4 rate in Hz, 1..65535 */
-    int32_t s3marpperiod; /* the period the last arpeggio tick played */
-    int32_t s3moffset;    /* points: where the last note started, for a note without instrument */
-    int32_t s3mslideper;  /* Exx, Fxx: period change per tick after the row tick (negative: up) */
-    int32_t s3mslidefine; /* Exx, Fxx: period change on the row's first ticks (fine forms) */
-    uint8_t s3mmem;       /* last non-zero parameter of any command */
-    uint8_t s3mnote;      /* the note playing, 0..95 */
-    uint8_t s3mfinevib;   /* 1: the vibrato is Uxy's, a quarter of Hxy's depth */
-    uint8_t s3mvibdepth;  /* Hxy, Uxy: the depth digit y */
-    uint8_t s3marplast;   /* 1: the last row's command was an arpeggio */
-    uint8_t s3mcut;       /* 1: the note was cut (^^ or SCx), which no retrigger restarts */
-    uint8_t s3mdelaynote; /* SDx: the cell held back, note 0 none, 1..97 */
-    uint8_t s3mdelayins;
-    uint8_t s3mdelayvol;  /* volume byte, 0 none */
-    uint8_t s3mtickdelay; /* the first channel's: S6x's extra ticks for the row, 0 none */
-    uint8_t s3mticktaken; /* the first channel's: extra ticks this pass of the row has played */
+    sampleplace smp;      /* the sample's place, for the mixer */
+    pitchchain pitch;     /* the pitch chain, with autovibrato's place */
+    tonestate tone;       /* tone portamento and glissando */
+    portastate porta;     /* the portamentos */
+    mixplay mix;          /* what the mixer plays this tick */
+    volchain vol;         /* the volume chain */
+    panchain pan;         /* the panning chain */
+    rowcmds cmd;          /* the row's commands */
+    vibstate vib;         /* 4xy, 6xy, Av, Bv vibrato, E4x waveform */
+    tremstate trem;       /* 7xy tremolo, E7x waveform, and the volume it leaves (faithful) */
+    arpstate arp;         /* 0xy arpeggio */
+    slidestate slide;     /* volume and panning slides */
+    retrigstate retrig;   /* Rxy multi retrigger */
+    tremorstate tremor;   /* Txy tremor */
+    patloopstate patloop; /* E6x pattern loop */
+    keptparams kept;      /* 9xx's memory, parameters taken after the row tick (faithful) */
+    delaystate delay;     /* faithful: the cell held back by EDx */
+    envplace env;         /* the envelopes' places */
+    chanptrs ptr;         /* the sample's points and the instrument record */
+    heldnote held;        /* faithful: a glissando's held note */
+    ptchan pt;            /* MOD */
+    s3mchan s3m;          /* S3M */
     uint8_t started;      /* the song clock's: 1 once a note started, until the events have told it */
 } chanstate;
 

@@ -111,7 +111,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch, rowcell *c) {
 
     if (c->note != 0) {
         // A slide's target is no new note, unless a delay starts it as one.
-        if (!c->toneporta || delayed) ch->lastnote = c->note;
+        if (!c->toneporta || delayed) ch->cmd.note = c->note;
         if (delayed) return;  // started later, with this row's instrument byte (kept above)
         if (c->toneporta) {
             // The slide keeps the direction it is set with (larger = lower).

@@ -105,8 +105,8 @@ TEST(ProTracker, SongFlow) {
     memcpy(img.data(), &h, sizeof h);
     run vbl(img);
     vbl.pitches(1);
-    EXPECT_EQ(vbl.st->tempo, 125u);
-    EXPECT_EQ(vbl.st->speed, 0x40u);
+    EXPECT_EQ(vbl.st->seq.tempo, 125u);
+    EXPECT_EQ(vbl.st->seq.speed, 0x40u);
     // A tempo holds after its row's first tick, but from the first tick of
     // the first row a play reads, which has no tick before it.
     run t(modimage({{428, 1, 0xF, 0x40}, {0, 0, 0xF, 0x50}}, 2));
