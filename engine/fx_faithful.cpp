@@ -352,10 +352,10 @@ void patloop0f(playstate *st, chanstate *ch, const rowcell *c) {
     // The loop's row is also where the next pattern starts when this one
     // runs out, and where a Bxx or Dxx of this row (in any channel) moves on
     // to from it when it comes first.
-    st->nextrow = st->breakrow = ch->patloop.row;
-    if (st->nextorder == TRS_NONE32 || st->loopjump != 0) {
-        st->nextorder = st->order;
-        st->loopjump = 1;
+    st->seq.nextrow = st->seq.breakrow = ch->patloop.row;
+    if (st->seq.nextorder == TRS_NONE32 || st->seq.loopjump != 0) {
+        st->seq.nextorder = st->seq.order;
+        st->seq.loopjump = 1;
     }
 }
 

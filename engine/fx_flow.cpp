@@ -127,15 +127,15 @@ void notedelaytick(playstate *st, chanstate *ch) {
 // jump within this one came first on the row (the rules that keep a loop's
 // jump apart mark it in loopjump; the others leave it 0).
 void posjump0(playstate *st, chanstate *, const rowcell *c) {
-    st->nextorder = c->param;
-    st->nextrow = 0;
-    st->loopjump = 0;
+    st->seq.nextorder = c->param;
+    st->seq.nextrow = 0;
+    st->seq.loopjump = 0;
 }
 
 void patbreak0(playstate *st, chanstate *, const rowcell *c) {
     // A jump set by a lower channel keeps its order and takes this row.
-    if (st->nextorder == TRS_NONE32 || st->loopjump != 0) st->nextorder = st->order + 1;
-    st->loopjump = 0;
+    if (st->seq.nextorder == TRS_NONE32 || st->seq.loopjump != 0) st->seq.nextorder = st->seq.order + 1;
+    st->seq.loopjump = 0;
     // Two decimal digits, unchecked: DFF gives row 165.
     st->seq.nextrow = hidigit(c->param) * 10u + lodigit(c->param);
 }

@@ -19,9 +19,9 @@ uint8_t loopcounting(playstate *st) {
 #else
     // One that play never takes again would hold the end off for ever: after
     // 65535 ticks of counting, rows read count as repeats again.
-    uint32_t t = st->loopticks + 1u;
+    uint32_t t = st->seq.loopticks + 1u;
     t = any != 0 ? t - (t >> 16) : 0;  // held at 65535
-    st->loopticks = static_cast<uint16_t>(t);
+    st->seq.loopticks = static_cast<uint16_t>(t);
     return t - 1u < 0xFFFEu;
 #endif
 }
@@ -78,7 +78,7 @@ bool rowrepeats(playstate *st) {
     uint8_t bit = static_cast<uint8_t>(1u << (key & 7));
     // Rows read while a loop counts are not marked: read again once it is
     // over, they are still part of the pass.
-    if (st->looping) return false;
+    if (st->host.looping) return false;
     bool again = (st->seen[key >> 3] & bit) != 0;
     st->seen[key >> 3] = static_cast<uint8_t>(st->seen[key >> 3] | bit);
     return again;

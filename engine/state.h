@@ -260,24 +260,87 @@ typedef struct
     uint32_t tickrest;   /* rest of the current tick, 1/256 frame */
 } renderloop;
 
-    /* global fields, from mastervol to chans: zeroed by loadmodule; "start" marks what startplay sets */
-    uint8_t mastervol;  /* 64 = song level, keep within 0..127; load: 64, start keeps it */
-    uint8_t tick;       /* tick within the row; start: speed - 1 */
-    uint8_t speed;      /* ticks per row; start: initspeed */
-    uint8_t newrow;     /* 1 on a tick that read a row */
-    uint16_t loopticks; /* ticks since a pattern loop began counting, held at 65535 */
-    uint32_t row;       /* start: 0 */
-    uint32_t order;     /* start: n */
-    uint32_t nextorder; /* pending order, TRS_NONE32 = none; start: n */
-    uint32_t nextrow;   /* row where the pending order begins; start: 0 */
-    uint8_t patdelay;   /* row-long waits left; survives startplay */
-    uint8_t loopjump;   /* faithful: 1 when a pattern loop set nextorder, as the last to set it */
-    uint32_t patrows;   /* rows of the current pattern */
-    uint32_t tempo;     /* BPM; start: inittempo */
-    uint32_t breakrow;  /* row where the next pattern starts when this one runs out; start: 0 */
-    uint8_t globalvol;  /* 0..64; start: 64 */
-    uint8_t syncval;    /* last sync command parameter; start: 0 */
-    uint8_t powerpan;   /* 1: the tracker's constant-power panning, set by the faithful rule set's load */
+typedef struct hoststate { /* the host interface's own fields: set up by load and start */
+    uint64_t frame;        /* song frames rendered since the start */
+    uint32_t muted;        /* bit k: channel k mixes nothing; kept by start, cleared by trs_load */
+    int32_t repeat;        /* passes still to play after this one, -1 forever */
+    uint8_t playing;       /* 0 stopped, 1 playing */
+    uint8_t paused;        /* 1: render writes silence and moves nothing */
+    uint8_t ended;         /* 1 once the last counted pass has ended */
+    uint8_t looping;       /* a pattern loop was counting before the current tick */
+    uint8_t flowonly;      /* 1: ticks move rows, orders, speed and tempo only (length count) */
+} hoststate;
+
+typedef struct songmix { /* the song's levels and panning law */
+    uint8_t master;      /* 64 = song level, keep within 0..127; load: 64, start keeps it */
+    uint8_t global;      /* 0..64; start: 64 */
+    uint8_t powerpan;    /* 1: the tracker's constant-power panning, set by the faithful rule set's load */
+} songmix;
+
+typedef struct seqstate { /* the sequencer; "start" marks what startplay sets */
+    uint32_t row;         /* start: 0 */
+    uint32_t order;       /* start: n */
+    uint32_t nextorder;   /* pending order, TRS_NONE32 = none; start: n */
+    uint32_t nextrow;     /* row where the pending order begins; start: 0 */
+    uint32_t patrows;     /* rows of the current pattern */
+    uint32_t tempo;       /* BPM; start: inittempo */
+    uint32_t breakrow;    /* row where the next pattern starts when this one runs out; start: 0 */
+    uint8_t tick;         /* tick within the row; start: speed - 1 */
+    uint8_t speed;        /* ticks per row; start: initspeed */
+    uint8_t newrow;       /* 1 on a tick that read a row */
+    uint8_t patdelay;     /* row-long waits left; survives startplay */
+    uint8_t syncval;      /* last sync command parameter; start: 0 */
+    uint8_t loopjump;     /* faithful: 1 when a pattern loop set nextorder, as the last to set it */
+    uint16_t loopticks;   /* ticks since a pattern loop began counting, held at 65535 */
+} seqstate;
+
+typedef struct songclock { /* the song's place on its once-through timeline */
+    uint64_t songpos;      /* the next frame's place on the timeline */
+    uint64_t loopframe;    /* the timeline's frame of the row a further pass begins at */
+    uint64_t tickframe;    /* frames since the start at which the current tick began */
+} songclock;
+
+typedef struct eventring { /* the host's event ring, NULL = none */
+    void *ring;            /* trs_event[cap] */
+    uint32_t cap;          /* its slots */
+    uint32_t head;         /* the oldest event's slot */
+    uint32_t count;        /* events held */
+    uint32_t lost;         /* events that did not fit since the host last took them */
+} eventring;
+
+typedef struct hostjump { /* a host's jump waiting */
+    uint8_t when;         /* 0 none, TRS_JUMP_NEXTROW, TRS_JUMP_PATTERNEND */
+    uint32_t order;       /* where it goes */
+    uint32_t row;
+} hostjump;
+
+typedef struct loadtables { /* built by load: the waves, and the faithful mode's own tables */
+    int8_t waves[4 * 256];  /* sine, ramp up, square, ramp down; index table*256 + position */
+    uint16_t panpower[257]; /* constant-power pan gain in 1/65536 for a side's share k of 256 */
+    trsinstr ghost;         /* what a note plays whose instrument number names no instrument */
+    uint32_t expcoarse[48]; /* 2^31 * 2^(-64 i / 3072), rounded: the coarse part of a fraction of an octave */
+    uint32_t expfine[64];   /* 2^31 * 2^(-i / 3072), rounded: the fine part */
+} loadtables;
+
+typedef struct hostsettings { /* the host's, kept by load and start */
+    uint8_t noramp;           /* 1: the host asked for the unramped mix */
+    uint8_t narrowing;        /* MOD: 100 - the stereo separation in percent; 0 (full) after trs_load */
+} hostsettings;
+
+typedef struct ptsong { /* the ProTracker rule set's own, kept by load and start */
+    uint8_t oldtempo;   /* the tempo before the one Fxx set on row setrow */
+    uint32_t setrow;    /* order * 256 + row + 1 of that Fxx, 0 = none */
+} ptsong;
+
+typedef struct playstate {
+    /* The records reached most often come first, where a one-byte
+     * displacement reaches them; those reached seldom wait behind the tables. */
+    renderloop loop; /* never reset by load or start */
+    hoststate host;  /* kept by a load (trs_load clears the whole state) */
+
+    /* From here to the channels: what a load clears, record by record (control.cpp). */
+    songmix mix;
+    seqstate seq;
     const struct ruleset *rules; /* the rules that play the module, chosen by load from the header */
 
     /* header copy: the first TRS_FIXEDSIZE bytes of the image. The tables keep
