@@ -87,7 +87,9 @@ void rowpt(playstate *st, chanstate *ch, rowcell *c) {
         if (c->note != 0 && c->note < TRS_NOTE_KEYOFF) {
             const int32_t target = finenotepitch(st, c->note - 1u, ch->pitch.rel);
             ch->tone.target = target;
-            ch->tone.dir = target > ch->pitch.base ? PORTA_DOWN : target < ch->pitch.base ? PORTA_UP : PORTA_NONE;
+            ch->tone.dir = target > ch->pitch.base   ? PORTA_DOWN
+                           : target < ch->pitch.base ? PORTA_UP
+                                                     : PORTA_NONE;
         }
     }
     // A note that a delay past the row's last tick never started: where the
@@ -127,7 +129,8 @@ void swapsamplept(playstate *st, chanstate *ch) {
     // position on reach its end from where that tick began), or the sample ended.
     int64_t moved =
         static_cast<int64_t>((uint64_t{ch->smp.step} * (ticklength(st) >> TICK_FRACBITS)) >> STEP_FRACBITS);
-    bool turned = !ch->mix.active || ch->smp.pos < ch->pt.lastpos || ch->pt.lastpos + moved >= ch->smp.loopend;
+    bool turned =
+        !ch->mix.active || ch->smp.pos < ch->pt.lastpos || ch->pt.lastpos + moved >= ch->smp.loopend;
     ch->pt.lastpos = ch->smp.pos;
     if (ch->pt.swap == 0 || !turned) return;
     if (ch->pt.swap == PT_SWAPEMPTY) {
@@ -149,7 +152,8 @@ void swapsamplept(playstate *st, chanstate *ch) {
     ch->pitch.rel = finetune;
     // The new sample plays its loop; one without a loop plays nothing more.
     if (ch->mix.flags & TRS_SMP_LOOP) {
-        ch->smp.pos = ch->smp.loopstart + (into >= 0 && into < ch->smp.loopend - ch->smp.loopstart ? into : 0);
+        ch->smp.pos =
+            ch->smp.loopstart + (into >= 0 && into < ch->smp.loopend - ch->smp.loopstart ? into : 0);
         ch->smp.jumppos = -1;
     } else {
         ch->mix.active = 0;
