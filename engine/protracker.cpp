@@ -48,19 +48,6 @@ uint32_t ptticklength(const playstate *st) {
     return (44100u * 5u / 2u / (held ? st->pt.oldtempo : st->seq.tempo)) << TICK_FRACBITS;
 }
 
-void leaveorderpt(playstate *st) {
-    leaveorderfaithful(st);
-    // ProTracker's loop counts rows, whatever pattern plays: a count left
-    // running goes on in the order play moves to (not past the song's end,
-    // so that a count never taken up again ends with the pass).
-    if (st->seq.nextorder >= st->hdr.ordnum) return;
-    for (uint32_t i = 0; i < st->hdr.channels; i++) {
-        patloopstate &l = st->chans[i].patloop;
-        if (l.count != 0 && l.order == static_cast<uint8_t>(st->seq.order))
-            l.order = static_cast<uint8_t>(st->seq.nextorder);
-    }
-}
-
 void loadpt(playstate *st) {
     // The module's own period bounds hold (the converter writes ProTracker's
     // or the wider ones of the PC trackers); the faithful tables serve the
@@ -112,7 +99,6 @@ constexpr ruleset protracker() {
     r.update = updatept;
     r.slidepitch = slidepitchpt;
     r.load = loadpt;
-    r.leaveorder = leaveorderpt;
     r.ticklength = ptticklength;
     // The Amiga's channels are hard left or hard right: pans 0 and 255 mirror.
     r.panfull = 255;

@@ -55,7 +55,6 @@ void slidepitchpt(playstate *st, chanstate *ch, int32_t d);
 void ptstepstage(playstate *st, chanstate *ch);
 void updatept(playstate *st, chanstate *ch);
 void loadpt(playstate *st);
-void leaveorderpt(playstate *st);
 uint32_t ptticklength(const playstate *st);
 
 }  // extern "C"
