@@ -218,8 +218,8 @@ typedef struct chanramp {
     uint32_t lastfrac, laststep;
     uint16_t rampfrom[2]; /* gains the running ramp starts from */
     uint16_t rampto[2];   /* the gains it moves to, and mixes at once it ends */
-    uint8_t rampleft;     /* frames of the ramp still to mix, 0 = none runs (rampframes < 256) */
-    uint8_t tailleft;     /* frames of the fade-out still to mix, 0 = none */
+    uint16_t rampleft;    /* frames of the ramp still to mix, 0 = none runs (5 ms: below 1000 at 192000) */
+    uint16_t tailleft;    /* frames of the fade-out still to mix, 0 = none */
     uint8_t lastflags, tailflags;
     voicecopy tail; /* the voice fading out */
 } chanramp;
@@ -301,6 +301,9 @@ typedef struct playstate {
     uint8_t narrowing;  /* MOD: 100 - the stereo separation in percent; 0 (full) after trs_load */
     uint8_t ptoldtempo; /* MOD: the tempo before the one Fxx set on row ptsetrow */
     uint32_t ptsetrow;  /* MOD: order * 256 + row + 1 of that Fxx, 0 = none */
+    /* the output rate: 44100 after every load, set by trs_set_rate while stopped */
+    uint32_t rate;      /* frames per second */
+    uint32_t stepscale; /* 44100 / rate in 2^-24: the rule sets' steps, given at 44100, to the rate */
 } playstate;
 
 #ifdef __cplusplus

@@ -26,8 +26,15 @@ void leaveorderclassic(playstate *st) {
     st->breakrow = 0;
 }
 
-// The exact tick, 2.5 / tempo seconds, to 1/256 frame: the rest carries.
-uint32_t exactticklength(const playstate *st) { return TICK_NUMERATOR / (st->tempo * 50u); }
+// The exact tick, 2.5 / tempo seconds, to 1/256 frame: the rest carries. At
+// 44100 frames per second rate * 640 / tempo is the same number.
+uint32_t exactticklength(const playstate *st) {
+#if TRS_RATES
+    return outrate(st) * 640u / st->tempo;
+#else
+    return TICK_NUMERATOR / (st->tempo * 50u);
+#endif
+}
 
 void slidepitchclassic(playstate *st, chanstate *ch, int32_t d) {
     ch->pitch = ch->curpitch = clamppitch(st, ch->pitch + d);

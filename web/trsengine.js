@@ -6,7 +6,7 @@
 // and the image, growing the memory to fit the image.
 
 export const RATE = 44100;
-const PLAYER_BYTES = 49152;   // TRS_PLAYER_BYTES in trsengine.h (web/build.sh holds them equal)
+const PLAYER_BYTES = 53248;   // TRS_PLAYER_BYTES in trsengine.h (web/build.sh holds them equal)
 // Byte offsets of trs_status's fields (web/build.sh holds them to the header's).
 const STATUS = {
   order: 0, row: 4, pattern: 8, rows: 12, orders: 16, channels: 20, speed: 24, tempo: 28,
