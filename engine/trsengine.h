@@ -86,7 +86,7 @@ void trs_set_volume(trs_player *p, uint8_t vol); /* 0..127, 64 = the song's own 
 /* Volume ramping, on by default where the module's tracker ramps (the
  * faithful XM playback: every volume and panning change, note start and cut
  * over up to 5 ms). 0 turns it off for the exact unramped mix, 1 back on; the
- * setting outlasts trs_load and trs_start, and takes effect from the next
+ * setting outlasts trs_start (trs_load turns it back on), and takes effect from the next
  * frame. Modules whose tracker does not ramp play the same either way. */
 void trs_set_ramping(trs_player *p, int on);
 /* The stereo separation of MOD modules, as MOD players offer it: 100 (the
