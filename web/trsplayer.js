@@ -22,6 +22,18 @@ export { RATE, RATE_MIN, RATE_MAX };
 
 export class TrsError extends Error {}
 
+// The device's own rate: what a context made without one runs at (asked once,
+// of a context closed at once).
+let devicerate = 0;
+function deviceRate() {
+  if (!devicerate) {
+    const probe = new AudioContext();
+    devicerate = probe.sampleRate;
+    probe.close();
+  }
+  return devicerate;
+}
+
 const CLASSIC = 1;   // converter option bit: classic playback, as trsconv -c
 
 // The desktop programs refuse sources above this size before reading them.
@@ -42,19 +54,30 @@ function rulesname(image) {
   return tracker === 1 ? 'MOD' : tracker === 2 ? 'S3M' : '';
 }
 
+// The smallest module that uses a SIMD128 instruction: a browser that
+// validates it runs the engine built with SIMD, others the scalar one.
+const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8,
+  0, 65, 0, 253, 15, 253, 98, 11]);
+export const hasSimd = () => typeof WebAssembly.validate === 'function' && WebAssembly.validate(SIMD_PROBE);
+
 export class TrsPlayer extends EventTarget {
-  // base: where engine.wasm, converter.wasm and trsworklet.js are served
-  // (default: beside this file). context: an AudioContext to play in (its
-  // rate within RATE_MIN..RATE_MAX); by default one at the device's own rate.
-  static async create({ base = new URL('.', import.meta.url), context = null } = {}) {
+  // base: where engine.wasm (engine-simd.wasm), converter.wasm and trsworklet.js are
+  // served (default: beside this file). engine: 'simd' or 'scalar' to take that
+  // module whatever the browser has (default: SIMD where the browser has it).
+  // context: an AudioContext to play in (its rate within RATE_MIN..RATE_MAX);
+  // by default one at the device's own rate.
+  static async create({ base = new URL('.', import.meta.url), context = null, engine = '' } = {}) {
     const get = async (name) => {
       const r = await fetch(new URL(name, base));
       if (!r.ok) throw new TrsError(`cannot load ${name}: HTTP ${r.status}`);
       return new Uint8Array(await r.arrayBuffer());
     };
-    const [engineBytes, converterBytes] = await Promise.all([get('engine.wasm'), get('converter.wasm')]);
+    const simd = engine ? engine === 'simd' : hasSimd();
+    const [engineBytes, converterBytes] = await Promise.all([get(simd ? 'engine-simd.wasm' : 'engine.wasm'),
+      get('converter.wasm')]);
     const p = new TrsPlayer();
     p.base = base;
+    p.engineName = simd ? 'engine-simd.wasm' : 'engine.wasm';
     p.engineBytes = engineBytes;
     p.engineModule = await WebAssembly.compile(engineBytes);
     const conv = await WebAssembly.instantiate(await WebAssembly.compile(converterBytes), converterImports());
@@ -105,30 +128,15 @@ export class TrsPlayer extends EventTarget {
     return { image, title: module.title, module, warnings: message ? message.split('\n') : [] };
   }
 
-  // The context the songs play in, made on first use at the device's own
-  // rate (a rate the engine does not take gets the nearest it does, which the
-  // browser then resamples).
-  audioContext() {
-    if (!this.context) {
-      let ctx = new AudioContext();
-      if (ctx.sampleRate < RATE_MIN || ctx.sampleRate > RATE_MAX) {
-        ctx.close();
-        ctx = new AudioContext({ sampleRate: Math.min(RATE_MAX, Math.max(RATE_MIN, ctx.sampleRate)) });
-      }
-      this.context = ctx;
-    }
-    if (!this.heldwatch) {
-      this.heldwatch = true;
-      this.context.addEventListener('statechange', () => this.dispatchEvent(new Event('held')));
-    }
+  // Frames per second the songs play at: the context's own rate (the device's,
+  // when the player makes its context). Every frame count (info.frames,
+  // status.frame and position) is at that rate.
+  get rate() {
+    if (!this.context) return Math.min(RATE_MAX, Math.max(RATE_MIN, deviceRate()));
     const rate = this.context.sampleRate;
     if (rate < RATE_MIN || rate > RATE_MAX) throw new TrsError(`the audio context runs at ${rate} Hz: the engine plays ${RATE_MIN}..${RATE_MAX}`);
-    return this.context;
+    return rate;
   }
-
-  // Frames per second the songs play at: the context's own rate. Every frame
-  // count (info.frames, status.frame and position) is at that rate.
-  get rate() { return this.audioContext().sampleRate; }
 
   // Prepares a song for play (stopping the one playing) and returns what is
   // known of it: title, once-through length, order and channel counts, mode,
@@ -173,7 +181,12 @@ export class TrsPlayer extends EventTarget {
   // Starts the loaded song at an order through the AudioWorklet.
   async play(order = 0) {
     if (!this.image) throw new TrsError('no song loaded');
-    this.audioContext();
+    if (!this.context) {
+      // At the device's own rate (the engine's nearest where the device's is
+      // past its range, which the browser then resamples).
+      this.context = new AudioContext({ sampleRate: this.rate });
+      this.context.addEventListener('statechange', () => this.dispatchEvent(new Event('held')));
+    }
     if (!this.workletReady) {
       await this.context.audioWorklet.addModule(new URL('trsworklet.js', this.base));
       this.workletReady = true;
