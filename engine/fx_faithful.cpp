@@ -345,14 +345,18 @@ void patloop0f(playstate *st, chanstate *ch, const rowcell *c) {
     }
     if (ch->patloop.count == 0) {
         ch->patloop.count = x;
-        ch->patloop.order = static_cast<uint8_t>(st->order);
     } else {
         ch->patloop.count--;
         if (ch->patloop.count == 0) return;  // done; the start row stays for a later E6x
     }
-    st->nextrow = ch->patloop.row;
-    st->nextorder = st->order;
-    st->breakrow = ch->patloop.row;
+    // The loop's row is also where the next pattern starts when this one
+    // runs out, and where a Bxx or Dxx of this row (in any channel) moves on
+    // to from it when it comes first.
+    st->nextrow = st->breakrow = ch->patloop.row;
+    if (st->nextorder == TRS_NONE32 || st->loopjump != 0) {
+        st->nextorder = st->order;
+        st->loopjump = 1;
+    }
 }
 
 // ---- E5x set finetune: the note of this row plays with finetune (x - 8) * 16
