@@ -101,9 +101,9 @@ uint64_t ticksonce(std::vector<uint8_t> img, uint32_t rate) {
     trs_set_repeat(h.get(), 0);
     trs_start(h.get(), 0);
     playstate *st = reinterpret_cast<playstate *>(h.get());
-    st->flowonly = 1;
+    st->host.flowonly = 1;
     uint64_t ticks = 0;
-    for (; steptick(st); ticks++) st->tickrest &= (1u << TICK_FRACBITS) - 1;
+    for (; steptick(st); ticks++) st->loop.tickrest &= (1u << TICK_FRACBITS) - 1;
     return ticks;
 }
 
@@ -246,15 +246,15 @@ TEST(Rate, TheRampLastsItsTimeAtEveryRate) {
         chanstate &c = s.ch(0);
         trssample h;
         memcpy(&h, sampleheader(s.st->insaddr[0], 0), sizeof h);
-        c.active = 1;
-        c.smpdata = s.st->smpaddr[h.dataindex];
-        c.loopstart = static_cast<int32_t>(h.loopstart);
-        c.loopend = static_cast<int32_t>(h.loopend);
-        c.smpflags = h.smpflags;
-        c.jumppos = 0;
-        c.step = 1u << STEP_FRACBITS;
-        c.finalvol = 64;
-        c.finalpan = 128;
+        c.mix.active = 1;
+        c.ptr.data = s.st->smpaddr[h.dataindex];
+        c.smp.loopstart = static_cast<int32_t>(h.loopstart);
+        c.smp.loopend = static_cast<int32_t>(h.loopend);
+        c.mix.flags = h.smpflags;
+        c.smp.jumppos = 0;
+        c.smp.step = 1u << STEP_FRACBITS;
+        c.mix.vol = 64;
+        c.mix.pan = 128;
         auto line = [&](int32_t from, int32_t to, uint32_t frames) {
             std::vector<int32_t> f(2 * size_t{frames + 50});
             mixchunk(s.st.get(), 17, f.data());  // cut inside the ramp
@@ -267,7 +267,7 @@ TEST(Rate, TheRampLastsItsTimeAtEveryRate) {
             }
         };
         line(0, full, R);
-        c.finalvol = 32;
+        c.mix.vol = 32;
         line(full, full / 2, step);
     }
 }
