@@ -157,9 +157,9 @@ int trs_set_rate(trs_player *p, uint32_t hz) {
     // A tick, a step and a ramp under way are counted in frames of the rate
     // they began at: the rate changes only between songs.
     if (st->host.playing != 0) return TRS_ESTATE;
-    st->rate = hz;
+    st->rate.hz = hz;
     // 44100 / hz in 2^-24, rounded: 2^24 exactly at 44100.
-    st->stepscale = static_cast<uint32_t>(((uint64_t{BASE_RATE} << STEPSCALE_FRACBITS) + hz / 2) / hz);
+    st->rate.stepscale = static_cast<uint32_t>(((uint64_t{BASE_RATE} << STEPSCALE_FRACBITS) + hz / 2) / hz);
     return TRS_OK;
 }
 #endif
@@ -261,7 +261,7 @@ int trs_mute(trs_player *p, uint32_t ch, int muted) {
     playstate *st = state(p);
     uint32_t bit = 1u << ch;
     st->host.muted = muted != 0 ? st->host.muted | bit : st->host.muted & ~bit;
-    // At once, not only from the next tick: the tick's volume is in outvol.
+    // At once, not only from the next tick: the tick's volume is in vol.out.
     chanstate *c = &st->chans[ch];
 #if TRS_CLOCK
     c->mix.vol = muted != 0 ? 0 : static_cast<uint16_t>(c->vol.out * (64u - st->chanatten[ch]) >> 6);
