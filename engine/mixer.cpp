@@ -131,12 +131,24 @@ extern "C" int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest) {
 }
 extern "C" const char *mixerpath(void) { return TRS_MIXER_LANES; }
 #elif !defined(TRS_MIXER_SSE2)
-// The small engine, and builds without SSE2, mix with the reference loops alone.
+// The small engine, and builds without SSE2 (or any vector loops), mix with
+// the reference loops alone; the full engine carries forward loops inside a
+// run, as the vector paths do.
+#if !TRS_SMALL_ENGINE
+namespace {
+void scalarrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+               int32_t rg, int64_t wrapat, int64_t wraplen, int32_t) {
+    (is16 ? runref<width16> : runref<width8>)(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
+}
+}  // namespace
+#endif
 extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
 #if !TRS_SMALL_ENGINE
     if (!anyactive(st)) return silence(n, dest);
-#endif
+    return mixall<true>(scalarrun, st, n, dest);
+#else
     return mixall<false>(plainrunref, st, n, dest);
+#endif
 }
 #if !TRS_SMALL_ENGINE
 extern "C" int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest) {
@@ -145,7 +157,7 @@ extern "C" int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest) {
     int32_t mix[2 * PASS];
     while (n != 0) {
         uint32_t k = n < PASS ? n : PASS;
-        mixall<false>(plainrunref, st, k, mix);
+        mixall<true>(scalarrun, st, k, mix);
         for (uint32_t i = 0; i < 2 * k; i++) {
             int32_t v = mix[i];
             *dest++ = static_cast<int16_t>(v > TRS_CLIP16 ? TRS_CLIP16 : v < -TRS_CLIP16 ? -TRS_CLIP16 : v);
