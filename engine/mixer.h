@@ -111,6 +111,15 @@ void mixrunlanes(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t
 void mixclip16lanes(int16_t *out, const int32_t *d, uint32_t n);
 #endif
 
+// The full engine without vector loops (-DTRS_VECTOR=OFF, and the page's
+// scalar module) runs the reference arithmetic with forward loops carried
+// inside a run (mixer.cpp).
+#if !TRS_SMALL_ENGINE && !defined(TRS_MIXER_SSE2) && !defined(TRS_MIXER_LANES)
+#define TRS_MIXER_SCALARRUNS 1
+void mixrunscalar(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+                  int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top);
+#endif
+
 // For the tests (mixer_reference.cpp, in trsenginecore alone):
 extern "C" {
 // mixchunk with the reference loops: the same boundaries, one frame at a time.
