@@ -53,6 +53,8 @@ static void heldstage(playstate *, chanstate *ch) {
         else if (ch->curpitch != ch->outpitch)
             ch->outheld = 0;
     }
+    // What this tick plays, for a vibrato's next row tick to play on.
+    ch->outpitch = ch->curpitch;
 }
 
 static void faithfulenvstage(playstate *, chanstate *ch) {

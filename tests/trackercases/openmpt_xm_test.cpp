@@ -81,6 +81,7 @@ const std::set<std::string> DEFAULTPASSES = {
     "Tremor.xm",
     "TremorInstr.xm",
     "TremorRecover.xm",
+    "VibratoWaveforms.xm",
     "VibratoCombinations.xm",
     "VibratoDouble.xm",
     "VolColDelay.xm",
