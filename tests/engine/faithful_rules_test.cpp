@@ -21,10 +21,10 @@ constexpr uint8_t EX7 = TRS_FX_E + TRS_EX_TREMWAVE;
 constexpr uint8_t EX9 = TRS_FX_E + TRS_EX_RETRIG;
 constexpr uint8_t EXD = TRS_FX_E + TRS_EX_NOTEDELAY;
 
-int fadelevel(playstate &, chanstate &ch) { return ch.fadevol; }
-int keyon(playstate &, chanstate &ch) { return ch.keyon; }
-int songpos(playstate &st, chanstate &) { return static_cast<int>(st.order * 256 + st.row); }
-int sounding(playstate &, chanstate &ch) { return ch.active; }
+int fadelevel(playstate &, chanstate &ch) { return ch.vol.fade; }
+int keyon(playstate &, chanstate &ch) { return ch.vol.keyon; }
+int songpos(playstate &st, chanstate &) { return static_cast<int>(st.seq.order * 256 + st.seq.row); }
+int sounding(playstate &, chanstate &ch) { return ch.mix.active; }
 
 TEST(FaithfulRules, EffectsTickByTick) {
     runcases({
@@ -102,7 +102,9 @@ TEST(FaithfulRules, EffectsTickByTick) {
          {cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21}, cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21},
           cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21}, cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21}},
          nullptr,
-         [](playstate &st, chanstate &ch) { return ch.step == finestep(&st, (ch.pitch & ~15) + 16) ? 1 : 0; },
+         [](playstate &st, chanstate &ch) {
+             return ch.smp.step == finestep(&st, (ch.pitch.base & ~15) + 16) ? 1 : 0;
+         },
          {0, 1, 1, 0},
          true,
          true},
@@ -225,7 +227,7 @@ TEST(FaithfulRules, EffectsTickByTick) {
         {"2xx stops at period 32000 and runs on past 32767",
          4,
          {cell{0, 0, 0, 0, TRS_FX_PORTADOWN, 0xFF}, cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0x01}},
-         [](playstate &, chanstate &ch) { ch.pitch = 4 * (31000 - 4608); },
+         [](playstate &, chanstate &ch) { ch.pitch.base = 4 * (31000 - 4608); },
          lastingpitch,
          {105568, 109568, 113648, 117728, 117728, -18428, -18428, -18428},
          true,
@@ -545,10 +547,10 @@ TEST(FaithfulRules, KeyOffWithInstrumentByteRestoresTheDefaultsOnly) {
     module m = envsong({cell{0, C4, 1, 0x20, 0, 0}, cell{0, KEYOFFNOTE, 1, 0, 0, 0}});
     player p(m);
     p.ticks(8);
-    EXPECT_EQ(p.ch().vol, 48);
-    EXPECT_EQ(p.ch().keyon, 0);
-    EXPECT_EQ(p.ch().fadevol, 32768 - 2 * 2048);
-    EXPECT_EQ(p.ch().venvtick, 8);
+    EXPECT_EQ(p.ch().vol.base, 48);
+    EXPECT_EQ(p.ch().vol.keyon, 0);
+    EXPECT_EQ(p.ch().vol.fade, 32768 - 2 * 2048);
+    EXPECT_EQ(p.ch().env.vtick, 8);
 }
 
 TEST(FaithfulRules, EnvelopesLoopHoldAndStopAsTheTrackerSteps) {
@@ -607,13 +609,13 @@ TEST(FaithfulRules, ANoteOutOfRangeLeavesItsInstrumentByteAlone) {
     m.instruments[0].samples[0].relpitch = -12 * 256;
     player p(m);
     p.ticks(2);
-    int32_t pitch = p.ch().pitch;
-    EXPECT_EQ(p.ch().vol, 16);
-    p.ch().jumppos = -1;
+    int32_t pitch = p.ch().pitch.base;
+    EXPECT_EQ(p.ch().vol.base, 16);
+    p.ch().smp.jumppos = -1;
     p.ticks(1);
-    EXPECT_EQ(p.ch().pitch, pitch);
-    EXPECT_EQ(p.ch().jumppos, -1);
-    EXPECT_EQ(p.ch().vol, 64);
+    EXPECT_EQ(p.ch().pitch.base, pitch);
+    EXPECT_EQ(p.ch().smp.jumppos, -1);
+    EXPECT_EQ(p.ch().vol.base, 64);
 }
 
 TEST(FaithfulRules, InstrumentByteAfterKeyOffKeysTheNoteOnAgain) {
@@ -672,13 +674,13 @@ TEST(FaithfulRules, K00BesideANoteReleasesWithoutStartingIt) {
     module m = envsong({cell{0, C4, 1, 0x20, 0, 0}, cell{0, C4 + 12, 1, 0, TRS_FX_KEYOFF, 0}});
     player p(m);
     p.ticks(6);
-    p.ch().jumppos = -1;
+    p.ch().smp.jumppos = -1;
     playtick(p.st.get());
-    EXPECT_EQ(p.ch().curpitch, 0);
-    EXPECT_EQ(p.ch().jumppos, -1);
-    EXPECT_EQ(p.ch().keyon, 0);
-    EXPECT_EQ(p.ch().vol, 48);
-    EXPECT_EQ(p.ch().fadevol, 32768 - 2048);
+    EXPECT_EQ(p.ch().pitch.cur, 0);
+    EXPECT_EQ(p.ch().smp.jumppos, -1);
+    EXPECT_EQ(p.ch().vol.keyon, 0);
+    EXPECT_EQ(p.ch().vol.base, 48);
+    EXPECT_EQ(p.ch().vol.fade, 32768 - 2048);
 }
 
 TEST(FaithfulRules, DelayedNoteWithInstrumentTakesTheSampleDefaults) {
@@ -746,6 +748,23 @@ TEST(FaithfulRules, PatternLoopLeavesItsStartRowToTheNextPattern) {
           {8, cell{0, 0, 0, 0, EX6, 1}},
           {9, cell{1, 0, 0, 0, TRS_FX_PATBREAK, 0}}},
          join({run0to8, {4, 5, 6, 7, 8, 9}, {256 + 0, 256 + 1}})},
+        // Beside a loop's jump a break or a jump moves on, in whichever
+        // channel it lies; the row is the one set last.
+        {"a break in a later channel takes its own row",
+         {{4, cell{0, 0, 0, 0, EX6, 0}},
+          {8, cell{0, 0, 0, 0, EX6, 1}},
+          {8, cell{1, 0, 0, 0, TRS_FX_PATBREAK, 2}}},
+         join({run0to8, {256 + 2, 256 + 3}})},
+        {"a break in an earlier channel moves on to the loop's row",
+         {{4, cell{1, 0, 0, 0, EX6, 0}},
+          {8, cell{0, 0, 0, 0, TRS_FX_PATBREAK, 2}},
+          {8, cell{1, 0, 0, 0, EX6, 1}}},
+         join({run0to8, {256 + 4, 256 + 5}})},
+        {"a jump in a later channel starts its order at row 0",
+         {{4, cell{0, 0, 0, 0, EX6, 0}},
+          {8, cell{0, 0, 0, 0, EX6, 1}},
+          {8, cell{1, 0, 0, 0, TRS_FX_POSJUMP, 1}}},
+         join({run0to8, {256 + 0, 256 + 1}})},
     };
     for (const loopcase &c : cases) {
         module m = trstest::simplemodule(2);
