@@ -93,9 +93,12 @@ FOOTPRINT_NORAMP ?= ON
 # And without the song clock (-DTRS_CLOCK=OFF), which it may leave out too;
 # FOOTPRINT_CLOCK=ON counts it in, on a line of its own.
 FOOTPRINT_CLOCK ?= OFF
+# And without the host's output rate (-DTRS_RATES=OFF: 44100 only);
+# FOOTPRINT_RATES=ON counts it in.
+FOOTPRINT_RATES ?= OFF
 footprint:
 	scripts/deps.sh build
-	cmake -S . -B $(FOOTPRINT_BUILD) -G Ninja -DTRS_TESTS=OFF -DTRS_SMALL_ENGINE=ON -DTRS_NO_MOD_RULES=$(FOOTPRINT_NOMOD) -DTRS_CLOCK=$(FOOTPRINT_CLOCK) -DTRS_NO_RAMP=$(FOOTPRINT_NORAMP) -DCMAKE_BUILD_TYPE=MinSizeRel $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(FOOTPRINT_BUILD) -G Ninja -DTRS_TESTS=OFF -DTRS_SMALL_ENGINE=ON -DTRS_NO_MOD_RULES=$(FOOTPRINT_NOMOD) -DTRS_CLOCK=$(FOOTPRINT_CLOCK) -DTRS_NO_RAMP=$(FOOTPRINT_NORAMP) -DTRS_RATES=$(FOOTPRINT_RATES) -DCMAKE_BUILD_TYPE=MinSizeRel $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(FOOTPRINT_BUILD) -j $(JOBS) --target trsengine
 	scripts/footprint.sh $(FOOTPRINT_BUILD) $(FOOTPRINT_LIMIT)
 

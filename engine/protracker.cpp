@@ -45,7 +45,7 @@ void ptstepstage(playstate *, chanstate *ch) {
 uint32_t ptticklength(const playstate *st) {
     // A tempo Fxx sets takes effect after the row's first tick.
     bool held = st->seq.newrow != 0 && st->pt.setrow == st->seq.order * 256u + st->seq.row + 1u;
-    return (44100u * 5u / 2u / (held ? st->pt.oldtempo : st->seq.tempo)) << TICK_FRACBITS;
+    return (outrate(st) * 5u / 2u / (held ? st->pt.oldtempo : st->seq.tempo)) << TICK_FRACBITS;
 }
 
 void loadpt(playstate *st) {
@@ -82,13 +82,17 @@ constexpr ruleset protracker() {
     r.tick0[TRS_FX_E + TRS_EX_PATDELAY] = patdelay0pt;
     r.tick0[TRS_FX_SPEEDTEMPO] = speedtempo0pt;
     r.tick0[TRS_FX_E + TRS_EX_FINEPORTAUP] = fineportaup0pt;
+    r.pertick[TRS_FX_E + TRS_EX_FINEPORTAUP] = fineportauptickpt;
     r.tick0[TRS_FX_E + TRS_EX_FINEPORTADOWN] = fineportadown0pt;
+    r.pertick[TRS_FX_E + TRS_EX_FINEPORTADOWN] = fineportadowntickpt;
     r.tick0[TRS_FX_E + TRS_EX_FINETUNE] = finetune0pt;
     r.pertick[TRS_FX_E + TRS_EX_NOTEDELAY] = notedelaytickpt;
     r.tick0[TRS_FX_E + TRS_EX_RETRIG] = retrig0pt;
     r.pertick[TRS_FX_E + TRS_EX_RETRIG] = retrigtickpt;
     r.tick0[TRS_FX_E + TRS_EX_FINEVOLUP] = finevolup0pt;
+    r.pertick[TRS_FX_E + TRS_EX_FINEVOLUP] = finevoluptickpt;
     r.tick0[TRS_FX_E + TRS_EX_FINEVOLDOWN] = finevoldown0pt;
+    r.pertick[TRS_FX_E + TRS_EX_FINEVOLDOWN] = finevoldowntickpt;
     // EFx inverts a loop in ProTracker: not played (no sync value either).
     r.tick0[TRS_FX_E + TRS_EX_SYNC] = fxnone;
     r.row = rowpt;
