@@ -56,7 +56,17 @@ static void heldstage(playstate *, chanstate *ch) {
 }
 
 static void faithfulenvstage(playstate *, chanstate *ch) {
-    if (ch->ptr.ins != nullptr) envelopes(ch, ch->ptr.ins, envtickfaithful, ch->env.stop);
+    const trsinstr *r = ch->ptr.ins;
+    if (r == nullptr) return;
+#if !TRS_SMALL_ENGINE
+    // A panning envelope that rests on its sustain point while the note is
+    // held stays there for good: the tracker's release moves only the volume
+    // envelope on (one released on the tick it arrives moves on). The small
+    // engine leaves this out for its size: its release moves both on.
+    if (ch->vol.keyon != 0 && ch->env.ppos == r->psustain && ch->env.ptick == 0 && r->psustain != r->ploopend)
+        ch->env.stop |= 2;
+#endif
+    envelopes(ch, r, envtickfaithful, static_cast<uint8_t>(ch->env.stop | ENVS_PANFULL256));
 }
 
 // The tracker's linear lookup plays periods to a sixteenth of a semitone (16
