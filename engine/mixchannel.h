@@ -146,7 +146,8 @@ void mixvoice(RUN run, chanstate *c, int32_t lg, int32_t rg, uint32_t n, int32_t
 // path. A ramp's frame i (from 0) of R gets the gains from + floor(step *
 // (i + 1) / 2^16), step = (to - from) * 2^16 / R truncated, worked out from
 // the ramp's place alone, so that a chunk cut anywhere gives the same frames;
-// they are mixed one by one through the reference's frame arithmetic.
+// each frame is the reference's frame with those gains, which every mixer
+// path's ramp runs (mixrampfn) give bit for bit.
 
 // The frames of one side's ramp from `from` to `to` (the rule set's R at
 // most): all R for a voice rising from silence or falling to it (a note's
@@ -173,7 +174,6 @@ struct ramp {
     int32_t to[2];
     uint32_t len[2];
     int32_t step[2];
-    int32_t scale;  // the voice's 8-bit factor
     uint32_t done;  // frames of the ramp mixed before this run
 };
 
@@ -186,7 +186,6 @@ inline ramp rampof(const uint16_t from[2], const uint16_t to[2], uint32_t frames
         r.len[k] = sidelength(silence, from[k], to[k], frames);
         r.step[k] = static_cast<int32_t>((int64_t{to[k]} - from[k]) * 65536 / r.len[k]);
     }
-    r.scale = 1;
     r.done = done;
     return r;
 }
@@ -197,46 +196,61 @@ inline int32_t rampgain(const ramp &r, int k, uint32_t i) {
     return r.from[k] + static_cast<int32_t>((int64_t{r.step[k]} * (int64_t{i} + 1)) >> 16);
 }
 
-// Where the ramp's frames go: a path's frames are interleaved at d, or (AVX2)
-// in planes that d only counts frames for. put(d, l, r) adds one frame.
-inline void interleaved(int32_t *d, int32_t l, int32_t r) {
-    d[0] += l;
-    d[1] += r;
+// The reference run along a ramp, in the shape of the vector ones.
+inline void plainrampref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                         const uint16_t *gl, const uint16_t *gr, int64_t, int64_t, int32_t) {
+    (is16 ? runrampref<width16> : runrampref<width8>)(pt, p, inc, m, d, gl, gr, NOWRAP, 0);
 }
 
-// The frame arithmetic of the reference (mixframe), through put.
-template <typename W, typename PUT>
-inline void rampref(PUT put, const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, ramp *r,
-                    int64_t wrapat, int64_t wraplen) {
-    int64_t q = *p;
-    for (uint32_t k = 0; k < m; k++, d += 2, r->done++) {
-        int32_t i = pointindex(q);
-        int32_t a = W::point(pt, i);
-        int32_t b = fracof(q) != 0 ? W::point(pt, i + 1) : a;
-        int32_t v = a + (((b - a) * weightof(q)) >> WEIGHT_BITS);
-        put(d, (v * (rampgain(*r, 0, r->done) * r->scale)) >> 16,
-            (v * (rampgain(*r, 1, r->done) * r->scale)) >> 16);
-        q += inc;
-        if (q >= wrapat) q -= wraplen;
-    }
-    *p = q;
+// A ramp's gains are worked out a piece of up to RAMP_PIECE frames at a time
+// into tables, which the runs read frame by frame (the vector loops a block
+// at a time).
+constexpr uint32_t RAMP_PIECE = 256;
+
+// Frames done .. done + m - 1 of one side of the ramp into g (then RAMP_PAD
+// zeros), as rampgain gives them: step * (i + 1) / 2^16 split into its whole
+// and fractional parts of the step, so that every sum fits 32 bits.
+inline void rampside(const ramp &r, int k, uint32_t m, uint16_t *g) {
+    uint32_t done = r.done, len = r.len[k];
+    uint32_t line = len > done + 1 ? len - done - 1 : 0;  // frames before the last of the ramp
+    if (line > m) line = m;
+    int32_t whole = r.step[k] >> 16;                            // floor
+    uint32_t part = static_cast<uint32_t>(r.step[k]) & 0xFFFF;  // step - whole * 2^16
+    uint32_t n = done + 1;
+    int32_t a = r.from[k] + whole * static_cast<int32_t>(n);
+    uint32_t b = part * n;
+    uint32_t i = 0;
+    for (; i < line; i++, a += whole, b += part) g[i] = static_cast<uint16_t>(a + static_cast<int32_t>(b >> 16));
+    for (; i < m; i++) g[i] = static_cast<uint16_t>(r.to[k]);
+    for (uint32_t j = 0; j < RAMP_PAD; j++) g[m + j] = 0;
 }
 
-// Mixes m frames of a voice along a ramp.
-template <typename PUT>
-void mixramp(PUT put, chanstate *v, ramp r, uint32_t m, int32_t *dest) {
-    r.scale = widthscale(v);
-    ramp *rp = &r;
-    auto run = [put, rp](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t k, int32_t *d,
-                         int32_t, int32_t, int64_t wrapat, int64_t wraplen, int32_t) {
-        if (is16)
-            rampref<width16>(put, pt, p, inc, k, d, rp, wrapat, wraplen);
-        else
-            rampref<width8>(put, pt, p, inc, k, d, rp, wrapat, wraplen);
-    };
+// Mixes m frames of a voice along a ramp through the ramp's run loops.
+template <bool LOOPS, typename RAMPRUN>
+void mixramp(RAMPRUN ramprun, chanstate *v, ramp r, uint32_t m, int32_t *dest) {
     // Nothing heard along the whole ramp: the position moves on as a silent voice's.
     bool heard = (r.from[0] | r.from[1] | r.step[0] | r.step[1]) != 0;
-    mixvoice<false>(run, v, heard, 0, m, dest);
+    uint16_t gl[RAMP_PIECE + RAMP_PAD], gr[RAMP_PIECE + RAMP_PAD];
+    while (m != 0) {
+        uint32_t k = m < RAMP_PIECE ? m : RAMP_PIECE;
+        if (heard) {
+            rampside(r, 0, k, gl);
+            rampside(r, 1, k, gr);
+        }
+        int32_t *const at = dest;
+        const uint16_t *tl = gl, *tr = gr;
+        auto run = [ramprun, at, tl, tr](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t j,
+                                         int32_t *d, int32_t, int32_t, int64_t wrapat, int64_t wraplen,
+                                         int32_t top) {
+            size_t i = static_cast<size_t>(d - at) / 2;
+            ramprun(pt, is16, p, inc, j, d, tl + i, tr + i, wrapat, wraplen, top);
+        };
+        mixvoice<LOOPS>(run, v, heard, 0, k, dest);
+        if (v->active == 0) return;
+        r.done += k;
+        dest += 2 * size_t{k};
+        m -= k;
+    }
 }
 
 // The gains the channel mixed its last frame with.
@@ -279,8 +293,8 @@ void mixchannel(RUN run, const playstate *st, chanstate *c, uint32_t n, int32_t 
 // note started anew (a position request, another sample) or stopped fades the
 // voice it replaces out over R frames from its last gains, beside the new one
 // fading in from 0.
-template <bool LOOPS, typename RUN, typename PUT>
-void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanramp *r, uint32_t R,
+template <bool LOOPS, typename RUN, typename RAMPRUN>
+void mixchannelramped(RUN run, RAMPRUN ramprun, const playstate *st, chanstate *c, chanramp *r, uint32_t R,
                       uint32_t n, int32_t *dest) {
     uint16_t to[2] = {0, 0};
     if (c->active != 0) {
@@ -331,7 +345,7 @@ void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanr
         v.step = t->step;
         v.smpflags = r->tailflags;
         v.active = 1;
-        mixramp(put, &v, rampof(t->from, zero, R, R - r->tailleft), k, dest);
+        mixramp<LOOPS>(ramprun, &v, rampof(t->from, zero, R, R - r->tailleft), k, dest);
         t->loopend = v.loopend;
         t->loopstart = v.loopstart;
         t->pos = v.pos;
@@ -344,7 +358,7 @@ void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanr
         if (r->rampleft != 0) {
             k = n < r->rampleft ? n : r->rampleft;
             uint32_t L = ramplength(r->rampfrom, r->rampto, R);
-            mixramp(put, c, rampof(r->rampfrom, r->rampto, R, L - r->rampleft), k, dest);
+            mixramp<LOOPS>(ramprun, c, rampof(r->rampfrom, r->rampto, R, L - r->rampleft), k, dest);
             r->rampleft = static_cast<uint8_t>(r->rampleft - k);
         }
         int32_t w = widthscale(c);
@@ -380,8 +394,8 @@ inline bool channelsounds(const playstate *st, uint32_t i) {
 }
 
 // Channel i into n frames at dest (added to), ramped where the rule set ramps.
-template <bool LOOPS, typename RUN, typename PUT>
-void mixone(RUN run, PUT put, playstate *st, uint32_t i, uint32_t n, int32_t *dest) {
+template <bool LOOPS, typename RUN, typename RAMPRUN>
+void mixone(RUN run, RAMPRUN ramprun, playstate *st, uint32_t i, uint32_t n, int32_t *dest) {
     uint32_t R = TRS_NO_RAMP ? 0 : rampframes(st);
     chanstate *c = &st->chans[i];
     if (R == 0) {
@@ -389,15 +403,15 @@ void mixone(RUN run, PUT put, playstate *st, uint32_t i, uint32_t n, int32_t *de
         return;
     }
 #if !TRS_NO_RAMP
-    if (rampsounds(*c, st->ramps[i])) mixchannelramped<LOOPS>(run, put, st, c, &st->ramps[i], R, n, dest);
+    if (rampsounds(*c, st->ramps[i])) mixchannelramped<LOOPS>(run, ramprun, st, c, &st->ramps[i], R, n, dest);
 #else
-    (void)put;
+    (void)ramprun;
 #endif
 }
 
 // Every channel into n frames at dest (added to).
-template <bool LOOPS, typename RUN, typename PUT>
-void mixchannels(RUN run, PUT put, playstate *st, uint32_t n, int32_t *dest) {
+template <bool LOOPS, typename RUN, typename RAMPRUN>
+void mixchannels(RUN run, RAMPRUN ramprun, playstate *st, uint32_t n, int32_t *dest) {
     uint32_t R = TRS_NO_RAMP ? 0 : rampframes(st);
     if (R == 0) {
         for (chanstate &c : st->chans)
@@ -407,14 +421,14 @@ void mixchannels(RUN run, PUT put, playstate *st, uint32_t n, int32_t *dest) {
 #if !TRS_NO_RAMP
     for (uint32_t i = 0; i < TRS_MAXCHANNELS; i++)
         if (rampsounds(st->chans[i], st->ramps[i]))
-            mixchannelramped<LOOPS>(run, put, st, &st->chans[i], &st->ramps[i], R, n, dest);
+            mixchannelramped<LOOPS>(run, ramprun, st, &st->chans[i], &st->ramps[i], R, n, dest);
 #endif
 }
 
 template <bool LOOPS>
-int32_t *mixall(mixrunfn run, playstate *st, uint32_t n, int32_t *dest) {
+int32_t *mixall(mixrunfn run, mixrampfn ramprun, playstate *st, uint32_t n, int32_t *dest) {
     memset(dest, 0, size_t{n} * 2 * sizeof(int32_t));
-    mixchannels<LOOPS>(run, interleaved, st, n, dest);
+    mixchannels<LOOPS>(run, ramprun, st, n, dest);
     return dest + 2 * size_t{n};
 }
 

@@ -50,13 +50,11 @@ OUT *mixallavx2(playstate *st, uint32_t n, OUT *dest) {
                           int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
             mixrunavx2(pt, is16, p, inc, m, lg, rg, wrapat, wraplen, top, base + (d - base) / 2);
         };
-        // The ramp's frames, one by one into the planes.
-        auto put = [base](int32_t *d, int32_t l, int32_t r) {
-            int32_t *at = base + (d - base) / 2;
-            at[0] += l;
-            at[MIX_PLANE] += r;
+        auto ramp = [base](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                           const uint16_t *gl, const uint16_t *gr, int64_t wrapat, int64_t wraplen, int32_t top) {
+            mixrampavx2(pt, is16, p, inc, m, gl, gr, wrapat, wraplen, top, base + (d - base) / 2);
         };
-        mixchannels<true>(run, put, st, k, base);
+        mixchannels<true>(run, ramp, st, k, base);
         if constexpr (sizeof(OUT) == 2)
             mixfold16avx2(dest, side, k);
         else
@@ -98,7 +96,7 @@ int16_t *mixchunk16sse2(playstate *st, uint32_t n, int16_t *dest) {
     int32_t mix[2 * PASS];
     while (n != 0) {
         uint32_t k = n < PASS ? n : PASS;
-        mixall<true>(mixrunsse2, st, k, mix);
+        mixall<true>(mixrunsse2, mixrampsse2, st, k, mix);
         mixclip16sse2(dest, mix, 2 * k);
         dest += 2 * size_t{k};
         n -= k;
@@ -113,7 +111,7 @@ extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
 #if !TRS_SMALL_ENGINE
     if (!anyactive(st)) return silence(n, dest);
 #endif
-    return mixall<false>(plainrunref, st, n, dest);
+    return mixall<false>(plainrunref, plainrampref, st, n, dest);
 }
 #if !TRS_SMALL_ENGINE
 extern "C" int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest) {
@@ -122,7 +120,7 @@ extern "C" int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest) {
     int32_t mix[2 * PASS];
     while (n != 0) {
         uint32_t k = n < PASS ? n : PASS;
-        mixall<false>(plainrunref, st, k, mix);
+        mixall<false>(plainrunref, plainrampref, st, k, mix);
         for (uint32_t i = 0; i < 2 * k; i++) {
             int32_t v = mix[i];
             *dest++ = static_cast<int16_t>(v > TRS_CLIP16 ? TRS_CLIP16 : v < -TRS_CLIP16 ? -TRS_CLIP16 : v);
@@ -140,7 +138,7 @@ extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
 #if defined(TRS_MIXER_AVX2)
     if (mixeravx2()) return mixallavx2(st, n, dest);
 #endif
-    return mixall<true>(mixrunsse2, st, n, dest);
+    return mixall<true>(mixrunsse2, mixrampsse2, st, n, dest);
 }
 
 extern "C" int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest) {

@@ -40,6 +40,13 @@ void mixrunref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m
 typedef void (*mixrunfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
                          int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top);
 
+// A run along a volume ramp: as a mixrunfn, but frame k has its own gains,
+// gl[k] and gr[k] (0..65280, before the 8-bit factor). Both tables hold
+// RAMP_PAD entries more than the run, which the vector loops may read.
+typedef void (*mixrampfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                          const uint16_t *gl, const uint16_t *gr, int64_t wrapat, int64_t wraplen, int32_t top);
+constexpr uint32_t RAMP_PAD = 8;
+
 // The vector loops mixchunk chooses from: SSE2 wherever the build has it, AVX2
 // on 64-bit x86 builds outside Windows (whose 32-bit stack does not keep the
 // alignment AVX spills need), taken when the processor has it. This is the one
@@ -48,6 +55,8 @@ typedef void (*mixrunfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, 
 #define TRS_MIXER_SSE2 1
 void mixrunsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
                 int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top);
+void mixrampsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                 const uint16_t *gl, const uint16_t *gr, int64_t wrapat, int64_t wraplen, int32_t top);
 // The baseline build (-DTRS_AVX2=OFF, TRS_NO_AVX2) keeps to the SSE2 loops,
 // as a processor without AVX2 runs.
 #if defined(__x86_64__) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__)) && \
@@ -65,6 +74,9 @@ constexpr uint32_t MIX_PLANE = MIX_SIDE + MIX_BLOCKROOM;
 // writable: they may get 0 added.
 void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t lg, int32_t rg,
                 int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
+// As mixrampsse2, into the planes as mixrunavx2.
+void mixrampavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, const uint16_t *gl,
+                 const uint16_t *gr, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
 // Writes the planes' first n frames at out, interleaved and clipped to
 // -TRS_CLIP16..TRS_CLIP16.
 void mixfold16avx2(int16_t *out, const int32_t *sd, uint32_t n);
@@ -87,7 +99,7 @@ int32_t *mixchunkref(playstate *st, uint32_t n, int32_t *dest);
 }
 // mixchunk with the given run loops, to hold each to the reference (in builds
 // with vector loops).
-int32_t *mixchunkvia(mixrunfn run, playstate *st, uint32_t n, int32_t *dest);
+int32_t *mixchunkvia(mixrunfn run, mixrampfn ramp, playstate *st, uint32_t n, int32_t *dest);
 
 // The loops' building blocks. They have internal linkage, so that each file
 // keeps its own copy: a file compiled for wider vectors never lends its code
@@ -100,9 +112,11 @@ inline int32_t weightof(int64_t q) { return static_cast<int32_t>(fracof(q) >> WE
 
 // The two sample widths: how a point is read.
 struct width8 {
+    static constexpr int32_t SCALE = 256;  // the gain's factor
     static int32_t point(const uint8_t *pt, int32_t i) { return static_cast<int8_t>(pt[i]); }
 };
 struct width16 {
+    static constexpr int32_t SCALE = 1;
     // 16-bit points may lie at odd addresses: loaded bytewise through memcpy.
     static int32_t point(const uint8_t *pt, int32_t i) {
         int16_t v;
@@ -136,6 +150,19 @@ inline void runref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32
     int64_t q = *p;
     for (uint32_t k = 0; k < m; k++, d += NEXT) {
         mixframe<W, RIGHT>(pt, q, d, lg, rg);
+        q += inc;
+        if (q >= wrapat) q -= wraplen;
+    }
+    *p = q;
+}
+
+// The reference run along a ramp: each frame is mixframe's with its own gains.
+template <typename W, ptrdiff_t RIGHT = 1, ptrdiff_t NEXT = 2>
+inline void runrampref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, const uint16_t *gl,
+                       const uint16_t *gr, int64_t wrapat = NOWRAP, int64_t wraplen = 0) {
+    int64_t q = *p;
+    for (uint32_t k = 0; k < m; k++, d += NEXT) {
+        mixframe<W, RIGHT>(pt, q, d, gl[k] * W::SCALE, gr[k] * W::SCALE);
         q += inc;
         if (q >= wrapat) q -= wraplen;
     }

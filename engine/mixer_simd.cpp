@@ -64,6 +64,13 @@ struct sse2 {
         return interpolate(_mm_setr_epi32(pr[0], pr[1], pr[2], pr[3]), w);
     }
 
+    // A ramp's gains for the next four frames, in the lanes' order.
+    static void tablegains(lanes &l, const uint16_t *gl, const uint16_t *gr) {
+        l.gain = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(gl)),
+                                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(gr)));
+        l.gainfix = _mm_srai_epi16(l.gain, 15);
+    }
+
     // Adds four frames of values v (32-bit lanes holding 16-bit values) to d.
     static void addframes(int32_t *d, __m128i v, const lanes &l) {
         __m128i w = _mm_packs_epi32(v, v);  // exact: every value fits 16 bits
@@ -85,7 +92,16 @@ struct sse2 {
 
 void mixrunsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
                 int32_t rg, int64_t wrapat, int64_t wraplen, int32_t) {
-    (is16 ? runvec<sse2, pairs16> : runvec<sse2, pairs8>)(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
+    const fixedgains g{lg, rg};
+    (is16 ? runvec<sse2, pairs16, fixedgains> : runvec<sse2, pairs8, fixedgains>)(pt, p, inc, m, d, g, wrapat,
+                                                                                  wraplen);
+}
+
+void mixrampsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                 const uint16_t *gl, const uint16_t *gr, int64_t wrapat, int64_t wraplen, int32_t) {
+    const tablegains g{gl, gr};
+    (is16 ? runvec<sse2, pairs16, tablegains> : runvec<sse2, pairs8, tablegains>)(pt, p, inc, m, d, g, wrapat,
+                                                                                  wraplen);
 }
 
 void mixclip16sse2(int16_t *out, const int32_t *d, uint32_t n) {

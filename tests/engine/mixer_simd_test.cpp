@@ -86,17 +86,28 @@ void plainref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m,
     }
 }
 
+// The same along a ramp: the reference frames with each frame's gains.
+void plainramp(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, const uint16_t *gl,
+               const uint16_t *gr, int64_t wrapat, int64_t wraplen, int32_t) {
+    for (uint32_t k = 0; k < m; k++) {
+        const int32_t s = is16 ? 1 : 256;
+        mixrunref(pt, is16, p, inc, 1, d + 2 * k, gl[k] * s, gr[k] * s);
+        if (*p >= wrapat) *p -= wraplen;
+    }
+}
+
 #if defined(TRS_MIXER_AVX2)
 // The AVX2 loops, which add into left and right planes, added to d from
 // them, in passes of at most MIX_SIDE frames starting at an odd plane frame.
-// The plane frames past a pass may get 0 added and must stay 0.
-void planarrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
-               int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
+// The plane frames past a pass may get 0 added and must stay 0. MIX is
+// mixrunavx2 or mixrampavx2 with its gains bound.
+template <typename MIX>
+void planar(MIX mix, int64_t *p, uint32_t m, int32_t *d) {
     constexpr uint32_t AT = 3;
     std::vector<int32_t> side(2 * MIX_PLANE);
-    while (m != 0) {
+    for (uint32_t done = 0; m != 0;) {
         const uint32_t k = std::min(m, MIX_SIDE - AT);
-        mixrunavx2(pt, is16, p, inc, k, lg, rg, wrapat, wraplen, top, side.data() + AT);
+        mix(p, done, k, side.data() + AT);
         const int32_t *past = side.data() + AT + k;
         ASSERT_TRUE(std::all_of(past, past + 8, [](int32_t x) { return x == 0; }) &&
                     std::all_of(past + MIX_PLANE, past + MIX_PLANE + 8, [](int32_t x) { return x == 0; }))
@@ -109,7 +120,24 @@ void planarrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m
         std::fill(side.begin() + MIX_PLANE, side.begin() + MIX_PLANE + AT + k, 0);
         d += 2 * size_t{k};
         m -= k;
+        done += k;
     }
+}
+void planarrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+               int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
+    planar(
+        [&](int64_t *q, uint32_t, uint32_t k, int32_t *sd) {
+            mixrunavx2(pt, is16, q, inc, k, lg, rg, wrapat, wraplen, top, sd);
+        },
+        p, m, d);
+}
+void planarramp(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, const uint16_t *gl,
+                const uint16_t *gr, int64_t wrapat, int64_t wraplen, int32_t top) {
+    planar(
+        [&](int64_t *q, uint32_t done, uint32_t k, int32_t *sd) {
+            mixrampavx2(pt, is16, q, inc, k, gl + done, gr + done, wrapat, wraplen, top, sd);
+        },
+        p, m, d);
 }
 #endif
 
@@ -118,24 +146,54 @@ void planarrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m
 struct vectorloops {
     const char *name;
     mixrunfn run;
+    mixrampfn ramp;  // the same loops along a ramp
 };
 // The loops into planes are held to it run by run here; among whole channels
 // mixchunk takes them.
 std::vector<vectorloops> available(bool planes = true) {
     std::vector<vectorloops> v;
-    v.push_back({"SSE2", mixrunsse2});
+    v.push_back({"SSE2", mixrunsse2, mixrampsse2});
 #if defined(TRS_MIXER_AVX2)
-    if (mixeravx2() && planes) v.push_back({"AVX2 into planes", planarrun});
+    if (mixeravx2() && planes) v.push_back({"AVX2 into planes", planarrun, planarramp});
 #else
     (void)planes;
 #endif
     return v;
 }
 
-// One random run: sample, step, direction, start, length, gains; one time in
-// three a forward loop inside it (moving forward), which the reference side
-// mixes frame by frame and wraps by hand.
-void randomrun(std::mt19937 &rng, mixrunfn run) {
+// A ramp's gain tables for m frames (and the padding the loops may read):
+// held, then a straight line from one gain to another over 1 to 255 frames
+// (so it starts and ends anywhere in a block), then held; now and then any
+// gain in every frame, which shows a frame given another lane's gain. The
+// padding past the run holds gains too.
+void randomramp(std::mt19937 &rng, uint32_t m, std::vector<uint16_t> &gl, std::vector<uint16_t> &gr) {
+    gl.assign(m + RAMP_PAD, 0);
+    gr.assign(m + RAMP_PAD, 0);
+    auto gain = [&]() -> int32_t {
+        switch (rng() % 4) {
+        case 0: return 0;
+        case 1: return 65280;
+        default: return static_cast<int32_t>(rng() % 65281);
+        }
+    };
+    const bool noise = rng() % 5 == 0;
+    const uint32_t before = below(rng, 40), len = 1 + below(rng, 255);
+    for (std::vector<uint16_t> *g : {&gl, &gr}) {
+        const int32_t from = gain(), to = gain();
+        for (uint32_t k = 0; k < m; k++) {
+            int32_t v = k < before ? from : k >= before + len ? to
+                                                                : from + (to - from) * int32_t(k - before + 1) / int32_t(len);
+            (*g)[k] = static_cast<uint16_t>(noise ? gain() : v);
+        }
+        // What lies past the run (the rest of a ramp cut by a loop's end) it leaves alone.
+        for (uint32_t k = m; k < m + RAMP_PAD; k++) (*g)[k] = static_cast<uint16_t>(1 + gain() % 65280);
+    }
+}
+
+// One random run: sample, step, direction, start, length, gains (or a ramp's
+// tables, ramped); one time in three a forward loop inside it (moving
+// forward), which the reference side mixes frame by frame and wraps by hand.
+void randomrun(std::mt19937 &rng, const vectorloops &loops, bool ramped) {
     const bool is16 = rng() % 2 != 0;
     const uint32_t len = 1 + below(rng, rng() % 3 == 0 ? 2000 : 40);  // points; the guard point is at len
     int64_t step = int64_t{randomstep(rng)} << POS_STEPSHIFT;
@@ -182,20 +240,21 @@ void randomrun(std::mt19937 &rng, mixrunfn run) {
 
     int32_t lg, rg;
     randomgains(rng, is16, lg, rg);
+    std::vector<uint16_t> gl, gr;
+    if (ramped) randomramp(rng, m, gl, gr);
     std::vector<int32_t> fast(2 * size_t{m} + 1), ref;
     for (int32_t &v : fast) v = static_cast<int32_t>(rng() % (1u << 21)) - (1 << 20);
     ref = fast;  // the extra frame value at the end must stay untouched
 
     const int64_t inc = (back ? -1 : 1) * step;
     int64_t pf = start, pr = start;
-    run(pt, is16, &pf, inc, m, fast.data(), lg, rg, wrapat, wraplen, static_cast<int32_t>(len));
-    if (wraps) {
-        for (uint32_t k = 0; k < m; k++) {
-            mixrunref(pt, is16, &pr, inc, 1, ref.data() + 2 * k, lg, rg);
-            if (pr >= wrapat) pr -= wraplen;
-        }
+    const int32_t top = static_cast<int32_t>(len);
+    if (ramped) {
+        loops.ramp(pt, is16, &pf, inc, m, fast.data(), gl.data(), gr.data(), wrapat, wraplen, top);
+        plainramp(pt, is16, &pr, inc, m, ref.data(), gl.data(), gr.data(), wrapat, wraplen, top);
     } else {
-        mixrunref(pt, is16, &pr, inc, m, ref.data(), lg, rg);
+        loops.run(pt, is16, &pf, inc, m, fast.data(), lg, rg, wrapat, wraplen, top);
+        plainref(pt, is16, &pr, inc, m, ref.data(), lg, rg, wrapat, wraplen, top);
     }
     ASSERT_EQ(pf, pr) << (is16 ? "16" : "8") << "-bit, step " << step << ", m " << m;
     ASSERT_EQ(fast, ref) << (is16 ? "16" : "8") << "-bit, step " << step << ", m " << m << ", start " << start
@@ -203,15 +262,16 @@ void randomrun(std::mt19937 &rng, mixrunfn run) {
 }
 
 TEST(MixerVector, RandomRunsMatchTheReference) {
-    for (const vectorloops &v : available()) {
-        SCOPED_TRACE(v.name);
-        std::mt19937 rng(20261220);
-        for (int trial = 0; trial < 40000; trial++) {
-            SCOPED_TRACE(trial);
-            randomrun(rng, v.run);
-            if (HasFatalFailure()) return;
+    for (bool ramped : {false, true})
+        for (const vectorloops &v : available()) {
+            SCOPED_TRACE(std::string(v.name) + (ramped ? ", ramped" : ""));
+            std::mt19937 rng(20261220);
+            for (int trial = 0; trial < 40000; trial++) {
+                SCOPED_TRACE(trial);
+                randomrun(rng, v, ramped);
+                if (HasFatalFailure()) return;
+            }
         }
-    }
 }
 
 #if defined(__unix__)
@@ -267,6 +327,19 @@ TEST(MixerVector, RunsAtTheEndOfMappedMemory) {
             const int32_t lg = c.is16 ? 20000 : 100 * 256, rg = c.is16 ? 40000 : 200 * 256;
             v.run(pt, c.is16, &pf, inc, m, fast.data(), lg, rg, NOWRAP, 0, static_cast<int32_t>(LEN));
             mixrunref(pt, c.is16, &pr, inc, m, ref.data(), lg, rg);
+            EXPECT_EQ(pf, pr);
+            EXPECT_EQ(fast, ref);
+            // And along a ramp, which takes the same loops.
+            std::vector<uint16_t> gl(m + RAMP_PAD, 0), gr(m + RAMP_PAD, 0);
+            for (uint32_t k = 0; k < m; k++) {
+                gl[k] = static_cast<uint16_t>(65280 * std::min(k + 1, 220u) / 220);
+                gr[k] = static_cast<uint16_t>(65280 - gl[k]);
+            }
+            pf = pr = start;
+            v.ramp(pt, c.is16, &pf, inc, m, fast.data(), gl.data(), gr.data(), NOWRAP, 0,
+                   static_cast<int32_t>(LEN));
+            plainramp(pt, c.is16, &pr, inc, m, ref.data(), gl.data(), gr.data(), NOWRAP, 0,
+                      static_cast<int32_t>(LEN));
             EXPECT_EQ(pf, pr);
             EXPECT_EQ(fast, ref);
         }
@@ -356,10 +429,10 @@ void expectsamemixer(const playstate &a, const playstate &b) {
 
 TEST(MixerVector, RandomChannelsMatchTheReference) {
     std::vector<vectorloops> loops = available(false);
-    loops.push_back({"reference loops, loops carried in one run", plainref});
+    loops.push_back({"reference loops, loops carried in one run", plainref, plainramp});
     // mixchunk itself: with AVX2 its window loops add into planes, folded in per
     // pass of up to MIX_SIDE frames; the chunks below reach past one pass.
-    loops.push_back({"mixchunk", nullptr});
+    loops.push_back({"mixchunk", nullptr, nullptr});
     for (bool ramped : {false, true})
         for (const vectorloops &v : loops) {
             SCOPED_TRACE(std::string(v.name) + (ramped ? ", ramped" : ""));
@@ -380,7 +453,7 @@ TEST(MixerVector, RandomChannelsMatchTheReference) {
                     std::vector<int32_t> fast(2 * size_t{n} + 2, 0x5555), slow(fast);
                     int32_t *endr = mixchunkref(&ref, n, slow.data());
                     int32_t *endf = v.run == nullptr ? mixchunk(s.st.get(), n, fast.data())
-                                                     : mixchunkvia(v.run, s.st.get(), n, fast.data());
+                                                     : mixchunkvia(v.run, v.ramp, s.st.get(), n, fast.data());
                     ASSERT_EQ(endf - fast.data(), endr - slow.data());
                     ASSERT_EQ(fast, slow) << "chunk " << chunk << " of " << n << " frames";
                     expectsamemixer(*s.st, ref);
