@@ -198,59 +198,45 @@ inline int32_t rampgain(const ramp &r, int k, uint32_t i) {
 
 // The reference run along a ramp, in the shape of the vector ones.
 inline void plainrampref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                         const uint16_t *gl, const uint16_t *gr, int64_t, int64_t, int32_t) {
-    (is16 ? runrampref<width16> : runrampref<width8>)(pt, p, inc, m, d, gl, gr, NOWRAP, 0);
+                         const rampline &r, uint32_t n, int64_t, int64_t, int32_t) {
+    (is16 ? runrampref<width16> : runrampref<width8>)(pt, p, inc, m, d, r, n, NOWRAP, 0);
 }
 
-// A ramp's gains are worked out a piece of up to RAMP_PIECE frames at a time
-// into tables, which the runs read frame by frame (the vector loops a block
-// at a time).
-constexpr uint32_t RAMP_PIECE = 256;
-
-// Frames done .. done + m - 1 of one side of the ramp into g (then RAMP_PAD
-// zeros), as rampgain gives them: step * (i + 1) / 2^16 split into its whole
-// and fractional parts of the step, so that every sum fits 32 bits.
-inline void rampside(const ramp &r, int k, uint32_t m, uint16_t *g) {
-    uint32_t done = r.done, len = r.len[k];
-    uint32_t line = len > done + 1 ? len - done - 1 : 0;  // frames before the last of the ramp
-    if (line > m) line = m;
-    int32_t whole = r.step[k] >> 16;                            // floor
-    uint32_t part = static_cast<uint32_t>(r.step[k]) & 0xFFFF;  // step - whole * 2^16
-    uint32_t n = done + 1;
-    int32_t a = r.from[k] + whole * static_cast<int32_t>(n);
-    uint32_t b = part * n;
-    uint32_t i = 0;
-    for (; i < line; i++, a += whole, b += part) g[i] = static_cast<uint16_t>(a + static_cast<int32_t>(b >> 16));
-    for (; i < m; i++) g[i] = static_cast<uint16_t>(r.to[k]);
-    for (uint32_t j = 0; j < RAMP_PAD; j++) g[m + j] = 0;
+// The ramp's line as the runs take it: rampgain's gains, the step's products
+// split at 2^16 so that every sum fits 32 bits (and 16-bit lanes).
+inline rampline lineof(const ramp &r) {
+    rampline l;
+    for (int k = 0; k < 2; k++) {
+        l.from[k] = static_cast<uint16_t>(r.from[k]);
+        l.to[k] = static_cast<uint16_t>(r.to[k]);
+        l.len[k] = static_cast<uint16_t>(r.len[k]);
+        // A ramp of one frame is at its end at once (and its step does not fit).
+        int32_t step = r.len[k] > 1 ? r.step[k] : 0;
+        l.whole[k] = static_cast<int16_t>(step >> 16);  // floor
+        l.part[k] = static_cast<uint16_t>(step & 0xFFFF);
+    }
+    return l;
 }
+
+// The most frames a ramp's run takes past the ramp's end (its places stay
+// within 2^15).
+constexpr uint32_t RAMP_WHOLE = 8192;
 
 // Mixes m frames of a voice along a ramp through the ramp's run loops.
 template <bool LOOPS, typename RAMPRUN>
-void mixramp(RAMPRUN ramprun, chanstate *v, ramp r, uint32_t m, int32_t *dest) {
+void mixramp(RAMPRUN ramprun, chanstate *v, const ramp &r, uint32_t m, int32_t *dest) {
     // Nothing heard along the whole ramp: the position moves on as a silent voice's.
     bool heard = (r.from[0] | r.from[1] | r.step[0] | r.step[1]) != 0;
-    uint16_t gl[RAMP_PIECE + RAMP_PAD], gr[RAMP_PIECE + RAMP_PAD];
-    while (m != 0) {
-        uint32_t k = m < RAMP_PIECE ? m : RAMP_PIECE;
-        if (heard) {
-            rampside(r, 0, k, gl);
-            rampside(r, 1, k, gr);
-        }
-        int32_t *const at = dest;
-        const uint16_t *tl = gl, *tr = gr;
-        auto run = [ramprun, at, tl, tr](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t j,
-                                         int32_t *d, int32_t, int32_t, int64_t wrapat, int64_t wraplen,
-                                         int32_t top) {
-            size_t i = static_cast<size_t>(d - at) / 2;
-            ramprun(pt, is16, p, inc, j, d, tl + i, tr + i, wrapat, wraplen, top);
-        };
-        mixvoice<LOOPS>(run, v, heard, 0, k, dest);
-        if (v->active == 0) return;
-        r.done += k;
-        dest += 2 * size_t{k};
-        m -= k;
-    }
+    const rampline line = lineof(r);
+    const rampline *lp = &line;
+    const uint32_t first = r.done + 1;  // the place of dest's frame on the line
+    auto run = [ramprun, lp, first, dest](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t k,
+                                          int32_t *d, int32_t, int32_t, int64_t wrapat, int64_t wraplen,
+                                          int32_t top) {
+        uint32_t n = first + static_cast<uint32_t>((d - dest) / 2);
+        ramprun(pt, is16, p, inc, k, d, *lp, n, wrapat, wraplen, top);
+    };
+    mixvoice<LOOPS>(run, v, heard, 0, m, dest);
 }
 
 // The gains the channel mixed its last frame with.
@@ -358,8 +344,12 @@ void mixchannelramped(RUN run, RAMPRUN ramprun, const playstate *st, chanstate *
         if (r->rampleft != 0) {
             k = n < r->rampleft ? n : r->rampleft;
             uint32_t L = ramplength(r->rampfrom, r->rampto, R);
-            mixramp<LOOPS>(ramprun, c, rampof(r->rampfrom, r->rampto, R, L - r->rampleft), k, dest);
+            // The fast form mixes the rest of the chunk in the same run, at
+            // the gains the line ends on: one run's set-up, not two.
+            uint32_t along = LOOPS && n <= RAMP_WHOLE ? n : k;
+            mixramp<LOOPS>(ramprun, c, rampof(r->rampfrom, r->rampto, R, L - r->rampleft), along, dest);
             r->rampleft = static_cast<uint8_t>(r->rampleft - k);
+            k = along;
         }
         int32_t w = widthscale(c);
         if (k < n && c->active != 0)

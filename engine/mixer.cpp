@@ -51,8 +51,8 @@ OUT *mixallavx2(playstate *st, uint32_t n, OUT *dest) {
             mixrunavx2(pt, is16, p, inc, m, lg, rg, wrapat, wraplen, top, base + (d - base) / 2);
         };
         auto ramp = [base](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                           const uint16_t *gl, const uint16_t *gr, int64_t wrapat, int64_t wraplen, int32_t top) {
-            mixrampavx2(pt, is16, p, inc, m, gl, gr, wrapat, wraplen, top, base + (d - base) / 2);
+                           const rampline &r, uint32_t at, int64_t wrapat, int64_t wraplen, int32_t top) {
+            mixrampavx2(pt, is16, p, inc, m, r, at, wrapat, wraplen, top, base + (d - base) / 2);
         };
         mixchannels<true>(run, ramp, st, k, base);
         if constexpr (sizeof(OUT) == 2)

@@ -40,12 +40,37 @@ void mixrunref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m
 typedef void (*mixrunfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
                          int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top);
 
-// A run along a volume ramp: as a mixrunfn, but frame k has its own gains,
-// gl[k] and gr[k] (0..65280, before the 8-bit factor). Both tables hold
-// RAMP_PAD entries more than the run, which the vector loops may read.
+// A volume ramp's straight line, per side (left, right): frame n of the ramp
+// (from 1) has the gain from + floor(step * n / 2^16) while n < len, then to
+// (0..65280, before the 8-bit factor), with step = whole * 2^16 + part. The
+// gain lies between from and to, so it is the same taken modulo 2^16, which
+// the vector loops use: every product then fits 16-bit lanes.
+struct rampline {
+    uint16_t from[2], to[2];
+    int16_t whole[2];
+    uint16_t part[2];
+    uint16_t len[2];
+};
+// Where both sides have reached their ends.
+inline uint32_t lineend(const rampline &r) { return r.len[0] > r.len[1] ? r.len[0] : r.len[1]; }
+// A field's two sides in one 32-bit word, the left in the low half.
+inline int32_t sidesof(const void *field) {
+    uint32_t v;
+    memcpy(&v, field, sizeof v);
+    return static_cast<int32_t>(v);
+}
+
+inline uint32_t linegain(const rampline &r, int k, uint32_t n) {
+    if (n >= r.len[k]) return r.to[k];
+    return static_cast<uint16_t>(r.from[k] + r.whole[k] * static_cast<int32_t>(n) +
+                                 static_cast<int32_t>((r.part[k] * n) >> 16));
+}
+
+// A run along a volume ramp: as a mixrunfn, but each frame has the gains of
+// its place on the ramp's line, n for the first frame, then n + 1, ...
+// (n + m at most 2^15).
 typedef void (*mixrampfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                          const uint16_t *gl, const uint16_t *gr, int64_t wrapat, int64_t wraplen, int32_t top);
-constexpr uint32_t RAMP_PAD = 8;
+                          const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top);
 
 // The vector loops mixchunk chooses from: SSE2 wherever the build has it, AVX2
 // on 64-bit x86 builds outside Windows (whose 32-bit stack does not keep the
@@ -56,7 +81,7 @@ constexpr uint32_t RAMP_PAD = 8;
 void mixrunsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
                 int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top);
 void mixrampsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                 const uint16_t *gl, const uint16_t *gr, int64_t wrapat, int64_t wraplen, int32_t top);
+                 const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top);
 // The baseline build (-DTRS_AVX2=OFF, TRS_NO_AVX2) keeps to the SSE2 loops,
 // as a processor without AVX2 runs.
 #if defined(__x86_64__) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__)) && \
@@ -75,8 +100,8 @@ constexpr uint32_t MIX_PLANE = MIX_SIDE + MIX_BLOCKROOM;
 void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t lg, int32_t rg,
                 int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
 // As mixrampsse2, into the planes as mixrunavx2.
-void mixrampavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, const uint16_t *gl,
-                 const uint16_t *gr, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
+void mixrampavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, const rampline &r,
+                 uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
 // Writes the planes' first n frames at out, interleaved and clipped to
 // -TRS_CLIP16..TRS_CLIP16.
 void mixfold16avx2(int16_t *out, const int32_t *sd, uint32_t n);
@@ -156,13 +181,15 @@ inline void runref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32
     *p = q;
 }
 
-// The reference run along a ramp: each frame is mixframe's with its own gains.
+// The reference run along a ramp: each frame is mixframe's with the gains of
+// its place n on the line.
 template <typename W, ptrdiff_t RIGHT = 1, ptrdiff_t NEXT = 2>
-inline void runrampref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, const uint16_t *gl,
-                       const uint16_t *gr, int64_t wrapat = NOWRAP, int64_t wraplen = 0) {
+inline void runrampref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, const rampline &r,
+                       uint32_t n, int64_t wrapat = NOWRAP, int64_t wraplen = 0) {
     int64_t q = *p;
-    for (uint32_t k = 0; k < m; k++, d += NEXT) {
-        mixframe<W, RIGHT>(pt, q, d, gl[k] * W::SCALE, gr[k] * W::SCALE);
+    for (uint32_t k = 0; k < m; k++, d += NEXT, n++) {
+        mixframe<W, RIGHT>(pt, q, d, static_cast<int32_t>(linegain(r, 0, n)) * W::SCALE,
+                           static_cast<int32_t>(linegain(r, 1, n)) * W::SCALE);
         q += inc;
         if (q >= wrapat) q -= wraplen;
     }

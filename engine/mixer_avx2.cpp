@@ -29,11 +29,11 @@ inline void planeref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int
     runref<P, MIX_PLANE, 1>(pt, p, inc, m, sd, lg, rg, wrapat, wraplen);
 }
 
-// The same along a ramp, the gains from its tables.
+// The same along a ramp's line, from place n.
 template <typename P>
-inline void planerampref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *sd, const uint16_t *gl,
-                         const uint16_t *gr, int64_t wrapat, int64_t wraplen) {
-    runrampref<P, MIX_PLANE, 1>(pt, p, inc, m, sd, gl, gr, wrapat, wraplen);
+inline void planerampref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *sd, const rampline &r,
+                         uint32_t n, int64_t wrapat, int64_t wraplen) {
+    runrampref<P, MIX_PLANE, 1>(pt, p, inc, m, sd, r, n, wrapat, wraplen);
 }
 
 // A run's last frames are mixed as one whole block: the planes have room for it.
@@ -143,32 +143,75 @@ struct fullgains {
     }
 };
 
-// Along a ramp: each frame's gains from the tables, read at the frame's
-// place in the planes (from sd0, where the tables start); v (as halfgains
-// forms it, within 16 bits) times a gain of at most 65280 fits 32 bits.
+// Along a ramp: each frame's gains from its place on the line, n0 at sd0
+// and one more per plane frame. They are worked out modulo 2^16 in 16-bit
+// lanes, left and right of frames 0..7 in turn, and each side's then put into
+// both halves of its frame's 32-bit lane. With v as halfgains forms it, (v *
+// g) >> 16 is the high half of the signed 16-bit product, plus v where g
+// reads as g - 2^16; in the high half of the lane both terms give v's sign,
+// which extends the product. Blocks past the line's end take its end gains,
+// worked out once.
 template <typename P>
 struct rampgains {
-    const uint16_t *gl, *gr;
+    const rampline *line;
     const int32_t *sd0;
-    __m256i mask;
-    rampgains(const uint16_t *l, const uint16_t *r, const int32_t *sd)
-        : gl(l), gr(r), sd0(sd), mask(_mm256_set1_epi32(-1)) {}
-    static __m256i gains(const uint16_t *at, __m256i mask) {
-        return _mm256_and_si256(_mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at))),
-                                mask);
+    int32_t n0, end;
+    __m256i from, whole, part, to, len, mask;
+    __m256i tol, tor;  // the end gains, each side in both halves of every lane
+    bool tohalf;       // both below 2^15: the product's high half alone
+    static __m256i leftside(__m256i g) {
+        return _mm256_shuffle_epi8(g, _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0,
+                                                       1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13));
+    }
+    static __m256i rightside(__m256i g) {
+        return _mm256_shuffle_epi8(g, _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2,
+                                                       3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15));
+    }
+    rampgains(const rampline &r, uint32_t n, const int32_t *sd)
+        : line(&r),
+          sd0(sd),
+          n0(static_cast<int32_t>(n)),
+          end(static_cast<int32_t>(lineend(r))),
+          from(_mm256_set1_epi32(sidesof(r.from))),
+          whole(_mm256_set1_epi32(sidesof(r.whole))),
+          part(_mm256_set1_epi32(sidesof(r.part))),
+          to(_mm256_set1_epi32(sidesof(r.to))),
+          len(_mm256_set1_epi32(sidesof(r.len))),
+          mask(_mm256_set1_epi32(-1)),
+          tol(leftside(to)),
+          tor(rightside(to)),
+          tohalf(r.to[0] < 0x8000 && r.to[1] < 0x8000) {}
+    static __m256i product(__m256i v, __m256i g) {
+        return _mm256_add_epi16(_mm256_mulhi_epi16(v, g), _mm256_and_si256(v, _mm256_srai_epi16(g, 15)));
     }
     void add(__m256i sums, int32_t *sat) const {
-        const ptrdiff_t at = sat - sd0;
+        const int32_t at = n0 + static_cast<int32_t>(sat - sd0);
         __m256i x = _mm256_srai_epi32(sums, WEIGHT_BITS);
-        __m256i v = P::BYTES == 2 ? x : _mm256_and_si256(x, _mm256_set1_epi32(~0xFF));
-        planeadd(sat, _mm256_srai_epi32(_mm256_mullo_epi32(v, gains(gl + at, mask)), 16));
-        planeadd(sat + MIX_PLANE, _mm256_srai_epi32(_mm256_mullo_epi32(v, gains(gr + at, mask)), 16));
+        __m256i v = _mm256_and_si256(P::BYTES == 2 ? x : _mm256_and_si256(x, _mm256_set1_epi32(~0xFF)), mask);
+        if (at >= end) {
+            if (tohalf) {
+                planeadd(sat, _mm256_mulhi_epi16(v, tol));
+                planeadd(sat + MIX_PLANE, _mm256_mulhi_epi16(v, tor));
+            } else {
+                planeadd(sat, product(v, tol));
+                planeadd(sat + MIX_PLANE, product(v, tor));
+            }
+            return;
+        }
+        const __m256i places =
+            _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(at)),
+                             _mm256_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7));
+        __m256i g = _mm256_add_epi16(_mm256_add_epi16(from, _mm256_mullo_epi16(whole, places)),
+                                     _mm256_mulhi_epu16(part, places));
+        g = _mm256_blendv_epi8(to, g, _mm256_cmpgt_epi16(len, places));
+        planeadd(sat, product(v, leftside(g)));
+        planeadd(sat + MIX_PLANE, product(v, rightside(g)));
     }
+    // The lanes past a run's last frame add 0: their values are taken as 0.
     void keep(__m256i lanes) { mask = lanes; }
     void ref(const uint8_t *pt, int64_t *q, int64_t inc, uint32_t m, int32_t *sat, int64_t wrapat,
              int64_t wraplen) const {
-        const ptrdiff_t at = sat - sd0;
-        planerampref<P>(pt, q, inc, m, sat, gl + at, gr + at, wrapat, wraplen);
+        planerampref<P>(pt, q, inc, m, sat, *line, static_cast<uint32_t>(n0 + (sat - sd0)), wrapat, wraplen);
     }
 };
 
@@ -597,9 +640,9 @@ __attribute__((always_inline)) inline void runavx2(const uint8_t *pt, int64_t *p
 // Along a ramp every gain fits.
 template <typename P>
 __attribute__((always_inline)) inline void rampavx2(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m,
-                                                    const uint16_t *gl, const uint16_t *gr, int64_t wrapat,
+                                                    const rampline &r, uint32_t n, int64_t wrapat,
                                                     int64_t wraplen, int32_t top, int32_t *sd) {
-    const rampgains<P> g(gl, gr, sd);
+    const rampgains<P> g(r, n, sd);
     if (m < BLOCK || inc == 0)
         g.ref(pt, p, inc, m, sd, wrapat, wraplen);
     else
@@ -616,12 +659,12 @@ void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t 
         runavx2<pairs8>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
 }
 
-void mixrampavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, const uint16_t *gl,
-                 const uint16_t *gr, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd) {
+void mixrampavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, const rampline &r,
+                 uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd) {
     if (is16)
-        rampavx2<pairs16>(pt, p, inc, m, gl, gr, wrapat, wraplen, top, sd);
+        rampavx2<pairs16>(pt, p, inc, m, r, n, wrapat, wraplen, top, sd);
     else
-        rampavx2<pairs8>(pt, p, inc, m, gl, gr, wrapat, wraplen, top, sd);
+        rampavx2<pairs8>(pt, p, inc, m, r, n, wrapat, wraplen, top, sd);
 }
 
 void mixclearavx2(int32_t *d, uint32_t n) {

@@ -64,10 +64,20 @@ struct sse2 {
         return interpolate(_mm_setr_epi32(pr[0], pr[1], pr[2], pr[3]), w);
     }
 
-    // A ramp's gains for the next four frames, in the lanes' order.
-    static void tablegains(lanes &l, const uint16_t *gl, const uint16_t *gr) {
-        l.gain = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(gl)),
-                                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(gr)));
+    // A ramp's line in the gains' lanes (left, right, left, right, ...).
+    struct ramplanes {
+        __m128i from, whole, part, to, len;
+    };
+    static ramplanes rampsetup(const rampline &r) {
+        auto both = [](const void *field) { return _mm_set1_epi32(sidesof(field)); };
+        return {both(r.from), both(r.whole), both(r.part), both(r.to), both(r.len)};
+    }
+    // The gains of four frames from place n, modulo 2^16 (which they fit).
+    static void rampgains(lanes &l, const ramplanes &r, uint32_t n) {
+        __m128i at = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(n)), _mm_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3));
+        __m128i g = _mm_add_epi16(_mm_add_epi16(r.from, _mm_mullo_epi16(r.whole, at)), _mm_mulhi_epu16(r.part, at));
+        __m128i on = _mm_cmpgt_epi16(r.len, at);
+        l.gain = _mm_or_si128(_mm_and_si128(on, g), _mm_andnot_si128(on, r.to));
         l.gainfix = _mm_srai_epi16(l.gain, 15);
     }
 
@@ -98,10 +108,10 @@ void mixrunsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t 
 }
 
 void mixrampsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                 const uint16_t *gl, const uint16_t *gr, int64_t wrapat, int64_t wraplen, int32_t) {
-    const tablegains g{gl, gr};
-    (is16 ? runvec<sse2, pairs16, tablegains> : runvec<sse2, pairs8, tablegains>)(pt, p, inc, m, d, g, wrapat,
-                                                                                  wraplen);
+                 const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen, int32_t) {
+    typedef linegains<sse2> G;
+    const G g(r, n);
+    (is16 ? runvec<sse2, pairs16, G> : runvec<sse2, pairs8, G>)(pt, p, inc, m, d, g, wrapat, wraplen);
 }
 
 void mixclip16sse2(int16_t *out, const int32_t *d, uint32_t n) {

@@ -79,25 +79,31 @@ struct fixedgains {
     template <typename ISA, uint32_t BLOCK>
     void block(typename ISA::lanes &) {}
 };
-struct tablegains {
-    const uint16_t *gl, *gr;  // the next frame's
+template <typename ISA>
+struct linegains {
+    const rampline *line;
+    uint32_t n;     // the next frame's place on the line
+    uint32_t past;  // a block from here on, after one, has the gains of the one before: the line's end
+    bool first = true;
+    typename ISA::ramplanes lanesof;
+    linegains(const rampline &r, uint32_t at)
+        : line(&r), n(at), past(lineend(r) + ISA::BLOCK), lanesof(ISA::rampsetup(r)) {}
     template <typename P>
     void ref(const uint8_t *pt, int64_t *q, int64_t inc, uint32_t m, int32_t *d, int64_t wrapat,
              int64_t wraplen) {
-        runrampref<P>(pt, q, inc, m, d, gl, gr, wrapat, wraplen);
-        gl += m;
-        gr += m;
+        runrampref<P>(pt, q, inc, m, d, *line, n, wrapat, wraplen);
+        n += m;
     }
     template <typename P>
     bool lanes(int32_t &l, int32_t &r) const {
         l = r = 0;  // set per block
         return true;
     }
-    template <typename ISA, uint32_t BLOCK>
+    template <typename, uint32_t BLOCK>
     void block(typename ISA::lanes &l) {
-        ISA::tablegains(l, gl, gr);
-        gl += BLOCK;
-        gr += BLOCK;
+        if (n < past || first) ISA::rampgains(l, lanesof, n);
+        first = false;
+        n += BLOCK;
     }
 };
 
@@ -124,7 +130,8 @@ inline bool vectorstart(const uint8_t *pt, int64_t &q, int64_t inc, uint32_t &m,
 // fractions of the next block) with setup(q, inc, gl, gr); weights(lanes &),
 // the (1024 - f, f) pairs of the next block, moving the fractions on;
 // values8/values16, the interpolated values from BLOCK pairs; addframes; and
-// for ramps tablegains(lanes &, gl, gr), a block's gains from the tables.
+// for ramps ramplanes, rampsetup(line), the line in lanes, and rampgains(lanes
+// &, ramplanes, n), a block's gains from its first frame's place n.
 template <typename ISA, typename P, bool WRAP, typename G>
 void runvecas(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, G g, int64_t wrapat,
               int64_t wraplen) {

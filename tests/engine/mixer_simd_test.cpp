@@ -87,11 +87,12 @@ void plainref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m,
 }
 
 // The same along a ramp: the reference frames with each frame's gains.
-void plainramp(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, const uint16_t *gl,
-               const uint16_t *gr, int64_t wrapat, int64_t wraplen, int32_t) {
+void plainramp(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, const rampline &r,
+               uint32_t n, int64_t wrapat, int64_t wraplen, int32_t) {
     for (uint32_t k = 0; k < m; k++) {
         const int32_t s = is16 ? 1 : 256;
-        mixrunref(pt, is16, p, inc, 1, d + 2 * k, gl[k] * s, gr[k] * s);
+        mixrunref(pt, is16, p, inc, 1, d + 2 * k, static_cast<int32_t>(linegain(r, 0, n + k)) * s,
+                  static_cast<int32_t>(linegain(r, 1, n + k)) * s);
         if (*p >= wrapat) *p -= wraplen;
     }
 }
@@ -131,11 +132,11 @@ void planarrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m
         },
         p, m, d);
 }
-void planarramp(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, const uint16_t *gl,
-                const uint16_t *gr, int64_t wrapat, int64_t wraplen, int32_t top) {
+void planarramp(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, const rampline &r,
+                uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top) {
     planar(
         [&](int64_t *q, uint32_t done, uint32_t k, int32_t *sd) {
-            mixrampavx2(pt, is16, q, inc, k, gl + done, gr + done, wrapat, wraplen, top, sd);
+            mixrampavx2(pt, is16, q, inc, k, r, n + done, wrapat, wraplen, top, sd);
         },
         p, m, d);
 }
@@ -161,33 +162,31 @@ std::vector<vectorloops> available(bool planes = true) {
     return v;
 }
 
-// A ramp's gain tables for m frames (and the padding the loops may read):
-// held, then a straight line from one gain to another over 1 to 255 frames
-// (so it starts and ends anywhere in a block), then held; now and then any
-// gain in every frame, which shows a frame given another lane's gain. The
-// padding past the run holds gains too.
-void randomramp(std::mt19937 &rng, uint32_t m, std::vector<uint16_t> &gl, std::vector<uint16_t> &gr) {
-    gl.assign(m + RAMP_PAD, 0);
-    gr.assign(m + RAMP_PAD, 0);
-    auto gain = [&]() -> int32_t {
+// A ramp's line: from one gain to another over 1 to 300 frames (so it ends
+// anywhere in a block, or past the run), entered at any place; now and then
+// any values in every field (the loops take the gains modulo 2^16 as the
+// reference does, whatever they are).
+rampline randomline(std::mt19937 &rng, uint32_t &n) {
+    auto gain = [&]() -> uint16_t {
         switch (rng() % 4) {
         case 0: return 0;
         case 1: return 65280;
-        default: return static_cast<int32_t>(rng() % 65281);
+        default: return static_cast<uint16_t>(rng() % 65281);
         }
     };
+    rampline r;
     const bool noise = rng() % 5 == 0;
-    const uint32_t before = below(rng, 40), len = 1 + below(rng, 255);
-    for (std::vector<uint16_t> *g : {&gl, &gr}) {
-        const int32_t from = gain(), to = gain();
-        for (uint32_t k = 0; k < m; k++) {
-            int32_t v = k < before ? from : k >= before + len ? to
-                                                                : from + (to - from) * int32_t(k - before + 1) / int32_t(len);
-            (*g)[k] = static_cast<uint16_t>(noise ? gain() : v);
-        }
-        // What lies past the run (the rest of a ramp cut by a loop's end) it leaves alone.
-        for (uint32_t k = m; k < m + RAMP_PAD; k++) (*g)[k] = static_cast<uint16_t>(1 + gain() % 65280);
+    for (int k = 0; k < 2; k++) {
+        r.from[k] = gain();
+        r.to[k] = gain();
+        r.len[k] = static_cast<uint16_t>(1 + below(rng, 300));
+        const int32_t step =
+            r.len[k] > 1 ? static_cast<int32_t>((int64_t{r.to[k]} - r.from[k]) * 65536 / r.len[k]) : 0;
+        r.whole[k] = static_cast<int16_t>(noise ? rng() : static_cast<uint32_t>(step >> 16));
+        r.part[k] = static_cast<uint16_t>(noise ? rng() : static_cast<uint32_t>(step));
     }
+    n = 1 + below(rng, 320);
+    return r;
 }
 
 // One random run: sample, step, direction, start, length, gains (or a ramp's
@@ -240,8 +239,8 @@ void randomrun(std::mt19937 &rng, const vectorloops &loops, bool ramped) {
 
     int32_t lg, rg;
     randomgains(rng, is16, lg, rg);
-    std::vector<uint16_t> gl, gr;
-    if (ramped) randomramp(rng, m, gl, gr);
+    uint32_t n = 0;
+    const rampline line = randomline(rng, n);
     std::vector<int32_t> fast(2 * size_t{m} + 1), ref;
     for (int32_t &v : fast) v = static_cast<int32_t>(rng() % (1u << 21)) - (1 << 20);
     ref = fast;  // the extra frame value at the end must stay untouched
@@ -250,8 +249,8 @@ void randomrun(std::mt19937 &rng, const vectorloops &loops, bool ramped) {
     int64_t pf = start, pr = start;
     const int32_t top = static_cast<int32_t>(len);
     if (ramped) {
-        loops.ramp(pt, is16, &pf, inc, m, fast.data(), gl.data(), gr.data(), wrapat, wraplen, top);
-        plainramp(pt, is16, &pr, inc, m, ref.data(), gl.data(), gr.data(), wrapat, wraplen, top);
+        loops.ramp(pt, is16, &pf, inc, m, fast.data(), line, n, wrapat, wraplen, top);
+        plainramp(pt, is16, &pr, inc, m, ref.data(), line, n, wrapat, wraplen, top);
     } else {
         loops.run(pt, is16, &pf, inc, m, fast.data(), lg, rg, wrapat, wraplen, top);
         plainref(pt, is16, &pr, inc, m, ref.data(), lg, rg, wrapat, wraplen, top);
@@ -330,16 +329,10 @@ TEST(MixerVector, RunsAtTheEndOfMappedMemory) {
             EXPECT_EQ(pf, pr);
             EXPECT_EQ(fast, ref);
             // And along a ramp, which takes the same loops.
-            std::vector<uint16_t> gl(m + RAMP_PAD, 0), gr(m + RAMP_PAD, 0);
-            for (uint32_t k = 0; k < m; k++) {
-                gl[k] = static_cast<uint16_t>(65280 * std::min(k + 1, 220u) / 220);
-                gr[k] = static_cast<uint16_t>(65280 - gl[k]);
-            }
+            const rampline line = {{0, 65280}, {65280, 0}, {296, -297}, {47755, 17781}, {220, 220}};  // in, out
             pf = pr = start;
-            v.ramp(pt, c.is16, &pf, inc, m, fast.data(), gl.data(), gr.data(), NOWRAP, 0,
-                   static_cast<int32_t>(LEN));
-            plainramp(pt, c.is16, &pr, inc, m, ref.data(), gl.data(), gr.data(), NOWRAP, 0,
-                      static_cast<int32_t>(LEN));
+            v.ramp(pt, c.is16, &pf, inc, m, fast.data(), line, 1, NOWRAP, 0, static_cast<int32_t>(LEN));
+            plainramp(pt, c.is16, &pr, inc, m, ref.data(), line, 1, NOWRAP, 0, static_cast<int32_t>(LEN));
             EXPECT_EQ(pf, pr);
             EXPECT_EQ(fast, ref);
         }

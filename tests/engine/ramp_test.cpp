@@ -100,10 +100,10 @@ TEST(VolumeRamp, SwitchedOffTheGainsStepAtOnce) {
     expectline(left(s, 300), full / 2, full, 64);
 }
 
-// The tables the ramp's runs read hold rampgain's line, for any pair of
-// gains, any ramp length and any piece of the ramp (the 32-bit split of the
-// step's products must give the 64-bit products' gains).
-TEST(VolumeRamp, GainTablesHoldTheLine) {
+// The line the ramp's runs take gives rampgain's gains, for any pair of
+// gains, any ramp length and any place (the 32-bit split of the step's
+// products must give the 64-bit products' gains).
+TEST(VolumeRamp, TheRunsLineHoldsTheRampsGains) {
     std::mt19937 rng(2025);
     auto below = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
     const uint16_t edges[] = {0, 1, 63, 64, 65, 32767, 32768, 65279, 65280};
@@ -111,16 +111,12 @@ TEST(VolumeRamp, GainTablesHoldTheLine) {
         auto gain = [&]() { return rng() % 3 == 0 ? edges[rng() % 9] : static_cast<uint16_t>(rng() % 65281); };
         const uint16_t from[2] = {gain(), gain()}, to[2] = {gain(), gain()};
         const uint32_t R = 1 + below(255), L = ramplength(from, to, R);
-        const uint32_t done = below(L), m = 1 + below(L - done + 40);
-        const ramp r = rampof(from, to, R, done);
-        for (int k = 0; k < 2; k++) {
-            std::vector<uint16_t> g(m + RAMP_PAD, 0x5555);
-            rampside(r, k, m, g.data());
-            for (uint32_t i = 0; i < m; i++)
-                ASSERT_EQ(g[i], rampgain(r, k, done + i))
-                    << "side " << k << ", " << from[k] << " to " << to[k] << " over " << R << ", frame " << done + i;
-            for (uint32_t i = m; i < m + RAMP_PAD; i++) ASSERT_EQ(g[i], 0);
-        }
+        const ramp r = rampof(from, to, R, 0);
+        const rampline line = lineof(r);
+        for (int k = 0; k < 2; k++)
+            for (uint32_t i = 0; i < L + 8; i++)
+                ASSERT_EQ(linegain(line, k, i + 1), static_cast<uint32_t>(rampgain(r, k, i)))
+                    << "side " << k << ", " << from[k] << " to " << to[k] << " over " << R << ", frame " << i;
     }
 }
 
