@@ -37,8 +37,9 @@ OUT *silence(uint32_t n, OUT *dest) {
 // output itself, so it needs no clearing.
 typedef void (*planerunfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t lg,
                            int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
-typedef void (*planerampfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, const rampline &r,
-                            uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
+typedef void (*planerampfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m,
+                            const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top,
+                            int32_t *sd);
 template <typename OUT, planerunfn RUN = mixrunavx2, planerampfn RAMP = mixrampavx2>
 OUT *mixallavx2(playstate *st, uint32_t n, OUT *dest) {
     int32_t side[2 * MIX_PLANE];

@@ -31,8 +31,8 @@ inline void planeref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int
 
 // The same along a ramp's line, from place n.
 template <typename P>
-inline void planerampref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *sd, const rampline &r,
-                         uint32_t n, int64_t wrapat, int64_t wraplen) {
+inline void planerampref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *sd,
+                         const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen) {
     runrampref<P, MIX_PLANE, 1>(pt, p, inc, m, sd, r, n, wrapat, wraplen);
 }
 
@@ -85,7 +85,7 @@ inline __m256i gatherpairs(const uint8_t *pt, __m256i idx) {
 // How a block's frames reach the planes, left at sat, right at sat +
 // MIX_PLANE, from its pair sums: (v * gain) >> 16, floored, for v = a +
 // floor((b - a) * f / 1024), as the reference. The lanes past a run's last
-// frame can be given gain 0 (keep).
+// frame can be left out (addsome).
 //
 // Both gains below 2^15 (for 8-bit data, once the factor 256 is taken out),
 // the common case: v within 16 bits (8-bit values floored, then times 256),
@@ -110,9 +110,12 @@ struct halfgains {
         planeadd(sat, _mm256_mulhi_epi16(v, l));
         planeadd(sat + MIX_PLANE, _mm256_mulhi_epi16(v, r));
     }
-    void keep(__m256i lanes) {
-        l = _mm256_and_si256(l, lanes);
-        r = _mm256_and_si256(r, lanes);
+    // Only the lanes set in `lanes` add anything.
+    void addsome(__m256i sums, int32_t *sat, __m256i lanes) const {
+        auto kept = *this;
+        kept.l = _mm256_and_si256(l, lanes);
+        kept.r = _mm256_and_si256(r, lanes);
+        kept.add(sums, sat);
     }
     void ref(const uint8_t *pt, int64_t *q, int64_t inc, uint32_t m, int32_t *sat, int64_t wrapat,
              int64_t wraplen) const {
@@ -133,9 +136,12 @@ struct fullgains {
         planeadd(sat, _mm256_srai_epi32(_mm256_mullo_epi32(v, l), 16));
         planeadd(sat + MIX_PLANE, _mm256_srai_epi32(_mm256_mullo_epi32(v, r), 16));
     }
-    void keep(__m256i lanes) {
-        l = _mm256_and_si256(l, lanes);
-        r = _mm256_and_si256(r, lanes);
+    // Only the lanes set in `lanes` add anything.
+    void addsome(__m256i sums, int32_t *sat, __m256i lanes) const {
+        auto kept = *this;
+        kept.l = _mm256_and_si256(l, lanes);
+        kept.r = _mm256_and_si256(r, lanes);
+        kept.add(sums, sat);
     }
     void ref(const uint8_t *pt, int64_t *q, int64_t inc, uint32_t m, int32_t *sat, int64_t wrapat,
              int64_t wraplen) const {
@@ -156,16 +162,17 @@ struct rampgains {
     const rampline *line;
     const int32_t *sd0;
     int32_t n0, end;
-    __m256i from, whole, part, to, len, mask;
+    __m256i from, whole, part, to, len;
     __m256i tol, tor;  // the end gains, each side in both halves of every lane
     bool tohalf;       // both below 2^15: the product's high half alone
     static __m256i leftside(__m256i g) {
-        return _mm256_shuffle_epi8(g, _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0,
-                                                       1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13));
+        return _mm256_shuffle_epi8(g, _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0,
+                                                       1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13));
     }
     static __m256i rightside(__m256i g) {
-        return _mm256_shuffle_epi8(g, _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2,
-                                                       3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15));
+        return _mm256_shuffle_epi8(
+            g, _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2, 3, 6, 7, 6,
+                                7, 10, 11, 10, 11, 14, 15, 14, 15));
     }
     rampgains(const rampline &r, uint32_t n, const int32_t *sd)
         : line(&r),
@@ -177,17 +184,19 @@ struct rampgains {
           part(_mm256_set1_epi32(sidesof(r.part))),
           to(_mm256_set1_epi32(sidesof(r.to))),
           len(_mm256_set1_epi32(sidesof(r.len))),
-          mask(_mm256_set1_epi32(-1)),
           tol(leftside(to)),
           tor(rightside(to)),
           tohalf(r.to[0] < 0x8000 && r.to[1] < 0x8000) {}
     static __m256i product(__m256i v, __m256i g) {
         return _mm256_add_epi16(_mm256_mulhi_epi16(v, g), _mm256_and_si256(v, _mm256_srai_epi16(g, 15)));
     }
-    void add(__m256i sums, int32_t *sat) const {
+    void add(__m256i sums, int32_t *sat) const { addsome(sums, sat, _mm256_set1_epi32(-1)); }
+    // Only the lanes set in `lanes` add anything: their values are taken as 0.
+    void addsome(__m256i sums, int32_t *sat, __m256i lanes) const {
         const int32_t at = n0 + static_cast<int32_t>(sat - sd0);
         __m256i x = _mm256_srai_epi32(sums, WEIGHT_BITS);
-        __m256i v = _mm256_and_si256(P::BYTES == 2 ? x : _mm256_and_si256(x, _mm256_set1_epi32(~0xFF)), mask);
+        __m256i v =
+            _mm256_and_si256(P::BYTES == 2 ? x : _mm256_and_si256(x, _mm256_set1_epi32(~0xFF)), lanes);
         if (at >= end) {
             if (tohalf) {
                 planeadd(sat, _mm256_mulhi_epi16(v, tol));
@@ -207,8 +216,6 @@ struct rampgains {
         planeadd(sat, product(v, leftside(g)));
         planeadd(sat + MIX_PLANE, product(v, rightside(g)));
     }
-    // The lanes past a run's last frame add 0: their values are taken as 0.
-    void keep(__m256i lanes) { mask = lanes; }
     void ref(const uint8_t *pt, int64_t *q, int64_t inc, uint32_t m, int32_t *sat, int64_t wrapat,
              int64_t wraplen) const {
         planerampref<P>(pt, q, inc, m, sat, *line, static_cast<uint32_t>(n0 + (sat - sd0)), wrapat, wraplen);
@@ -487,7 +494,7 @@ void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, const GA
     constexpr int32_t CTRLADD = P::BYTES == 2 ? OFF * 0x02020202 + 0x03020100 : OFF * 0x01000100 + 0x01800080;
     const int64_t inc8 = BLOCK * inc;
     const DIR dir(top, inc, WIN::LAST * inc, wrapat, wraplen);
-    GAINS gains = runsgains;  // keep() may mask the last block's lanes
+    const GAINS &gains = runsgains;
     int64_t q = *p;
 
     // Per lane: the whole parts of the frames' steps from their window's first
@@ -528,17 +535,20 @@ void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, const GA
     };
     // A block's frames from its pairs (in lane order) into the planes; the
     // fractions move on to the next block.
-    auto mixblock = [&](__m256i pairs, int32_t *sat) {
-        gains.add(pairsums(pairs, frac), sat);
+    auto mixblock = [&](__m256i pairs, int32_t *sat, const __m256i *lanes = nullptr) {
+        if (lanes != nullptr)
+            gains.addsome(pairsums(pairs, frac), sat, *lanes);
+        else
+            gains.add(pairsums(pairs, frac), sat);
         frac = _mm256_add_epi32(frac, fracstep);
     };
     // A clear block at q from its windows.
-    auto windowblock = [&](int32_t *sat) {
+    auto windowblock = [&](int32_t *sat, const __m256i *lanes = nullptr) {
         // The carry out of a frame's fraction: below the steps' fraction.
         __m256i carry = _mm256_cmpgt_epi32(stepfrac, frac);
         __m256i ctrl = P::BYTES == 2 ? _mm256_add_epi32(ctrlbase, _mm256_and_si256(carry, ctrlcarry))
                                      : _mm256_sub_epi8(ctrlbase, carry);
-        mixblock(WIN::template pairs<P>(pt, q, inc, OFF, ctrl), sat);
+        mixblock(WIN::template pairs<P>(pt, q, inc, OFF, ctrl), sat, lanes);
     };
 
     while (m >= BLOCK) {
@@ -569,9 +579,9 @@ void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, const GA
         // The last frames as a whole block whose lanes past them add 0 (the
         // planes have room for it): no frame-by-frame tail per run. The block
         // is clear, so no frame of it wraps.
-        gains.keep(_mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(m)),
-                                      _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-        windowblock(sd);
+        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(m)),
+                                                 _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        windowblock(sd, &lanes);
         *p = q + m * inc;
         return;
     }

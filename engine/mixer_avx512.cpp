@@ -87,7 +87,8 @@ struct rampgains {
     __m512i from, whole, part, to, len, tol, tor;
     bool tohalf;
     static __m512i side(__m512i g, int k) {
-        const __m512i left = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13));
+        const __m512i left =
+            _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13));
         return _mm512_shuffle_epi8(g, k == 0 ? left : _mm512_add_epi8(left, _mm512_set1_epi8(2)));
     }
     rampgains(const rampline &r, uint32_t n, const int32_t *sd)
@@ -120,10 +121,10 @@ struct rampgains {
             }
             return;
         }
-        const __m512i places = _mm512_add_epi16(
-            _mm512_set1_epi16(static_cast<int16_t>(at)),
-            _mm512_set_epi16(15, 15, 14, 14, 13, 13, 12, 12, 11, 11, 10, 10, 9, 9, 8, 8, 7, 7, 6, 6, 5, 5, 4, 4, 3, 3,
-                             2, 2, 1, 1, 0, 0));
+        const __m512i places =
+            _mm512_add_epi16(_mm512_set1_epi16(static_cast<int16_t>(at)),
+                             _mm512_set_epi16(15, 15, 14, 14, 13, 13, 12, 12, 11, 11, 10, 10, 9, 9, 8, 8, 7,
+                                              7, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0));
         __m512i g = _mm512_add_epi16(_mm512_add_epi16(from, _mm512_mullo_epi16(whole, places)),
                                      _mm512_mulhi_epu16(part, places));
         g = _mm512_mask_blend_epi16(_mm512_cmpgt_epi16_mask(len, places), to, g);
@@ -268,14 +269,14 @@ __attribute__((always_inline)) inline void run(const uint8_t *pt, int64_t *p, in
 // Along a ramp, the same stretches.
 template <typename PICK>
 __attribute__((always_inline)) inline void ramp(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m,
-                                                const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen,
-                                                int32_t top, int32_t *sd) {
+                                                const rampline &r, uint32_t n, int64_t wrapat,
+                                                int64_t wraplen, int32_t top, int32_t *sd) {
     typedef typename PICK::P P;
     const bool shortloop = wrapat != NOWRAP && wraplen < 4 * int64_t{BLOCK} * inc + SPAN<P> * POINT;
     int32_t *const sd0 = sd;
     auto rest = [=, &r](int64_t *q, uint32_t k, int32_t *at) {
-        mixrampavx2(pt, P::BYTES == 2, q, inc, k, r, n + static_cast<uint32_t>(at - sd0), wrapat, wraplen, top,
-                    at);
+        mixrampavx2(pt, P::BYTES == 2, q, inc, k, r, n + static_cast<uint32_t>(at - sd0), wrapat, wraplen,
+                    top, at);
     };
     if (m < 2 * BLOCK || inc == 0 || !windowed<P>(inc) || shortloop)
         mixrampavx2(pt, P::BYTES == 2, p, inc, m, r, n, wrapat, wraplen, top, sd);

@@ -83,7 +83,8 @@ struct neon {
         int32x4_t g[2];
         for (int k = 0; k < 2; k++) {
             uint32x4_t frac = vshrq_n_u32(vreinterpretq_u32_s32(vmulq_s32(r.part[k], at)), 16);
-            int32x4_t line = vaddq_s32(vaddq_s32(r.from[k], vmulq_s32(r.whole[k], at)), vreinterpretq_s32_u32(frac));
+            int32x4_t line =
+                vaddq_s32(vaddq_s32(r.from[k], vmulq_s32(r.whole[k], at)), vreinterpretq_s32_u32(frac));
             line = vandq_s32(line, vdupq_n_s32(0xFFFF));  // modulo 2^16, as linegain
             g[k] = vbslq_s32(vcgtq_s32(r.len[k], at), line, r.to[k]);
         }
@@ -107,7 +108,7 @@ void mixrunlanes(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t
                  int32_t rg, int64_t wrapat, int64_t wraplen, int32_t) {
     const fixedgains g{lg, rg};
     (is16 ? runvec<neon, pairs16, fixedgains> : runvec<neon, pairs8, fixedgains>)(pt, p, inc, m, d, g, wrapat,
-                                                                              wraplen);
+                                                                                  wraplen);
 }
 
 void mixramplanes(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,

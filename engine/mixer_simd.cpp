@@ -74,8 +74,10 @@ struct sse2 {
     }
     // The gains of four frames from place n, modulo 2^16 (which they fit).
     static void rampgains(lanes &l, const ramplanes &r, uint32_t n) {
-        __m128i at = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(n)), _mm_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3));
-        __m128i g = _mm_add_epi16(_mm_add_epi16(r.from, _mm_mullo_epi16(r.whole, at)), _mm_mulhi_epu16(r.part, at));
+        __m128i at =
+            _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(n)), _mm_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3));
+        __m128i g =
+            _mm_add_epi16(_mm_add_epi16(r.from, _mm_mullo_epi16(r.whole, at)), _mm_mulhi_epu16(r.part, at));
         __m128i on = _mm_cmpgt_epi16(r.len, at);
         l.gain = _mm_or_si128(_mm_and_si128(on, g), _mm_andnot_si128(on, r.to));
         l.gainfix = _mm_srai_epi16(l.gain, 15);

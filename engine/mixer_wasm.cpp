@@ -101,8 +101,8 @@ struct simd128 {
 void mixrunlanes(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
                  int32_t rg, int64_t wrapat, int64_t wraplen, int32_t) {
     const fixedgains g{lg, rg};
-    (is16 ? runvec<simd128, pairs16, fixedgains> : runvec<simd128, pairs8, fixedgains>)(pt, p, inc, m, d, g, wrapat,
-                                                                              wraplen);
+    (is16 ? runvec<simd128, pairs16, fixedgains> : runvec<simd128, pairs8, fixedgains>)(pt, p, inc, m, d, g,
+                                                                                        wrapat, wraplen);
 }
 
 void mixramplanes(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,

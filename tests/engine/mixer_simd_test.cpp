@@ -88,8 +88,8 @@ void plainref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m,
 }
 
 // The same along a ramp: the reference frames with each frame's gains.
-void plainramp(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, const rampline &r,
-               uint32_t n, int64_t wrapat, int64_t wraplen, int32_t) {
+void plainramp(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+               const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen, int32_t) {
     for (uint32_t k = 0; k < m; k++) {
         const int32_t s = is16 ? 1 : 256;
         mixrunref(pt, is16, p, inc, 1, d + 2 * k, static_cast<int32_t>(linegain(r, 0, n + k)) * s,
@@ -134,11 +134,12 @@ void planarrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m
                int32_t *sd) { RUN(pt, is16, q, inc, k, lg, rg, wrapat, wraplen, top, sd); },
            p, m, d);
 }
-typedef void (*planeramp)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, const rampline &r,
-                          uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
+typedef void (*planeramp)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m,
+                          const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top,
+                          int32_t *sd);
 template <planeramp RAMP>
-void planarramp(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, const rampline &r,
-                uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top) {
+void planarramp(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top) {
     planar([&](int64_t *q, uint32_t done, uint32_t k,
                int32_t *sd) { RAMP(pt, is16, q, inc, k, r, n + done, wrapat, wraplen, top, sd); },
            p, m, d);
@@ -162,9 +163,11 @@ std::vector<vectorloops> available(bool planes = true) {
     v.push_back({"SSE2", mixrunsse2, mixrampsse2});
 #endif
 #if defined(TRS_MIXER_AVX2)
-    if (mixeravx2() && planes) v.push_back({"AVX2 into planes", planarrun<mixrunavx2>, planarramp<mixrampavx2>});
+    if (mixeravx2() && planes)
+        v.push_back({"AVX2 into planes", planarrun<mixrunavx2>, planarramp<mixrampavx2>});
 #if defined(TRS_MIXER_AVX512)
-    if (mixeravx512() && planes) v.push_back({"AVX-512 into planes", planarrun<mixrunavx512>, planarramp<mixrampavx512>});
+    if (mixeravx512() && planes)
+        v.push_back({"AVX-512 into planes", planarrun<mixrunavx512>, planarramp<mixrampavx512>});
 #endif
 #else
     (void)planes;
@@ -363,7 +366,8 @@ TEST(MixerVector, RunsAtTheEndOfMappedMemory) {
             EXPECT_EQ(pf, pr);
             EXPECT_EQ(fast, ref);
             // And along a ramp, which takes the same loops.
-            const rampline line = {{0, 65280}, {65280, 0}, {296, -297}, {47755, 17781}, {220, 220}};  // in, out
+            const rampline line = {
+                {0, 65280}, {65280, 0}, {296, -297}, {47755, 17781}, {220, 220}};  // in, out
             pf = pr = start;
             v.ramp(pt, c.is16, &pf, inc, m, fast.data(), line, 1, NOWRAP, 0, static_cast<int32_t>(LEN));
             plainramp(pt, c.is16, &pr, inc, m, ref.data(), line, 1, NOWRAP, 0, static_cast<int32_t>(LEN));

@@ -108,7 +108,9 @@ TEST(VolumeRamp, TheRunsLineHoldsTheRampsGains) {
     auto below = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
     const uint16_t edges[] = {0, 1, 63, 64, 65, 32767, 32768, 65279, 65280};
     for (int trial = 0; trial < 4000; trial++) {
-        auto gain = [&]() { return rng() % 3 == 0 ? edges[rng() % 9] : static_cast<uint16_t>(rng() % 65281); };
+        auto gain = [&]() {
+            return rng() % 3 == 0 ? edges[rng() % 9] : static_cast<uint16_t>(rng() % 65281);
+        };
         const uint16_t from[2] = {gain(), gain()}, to[2] = {gain(), gain()};
         const uint32_t R = 1 + below(255), L = ramplength(from, to, R);
         const ramp r = rampof(from, to, R, 0);
