@@ -242,8 +242,8 @@ void restartnote(playstate *st, chanstate *ch) {
 
 // ---- Rxy multi retrigger: every y ticks (y = 0 every tick); the count runs
 // on across rows, an instrument byte restarts it, and each digit keeps its
-// last value when given as 0. The row tick counts too unless the volume
-// column holds a command.
+// last value when given as 0. The row tick counts too when the volume column
+// is empty, sets the panning or sets volume 0 (its other commands hold it back).
 
 // Code 6 takes about 2/3 as the tracker shifts; every other code as in the classic mode.
 static int retrigvolumef(uint8_t x, int v) {
@@ -262,12 +262,15 @@ static void multiretrigstep(playstate *st, chanstate *ch) {
     ch->vol = ch->curvol = clampto(v, VOL_MAX);
 }
 
+constexpr uint8_t VC_VOLUME0 = TRS_VC_SETVOL << 4;
+
 void multiretrig0f(playstate *st, chanstate *ch, const rowcell *c) {
     uint8_t p = c->param;
     if (lodigit(p) != 0) ch->retrig.interval = lodigit(p);
     if (hidigit(p) != 0) ch->retrig.vol = hidigit(p);
     ch->heldvol = lodigit(c->vol);
-    if (ch->volcmd == TRS_VC_NONE) multiretrigstep(st, ch);
+    if (ch->volcmd == TRS_VC_NONE || c->vol == VC_VOLUME0 || ch->volcmd == TRS_VC_SETPAN)
+        multiretrigstep(st, ch);
 }
 
 void multiretrigtickf(playstate *st, chanstate *ch) {
@@ -342,14 +345,18 @@ void patloop0f(playstate *st, chanstate *ch, const rowcell *c) {
     }
     if (ch->patloop.count == 0) {
         ch->patloop.count = x;
-        ch->patloop.order = static_cast<uint8_t>(st->order);
     } else {
         ch->patloop.count--;
         if (ch->patloop.count == 0) return;  // done; the start row stays for a later E6x
     }
-    st->nextrow = ch->patloop.row;
-    st->nextorder = st->order;
-    st->breakrow = ch->patloop.row;
+    // The loop's row is also where the next pattern starts when this one
+    // runs out, and where a Bxx or Dxx of this row (in any channel) moves on
+    // to from it when it comes first.
+    st->nextrow = st->breakrow = ch->patloop.row;
+    if (st->nextorder == TRS_NONE32 || st->loopjump != 0) {
+        st->nextorder = st->order;
+        st->loopjump = 1;
+    }
 }
 
 // ---- E5x set finetune: the note of this row plays with finetune (x - 8) * 16

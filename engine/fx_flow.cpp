@@ -120,14 +120,19 @@ void notedelaytick(playstate *st, chanstate *ch) {
 
 // ---- Bxx position jump, Dxx pattern break
 
+// A jump or break moves on to another pattern even when a pattern loop's
+// jump within this one came first on the row (the rules that keep a loop's
+// jump apart mark it in loopjump; the others leave it 0).
 void posjump0(playstate *st, chanstate *, const rowcell *c) {
     st->nextorder = c->param;
     st->nextrow = 0;
+    st->loopjump = 0;
 }
 
 void patbreak0(playstate *st, chanstate *, const rowcell *c) {
     // A jump set by a lower channel keeps its order and takes this row.
-    if (st->nextorder == TRS_NONE32) st->nextorder = st->order + 1;
+    if (st->nextorder == TRS_NONE32 || st->loopjump != 0) st->nextorder = st->order + 1;
+    st->loopjump = 0;
     // Two decimal digits, unchecked: DFF gives row 165.
     st->nextrow = hidigit(c->param) * 10u + lodigit(c->param);
 }
@@ -141,7 +146,6 @@ void patloop0(playstate *st, chanstate *ch, const rowcell *c) {
         return;
     }
     ch->patloop.count = static_cast<uint8_t>(ch->patloop.count + 1);
-    ch->patloop.order = static_cast<uint8_t>(st->order);
     if (ch->patloop.count > x) {
         // Done: a later E6x without a new E60 loops back to the next row.
         ch->patloop.count = 0;

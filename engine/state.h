@@ -70,7 +70,6 @@ typedef struct delaystate { /* EDx: the cell held back (faithful) */
 typedef struct patloopstate { /* E6x pattern loop */
     uint8_t count;            /* jumps made by the running loop, 0..15; 0 = none running */
     uint8_t row;              /* loop start row, 0..255 of the current pattern */
-    uint8_t order;            /* the order (0..255 while rows play) whose E6x set count running */
 } patloopstate;
 
 /* One channel, its fields grouped by what they serve. Up to the parameters
@@ -184,7 +183,9 @@ typedef struct chanstate {
     uint32_t venvpos;        /* volume envelope point index */
     uint32_t penvpos;        /* panning envelope point index */
     int32_t ptlastpos;       /* MOD: the position the last tick left, to see a loop turn */
-    uint8_t ptswap; /* MOD: instrument whose sample takes over where the playing one's loop ends, 0 = none */
+    uint8_t
+        ptswap; /* MOD: instrument whose sample takes over where the playing one's loop ends, 0 = none, 255 = an empty slot: the voice ends there */
+    uint8_t ptdelaynote; /* MOD: the note 1..96 an EDx holds back until its tick, 0 = none */
     int32_t
         ptstart; /* MOD: the point notes start from (9xx moves it on), -1 = past the end: the loop alone */
     /* the Scream Tracker 3 rule set's own */
@@ -246,11 +247,13 @@ typedef struct playstate {
     uint8_t tick;       /* tick within the row; start: speed - 1 */
     uint8_t speed;      /* ticks per row; start: initspeed */
     uint8_t newrow;     /* 1 on a tick that read a row */
+    uint16_t loopticks; /* ticks since a pattern loop began counting, held at 65535 */
     uint32_t row;       /* start: 0 */
     uint32_t order;     /* start: n */
     uint32_t nextorder; /* pending order, TRS_NONE32 = none; start: n */
     uint32_t nextrow;   /* row where the pending order begins; start: 0 */
     uint8_t patdelay;   /* row-long waits left; survives startplay */
+    uint8_t loopjump;   /* faithful: 1 when a pattern loop set nextorder, as the last to set it */
     uint32_t patrows;   /* rows of the current pattern */
     uint32_t tempo;     /* BPM; start: inittempo */
     uint32_t breakrow;  /* row where the next pattern starts when this one runs out; start: 0 */

@@ -88,8 +88,8 @@ TEST(FaithfulRules, EffectsTickByTick) {
          true,
          true},
         // R03 at speed 12 on a note row: the row tick counts as the first of
-        // three unless the volume column holds a command, so 2, 5, 8, 11 with
-        // an empty column and 3, 6, 9 beside a set volume.
+        // three when the volume column is empty, sets the panning or volume 0,
+        // so 2, 5, 8, 11 then, and 3, 6, 9 beside another set volume or a slide.
         {"Rxy every y ticks",
          12,
          {cell{0, C4, 1, 0, TRS_FX_MULTIRETRIG, 0x03}},
@@ -104,6 +104,30 @@ TEST(FaithfulRules, EffectsTickByTick) {
          nullptr,
          restart,
          {1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0},
+         true,
+         true},
+        {"Rxy beside a volume column panning",
+         12,
+         {cell{0, C4, 1, 0xC0, TRS_FX_MULTIRETRIG, 0x03}},
+         nullptr,
+         restart,
+         {1, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1},
+         true,
+         true},
+        {"Rxy beside a volume column slide",
+         12,
+         {cell{0, C4, 1, 0x60, TRS_FX_MULTIRETRIG, 0x03}},
+         nullptr,
+         restart,
+         {1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0},
+         true,
+         true},
+        {"Rxy beside a volume column volume 0",
+         12,
+         {cell{0, C4, 1, 0x10, TRS_FX_MULTIRETRIG, 0x03}},
+         nullptr,
+         restart,
+         {1, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1},
          true,
          true},
         // R5y lowers the volume by 16 at each restart; beside a set volume
@@ -691,6 +715,23 @@ TEST(FaithfulRules, PatternLoopLeavesItsStartRowToTheNextPattern) {
           {8, cell{0, 0, 0, 0, EX6, 1}},
           {9, cell{1, 0, 0, 0, TRS_FX_PATBREAK, 0}}},
          join({run0to8, {4, 5, 6, 7, 8, 9}, {256 + 0, 256 + 1}})},
+        // Beside a loop's jump a break or a jump moves on, in whichever
+        // channel it lies; the row is the one set last.
+        {"a break in a later channel takes its own row",
+         {{4, cell{0, 0, 0, 0, EX6, 0}},
+          {8, cell{0, 0, 0, 0, EX6, 1}},
+          {8, cell{1, 0, 0, 0, TRS_FX_PATBREAK, 2}}},
+         join({run0to8, {256 + 2, 256 + 3}})},
+        {"a break in an earlier channel moves on to the loop's row",
+         {{4, cell{1, 0, 0, 0, EX6, 0}},
+          {8, cell{0, 0, 0, 0, TRS_FX_PATBREAK, 2}},
+          {8, cell{1, 0, 0, 0, EX6, 1}}},
+         join({run0to8, {256 + 4, 256 + 5}})},
+        {"a jump in a later channel starts its order at row 0",
+         {{4, cell{0, 0, 0, 0, EX6, 0}},
+          {8, cell{0, 0, 0, 0, EX6, 1}},
+          {8, cell{1, 0, 0, 0, TRS_FX_POSJUMP, 1}}},
+         join({run0to8, {256 + 0, 256 + 1}})},
     };
     for (const loopcase &c : cases) {
         module m = trstest::simplemodule(2);
