@@ -40,15 +40,15 @@ void movechannels(playstate *st, uint32_t n) {
     }
 #endif
     for (chanstate &c : st->chans) {
-        if (c.active == 0) continue;
-        uint16_t vol = c.finalvol;
-        c.finalvol = 0;
-        for (uint32_t left = n; left != 0 && c.active != 0;) {
+        if (c.mix.active == 0) continue;
+        uint16_t vol = c.mix.vol;
+        c.mix.vol = 0;
+        for (uint32_t left = n; left != 0 && c.mix.active != 0;) {
             uint32_t k = left < PIECE ? left : PIECE;
             mixchannel<true>(norun, st, &c, k, unwritten);
             left -= k;
         }
-        c.finalvol = vol;
+        c.mix.vol = vol;
     }
 }
 
@@ -59,10 +59,10 @@ extern "C" int trs_seek_frame(trs_player *p, uint32_t order, uint64_t frame) {
     int r = trs_start(p, order);
     if (r != TRS_OK) return r;
     playstate *st = reinterpret_cast<playstate *>(p);
-    void *ring = st->evring;  // the frames passed over tell the host nothing
-    st->evring = nullptr;
+    void *ring = st->ev.ring;  // the frames passed over tell the host nothing
+    st->ev.ring = nullptr;
     playframes(st, frame, [st](uint32_t k) { movechannels(st, k); });
-    st->evring = ring;
+    st->ev.ring = ring;
     for (chanstate &c : st->chans) c.started = 0;
     return TRS_OK;
 }

@@ -33,9 +33,9 @@ TEST(SongEnd, RepeatsOutsideLoopsEndTheSong) {
     auto st = std::make_unique<playstate>();
     for (size_t i = 0; i < ticks.size(); i++) {
         const tickseen &t = ticks[i];
-        st->looping = t.loopbefore != 0;  // what the render loop sees before the tick
-        st->order = t.order;
-        st->row = t.row;
+        st->host.looping = t.loopbefore != 0;  // what the render loop sees before the tick
+        st->seq.order = t.order;
+        st->seq.row = t.row;
         // The render loop asks only after a tick that read a row.
         EXPECT_EQ(t.newrow != 0 && rowrepeats(st.get()), t.repeat) << "tick " << i;
     }
@@ -54,9 +54,9 @@ TEST(SongEnd, RowsFirstReadWhileALoopCountsAreNotYetRepeats) {
     auto st = std::make_unique<playstate>();
     for (size_t i = 0; i < ticks.size(); i++) {
         const tickseen &t = ticks[i];
-        st->looping = t.loopbefore != 0;
-        st->order = t.order;
-        st->row = t.row;
+        st->host.looping = t.loopbefore != 0;
+        st->seq.order = t.order;
+        st->seq.row = t.row;
         EXPECT_EQ(rowrepeats(st.get()), t.repeat) << "tick " << i;
     }
 }
@@ -75,7 +75,7 @@ TEST(SongEnd, ALoopCountPlayNeverTakesAgainStillEnds) {
     m.patterns[0].set(1, trstest::cell{0, 0, 0, 0, TRS_FX_E + TRS_EX_PATLOOP, 1});
     m.patterns[0].set(1, trstest::cell{1, 0, 0, 0, TRS_FX_PATBREAK, 0});
     trstest::songrun r(m);
-    r.st->repeat = 0;
+    r.st->host.repeat = 0;
     uint32_t ticks = 0;
     while (ticks < 100000 && steptick(r.st.get())) ticks++;
     EXPECT_EQ(r.ch(0).patloop.count, 1);
