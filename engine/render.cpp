@@ -101,7 +101,7 @@ bool steptick(playstate *st) {
         newpass(st);
     }
     // Taken after the tick so that a tempo read on this row governs it;
-    // the sub-frame rest stays in tickrest and accumulates.
+    // the sub-frame rest stays in loop.tickrest and accumulates.
     st->loop.tickrest += ticklength(st);
     return true;
 }

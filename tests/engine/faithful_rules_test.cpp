@@ -83,7 +83,9 @@ TEST(FaithfulRules, EffectsTickByTick) {
          {cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21}, cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21},
           cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21}, cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21}},
          nullptr,
-         [](playstate &st, chanstate &ch) { return ch.smp.step == finestep(&st, (ch.pitch.base & ~15) + 16) ? 1 : 0; },
+         [](playstate &st, chanstate &ch) {
+             return ch.smp.step == finestep(&st, (ch.pitch.base & ~15) + 16) ? 1 : 0;
+         },
          {0, 1, 1, 0},
          true,
          true},
