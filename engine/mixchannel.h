@@ -372,6 +372,15 @@ inline uint32_t rampframes(const playstate *st) { return st->opt.noramp != 0 ? 0
 #define TRS_NO_RAMP 0
 #endif
 
+// The reference ramp run, which an engine without the ramp leaves out.
+inline mixrampfn rampref() {
+#if TRS_NO_RAMP
+    return nullptr;
+#else
+    return plainrampref;
+#endif
+}
+
 // Whether the ramped mix has anything of the channel to mix.
 inline bool rampsounds(const chanstate &c, const chanramp &r) {
     return c.mix.active != 0 || r.lastdata != nullptr || r.tailleft != 0;

@@ -137,7 +137,7 @@ extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
 #if !TRS_SMALL_ENGINE
     if (!anyactive(st)) return silence(n, dest);
 #endif
-    return mixall<false>(plainrunref, plainrampref, st, n, dest);
+    return mixall<false>(plainrunref, rampref(), st, n, dest);
 }
 #if !TRS_SMALL_ENGINE
 extern "C" int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest) {
@@ -146,7 +146,7 @@ extern "C" int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest) {
     int32_t mix[2 * PASS];
     while (n != 0) {
         uint32_t k = n < PASS ? n : PASS;
-        mixall<false>(plainrunref, plainrampref, st, k, mix);
+        mixall<false>(plainrunref, rampref(), st, k, mix);
         for (uint32_t i = 0; i < 2 * k; i++) {
             int32_t v = mix[i];
             *dest++ = static_cast<int16_t>(v > TRS_CLIP16 ? TRS_CLIP16 : v < -TRS_CLIP16 ? -TRS_CLIP16 : v);

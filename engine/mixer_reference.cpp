@@ -4,7 +4,7 @@
 #include "mixchannel.h"
 
 extern "C" int32_t *mixchunkref(playstate *st, uint32_t n, int32_t *dest) {
-    return mixall<false>(plainrunref, plainrampref, st, n, dest);
+    return mixall<false>(plainrunref, rampref(), st, n, dest);
 }
 
 #if defined(TRS_MIXER_SSE2) || defined(TRS_MIXER_LANES)
