@@ -55,35 +55,6 @@ struct simd128 {
         return interpolate(wasm_i32x4_make(pr[0], pr[1], pr[2], pr[3]), w);
     }
 
-    // A ramp's line, each side's fields in every lane.
-    struct ramplanes {
-        v128_t from[2], whole[2], part[2], to[2], len[2];
-    };
-    static ramplanes rampsetup(const rampline &r) {
-        ramplanes l;
-        for (int k = 0; k < 2; k++) {
-            l.from[k] = wasm_i32x4_splat(r.from[k]);
-            l.whole[k] = wasm_i32x4_splat(r.whole[k]);
-            l.part[k] = wasm_i32x4_splat(r.part[k]);
-            l.to[k] = wasm_i32x4_splat(r.to[k]);
-            l.len[k] = wasm_i32x4_splat(r.len[k]);
-        }
-        return l;
-    }
-    // The gains of four frames from place n (linegain's, in 32-bit lanes).
-    static void rampgains(lanes &l, const ramplanes &r, uint32_t n) {
-        v128_t at = wasm_i32x4_add(wasm_i32x4_splat(static_cast<int32_t>(n)), wasm_i32x4_make(0, 1, 2, 3));
-        v128_t g[2];
-        for (int k = 0; k < 2; k++) {
-            v128_t frac = wasm_u32x4_shr(wasm_i32x4_mul(r.part[k], at), 16);
-            v128_t line = wasm_i32x4_add(wasm_i32x4_add(r.from[k], wasm_i32x4_mul(r.whole[k], at)), frac);
-            line = wasm_v128_and(line, wasm_i32x4_splat(0xFFFF));  // modulo 2^16, as linegain
-            g[k] = wasm_v128_bitselect(line, r.to[k], wasm_i32x4_gt(r.len[k], at));
-        }
-        l.lg = g[0];
-        l.rg = g[1];
-    }
-
     // Adds four frames of values v (within 16 bits) to d: (v * gain) >> 16,
     // the reference's product (within 32 bits for gains below 2^16), floored.
     static void addframes(int32_t *d, v128_t v, const lanes &l) {
@@ -105,11 +76,15 @@ void mixrunlanes(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t
                                                                                         wrapat, wraplen);
 }
 
+// Along a ramp: the frames on the line itself through the reference (a few
+// of a chunk's: the module's size is held), the rest at its end gains.
 void mixramplanes(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
-                  const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen, int32_t) {
-    typedef linegains<simd128> G;
-    const G g(r, n);
-    (is16 ? runvec<simd128, pairs16, G> : runvec<simd128, pairs8, G>)(pt, p, inc, m, d, g, wrapat, wraplen);
+                  const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top) {
+    const uint32_t end = lineend(r);
+    const uint32_t k = n >= end ? 0 : end - n < m ? end - n : m;
+    (is16 ? runrampref<width16> : runrampref<width8>)(pt, p, inc, k, d, r, n, wrapat, wraplen);
+    const int32_t s = is16 ? width16::SCALE : width8::SCALE;
+    mixrunlanes(pt, is16, p, inc, m - k, d + 2 * size_t{k}, r.to[0] * s, r.to[1] * s, wrapat, wraplen, top);
 }
 
 void mixclip16lanes(int16_t *out, const int32_t *d, uint32_t n) {
