@@ -51,21 +51,6 @@ struct rampline {
     uint16_t part[2];
     uint16_t len[2];
 };
-// Where both sides have reached their ends.
-inline uint32_t lineend(const rampline &r) { return r.len[0] > r.len[1] ? r.len[0] : r.len[1]; }
-// A field's two sides in one 32-bit word, the left in the low half.
-inline int32_t sidesof(const void *field) {
-    uint32_t v;
-    memcpy(&v, field, sizeof v);
-    return static_cast<int32_t>(v);
-}
-
-inline uint32_t linegain(const rampline &r, int k, uint32_t n) {
-    if (n >= r.len[k]) return r.to[k];
-    return static_cast<uint16_t>(r.from[k] + r.whole[k] * static_cast<int32_t>(n) +
-                                 static_cast<int32_t>((r.part[k] * n) >> 16));
-}
-
 // A run along a volume ramp: as a mixrunfn, but each frame has the gains of
 // its place on the ramp's line, n for the first frame, then n + 1, ...
 // (n + m at most 2^15).
@@ -227,6 +212,22 @@ inline void runref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32
         if (q >= wrapat) q -= wraplen;
     }
     *p = q;
+}
+
+// A ramp's line (rampline): where both sides have reached their ends.
+inline uint32_t lineend(const rampline &r) { return r.len[0] > r.len[1] ? r.len[0] : r.len[1]; }
+// A field's two sides in one 32-bit word, the left in the low half.
+inline int32_t sidesof(const void *field) {
+    uint32_t v;
+    memcpy(&v, field, sizeof v);
+    return static_cast<int32_t>(v);
+}
+
+// The gain of place n.
+inline uint32_t linegain(const rampline &r, int k, uint32_t n) {
+    if (n >= r.len[k]) return r.to[k];
+    return static_cast<uint16_t>(r.from[k] + r.whole[k] * static_cast<int32_t>(n) +
+                                 static_cast<int32_t>((r.part[k] * n) >> 16));
 }
 
 // The reference run along a ramp: each frame is mixframe's with the gains of
