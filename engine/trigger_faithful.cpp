@@ -9,10 +9,10 @@
 namespace {
 
 // Notes the tracker plays: the note moved by the sample's relative note must
-// stay within its ten octaves. relpitch holds relative note * 256 + finetune
-// * 2, which leaves the relative note one unsure by one: each end takes the
-// reading that keeps the note.
-constexpr int32_t NOTE_TOP = 119;
+// stay within its ten octaves less their last note, B-9. relpitch holds
+// relative note * 256 + finetune * 2, which leaves the relative note one
+// unsure by one: each end takes the reading that keeps the note.
+constexpr int32_t NOTE_TOP = 118;
 bool playable(uint32_t n, int16_t relpitch) {
     int32_t k = static_cast<int32_t>(n);
     return k + ((relpitch + 256) >> 8) >= 0 && k + ((relpitch + 1) >> 8) <= NOTE_TOP;
