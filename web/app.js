@@ -54,6 +54,7 @@ function showInfo() {
     ['orders', String(info.orders)],
     ['length', `${clock(info.seconds)}${info.loops ? ', then it repeats' : ''}`],
     ['playback', playback()],
+    ['output', `${info.rate} Hz`],   // the context's own rate, which the engine renders at
   ];
   const dl = $('facts');
   dl.textContent = '';
@@ -102,6 +103,7 @@ async function ensurePlayer() {
   player.addEventListener('error', (e) => addMessage('error', e.detail));
   player.addEventListener('held', showHeld);
   player.setScopes($('scopes').checked);
+  player.setRamping($('ramp').checked);
 }
 
 // Browsers may keep a page silent until it is clicked or a key is pressed
@@ -242,6 +244,7 @@ function showStatus(s) {
   d.frames = s.frame;
   d.peak = s.peak;
   d.pos = s.position;
+  d.ramped = s.ramped ? '1' : '0';
 }
 
 // To a row, or (order null) to the row playing at `row` seconds on the timeline.
@@ -333,6 +336,12 @@ function setScopes(on) {
   if (player) player.setScopes(on);
 }
 $('scopes').addEventListener('change', (e) => setScopes(e.target.checked));
+// The volume ramp (tracker-faithful playback), or the exact unramped mix.
+function setRamping(on) {
+  $('ramp').checked = on;
+  if (player) player.setRamping(on);
+}
+$('ramp').addEventListener('change', (e) => setRamping(e.target.checked));
 
 const seek = $('seek');
 seek.addEventListener('pointerdown', () => { holding = true; });
@@ -374,6 +383,7 @@ document.addEventListener('keydown', (e) => {
   else if (k === '-') setVolume(Number($('volume').value) - VOLUME_STEP);
   else if (k >= '0' && k <= '9') toggleMute(k === '0' ? 9 : Number(k) - 1);
   else if (k === 's' || k === 'S') setScopes(!$('scopes').checked);
+  else if (k === 'r' || k === 'R') setRamping(!$('ramp').checked);
   else if (k === 'l' || k === 'L') { $('loop').checked = !$('loop').checked; player.setLoop($('loop').checked); }
   else return;
   e.preventDefault();

@@ -318,8 +318,9 @@ try {
       && Number(document.body.dataset.peak || 0) > 0, null, 20000);
   check('the page plays a chosen song (frames rendered, not silent)', playing, JSON.stringify(await data()));
   const ownrate = await page.evaluate(() => new AudioContext().sampleRate);
-  check('the page plays at its device\'s own rate (no rate forced on the context)', Number((await data()).rate) === ownrate,
-    `page ${(await data()).rate}, device ${ownrate}`);
+  const shownrate = await page.$eval('[data-fact=output]', (d) => d.textContent);
+  check('the page plays at its device\'s own rate (no rate forced on the context), and says so',
+    Number((await data()).rate) === ownrate && shownrate === `${ownrate} Hz`, `page ${(await data()).rate}, device ${ownrate}, shown ${shownrate}`);
   await page.screenshot({ path: path.join(site, 'playing.png') });
 
   await page.click('#play');   // pause
@@ -388,6 +389,14 @@ try {
   await page.keyboard.press('l');
   check('- and + step the volume, l loops', vdown === 56 && (await page.$eval('#volume', (v) => Number(v.value))) === 64
     && looped && !(await page.$eval('#loop', (l) => l.checked)), `volume ${vdown}, loop ${looped}`);
+  // The ramp switch: r (or the box) turns the engine's volume ramp off and on, as its status reports.
+  const ramped0 = await until(() => document.body.dataset.ramped === '1');
+  await page.keyboard.press('r');
+  const unramped = await until(() => document.body.dataset.ramped === '0' && !document.getElementById('ramp').checked);
+  await page.click('#ramp');
+  const reramped = await until(() => document.body.dataset.ramped === '1' && document.getElementById('ramp').checked);
+  check('r and the ramp box switch the volume ramp off and on', ramped0 && unramped && reramped,
+    `ramped ${ramped0}, off ${unramped}, on ${reramped}`);
 
   // 5. The seek bar, dragged: the status lands within one row of the target.
   const bar = await (await page.$('#seek')).boundingBox();
