@@ -86,6 +86,12 @@ TEST(RenderArgs, SwitchesAndNames) {
         {{"-o256", "a", "b"}, "-o needs", 0, true},
         {{"-s", "30000", "a", "b"}, "-s: too long", 0, true},
         {{"-s"}, "-s needs", 0, true},
+        {{"-o", "1", "--subsong", "2", "a", "b"}, "-o and --subsong exclude each other", 0, true},
+        {{"--subsong", "0", "a", "b"}, "--subsong needs a subsong 1..256", 0, true},
+        {{"--subsong", "257", "a", "b"}, "--subsong needs a subsong 1..256", 0, true},
+        {{"--subsong", "2", "a", "b"}, "", 0, true},
+        {{"-i", "a"}, "", 0, true},
+        {{"-i", "a", "b"}, "-i needs one INPUT and no OUTPUT", 0, true},
         {{"a", "--help"}, "help", 0, true},
     };
     for (const auto &c : cases) {
