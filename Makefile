@@ -16,7 +16,7 @@ WERROR ?= ON
 # CMAKE_FLAGS is not kept by the cache for the runs that name none.
 SONG_RESET := -UTARSLE_SONG
 
-.PHONY: all play test asan-test package bench footprint fidelity fuzz windows windows-test web web-test clean
+.PHONY: all play test asan-test package bench footprint fidelity fuzz windows windows-test web web-test neon-test clean
 
 all:
 	scripts/deps.sh build
@@ -133,6 +133,16 @@ windows-test:
 	  TRS_WINE_PREFIX=$$prefix/wine ctest --output-on-failure -j $(JOBS); \
 	  status=$$?; rm -rf "$$prefix"; exit $$status
 
+# The AArch64 build (NEON mixing loops), cross-compiled with Debian's
+# g++-aarch64-linux-gnu: the mixer held to its reference under qemu-user.
+ARM_BUILD ?= build-arm
+neon-test:
+	scripts/deps.sh arm
+	cmake -S . -B $(ARM_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/aarch64-linux.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DTRS_TESTS=ON -DTRS_WERROR=$(WERROR) $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(ARM_BUILD) -j $(JOBS) --target mixer_tests
+	qemu-aarch64 -L /usr/aarch64-linux-gnu $(ARM_BUILD)/tests/mixer_tests
+
 # The web player: the engine and the converter as WebAssembly modules, the
 # page and its ES module in $(WEB_BUILD)/ (sizes printed).
 web:
@@ -148,4 +158,4 @@ web-test:
 	  "$$(sed -n 's/^TRS_CORPUS:PATH=//p' $(BUILD)/CMakeCache.txt)"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(PKG_BUILD) $(BENCH_BUILD) $(BENCH_SSE2_BUILD) $(BENCH_SMALL_BUILD) $(FOOTPRINT_BUILD) build-fuzz $(WIN_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(ARM_BUILD) $(PKG_BUILD) $(BENCH_BUILD) $(BENCH_SSE2_BUILD) $(BENCH_SMALL_BUILD) $(FOOTPRINT_BUILD) build-fuzz $(WIN_BUILD) $(WEB_BUILD)

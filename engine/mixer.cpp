@@ -35,7 +35,9 @@ OUT *silence(uint32_t n, OUT *dest) {
 // which are interleaved into the output once per pass instead of once per
 // channel (clipped on the way for 16-bit output): nothing is added into the
 // output itself, so it needs no clearing.
-template <typename OUT>
+typedef void (*planerunfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t lg,
+                           int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
+template <typename OUT, planerunfn RUN = mixrunavx2>
 OUT *mixallavx2(playstate *st, uint32_t n, OUT *dest) {
     int32_t side[2 * MIX_PLANE];
     while (n != 0) {
@@ -48,7 +50,7 @@ OUT *mixallavx2(playstate *st, uint32_t n, OUT *dest) {
         int32_t *const base = side;
         auto run = [base](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
                           int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
-            mixrunavx2(pt, is16, p, inc, m, lg, rg, wrapat, wraplen, top, base + (d - base) / 2);
+            RUN(pt, is16, p, inc, m, lg, rg, wrapat, wraplen, top, base + (d - base) / 2);
         };
         // The ramp's frames, one by one into the planes.
         auto put = [base](int32_t *d, int32_t l, int32_t r) {
@@ -107,7 +109,28 @@ int16_t *mixchunk16sse2(playstate *st, uint32_t n, int16_t *dest) {
 }
 #endif
 
-#if !defined(TRS_MIXER_SSE2)
+#if defined(TRS_MIXER_LANES)
+// The four-lane loops of WebAssembly SIMD128 or NEON, a pass at a time for
+// 16-bit output.
+extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
+    if (!anyactive(st)) return silence(n, dest);
+    return mixall<true>(mixrunlanes, st, n, dest);
+}
+extern "C" int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest) {
+    if (!anyactive(st)) return silence(n, dest);
+    constexpr uint32_t PASS = 1024;
+    int32_t mix[2 * PASS];
+    while (n != 0) {
+        uint32_t k = n < PASS ? n : PASS;
+        mixall<true>(mixrunlanes, st, k, mix);
+        mixclip16lanes(dest, mix, 2 * k);
+        dest += 2 * size_t{k};
+        n -= k;
+    }
+    return dest;
+}
+extern "C" const char *mixerpath(void) { return TRS_MIXER_LANES; }
+#elif !defined(TRS_MIXER_SSE2)
 // The small engine, and builds without SSE2, mix with the reference loops alone.
 extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
 #if !TRS_SMALL_ENGINE
@@ -138,6 +161,9 @@ extern "C" const char *mixerpath(void) { return "scalar"; }
 extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
     if (!anyactive(st)) return silence(n, dest);
 #if defined(TRS_MIXER_AVX2)
+#if defined(TRS_MIXER_AVX512)
+    if (mixeravx512()) return mixallavx2<int32_t, mixrunavx512>(st, n, dest);
+#endif
     if (mixeravx2()) return mixallavx2(st, n, dest);
 #endif
     return mixall<true>(mixrunsse2, st, n, dest);
@@ -146,6 +172,9 @@ extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
 extern "C" int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest) {
     if (!anyactive(st)) return silence(n, dest);
 #if defined(TRS_MIXER_AVX2)
+#if defined(TRS_MIXER_AVX512)
+    if (mixeravx512()) return mixallavx2<int16_t, mixrunavx512>(st, n, dest);
+#endif
     if (mixeravx2()) return mixallavx2(st, n, dest);
 #endif
     return mixchunk16sse2(st, n, dest);
@@ -153,6 +182,9 @@ extern "C" int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest) {
 
 extern "C" const char *mixerpath(void) {
 #if defined(TRS_MIXER_AVX2)
+#if defined(TRS_MIXER_AVX512)
+    if (mixeravx512()) return mixervbmi() ? "avx512vbmi" : "avx512";
+#endif
     if (mixeravx2()) return "avx2";
 #endif
     return "sse2";

@@ -65,6 +65,17 @@ constexpr uint32_t MIX_PLANE = MIX_SIDE + MIX_BLOCKROOM;
 // writable: they may get 0 added.
 void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t lg, int32_t rg,
                 int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
+// AVX-512 (F and BW; VBMI for 8-bit data) where the processor has it, into
+// the same planes: mixer_avx512.cpp builds its functions for it itself
+// (-DTRS_AVX512=OFF, TRS_NO_AVX512, leaves it out).
+#if !defined(TRS_NO_AVX512)
+#define TRS_MIXER_AVX512 1
+inline bool mixeravx512() { return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"); }
+inline bool mixervbmi() { return __builtin_cpu_supports("avx512vbmi"); }
+// As mixrunavx2 (the frames it leaves are mixed by it).
+void mixrunavx512(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t lg, int32_t rg,
+                  int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
+#endif
 // Writes the planes' first n frames at out, interleaved and clipped to
 // -TRS_CLIP16..TRS_CLIP16.
 void mixfold16avx2(int16_t *out, const int32_t *sd, uint32_t n);
@@ -78,6 +89,23 @@ void mixfoldavx2(int32_t *d, const int32_t *sd, uint32_t n);
 void mixclip16sse2(int16_t *out, const int32_t *d, uint32_t n);
 // mixchunk16 with the SSE2 loops, whatever the processor has.
 int16_t *mixchunk16sse2(playstate *st, uint32_t n, int16_t *dest);
+#endif
+
+// Four-lane loops of a vector set of their own, with SSE2's design: WebAssembly
+// SIMD128 (a module built with -msimd128) and AArch64 NEON. Each lives in its
+// own file (mixer_wasm.cpp, mixer_neon.cpp) under the same names.
+#if !TRS_SMALL_ENGINE && !defined(TRS_MIXER_SSE2) && !defined(TRS_NO_LANES)
+#if defined(__wasm_simd128__)
+#define TRS_MIXER_LANES "wasm-simd128"
+#elif defined(__aarch64__) && defined(__ARM_NEON)
+#define TRS_MIXER_LANES "neon"
+#endif
+#endif
+#if defined(TRS_MIXER_LANES)
+void mixrunlanes(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+                 int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top);
+// Writes n values of d at out, clipped to -TRS_CLIP16..TRS_CLIP16.
+void mixclip16lanes(int16_t *out, const int32_t *d, uint32_t n);
 #endif
 
 // For the tests (mixer_reference.cpp, in trsenginecore alone):

@@ -104,8 +104,9 @@ uint32_t trs_render(trs_player *p, uint32_t frames, int32_t *dest);
 /* The same frames, each sample held within -TRS_CLIP16..TRS_CLIP16. */
 uint32_t trs_render16(trs_player *p, uint32_t frames, int16_t *dest);
 #if !defined(TRS_SMALL_ENGINE) || !TRS_SMALL_ENGINE
-/* The mixing loops this processor runs: "avx2" or "sse2" (or "scalar" where
- * the build has no vector loops). The small engine has only its scalar loops
+/* The mixing loops this processor runs: "avx512vbmi", "avx512", "avx2" or
+ * "sse2" on x86, "neon" on AArch64, "wasm-simd128" in the SIMD WebAssembly
+ * module (or "scalar" where the build has no vector loops). The small engine has only its scalar loops
  * and leaves this call out. */
 const char *trs_mixer_path(void);
 #endif

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs, skipping those already
-# installed. Usage: scripts/deps.sh GROUP...  (groups: build, test, package, play, e2e, fuzz, bench, fidelity, windows, wine, web)
+# installed. Usage: scripts/deps.sh GROUP...  (groups: build, test, package, play, e2e, fuzz, bench, fidelity, windows, wine, web, arm)
 set -euo pipefail
 
 pkgs=()
@@ -16,6 +16,7 @@ for group in "$@"; do
     fidelity) pkgs+=(libxmp-dev libopenmpt-dev pkg-config) ;;
     windows) pkgs+=(cmake g++ make ninja-build g++-mingw-w64-i686) ;;
     wine) pkgs+=(wine wine32:i386) ;;  # runs the Windows programs; needs the i386 architecture
+    arm) pkgs+=(cmake make ninja-build g++-aarch64-linux-gnu qemu-user googletest) ;;  # the AArch64 cross build, run under qemu-user
     web) pkgs+=(clang lld wasi-libc binaryen emscripten chromium nodejs python3) ;;  # WebAssembly modules, headless browser tests
     *) echo "deps.sh: unknown group '$group'" >&2; exit 2 ;;
   esac

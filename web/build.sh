@@ -11,10 +11,11 @@ set -euo pipefail
 # rate, stems, further formats), not for waste. A module that outgrows its
 # limit has the limit raised here with the reason, in the same commit.
 ENGINE_LIMIT=65536
+ENGINE_SIMD_LIMIT=65536
 CONVERTER_LIMIT=147456
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$top/build-web}
-mkdir -p "$out/engine-obj"
+mkdir -p "$out"
 
 # The page lays out players by the size the header gives them.
 want=$(sed -n 's/^#define TRS_PLAYER_BYTES \([0-9]*\).*/\1/p' "$top/engine/trsengine.h")
@@ -60,20 +61,34 @@ clang++ --target=wasm32-wasi -isystem /usr/include/wasm32-wasi -std=c++17 -fsynt
 
 # Engine: the files the CMake engine builds (not the original calls' layer or the
 # reference mixer), with the song clock, exporting the trs_* calls of the public header.
+# Twice: engine.wasm with the scalar loops, for any browser, and engine-simd.wasm
+# with the SIMD128 loops, which the page takes where the browser has SIMD.
 exports=$(grep -E '^[a-z]' "$top/engine/trsengine.h" | grep -oE '\btrs_[a-z0-9_]+\(' | tr -d '(' | sort -u | sed 's/^/--export=/')
-objs=()
-for src in "$top"/engine/*.cpp; do
-  case $(basename "$src") in legacy.cpp|mixer_reference.cpp) continue ;; esac
-  obj="$out/engine-obj/$(basename "${src%.cpp}").o"
-  clang++ --target=wasm32-wasi -isystem /usr/include/wasm32-wasi -std=c++17 -O2 "${warn[@]}" \
-    -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections -DNDEBUG -DTRS_CLOCK=1 \
-    -I"$top" -I"$top/engine" -I"$top/format" -c "$src" -o "$obj"
-  objs+=("$obj")
-done
-# --export-dynamic is not used: only the host API and the heap start are visible.
-wasm-ld --no-entry $exports --export=__heap_base --gc-sections --strip-all \
-  -L/usr/lib/wasm32-wasi -lc "${objs[@]}" -o "$out/engine.wasm"
-wasm-opt -O2 "$out/engine.wasm" -o "$out/engine.wasm"
+engine() {
+  local name=$1 opt=$2; shift 2
+  local objs=() pids=() src obj pid
+  mkdir -p "$out/$name-obj"
+  for src in "$top"/engine/*.cpp; do
+    case $(basename "$src") in legacy.cpp|mixer_reference.cpp) continue ;; esac
+    obj="$out/$name-obj/$(basename "${src%.cpp}").o"
+    clang++ --target=wasm32-wasi -isystem /usr/include/wasm32-wasi -std=c++17 -O2 "${warn[@]}" "$@" \
+      -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections -DNDEBUG -DTRS_CLOCK=1 \
+      -I"$top" -I"$top/engine" -I"$top/format" -c "$src" -o "$obj" &
+    objs+=("$obj") pids+=($!)
+    # At most JOBS compilers at a time.
+    if [ ${#pids[@]} -ge "${JOBS:-4}" ]; then
+      for pid in "${pids[@]}"; do wait "$pid"; done
+      pids=()
+    fi
+  done
+  for pid in "${pids[@]}"; do wait "$pid"; done
+  # --export-dynamic is not used: only the host API and the heap start are visible.
+  wasm-ld --no-entry $exports --export=__heap_base --gc-sections --strip-all \
+    -L/usr/lib/wasm32-wasi -lc "${objs[@]}" -o "$out/$name.wasm"
+  wasm-opt -O2 $opt "$out/$name.wasm" -o "$out/$name.wasm"
+}
+engine engine ""
+engine engine-simd --enable-simd -msimd128
 
 # Converter: the conversion core (its sources as the CMake library lists them,
 # so every reader added there plays in the page), the module check and the
@@ -90,9 +105,9 @@ em++ -std=c++17 -O2 "${warn[@]}" -fwasm-exceptions -sSTANDALONE_WASM --no-entry 
 cp "$top"/web/*.js "$top"/web/index.html "$top"/web/*.css "$out/"
 # Sizes as served and gzip-compressed, against the limits; sizes.json for the test.
 json="{"
-for m in engine converter; do
+for m in engine engine-simd converter; do
   size=$(stat -c %s "$out/$m.wasm") gz=$(gzip -9c "$out/$m.wasm" | wc -c)
-  limit=ENGINE_LIMIT; [ $m = converter ] && limit=CONVERTER_LIMIT
+  limit=ENGINE_LIMIT; [ $m = engine-simd ] && limit=ENGINE_SIMD_LIMIT; [ $m = converter ] && limit=CONVERTER_LIMIT
   printf '%-15s %8d bytes (gzip -9 %d), limit %d\n' "$m.wasm" "$size" "$gz" "${!limit}"
   json+="\"$m.wasm\":{\"bytes\":$size,\"gzip\":$gz,\"limit\":${!limit}},"
 done

@@ -39,7 +39,10 @@ echo "${json%,}]" > "$site/songs.json"
 # two and a half seconds that ends.
 cp "$corpus/songs/raylib/2t2m_spa.xm" "$corpus/tests/libxm/sample-ping-pong.xm" "$site/songs/"
 
-(cd "$top/web/test" && { [ -d node_modules/puppeteer-core ] || npm ci --no-audit --no-fund --loglevel=error; })
+(cd "$top/web/test" && { [ -d node_modules/puppeteer-core ] && [ -d node_modules/chiptune3 ] ||
+  npm ci --no-audit --no-fund --loglevel=error; })
+# chiptune3 (libopenmpt in WebAssembly), the page's speed is measured against it.
+cp -r "$top/web/test/node_modules/chiptune3" "$site/chiptune3"
 
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site" >"$out/http.log" 2>&1 &

@@ -84,6 +84,14 @@ export class TrsEngine {
     return { frames, data: new Int16Array(this.x.memory.buffer, this.buf, 2 * n) };
   }
 
+  // Which mixing loops the module runs: 'scalar' or 'wasm-simd128'.
+  mixerPath() {
+    const m = this.u8;
+    let s = '';
+    for (let at = this.x.trs_mixer_path(); m[at] !== 0; at++) s += String.fromCharCode(m[at]);
+    return s;
+  }
+
   // Renders n frames (at most 256) of the 32-bit mix and each channel's own
   // share of it (the shares add up to the mix bit for bit); returns
   // { frames, mix: Int32Array of 2n, planes: channels Int32Array views of 2n },

@@ -41,18 +41,28 @@ function rulesname(image) {
   return tracker === 1 ? 'MOD' : tracker === 2 ? 'S3M' : '';
 }
 
+// The smallest module that uses a SIMD128 instruction: a browser that
+// validates it runs the engine built with SIMD, others the scalar one.
+const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8,
+  0, 65, 0, 253, 15, 253, 98, 11]);
+export const hasSimd = () => typeof WebAssembly.validate === 'function' && WebAssembly.validate(SIMD_PROBE);
+
 export class TrsPlayer extends EventTarget {
-  // base: where engine.wasm, converter.wasm and trsworklet.js are served
-  // (default: beside this file).
-  static async create({ base = new URL('.', import.meta.url), context = null } = {}) {
+  // base: where engine.wasm (engine-simd.wasm), converter.wasm and trsworklet.js are
+  // served (default: beside this file). engine: 'simd' or 'scalar' to take that
+  // module whatever the browser has (default: SIMD where the browser has it).
+  static async create({ base = new URL('.', import.meta.url), context = null, engine = '' } = {}) {
     const get = async (name) => {
       const r = await fetch(new URL(name, base));
       if (!r.ok) throw new TrsError(`cannot load ${name}: HTTP ${r.status}`);
       return new Uint8Array(await r.arrayBuffer());
     };
-    const [engineBytes, converterBytes] = await Promise.all([get('engine.wasm'), get('converter.wasm')]);
+    const simd = engine ? engine === 'simd' : hasSimd();
+    const [engineBytes, converterBytes] = await Promise.all([get(simd ? 'engine-simd.wasm' : 'engine.wasm'),
+      get('converter.wasm')]);
     const p = new TrsPlayer();
     p.base = base;
+    p.engineName = simd ? 'engine-simd.wasm' : 'engine.wasm';
     p.engineBytes = engineBytes;
     p.engineModule = await WebAssembly.compile(engineBytes);
     const conv = await WebAssembly.instantiate(await WebAssembly.compile(converterBytes), converterImports());

@@ -7,6 +7,7 @@
 // AddressSanitizer a scalar read past it fails the test.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
@@ -27,9 +28,9 @@
 #include "files.h"
 #include "songrun.h"
 
-// The small engine and builds without SSE2 have no vector loops: their
-// mixchunk is the reference.
-#if defined(TRS_MIXER_SSE2)
+// The small engine and builds without SSE2 (or SIMD128, or NEON) have no
+// vector loops: their mixchunk is the reference.
+#if defined(TRS_MIXER_SSE2) || defined(TRS_MIXER_LANES)
 
 namespace {
 
@@ -90,13 +91,16 @@ void plainref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m,
 // The AVX2 loops, which add into left and right planes, added to d from
 // them, in passes of at most MIX_SIDE frames starting at an odd plane frame.
 // The plane frames past a pass may get 0 added and must stay 0.
+typedef void (*planerun)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t lg,
+                         int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
+template <planerun RUN>
 void planarrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
                int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
     constexpr uint32_t AT = 3;
     std::vector<int32_t> side(2 * MIX_PLANE);
     while (m != 0) {
         const uint32_t k = std::min(m, MIX_SIDE - AT);
-        mixrunavx2(pt, is16, p, inc, k, lg, rg, wrapat, wraplen, top, side.data() + AT);
+        RUN(pt, is16, p, inc, k, lg, rg, wrapat, wraplen, top, side.data() + AT);
         const int32_t *past = side.data() + AT + k;
         ASSERT_TRUE(std::all_of(past, past + 8, [](int32_t x) { return x == 0; }) &&
                     std::all_of(past + MIX_PLANE, past + MIX_PLANE + 8, [](int32_t x) { return x == 0; }))
@@ -123,9 +127,16 @@ struct vectorloops {
 // mixchunk takes them.
 std::vector<vectorloops> available(bool planes = true) {
     std::vector<vectorloops> v;
+#if defined(TRS_MIXER_LANES)
+    v.push_back({TRS_MIXER_LANES, mixrunlanes});
+#else
     v.push_back({"SSE2", mixrunsse2});
+#endif
 #if defined(TRS_MIXER_AVX2)
-    if (mixeravx2() && planes) v.push_back({"AVX2 into planes", planarrun});
+    if (mixeravx2() && planes) v.push_back({"AVX2 into planes", planarrun<mixrunavx2>});
+#if defined(TRS_MIXER_AVX512)
+    if (mixeravx512() && planes) v.push_back({"AVX-512 into planes", planarrun<mixrunavx512>});
+#endif
 #else
     (void)planes;
 #endif
@@ -202,6 +213,20 @@ void randomrun(std::mt19937 &rng, mixrunfn run) {
                          << (back ? " backwards" : " forward") << (wraps ? ", looped" : "");
 }
 
+// The loops of a wider set are held to the reference only where the
+// processor has them: said, not passed over in silence.
+TEST(MixerVector, WidestLoopsOfThisProcessorAreCompared) {
+#if defined(TRS_MIXER_LANES)
+    EXPECT_STREQ(trs_mixer_path(), TRS_MIXER_LANES);
+#elif defined(TRS_MIXER_AVX512)
+    if (!mixeravx512()) GTEST_SKIP() << "this processor has no AVX-512 (F, BW): those loops are not compared";
+    if (!mixervbmi()) printf("this processor has no AVX-512 VBMI: 8-bit runs take the AVX2 loops\n");
+    EXPECT_STREQ(trs_mixer_path(), mixervbmi() ? "avx512vbmi" : "avx512");
+#else
+    GTEST_SKIP() << "this build has no AVX-512 loops";
+#endif
+}
+
 TEST(MixerVector, RandomRunsMatchTheReference) {
     for (const vectorloops &v : available()) {
         SCOPED_TRACE(v.name);
@@ -215,18 +240,19 @@ TEST(MixerVector, RandomRunsMatchTheReference) {
 }
 
 #if defined(__unix__)
-// Runs that reach the sample's guard point, with the guard point the last
-// bytes before an unmapped page: a loop that reads past it (a gather, which
-// AddressSanitizer does not see, included) ends the test with a fault.
+// Runs that reach the sample's guard point and its first point, with the
+// sample filling a page between two unmapped ones: a loop that reads outside
+// it (a gather or a window load, which AddressSanitizer does not see,
+// included) ends the test with a fault.
 TEST(MixerVector, RunsAtTheEndOfMappedMemory) {
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    void *map = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *map = mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(map, MAP_FAILED);
     uint8_t *mem = static_cast<uint8_t *>(map);
-    ASSERT_EQ(mprotect(mem + page, page, PROT_NONE), 0);
+    ASSERT_EQ(mprotect(mem, page, PROT_NONE), 0);
+    ASSERT_EQ(mprotect(mem + 2 * page, page, PROT_NONE), 0);
     std::mt19937 rng(99);
-    for (size_t k = 0; k < page; k++) mem[k] = static_cast<uint8_t>(rng());
-    constexpr uint32_t LEN = 300;  // points; the guard point is at LEN
+    for (size_t k = 0; k < page; k++) mem[page + k] = static_cast<uint8_t>(rng());
     const struct {
         bool is16, back;
         int64_t step;  // 32.32
@@ -242,6 +268,11 @@ TEST(MixerVector, RunsAtTheEndOfMappedMemory) {
         {true, true, POINT / 4 + 12345},
         {true, true, POINT + 777},
         {true, true, 19 * POINT / 10},
+        // Low steps: a block starts on every point, so some window ends on the guard point.
+        {false, false, POINT / 16 + 99},
+        {true, false, POINT / 16 + 99},
+        {false, true, POINT / 16 + 99},
+        {true, true, POINT / 16 + 99},
         // High steps: the windows of each pair of frames.
         {true, false, 37 * POINT / 10},
         {true, true, 37 * POINT / 10},
@@ -255,7 +286,11 @@ TEST(MixerVector, RunsAtTheEndOfMappedMemory) {
             SCOPED_TRACE(std::string(v.name) + (c.is16 ? " 16-bit" : " 8-bit") +
                          (c.back ? " backwards from the guard point" : " forward to it") + ", step " +
                          std::to_string(c.step));
-            const uint8_t *pt = mem + page - (LEN + 1) * (c.is16 ? 2 : 1);
+            // The points and the guard point at LEN fill the page, behind the
+            // two bytes every 8-bit sample has before it in an image.
+            const size_t before = c.is16 ? 0 : 2;
+            const uint32_t LEN = static_cast<uint32_t>((page - before) / (c.is16 ? 2 : 1) - 1);
+            const uint8_t *pt = mem + page + before;
             const int64_t top = int64_t{LEN} * POINT;
             // Forward: the last frame's pair ends on the guard point. Backwards:
             // the first frame on the guard point itself, as after a mirror.
@@ -271,7 +306,7 @@ TEST(MixerVector, RunsAtTheEndOfMappedMemory) {
             EXPECT_EQ(fast, ref);
         }
     }
-    munmap(map, 2 * page);
+    munmap(map, 3 * page);
 }
 #endif
 
@@ -397,7 +432,12 @@ TEST(MixerVector, SixteenBitChunksAreTheClippedReference) {
     const struct {
         const char *name;
         int16_t *(*mix)(playstate *, uint32_t, int16_t *);
-    } loops[] = {{"mixchunk16", mixchunk16}, {"SSE2", mixchunk16sse2}};
+    } loops[] = {
+        {"mixchunk16", mixchunk16},
+#if defined(TRS_MIXER_SSE2)
+        {"SSE2", mixchunk16sse2},
+#endif
+    };
     for (bool ramped : {false, true})
         for (const auto &v : loops) {
             SCOPED_TRACE(std::string(v.name) + (ramped ? ", ramped" : ""));

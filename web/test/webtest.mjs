@@ -133,11 +133,20 @@ try {
   });
   await page.goto(url, { waitUntil: 'load' });
 
-  // 1. Offline renders against the desktop renderer's WAV data.
-  const results = await page.evaluate(async (songs) => {
+  // 1. Offline renders against the desktop renderer's WAV data, from both
+  // engine modules (the page itself takes the SIMD one where it validates).
+  const chosen = await page.evaluate(async () => {
+    const { TrsPlayer, hasSimd } = await import('./trsplayer.js');
+    return { simd: hasSimd(), name: (await TrsPlayer.create()).engineName };
+  });
+  check('the page takes the SIMD engine where the browser has SIMD', chosen.simd && chosen.name === 'engine-simd.wasm',
+    JSON.stringify(chosen));
+  for (const engine of ['simd', 'scalar']) {
+  const results = await page.evaluate(async (songs, engine) => {
     const { TrsPlayer } = await import('./trsplayer.js');
-    const p = await TrsPlayer.create();
-    const out = [];
+    const { TrsEngine } = await import('./trsengine.js');
+    const p = await TrsPlayer.create({ engine });
+    const out = [], path = new TrsEngine(p.engineModule).mixerPath();
     for (const s of songs) {
       const bytes = new Uint8Array(await (await fetch(s.file)).arrayBuffer());
       const ref = new Uint8Array(await (await fetch(s.ref)).arrayBuffer()).subarray(44);
@@ -160,12 +169,94 @@ try {
     const t0 = performance.now();
     p.renderOffline(60 * 44100, { repeat: -1 });
     const ms = performance.now() - t0;
-    return { out, speed: 60000 / ms };
-  }, songs);
+    return { out, speed: 60000 / ms, path, name: p.engineName };
+  }, songs, engine);
+  const which = `${results.name} (${results.path} loops)`;
+  check(`${which} mixes with the loops it was built with`, results.path === (engine === 'simd' ? 'wasm-simd128' : 'scalar'));
   for (const r of results.out)
-    check(`offline render of ${r.name} equals the desktop render`, r.first < 0,
+    check(`${which}: offline render of ${r.name} equals the desktop render`, r.first < 0,
       r.first < 0 ? `${r.bytes} bytes` : `first difference at byte ${r.first}`);
-  check('renders at least 100x real time in the page', results.speed >= 100, `${results.speed.toFixed(0)}x`);
+  check(`${which} renders at least 100x real time in the page`, results.speed >= 100, `${results.speed.toFixed(0)}x`);
+  }
+
+  // Speed against chiptune3 (libopenmpt in WebAssembly) in the same page: each
+  // corpus song once through, both in 128-frame calls as their worklets render,
+  // fastest of three interleaved rounds per song; chiptune3 with its defaults
+  // (the settings its API exposes) and play-once.
+  const bench = await page.evaluate(async (files) => {
+    const { TrsPlayer } = await import('./trsplayer.js');
+    const { TrsEngine } = await import('./trsengine.js');
+    const lib = await (await import('./chiptune3/libopenmpt.worklet.js')).default();
+    const p = await TrsPlayer.create();
+    const cstr = (text) => {
+      const at = lib._malloc(text.length + 1);
+      for (let i = 0; i < text.length; i++) lib.HEAPU8[at + i] = text.charCodeAt(i);
+      lib.HEAPU8[at + text.length] = 0;
+      return at;
+    };
+    const version = lib.UTF8ToString(lib._openmpt_get_string(cstr('library_version')));
+    const CALL = 128;
+    const ours = async (bytes) => {
+      await p.load(bytes);
+      const e = new TrsEngine(p.engineModule);
+      e.load(p.image);
+      e.setRepeat(0);
+      e.start(0);
+      let frames = 0;
+      const t0 = performance.now();
+      for (let n = CALL; n === CALL; frames += n) n = e.render(CALL).frames;
+      return { ms: performance.now() - t0, frames };
+    };
+    const left = lib._malloc(4 * CALL), right = lib._malloc(4 * CALL);
+    const theirs = (bytes) => {
+      // As chiptune3's worklet sets a module up (its defaults: repeatCount
+      // -1 changed to 0 for once through, stereoSeparation 100,
+      // interpolationFilter 0, Amiga resampler emulation a1200).
+      const file = lib._malloc(bytes.length);
+      lib.HEAPU8.set(bytes, file);
+      const mod = lib._openmpt_module_create_from_memory(file, bytes.length, 0, 0, 0);
+      lib._openmpt_module_ctl_set(mod, cstr('render.resampler.emulate_amiga'), cstr('1'));
+      lib._openmpt_module_ctl_set(mod, cstr('render.resampler.emulate_amiga_type'), cstr('a1200'));
+      lib._openmpt_module_set_repeat_count(mod, 0);
+      lib._openmpt_module_set_render_param(mod, 2, 100);
+      lib._openmpt_module_set_render_param(mod, 3, 0);
+      let frames = 0;
+      const t0 = performance.now();
+      for (let n = CALL; n !== 0; frames += n) n = lib._openmpt_module_read_float_stereo(mod, 44100, CALL, left, right);
+      const ms = performance.now() - t0;
+      lib._openmpt_module_destroy(mod);
+      lib._free(file);
+      return { ms, frames };
+    };
+    const out = [];
+    for (const f of files) {
+      const bytes = new Uint8Array(await (await fetch(f)).arrayBuffer());
+      let a = null, b = null;
+      for (let round = 0; round < 3; round++) {
+        const x = await ours(bytes), y = theirs(bytes);
+        if (!a || x.ms < a.ms) a = x;
+        if (!b || y.ms < b.ms) b = y;
+      }
+      out.push({ file: f, ours: a, theirs: b });
+    }
+    return { version, path: new TrsEngine(p.engineModule).mixerPath(), out };
+  }, [...new Set(songs.map((s) => s.file))]);
+  // Per song the ratio of frames per second; over the songs their geometric
+  // mean (one song that is slow for one player does not decide the figure).
+  let logs = 0, worst = null;
+  for (const r of bench.out) {
+    const ratio = (r.theirs.ms / r.theirs.frames) / (r.ours.ms / r.ours.frames);
+    console.log(`  speed ${path.basename(r.file)}: ours ${(r.ours.frames / r.ours.ms / 1000).toFixed(1)} Mframes/s`
+      + ` (${r.ours.frames} frames), chiptune3 ${(r.theirs.frames / r.theirs.ms / 1000).toFixed(1)} Mframes/s`
+      + ` (${r.theirs.frames} frames): ${ratio.toFixed(2)}x`);
+    logs += Math.log(ratio);
+    if (!worst || ratio < worst.ratio) worst = { ratio, name: path.basename(r.file) };
+  }
+  const mean = Math.exp(logs / bench.out.length);
+  check(`the SIMD engine (${bench.path}) renders the corpus songs at least 3x as fast as chiptune3 0.8.4 `
+    + `(libopenmpt ${bench.version}; repeatCount 0, stereoSeparation 100, interpolationFilter 0, Amiga emulation a1200,`
+    + ' float output, 128 frames a call)', mean >= 3,
+    `${mean.toFixed(2)}x (geometric mean of ${bench.out.length} songs; lowest ${worst.ratio.toFixed(2)}x, ${worst.name})`);
 
   // 2. Each module within the byte limit the build states.
   const sizes = await page.evaluate(async () => {
@@ -511,7 +602,9 @@ try {
       `${r.syncs.length} syncs, ${r.heard.length} clicks, event - click: ${offs.map((d) => d.toFixed(1)).join(' ')} ms`);
   }
 
-  check('no errors in the page', errors.length === 0, errors.join(' | '));
+  // (chiptune3's library logs its warnings about a song as errors: not the page's.)
+  const own = errors.filter((e) => !e.startsWith('openmpt: '));
+  check('no errors in the page', own.length === 0, own.join(' | '));
 
   // 15. A browser that holds sound until a click: a dropped song (no click) says so and
   // waits, and a click on Play starts it; nothing else waits on the held sound meanwhile.
