@@ -102,6 +102,7 @@ void settimeline(playstate *st, uint32_t order, uint32_t row) {
     st->songpos = at;
     st->loopframe = loopframe;
     st->jumpwhen = 0;  // a start or a seek drops a jump still waiting
+    st->evorder = 1;   // the first row read from here tells its order
 }
 
 bool clockstart(playstate *st, uint32_t n) {

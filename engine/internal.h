@@ -98,6 +98,7 @@ struct playedrow {
     }
     void aftertick(playstate *st) const {
         if (st->evring != nullptr) tickevents(st, order, row, keys);
+        if (st->newrow != 0) st->evorder = 0;
     }
 #else
     explicit playedrow(const playstate *) {}

@@ -280,6 +280,7 @@ typedef struct playstate {
     uint64_t tickframe;    /* frames since the start at which the current tick began */
     uint8_t chanatten[TRS_MAXCHANNELS]; /* 64 - the host's volume for channel k (0..64); cleared by load */
     uint8_t jumpwhen;   /* a host's jump waiting: 0 none, TRS_JUMP_NEXTROW, TRS_JUMP_PATTERNEND */
+    uint8_t evorder;    /* 1 from a start, seek or jump until a row is read: that row's order is told */
     uint32_t jumporder; /* where it goes */
     uint32_t jumprow;
 
