@@ -144,7 +144,15 @@ files)
       { cat "$work/out2.txt" "$work/err2.txt"; fail "right on the last order did not end the song"; }
   fi
   # From the last order (8.5 s of the carried song) the song ends where its timeline ends.
-  { sleep 11; printf q; } | "$trsplay" -q -o 9 "$song" "$song" >"$work/out3.txt" 2>"$work/err3.txt"
+  # (q once the second song plays, however slow the program is to start.)
+  mkfifo "$work/keys3"
+  "$trsplay" -q -o 9 "$song" "$song" <"$work/keys3" >"$work/out3.txt" 2>"$work/err3.txt" &
+  pid=$!
+  exec 7>"$work/keys3"
+  for _ in $(seq 300); do [ "$(grep -c '^playing ' "$work/out3.txt")" -ge 2 ] && break; sleep 0.1; done
+  printf q >&7
+  exec 7>&-
+  wait "$pid"
   [ "$(grep -c '^playing ' "$work/out3.txt")" -eq 2 ] ||
     { cat "$work/out3.txt" "$work/err3.txt"; fail "-o 9 did not end the song with its last order"; }
   # The subsongs: listed by -i without a device, one the song lacks refused.
