@@ -35,9 +35,10 @@ for entry in "${songs[@]}"; do
   json+="{\"name\":\"$name\",\"mode\":\"$mode\",\"file\":\"songs/$name\",\"ref\":\"songs/$name.$mode.wav\",\"frames\":$((seconds * 44100)),\"volume\":$vol},"
 done
 echo "${json%,}]" > "$site/songs.json"
-# Played in the page only: the most channels a song can have, and a song of
-# two and a half seconds that ends.
-cp "$corpus/songs/raylib/2t2m_spa.xm" "$corpus/tests/libxm/sample-ping-pong.xm" "$site/songs/"
+# Played in the page only: the most channels a song can have, a song of
+# two and a half seconds that ends, and one with a song message.
+cp "$corpus/songs/raylib/2t2m_spa.xm" "$corpus/tests/libxm/sample-ping-pong.xm" "$corpus/songs/raylib/mini1111.xm" \
+  "$site/songs/"
 
 (cd "$top/web/test" && { [ -d node_modules/puppeteer-core ] && [ -d node_modules/chiptune3 ] ||
   npm ci --no-audit --no-fund --loglevel=error; })

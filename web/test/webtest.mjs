@@ -49,7 +49,12 @@ function xmnames(buf) {
     at += data;
     instruments.push(ins);
   }
-  return { title: name(17, 20), instruments };
+  // A tracker's song message, in a "text" chunk right after the last sample's data.
+  let message = '';
+  if (at + 8 <= buf.length && buf.toString('latin1', at, at + 4) === 'text')
+    message = modtext(buf.subarray(at + 8, at + 8 + u32(at + 4)).toString('latin1').split('\0')[0]
+      .split(/\r\n|\r|\n/).join('\n'), true).replace(/\s+$/, '');
+  return { title: name(17, 20), instruments, message };
 }
 
 // The same from an S3M file: its title and each instrument's sample name.
@@ -528,6 +533,19 @@ try {
       ...await panelMatches(modnames(readFileSync(path.join(site, mod.file))), 'MOD',
         await page.$eval('[data-fact=channels]', (c) => c.textContent)));
   }
+
+  // An XM with a song message: the panel shows it as the file holds it, beside its names.
+  const msgsong = 'mini1111.xm', msgwant = xmnames(readFileSync(path.join(site, 'songs', msgsong)));
+  await (await page.$('#file')).uploadFile(path.join(site, 'songs', msgsong));
+  const msgplays = await until((n) => document.querySelector('[data-fact=file]')?.textContent === n
+    && document.body.dataset.state === 'playing', msgsong, 10000);
+  const shown = await page.evaluate(() => ({ text: document.getElementById('songmessage').textContent,
+    hidden: document.getElementById('msgbox').hidden }));
+  check(`the panel shows ${msgsong}'s song message as the file holds it`,
+    msgplays && msgwant.message.split('\n').length > 10 && !shown.hidden && shown.text === msgwant.message,
+    `${shown.hidden ? 'hidden' : 'shown'}: ${JSON.stringify(shown.text.slice(0, 60))} / file: ${JSON.stringify(msgwant.message.slice(0, 60))}`);
+  check(`the panel names ${msgsong}'s title, instruments and samples as the file does`,
+    ...await panelMatches(msgwant, 'XM', await page.$eval('[data-fact=channels]', (c) => c.textContent)));
 
   // 14. A TRS image plays as it is; it carries no names, and the panel says only what it knows.
   await page.evaluate(async (file) => {
