@@ -16,18 +16,19 @@
 
 // Where a kept sample's data lies in the source, for the sample areas.
 struct smpinfo {
-    uint64_t pos;        // source offset of its XM data
-    uint32_t length;     // bytes kept (a faithful looped sample ends at its loop end)
-    uint32_t loopstart;  // bytes, 0 without loop
-    uint32_t loopend;    // bytes
-    uint8_t smpflags;    // TRS_SMP_*
-    uint16_t xmins;      // XM instrument number 1.., for messages
-    uint16_t xmsmp;      // XM sample number in it 0..
-    uint64_t srclen;     // bytes its data takes in the source
-    bool packed;         // 8-bit data as a delta table and 4-bit indices
-    uint32_t mirror;     // bytes of the loop stored again reversed after it (unfolded ping-pong)
-    bool plain = false;  // the source holds the points themselves (MOD), not XM's differences
-    uint32_t avail = 0;  // with plain: bytes present in the source, the rest of length reads as 0
+    uint64_t pos;           // source offset of its XM data
+    uint32_t length;        // bytes kept (a faithful looped sample ends at its loop end)
+    uint32_t loopstart;     // bytes, 0 without loop
+    uint32_t loopend;       // bytes
+    uint8_t smpflags;       // TRS_SMP_*
+    uint16_t xmins;         // XM instrument number 1.., for messages
+    uint16_t xmsmp;         // XM sample number in it 0..
+    uint64_t srclen;        // bytes its data takes in the source
+    bool packed;            // 8-bit data as a delta table and 4-bit indices
+    uint32_t mirror;        // bytes of the loop stored again reversed after it (unfolded ping-pong)
+    bool plain = false;     // the source holds the points themselves (MOD), not XM's differences
+    uint32_t avail = 0;     // with plain: bytes present in the source, the rest of length reads as 0
+    int64_t copyfrom = -1;  // with plain: the last 2 of length's bytes repeat the 2 kept from here, -1 = none
 };
 
 struct convstate {

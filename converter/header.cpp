@@ -60,6 +60,7 @@ void checksignature(convstate &cs) {
     cs.info.title = namefield(prefix + 17, 20);
     cs.info.tracker = namefield(prefix + 38, 20);
     parseheader(prefix, in.take(XM_HEADERSIZE, "the XM header"), cs.xm);
+    cs.xm.bytracker = panlawsong(in.at(0), in.size());
 }
 
 void buildheader(convstate &cs) {

@@ -213,19 +213,29 @@ void convertmod(convstate &cs, const modvariant &v) {
         rec.vsustain = rec.vloopend = rec.psustain = rec.ploopend = 255;
         rec.vpoints[0] = rec.vpoints[1] = envpoint{1, 64};
         rec.ppoints[0] = rec.ppoints[1] = envpoint{1, 32};
+        // ProTracker's "no loop" repeats one word, the one at the loop start,
+        // once the sample has played: kept as a loop over a copy of that word
+        // after the sample (the word the repeat finds past the data reads 0).
+        const uint32_t held = len;
+        int64_t copyfrom = -1;
+        if (!loop) {
+            copyfrom = ls + 2 <= len ? ls : len;
+            ls = len;
+            le = len += 2;
+        }
         trssample sh;
         memset(&sh, 0, sizeof sh);
-        sh.loopstart = loop ? ls : 0;
-        sh.loopend = loop ? le : len;
-        sh.smpflags = loop ? uint8_t{TRS_SMP_LOOP} : uint8_t{0};
+        sh.loopstart = ls;
+        sh.loopend = le;
+        sh.smpflags = uint8_t{TRS_SMP_LOOP};
         sh.defvol = m.volume;
         sh.defpan = 128;
         sh.relpitch = static_cast<int16_t>(m.finetune * 32);
         sh.dataindex = static_cast<uint16_t>(cs.samples.size());
         // Nothing past a loop's end is ever played.
-        const uint32_t keep = loop ? le : len;
+        const uint32_t keep = le;
         uint64_t avail = pos >= size ? 0 : size - pos;
-        if (avail > keep) avail = keep;
+        if (avail > (loop ? keep : held)) avail = loop ? keep : held;
         // A sample the file has no byte of reads nothing from it.
         smpinfo si{avail ? pos : 0,
                    keep,
@@ -239,6 +249,7 @@ void convertmod(convstate &cs, const modvariant &v) {
                    0};
         si.plain = true;
         si.avail = static_cast<uint32_t>(avail);
+        si.copyfrom = copyfrom;
         cs.samples.push_back(si);
         cs.hdr.instab[k] = static_cast<uint32_t>(cs.out.size());
         cs.insmap[s + 1] = static_cast<uint8_t>(++k);

@@ -48,6 +48,11 @@ void convertsamples(convstate &cs) {
             uint8_t sum = 0;  // XM codes each sample from 0, wrapping at 8 bits
             if (si.plain) {
                 memcpy(&area[p], src, si.avail < si.length ? si.avail : si.length);
+                if (si.copyfrom >= 0) {
+                    const size_t c = static_cast<size_t>(si.copyfrom);
+                    area[p + si.length - 2] = area[p + c];
+                    area[p + si.length - 1] = area[p + c + 1];
+                }
             } else if (si.packed) {
                 const uint8_t *table = src, *index = src + XM_PACKTABLE;
                 for (uint32_t i = 0; i < si.length; i++) {

@@ -17,10 +17,57 @@ bool savedbytracker(const uint8_t *prefix) {
     return memcmp(tracker, "FastTracker v2.00   ", 20) == 0 && memchr(title, 0, 20) == nullptr;
 }
 
+// "OpenMPT 1.22.07.19": the version as four hex pairs (0x01220719), 0 for any other name.
+uint32_t openmptversion(const uint8_t *tracker) {
+    if (memcmp(tracker, "OpenMPT ", 8) != 0) return 0;
+    uint32_t v = 0;
+    for (int i = 0; i < 10; i++) {
+        uint8_t c = tracker[8 + i];
+        if (i % 3 == 1) {
+            if (c != '.') return 0;
+            continue;
+        }
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0) return 0;
+        v = v << 4 | static_cast<uint32_t>(d);
+    }
+    return v;
+}
+
+// The mix mode a song extension at the end of the file names (its tags read
+// "STPM", then code, 16-bit size, data each, up to the file's last byte):
+// -1 when there is none.
+int32_t mixmode(const uint8_t *file, size_t len) {
+    for (size_t at = len; at >= 4; at--) {
+        if (memcmp(file + at - 4, "STPM", 4) != 0) continue;
+        int32_t mode = -1;
+        size_t p = at;
+        while (len - p >= 6) {
+            uint16_t n = le16(file + p + 4);
+            if (n > len - p - 6) break;
+            if (memcmp(file + p, ".MMP", 4) == 0 && n == 4) mode = static_cast<int32_t>(le32(file + p + 6));
+            p += 6 + size_t{n};
+        }
+        return p == len ? mode : -1;  // tags that miss the end are no extension
+    }
+    return -1;
+}
+
 }  // namespace
 
+// From 1.22.07.19 on the later tracker plays an XM with the tracker's panning
+// law unless the song's mix mode says otherwise: its own mode for that law (5),
+// or, up to 1.23.01.03, its compatible mode (4), which included the law then.
+bool panlawsong(const uint8_t *file, size_t len) {
+    if (savedbytracker(file)) return true;
+    const uint32_t v = openmptversion(file + 38);
+    const int32_t mode = mixmode(file, len);
+    if (mode == 5) return true;
+    if (v < 0x01220719) return false;
+    return mode == -1 || (mode == 4 && v < 0x01230104);
+}
+
 void parseheader(const uint8_t *prefix, const uint8_t *fields, xmheader &h) {
-    h.bytracker = savedbytracker(prefix);
     h.version = le16(prefix + 58);
     h.hdrsize = le32(prefix + 60);
     h.ordnum = le16(fields + 0);

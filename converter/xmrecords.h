@@ -3,6 +3,7 @@
 #ifndef TRS_CONVERTER_XMRECORDS_H
 #define TRS_CONVERTER_XMRECORDS_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 enum {
@@ -35,7 +36,7 @@ struct xmheader {
     uint16_t tempo;  // default speed, ticks per row
     uint16_t bpm;
     uint8_t orders[256];
-    bool bytracker;  // saved by the tracker itself (or its clone): its panning law applies
+    bool bytracker;  // the tracker's panning law applies: the file's origin and mix mode say so (panlawsong)
 };
 
 struct xmpattern {
@@ -81,5 +82,9 @@ void parsepattern102(const uint8_t *p, xmpattern &h);
 void parseinstr(const uint8_t *p, xminstr &h);
 void parseins2(const uint8_t *p, xmins2 &h);
 void parsesample(const uint8_t *p, xmsample &h);
+
+// Whether the song of the whole XM file takes the tracker's panning law: saved
+// by the tracker or its clone, or by a later tracker that played it with that law.
+bool panlawsong(const uint8_t *file, size_t len);
 
 #endif

@@ -242,8 +242,8 @@ void restartnote(playstate *st, chanstate *ch) {
 
 // ---- Rxy multi retrigger: every y ticks (y = 0 every tick); the count runs
 // on across rows, an instrument byte restarts it, and each digit keeps its
-// last value when given as 0. The row tick counts too unless the volume
-// column holds a command.
+// last value when given as 0. The row tick counts too when the volume column
+// is empty, sets the panning or sets volume 0 (its other commands hold it back).
 
 // Code 6 takes about 2/3 as the tracker shifts; every other code as in the classic mode.
 static int retrigvolumef(uint8_t x, int v) {
@@ -262,12 +262,15 @@ static void multiretrigstep(playstate *st, chanstate *ch) {
     ch->vol = ch->curvol = clampto(v, VOL_MAX);
 }
 
+constexpr uint8_t VC_VOLUME0 = TRS_VC_SETVOL << 4;
+
 void multiretrig0f(playstate *st, chanstate *ch, const rowcell *c) {
     uint8_t p = c->param;
     if (lodigit(p) != 0) ch->retrig.interval = lodigit(p);
     if (hidigit(p) != 0) ch->retrig.vol = hidigit(p);
     ch->heldvol = lodigit(c->vol);
-    if (ch->volcmd == TRS_VC_NONE) multiretrigstep(st, ch);
+    if (ch->volcmd == TRS_VC_NONE || c->vol == VC_VOLUME0 || ch->volcmd == TRS_VC_SETPAN)
+        multiretrigstep(st, ch);
 }
 
 void multiretrigtickf(playstate *st, chanstate *ch) {

@@ -12,6 +12,7 @@ constexpr int32_t PT_PERIODUNIT = 16;
 constexpr uint32_t PT_ROWS = 64;
 constexpr uint8_t PT_FIRSTTEMPO = 0x20;
 constexpr int32_t PT_OFFSETUNIT = 256;  // 9xx: xx pages of 256 points
+constexpr uint8_t PT_SWAPEMPTY = 0xFF;  // ptswap: to a slot without sample (instruments are 1..31)
 
 }  // namespace
 
@@ -65,6 +66,12 @@ void rowpt(playstate *st, chanstate *ch, rowcell *c) {
         }
     }
     if (offset) ptoffset(st, ch);
+    // A note on an empty slot sounds nothing but still sets the period (at
+    // finetune 0), which a sample swapped in later plays at.
+    if (plays && ch->instnum > st->hdr.insnum) {
+        ch->relpitch = 0;
+        ch->pitch = ch->curpitch = finenotepitch(st, c->note - 1u, 0);
+    }
     // A new instrument beside a tone portamento: like one alone, its volume at
     // once and its sample where the playing loop turns, but its finetune at
     // once too (the slide's target on it).
@@ -80,20 +87,34 @@ void rowpt(playstate *st, chanstate *ch, rowcell *c) {
         if (c->note != 0 && c->note < TRS_NOTE_KEYOFF)
             ch->portatarget = finenotepitch(st, c->note - 1u, ch->relpitch);
     }
+    // A note that a delay past the row's last tick never started: where the
+    // next row starts none, its period plays on the sample that sounds.
+    if (ch->ptdelaynote != 0 && c->note == 0 && ch->instnum != 0 && ch->instnum <= st->hdr.insnum) {
+        const trssample *s = sampleheader(st->insaddr[ch->instnum - 1], 0);
+        ch->pitch = ch->curpitch = finenotepitch(st, ch->ptdelaynote - 1u, s->relpitch);
+    }
+    ch->ptdelaynote = 0;
+    const bool held = delayed && c->note != 0 && c->note < TRS_NOTE_KEYOFF;
+    if (held && !c->toneporta) ch->ptdelaynote = c->note;
     // An instrument number without a note takes that instrument's volume at
     // once; its sample takes over where the playing one's loop ends (or at
-    // once where the playing one has ended), keeping the old finetune.
-    if (c->ins != 0 && c->note == 0 && c->ins <= st->hdr.insnum) {
+    // once where the playing one has ended), keeping the old finetune. So
+    // does one beside a delayed note until that note starts.
+    if (c->ins != 0 && (c->note == 0 || held) && c->ins <= st->hdr.insnum) {
         const trsinstr *r = st->insaddr[c->ins - 1];
         // Before any note: the number still selects what later notes play.
         if (ch->instptr == nullptr) {
             takeinstrument(ch, r);
             restartenvelopes(ch);
             ch->keyon = 1;
-        } else if (st->smpaddr[sampleheader(r, 0)->dataindex] != ch->smpdata) {
+        } else if (!ch->active || st->smpaddr[sampleheader(r, 0)->dataindex] != ch->smpdata) {
+            // (a voice that has ended plays the new loop at once, its own sample's too)
             ch->ptswap = c->ins;
         }
         ch->vol = ch->curvol = ch->smpvol = sampleheader(r, 0)->defvol;
+    } else if (c->ins > st->hdr.insnum && c->note == 0 && ch->instptr != nullptr) {
+        // A number naming an empty slot: the voice ends where its loop turns.
+        ch->ptswap = PT_SWAPEMPTY;
     }
     rowcommands(st, ch, c, true);
 }
@@ -106,6 +127,11 @@ void swapsamplept(playstate *st, chanstate *ch) {
     bool turned = !ch->active || ch->pos < ch->ptlastpos || ch->ptlastpos + moved >= ch->loopend;
     ch->ptlastpos = ch->pos;
     if (ch->ptswap == 0 || !turned) return;
+    if (ch->ptswap == PT_SWAPEMPTY) {
+        ch->ptswap = 0;
+        ch->active = 0;
+        return;
+    }
     const trsinstr *r = st->insaddr[ch->ptswap - 1];
     const trssample *s = sampleheader(r, 0);
     ch->ptswap = 0;
@@ -126,6 +152,14 @@ void swapsamplept(playstate *st, chanstate *ch) {
         ch->active = 0;
     }
     ch->ptlastpos = ch->pos;
+}
+
+// EDx: the held note starts on its tick, with no swap left waiting.
+void notedelaytickpt(playstate *st, chanstate *ch) {
+    if (st->newrow || st->tick != ch->fxtick) return;
+    ch->ptdelaynote = 0;
+    ch->ptswap = 0;
+    notedelaytickf(st, ch);
 }
 
 // Vibrato and tremolo neither move nor sound on the row's first tick.
@@ -191,8 +225,16 @@ void arpeggiotickpt(playstate *st, chanstate *ch) {
     ch->curpitch = static_cast<int32_t>(static_cast<uint32_t>(q >> PITCHTAB_FRACBITS));
 }
 
+namespace {
+
+// E9x keeps beside its digit whether its row holds a note: a row delay's
+// repeat of the row restarts on its first tick only without one.
+constexpr uint8_t PT_RETRIGNOTE = 0x80;
+
+}  // namespace
+
 void retrig0pt(playstate *st, chanstate *ch, const rowcell *c) {
-    ch->fxtick = c->param;
+    ch->fxtick = static_cast<uint8_t>(c->param | (c->note != 0 ? PT_RETRIGNOTE : 0));
     // A restart takes the instrument named last at once: no swap waits.
     if (c->param != 0) ch->ptswap = 0;
     // The first tick restarts too, unless the row starts a note itself.
@@ -201,7 +243,9 @@ void retrig0pt(playstate *st, chanstate *ch, const rowcell *c) {
 
 void retrigtickpt(playstate *st, chanstate *ch) {
     // Every tick counted from the row's start (a row delay's repeat starts again at 0).
-    if (st->newrow || ch->fxtick == 0 || st->tick % ch->fxtick != 0) return;
+    const uint8_t every = static_cast<uint8_t>(ch->fxtick & (PT_RETRIGNOTE - 1));
+    if (st->newrow || every == 0 || st->tick % every != 0) return;
+    if (st->tick == 0 && (ch->fxtick & PT_RETRIGNOTE)) return;
     restartnote(st, ch);
 }
 
@@ -224,6 +268,18 @@ void patdelay0pt(playstate *st, chanstate *, const rowcell *c) {
     st->patdelay = c->param;
 }
 
+namespace {
+
+// No row of this play has been read before this one (the rows read are
+// marked once their tick has run, in render and in the clock's walks alike).
+bool firstrow(const playstate *st) {
+    for (uint8_t b : st->seen)
+        if (b != 0) return false;
+    return true;
+}
+
+}  // namespace
+
 void speedtempo0pt(playstate *st, chanstate *, const rowcell *c) {
     uint8_t p = c->param;
     if (p == 0) {
@@ -233,9 +289,13 @@ void speedtempo0pt(playstate *st, chanstate *, const rowcell *c) {
     } else if (p < PT_FIRSTTEMPO || (st->hdr.flags & TRS_FLAG_MODVBLANK)) {
         st->speed = p;
     } else {
-        // The row's first tick still runs at the tempo before (ptticklength).
-        st->ptoldtempo = static_cast<uint8_t>(st->tempo);
-        st->ptsetrow = st->order * 256u + st->row + 1u;
+        // The row's first tick still runs at the tempo before (ptticklength),
+        // but the first row a play reads has no tick before it: there the
+        // new tempo holds from the first tick.
+        if (!firstrow(st)) {
+            st->ptoldtempo = static_cast<uint8_t>(st->tempo);
+            st->ptsetrow = st->order * 256u + st->row + 1u;
+        }
         st->tempo = p;
     }
 }

@@ -84,6 +84,7 @@ constexpr ruleset protracker() {
     r.tick0[TRS_FX_E + TRS_EX_FINEPORTAUP] = fineportaup0pt;
     r.tick0[TRS_FX_E + TRS_EX_FINEPORTADOWN] = fineportadown0pt;
     r.tick0[TRS_FX_E + TRS_EX_FINETUNE] = finetune0pt;
+    r.pertick[TRS_FX_E + TRS_EX_NOTEDELAY] = notedelaytickpt;
     r.tick0[TRS_FX_E + TRS_EX_RETRIG] = retrig0pt;
     r.pertick[TRS_FX_E + TRS_EX_RETRIG] = retrigtickpt;
     r.tick0[TRS_FX_E + TRS_EX_FINEVOLUP] = finevolup0pt;

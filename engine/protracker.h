@@ -21,6 +21,8 @@ void finevoldown0pt(playstate *st, chanstate *ch, const rowcell *c);
 void rowpt(playstate *st, chanstate *ch, rowcell *c);
 // The sample swap an instrument number alone asked for, once the playing loop turns.
 void swapsamplept(playstate *st, chanstate *ch);
+// EDx: the faithful note delay, which also ends the swap an instrument beside it asked for.
+void notedelaytickpt(playstate *st, chanstate *ch);
 // 4xy, 7xy: the faithful vibrato and tremolo but for the row's first tick.
 void modulationtickpt(playstate *st, chanstate *ch);
 // 5xy, 6xy: the faithful tone portamento and vibrato, with that slide.

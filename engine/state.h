@@ -184,7 +184,9 @@ typedef struct chanstate {
     uint32_t venvpos;        /* volume envelope point index */
     uint32_t penvpos;        /* panning envelope point index */
     int32_t ptlastpos;       /* MOD: the position the last tick left, to see a loop turn */
-    uint8_t ptswap; /* MOD: instrument whose sample takes over where the playing one's loop ends, 0 = none */
+    uint8_t
+        ptswap; /* MOD: instrument whose sample takes over where the playing one's loop ends, 0 = none, 255 = an empty slot: the voice ends there */
+    uint8_t ptdelaynote; /* MOD: the note 1..96 an EDx holds back until its tick, 0 = none */
     int32_t
         ptstart; /* MOD: the point notes start from (9xx moves it on), -1 = past the end: the loop alone */
     /* the Scream Tracker 3 rule set's own */

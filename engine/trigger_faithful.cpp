@@ -110,7 +110,8 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch, rowcell *c) {
         c->note = 0;
 
     if (c->note != 0) {
-        if (!c->toneporta) ch->lastnote = c->note;  // a slide's target is no new note
+        // A slide's target is no new note, unless a delay starts it as one.
+        if (!c->toneporta || delayed) ch->lastnote = c->note;
         if (delayed) return;  // started later, with this row's instrument byte (kept above)
         if (c->toneporta) {
             // The slide keeps the direction it is set with (larger = lower).

@@ -33,6 +33,11 @@ struct caseset {
     // recorded test the numbers of its left and right recordings ("2 3").
     const char *const (*words)[2];
     size_t wordcount;
+    // The recordings beside the player are 8-bit samples of the tracker's
+    // output: their silence reads -1, a still offset, and a note that stops
+    // leaves the Amiga's output coupling returning to 0 over some 6 ms. The
+    // loudness judges then hear both sides without DC (a high-pass at 35 Hz).
+    bool stilloffset = false;
 };
 
 // OpenMPT's XM test cases (tests/openmpt-xm).

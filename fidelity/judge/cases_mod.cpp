@@ -104,6 +104,6 @@ std::vector<std::vector<int16_t>> modvoices(const std::vector<uint8_t> &b) {
 }  // namespace
 
 const caseset openmptmod = {"mod/tests-openmpt", MODCASES, sizeof MODCASES / sizeof MODCASES[0], modtick,
-                            modvoices,           MODWORDS, sizeof MODWORDS / sizeof MODWORDS[0]};
+                            modvoices,           MODWORDS, sizeof MODWORDS / sizeof MODWORDS[0], true};
 
 }  // namespace trsjudge

@@ -150,15 +150,17 @@ TEST(Mod, SamplesInWordsWithProTrackersLoops) {
         uint8_t flags;
         uint32_t loopstartpts, loopend;
         const char *warning;
+        int8_t repeat;  // without a loop: the word repeated after the sample
     } cases[] = {
-        {"no loop: length 1", 0, 1, false, 0, 0, 64, nullptr},
-        {"no loop: length 0", 0, 0, false, 0, 0, 64, nullptr},
-        {"loop in words", 8, 16, false, TRS_SMP_LOOP, 16, 48, nullptr},
-        {"whole sample", 0, 32, false, TRS_SMP_LOOP, 0, 64, nullptr},
+        // Without a loop the word at the loop start repeats once the sample has played.
+        {"no loop: length 1", 0, 1, false, TRS_SMP_LOOP, 64, 66, nullptr, 64},
+        {"no loop: length 0, from word 4", 4, 0, false, TRS_SMP_LOOP, 64, 66, nullptr, -64},
+        {"loop in words", 8, 16, false, TRS_SMP_LOOP, 16, 48, nullptr, 0},
+        {"whole sample", 0, 32, false, TRS_SMP_LOOP, 0, 64, nullptr, 0},
         {"past the end", 24, 16, false, TRS_SMP_LOOP, 48, 64,
-         "warning: sample 1: loop past the sample's end: ended there\r\n"},
-        {"starting past the end", 40, 4, false, 0, 0, 64, nullptr},
-        {"Soundtracker: start in bytes", 16, 16, true, TRS_SMP_LOOP, 16, 48, nullptr},
+         "warning: sample 1: loop past the sample's end: ended there\r\n", 0},
+        {"starting past the end: a word of silence", 40, 4, false, TRS_SMP_LOOP, 64, 66, nullptr, 0},
+        {"Soundtracker: start in bytes", 16, 16, true, TRS_SMP_LOOP, 16, 48, nullptr, 0},
     };
     for (const auto &t : cases) {
         SCOPED_TRACE(t.what);
@@ -178,7 +180,13 @@ TEST(Mod, SamplesInWordsWithProTrackersLoops) {
         EXPECT_EQ(+s.relpitch, -32);
         EXPECT_EQ(c.r.warnings, t.warning ? std::vector<std::string>{t.warning} : std::vector<std::string>{});
         // The points as stored, not as differences.
-        EXPECT_EQ(static_cast<int8_t>(convmod(modtest::buildmod(m), convoptions{0, false}).area8()[8]), -64);
+        auto stored = convmod(modtest::buildmod(m), convoptions{0, false});
+        const uint8_t *plain = stored.area8();
+        EXPECT_EQ(static_cast<int8_t>(plain[8]), -64);
+        if (s.loopstart == 64) {
+            EXPECT_EQ(static_cast<int8_t>(plain[64]), t.repeat);
+            EXPECT_EQ(static_cast<int8_t>(plain[65]), t.repeat);
+        }
     }
 }
 

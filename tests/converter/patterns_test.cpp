@@ -102,19 +102,31 @@ TEST(Header, TempoAbove255InTheExtensionRecord) {
 
 TEST(Header, SongsTheTrackerSavedTakeItsPanningLaw) {
     // The tracker pads its title with spaces; a zero there shows another
-    // program that wrote the tracker's name. Classic conversion never marks it.
+    // program that wrote the tracker's name. A later tracker that played the
+    // song with the law says so by its version and its song extension's mix
+    // mode. Classic conversion never marks it.
     struct origin {
         const char *tracker, *title;
+        int mixmode;  // -1: no song extension
         bool power;
     };
     const origin cases[] = {
-        {"FastTracker v2.00   ", "song title          ", true},
-        {"Fasttracker II clone", "song title          ", true},
-        {"Fasttracker II clone", "song title", true},
-        {"FastTracker v2.00   ", "song title", false},
-        {"FastTracker v2.00", "song title          ", false},
-        {"MilkyTracker        ", "song title          ", false},
-        {"XMLiTE", "song title          ", false},
+        {"FastTracker v2.00   ", "song title          ", -1, true},
+        {"Fasttracker II clone", "song title          ", -1, true},
+        {"Fasttracker II clone", "song title", -1, true},
+        {"FastTracker v2.00   ", "song title", -1, false},
+        {"FastTracker v2.00", "song title          ", -1, false},
+        {"MilkyTracker        ", "song title          ", -1, false},
+        {"XMLiTE", "song title          ", -1, false},
+        {"OpenMPT 1.22.07.18  ", "song title", -1, false},
+        {"OpenMPT 1.22.07.19  ", "song title", -1, true},
+        {"OpenMPT 1.22.x7.19  ", "song title", -1, false},
+        {"OpenMPT 1.31.06.00  ", "song title", 5, true},
+        {"OpenMPT 1.31.06.00  ", "song title", 4, false},
+        {"OpenMPT 1.23.01.03  ", "song title", 4, true},
+        {"OpenMPT 1.23.01.04  ", "song title", 4, false},
+        {"OpenMPT 1.31.06.00  ", "song title", 0, false},
+        {"OpenMPT 1.20.00.39  ", "song title", 5, true},
     };
     for (const origin &o : cases) {
         std::vector<uint8_t> xm = xmtest::buildxm(xmtest::simplexm());
@@ -124,6 +136,15 @@ TEST(Header, SongsTheTrackerSavedTakeItsPanningLaw) {
         memset(field, 0, 20);
         memcpy(field, o.tracker, strlen(o.tracker));
         memcpy(xm.data() + 38, field, 20);
+        if (o.mixmode >= 0) {
+            // Tags: code, 16-bit size, data; the mix mode between two others.
+            const uint8_t ext[] = {'S', 'T', 'P', 'M', '.', 'B', 'P',
+                                   'R', 4,   0,   4,   0,   0,   0,
+                                   '.', 'M', 'M', 'P', 4,   0,   static_cast<uint8_t>(o.mixmode),
+                                   0,   0,   0,   '.', 'F', 'S', 'M',
+                                   2,   0,   1,   0};
+            xm.insert(xm.end(), ext, ext + sizeof ext);
+        }
         for (bool classic : {false, true}) {
             convoptions opt;
             opt.classic = classic;
@@ -132,9 +153,20 @@ TEST(Header, SongsTheTrackerSavedTakeItsPanningLaw) {
             trsheader h;
             memcpy(&h, r.trs.data(), sizeof h);
             EXPECT_EQ((h.flags & TRS_FLAG_POWERPAN) != 0, o.power && !classic)
-                << o.tracker << " / " << o.title << (classic ? " (classic)" : "");
+                << o.tracker << " / " << o.title << " / " << o.mixmode << (classic ? " (classic)" : "");
         }
     }
+    // Tags that do not end where the file does are no extension: the version decides.
+    std::vector<uint8_t> xm = xmtest::buildxm(xmtest::simplexm());
+    memcpy(xm.data() + 38, "OpenMPT 1.31.06.00  ", 20);
+    const uint8_t cut[] = {'S', 'T', 'P', 'M', '.', 'M', 'M', 'P', 4, 0,
+                           4,   0,   0,   0,   '.', 'F', 'S', 'M', 9, 0};
+    xm.insert(xm.end(), cut, cut + sizeof cut);
+    convresult r = convtest::convertbytes(xm);
+    ASSERT_TRUE(r.ok()) << r.error;
+    trsheader h;
+    memcpy(&h, r.trs.data(), sizeof h);
+    EXPECT_NE(h.flags & TRS_FLAG_POWERPAN, 0);
 }
 
 TEST(Header, PanningTables) {

@@ -107,6 +107,17 @@ TEST(ProTracker, SongFlow) {
     vbl.pitches(1);
     EXPECT_EQ(vbl.st->tempo, 125u);
     EXPECT_EQ(vbl.st->speed, 0x40u);
+    // A tempo holds after its row's first tick, but from the first tick of
+    // the first row a play reads, which has no tick before it.
+    run t(modimage({{428, 1, 0xF, 0x40}, {0, 0, 0xF, 0x50}}, 2));
+    const uint32_t tick40 = (44100u * 5u / 2u / 0x40) << TICK_FRACBITS;
+    const uint32_t tick50 = (44100u * 5u / 2u / 0x50) << TICK_FRACBITS;
+    std::vector<uint32_t> lengths;
+    for (int i = 0; i < 4; i++) {
+        steptick(t.st.get());
+        lengths.push_back(ticklength(t.st.get()));
+    }
+    EXPECT_EQ(lengths, (std::vector<uint32_t>{tick40, tick40, tick40, tick50}));
     // F00 stops the song: play goes on at its end.
     run stop(modimage({{428, 1, 0xF, 0x00}}));
     stop.pitches(1);

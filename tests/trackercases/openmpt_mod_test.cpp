@@ -14,8 +14,11 @@
 
 namespace {
 
-const std::set<std::string> MODPASSES = {"InstrSwapRetrigger.mod", "PTInstrVolume.mod", "PortaSmpChange.mod",
-                                         "TempoChange.mod", "ptoffset.mod"};
+const std::set<std::string> MODPASSES = {
+    "DelayBreak.mod",     "InstrDelay.mod",  "InstrSwapRetrigger.mod", "NoteDelay-NextRow.mod",
+    "PTInstrVolume.mod",  "PTRetrigger.mod", "PTSwapEmpty.mod",        "PTSwapNoLoop.mod",
+    "PortaSmpChange.mod", "TempoChange.mod", "ptoffset.mod",
+};
 
 TEST(OpenMptModCases, ModRulesKeepTheirPassSet) {
     TRS_NEED_CORPUS(
