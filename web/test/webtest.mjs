@@ -539,11 +539,11 @@ try {
   await (await page.$('#file')).uploadFile(path.join(site, 'songs', msgsong));
   const msgplays = await until((n) => document.querySelector('[data-fact=file]')?.textContent === n
     && document.body.dataset.state === 'playing', msgsong, 10000);
-  const shown = await page.evaluate(() => ({ text: document.getElementById('songmessage').textContent,
+  const msgshown = await page.evaluate(() => ({ text: document.getElementById('songmessage').textContent,
     hidden: document.getElementById('msgbox').hidden }));
   check(`the panel shows ${msgsong}'s song message as the file holds it`,
-    msgplays && msgwant.message.split('\n').length > 10 && !shown.hidden && shown.text === msgwant.message,
-    `${shown.hidden ? 'hidden' : 'shown'}: ${JSON.stringify(shown.text.slice(0, 60))} / file: ${JSON.stringify(msgwant.message.slice(0, 60))}`);
+    msgplays && msgwant.message.split('\n').length > 10 && !msgshown.hidden && msgshown.text === msgwant.message,
+    `${msgshown.hidden ? 'hidden' : 'msgshown'}: ${JSON.stringify(msgshown.text.slice(0, 60))} / file: ${JSON.stringify(msgwant.message.slice(0, 60))}`);
   check(`the panel names ${msgsong}'s title, instruments and samples as the file does`,
     ...await panelMatches(msgwant, 'XM', await page.$eval('[data-fact=channels]', (c) => c.textContent)));
 
