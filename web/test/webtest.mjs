@@ -444,12 +444,15 @@ try {
     const e = document.createElement('p');
     e.className = 'message error';
     document.getElementById('messages').appendChild(e);
-    const r = [getComputedStyle(w).backgroundColor, getComputedStyle(e).backgroundColor, w.textContent];
+    const r = [getComputedStyle(w).backgroundColor, getComputedStyle(e).backgroundColor, w.textContent,
+      [...document.querySelectorAll('#messages .warning')].map((m) => m.textContent)];
     e.remove();
     return r;
   });
+  // Each of the converter's lines a warning of its own, none empty.
   check('a warning shows in its own style, apart from errors', styles[0] !== styles[1]
-    && /^JUHO_-_Ihana_paiva\.xm: warning: /.test(styles[2]), JSON.stringify(styles));
+    && /^JUHO_-_Ihana_paiva\.xm: warning: /.test(styles[2]) && styles[3].every((t) => /: warning: ./.test(t)),
+  JSON.stringify(styles));
 
   // 10. A play-once song that ends: Play plays it again.
   await page.keyboard.press('n');
@@ -543,9 +546,39 @@ try {
     hidden: document.getElementById('msgbox').hidden }));
   check(`the panel shows ${msgsong}'s song message as the file holds it`,
     msgplays && msgwant.message.split('\n').length > 10 && !msgshown.hidden && msgshown.text === msgwant.message,
-    `${msgshown.hidden ? 'hidden' : 'msgshown'}: ${JSON.stringify(msgshown.text.slice(0, 60))} / file: ${JSON.stringify(msgwant.message.slice(0, 60))}`);
+    `${msgshown.hidden ? 'hidden' : 'shown'}: ${JSON.stringify(msgshown.text.slice(0, 60))} / file: ${JSON.stringify(msgwant.message.slice(0, 60))}`);
   check(`the panel names ${msgsong}'s title, instruments and samples as the file does`,
     ...await panelMatches(msgwant, 'XM', await page.$eval('[data-fact=channels]', (c) => c.textContent)));
+
+  // Subsongs: the panel's selector lists the desktop's (trsrender -i), and the
+  // one chosen plays from its first order, with its own length and seek bar.
+  const subfile = 'CV_BOSS.MOD';
+  const subwant = readFileSync(path.join(site, 'songs', `${subfile}.subsongs.txt`), 'utf8').split('\n')
+    .map((l) => /subsong (\d+): order (\d+), (\d+):(\d+)\.(\d)/.exec(l)).filter(Boolean)
+    .map((m) => ({ order: Number(m[2]), tenths: Number(m[3]) * 600 + Number(m[4]) * 10 + Number(m[5]) }));
+  await (await page.$('#file')).uploadFile(path.join(site, 'songs', subfile));
+  await until((n) => document.querySelector('[data-fact=file]')?.textContent === n && document.body.dataset.state === 'playing', subfile, 10000);
+  const listed = await page.evaluate(() => ({ hidden: document.getElementById('subbox').hidden,
+    options: [...document.querySelectorAll('#subsong option')].map((o) => ({ order: Number(o.dataset.order), frames: Number(o.dataset.frames) })) }));
+  check(`the panel's selector lists ${subfile}'s ${subwant.length} subsongs as trsrender -i does`,
+    subwant.length === 3 && !listed.hidden && listed.options.length === subwant.length
+      && subwant.every((w, i) => listed.options[i].order === w.order && Math.floor(listed.options[i].frames / 4410) === w.tenths),
+    `${JSON.stringify(listed)} / ${JSON.stringify(subwant)}`);
+  await page.select('#subsong', '2');
+  const third = subwant[2] ?? { order: 0, tenths: 0 };
+  const onthird = await until((o) => Number(document.body.dataset.order) >= o && document.body.dataset.subsong === '2'
+    && document.body.dataset.state === 'playing' && Number(document.body.dataset.pos) < 3 * 44100, third.order, 10000);
+  const subtime = await page.$eval('#time', (t) => t.textContent);
+  const wantlen = `${Math.floor(third.tenths / 600)}:${String(Math.floor(third.tenths / 10) % 60).padStart(2, '0')}`;
+  check('choosing subsong 3 plays it from its first order, its length shown', onthird && subtime.endsWith(` / ${wantlen}`),
+    `${subtime} (length ${wantlen}), ${JSON.stringify(await data())}`);
+  await page.screenshot({ path: path.join(site, 'subsongs.png'), fullPage: true });
+  // The seek bar now seeks in that subsong's time: 30 s into it, its length still shown.
+  await page.$eval('#seek', (s) => { s.value = '300'; s.dispatchEvent(new Event('input')); s.dispatchEvent(new Event('change')); });
+  const subseek = await until((len) => { const p = Number(document.body.dataset.pos);
+    return p >= 30 * 44100 && p < 31 * 44100 && document.getElementById('time').textContent === `0:30 / ${len}`; }, wantlen, 10000);
+  check('the seek bar seeks in the chosen subsong\'s time', subseek,
+    `${await page.$eval('#time', (t) => t.textContent)}, ${JSON.stringify(await data())}`);
 
   // 14. A TRS image plays as it is; it carries no names, and the panel says only what it knows.
   await page.evaluate(async (file) => {
