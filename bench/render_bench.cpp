@@ -66,7 +66,7 @@ void report(benchmark::State &state, uint32_t channels) {
 void BM_Render(benchmark::State &state) {
     song s(static_cast<widths>(state.range(0)));
     uint32_t active = 0;
-    for (const chanstate &c : s.st->chans) active += c.active;
+    for (const chanstate &c : s.st->chans) active += c.mix.active;
     if (active != CHANNELS) state.SkipWithError("not every channel sounds");
     for (auto _ : state) {
         render(BLOCK, s.buf.data());

@@ -23,24 +23,24 @@ struct walkend {
 // until the first read of (order, row) or the timeline's end. Every order
 // read is marked in `visited` when given. The state must be loaded and playable.
 walkend walk(playstate *st, uint32_t start, uint32_t order, uint32_t row, uint8_t *visited) {
-    st->tickrest = 0;
+    st->loop.tickrest = 0;
     startsong(st, start);
-    st->repeat = 0;
-    st->flowonly = 1;
+    st->host.repeat = 0;
+    st->host.flowonly = 1;
     walkend w{0, false, false};
     while (w.frame < TRS_DURATION_LIMIT) {
         if (!steptick(st)) return w;
-        if (st->newrow != 0) {
-            if (visited != nullptr && st->order <= TRS_MAXORDERS)
-                visited[st->order >> 3] =
-                    static_cast<uint8_t>(visited[st->order >> 3] | 1u << (st->order & 7));
-            if (st->order == order && (row == ANYROW || st->row == row)) {
+        if (st->seq.newrow != 0) {
+            if (visited != nullptr && st->seq.order <= TRS_MAXORDERS)
+                visited[st->seq.order >> 3] =
+                    static_cast<uint8_t>(visited[st->seq.order >> 3] | 1u << (st->seq.order & 7));
+            if (st->seq.order == order && (row == ANYROW || st->seq.row == row)) {
                 w.found = true;
                 return w;
             }
         }
-        w.frame += st->tickrest >> TICK_FRACBITS;
-        st->tickrest &= (1u << TICK_FRACBITS) - 1;
+        w.frame += st->loop.tickrest >> TICK_FRACBITS;
+        st->loop.tickrest &= (1u << TICK_FRACBITS) - 1;
     }
     w.limit = true;
     return w;
@@ -71,7 +71,7 @@ extern "C" {
 void settimeline(playstate *st, uint32_t order, uint32_t row) {
     // What play moves, kept aside while the walks use the state.
     uint8_t front[offsetof(playstate, hdr)];
-    uint8_t back[offsetof(playstate, waves) - offsetof(playstate, patptr)];
+    uint8_t back[offsetof(playstate, tab.waves) - offsetof(playstate, patptr)];
     memcpy(front, st, sizeof front);
     memcpy(back, &st->patptr, sizeof back);
 
@@ -81,7 +81,7 @@ void settimeline(playstate *st, uint32_t order, uint32_t row) {
     uint32_t s = subsongof(st, target);
     walkend end = walk(st, s, NOWHERE, 0, nullptr);
     uint64_t loopframe = 0;
-    if (!end.limit) loopframe = walk(st, s, st->order, st->row, nullptr).frame;
+    if (!end.limit) loopframe = walk(st, s, st->seq.order, st->seq.row, nullptr).frame;
     uint64_t at;
     if (pastend) {
         at = walk(st, s, NOWHERE, 0, nullptr).frame;  // every row of the pass played
@@ -92,16 +92,16 @@ void settimeline(playstate *st, uint32_t order, uint32_t row) {
         at = w.frame;
         if (w.found) {
             // The row is read again by the play that follows: not yet played.
-            uint32_t key = st->order * TRS_MAXROWS + st->row;
+            uint32_t key = st->seq.order * TRS_MAXROWS + st->seq.row;
             st->seen[key >> 3] = static_cast<uint8_t>(st->seen[key >> 3] & ~(1u << (key & 7)));
         }
     }
 
     memcpy(st, front, sizeof front);
     memcpy(&st->patptr, back, sizeof back);
-    st->songpos = at;
-    st->loopframe = loopframe;
-    st->jumpwhen = 0;  // a start or a seek drops a jump still waiting
+    st->clock.songpos = at;
+    st->clock.loopframe = loopframe;
+    st->jump.when = 0;  // a start or a seek drops a jump still waiting
     st->evorder = 1;   // the first row read from here tells its order
 }
 
@@ -114,23 +114,23 @@ bool clockstart(playstate *st, uint32_t n) {
 void timedjump(playstate *st) {
     // Only a tick that reads a row, and for the pattern's end only the row
     // after its last one or one a break or jump sends play to.
-    if (st->tick + 1u != st->speed || st->patdelay != 0) return;
-    if (st->jumpwhen == TRS_JUMP_PATTERNEND && st->nextorder == TRS_NONE32 && st->row + 1 < st->patrows)
+    if (st->seq.tick + 1u != st->seq.speed || st->seq.patdelay != 0) return;
+    if (st->jump.when == TRS_JUMP_PATTERNEND && st->seq.nextorder == TRS_NONE32 && st->seq.row + 1 < st->seq.patrows)
         return;
-    st->jumpwhen = 0;
-    settimeline(st, st->jumporder, st->jumprow);
-    st->nextorder = st->jumporder < st->hdr.ordnum ? st->jumporder : st->hdr.ordnum;
-    st->nextrow = st->jumprow;
+    st->jump.when = 0;
+    settimeline(st, st->jump.order, st->jump.row);
+    st->seq.nextorder = st->jump.order < st->hdr.ordnum ? st->jump.order : st->hdr.ordnum;
+    st->seq.nextrow = st->jump.row;
 }
 
 int trs_jump(trs_player *p, uint32_t order, uint32_t row, int when) {
     if (p == nullptr || when < TRS_JUMP_NOW || when > TRS_JUMP_PATTERNEND) return TRS_EINVAL;
     playstate *st = reinterpret_cast<playstate *>(p);
     if (when == TRS_JUMP_NOW) return trs_seek(p, order, row);
-    if (st->playing == 0) return TRS_ESTATE;
-    st->jumpwhen = static_cast<uint8_t>(when);
-    st->jumporder = order;
-    st->jumprow = row;
+    if (st->host.playing == 0) return TRS_ESTATE;
+    st->jump.when = static_cast<uint8_t>(when);
+    st->jump.order = order;
+    st->jump.row = row;
     return TRS_OK;
 }
 
@@ -140,7 +140,7 @@ int trs_set_channel_volume(trs_player *p, uint32_t ch, uint8_t volume) {
     st->chanatten[ch] = static_cast<uint8_t>(64 - volume);
     // From the next frame, not the next tick: the tick's volume is in outvol.
     chanstate *c = &st->chans[ch];
-    if (((st->muted >> ch) & 1u) == 0) c->finalvol = static_cast<uint16_t>(c->outvol * uint32_t{volume} >> 6);
+    if (((st->host.muted >> ch) & 1u) == 0) c->mix.vol = static_cast<uint16_t>(c->vol.out * uint32_t{volume} >> 6);
     return TRS_OK;
 }
 

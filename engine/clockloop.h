@@ -8,27 +8,27 @@
 
 // Up to n frames tick by tick, as renderframes plays them (the same ticks, the
 // same events), handing each stretch of k frames between boundaries to
-// move(k) in place of the mixer; st->frame is kept as it goes. Returns the
+// move(k) in place of the mixer; st->host.frame is kept as it goes. Returns the
 // song's frames, fewer when it ends.
 template <typename MOVE>
 uint64_t playframes(playstate *st, uint64_t n, MOVE move) {
     uint64_t done = 0;
     while (done < n) {
         playedrow last(st);
-        bool tick = st->tickrest < (1u << TICK_FRACBITS);
+        bool tick = st->loop.tickrest < (1u << TICK_FRACBITS);
         if (tick) last.beforetick(st, 0);
         if (tick && !steptick(st)) {
             last.putback(st);
-            st->playing = 0;
-            st->ended = 1;
+            st->host.playing = 0;
+            st->host.ended = 1;
             break;
         }
         if (tick) last.aftertick(st);
-        uint32_t k = st->tickrest >> TICK_FRACBITS;
+        uint32_t k = st->loop.tickrest >> TICK_FRACBITS;
         if (k > n - done) k = static_cast<uint32_t>(n - done);
-        st->tickrest -= k << TICK_FRACBITS;
+        st->loop.tickrest -= k << TICK_FRACBITS;
         done += k;
-        st->frame += k;
+        st->host.frame += k;
         clockadvance(st, k);
         if (k != 0) move(k);
     }

@@ -64,7 +64,7 @@ static const ruleset *selectrules(const trsheader *h) {
 // A load clears the song's fields, from mastervol up to the channels: what
 // must outlast it (the render loop's rest, the host's mutes and flags) lies
 // before them, and the tables behind the channels are built again.
-static_assert(offsetof(playstate, flowonly) < offsetof(playstate, mastervol), "host fields outlast a load");
+static_assert(offsetof(playstate, host.flowonly) < offsetof(playstate, mix.master), "host fields outlast a load");
 static_assert(offsetof(playstate, rules) < offsetof(playstate, chans),
               "the rule set is cleared with the song");
 static_assert(offsetof(playstate, patptr) < offsetof(playstate, chans),
@@ -74,10 +74,10 @@ static_assert(offsetof(playstate, ramps) == offsetof(playstate, chans) + sizeof(
 
 bool loadimage(playstate *st, uint8_t *image) {
     // Global fields and the header view; channels are cleared by startplay.
-    memset(&st->mastervol, 0, offsetof(playstate, chans) - offsetof(playstate, mastervol));
-    st->mastervol = 64;
+    memset(&st->mix.master, 0, offsetof(playstate, chans) - offsetof(playstate, mix.master));
+    st->mix.master = 64;
     if (!trs_ismagic(image)) {
-        st->playing = 0;
+        st->host.playing = 0;
         return false;
     }
     memcpy(&st->hdr, image, TRS_FIXEDSIZE);
@@ -102,9 +102,9 @@ bool loadimage(playstate *st, uint8_t *image) {
         imghdr->flags = static_cast<uint16_t>(imghdr->flags & ~TRS_FLAG_DELTA);
         decodedelta(image, imghdr);
     }
-    buildwaves(st->waves);
+    buildwaves(st->tab.waves);
     st->rules->load(st);
-    st->repeat = -1;  // stopped, not paused, not ended: trs_load has cleared the whole state
+    st->host.repeat = -1;  // stopped, not paused, not ended: trs_load has cleared the whole state
     return true;
 }
 
@@ -112,29 +112,29 @@ bool startsong(playstate *st, uint32_t n) {
     // A failed load leaves a zero header, and a tempo of 0 would divide by
     // zero in the tick length: neither can be played.
     if (!trs_ismagic(st->hdr.magic) || st->hdr.inittempo == 0) return false;
-    st->order = n;
+    st->seq.order = n;
     // Every index is a pending jump, and one at or past ordnum plays from
     // restart; the one index that spells "no jump" is sent there too, or play
     // would go on from a stale pattern pointer (trs_start keeps this rule).
-    st->nextorder = n == TRS_NONE32 ? st->hdr.ordnum : n;
-    st->row = 0;
+    st->seq.nextorder = n == TRS_NONE32 ? st->hdr.ordnum : n;
+    st->seq.row = 0;
     memset(st->chans, 0, sizeof st->chans + sizeof st->ramps);
-    for (int k = 0; k < TRS_MAXCHANNELS; k++) st->chans[k].pan = st->hdr.initpan[k];
-    st->globalvol = 64;
-    st->nextrow = 0;
-    st->breakrow = 0;
-    st->syncval = 0;
-    st->speed = st->hdr.initspeed;
-    st->tick = static_cast<uint8_t>(st->speed - 1);
-    st->tempo = st->inittempo;
-    st->paused = 0;
-    st->ended = 0;
-    st->frame = 0;
+    for (int k = 0; k < TRS_MAXCHANNELS; k++) st->chans[k].pan.base = st->hdr.initpan[k];
+    st->mix.global = 64;
+    st->seq.nextrow = 0;
+    st->seq.breakrow = 0;
+    st->seq.syncval = 0;
+    st->seq.speed = st->hdr.initspeed;
+    st->seq.tick = static_cast<uint8_t>(st->seq.speed - 1);
+    st->seq.tempo = st->inittempo;
+    st->host.paused = 0;
+    st->host.ended = 0;
+    st->host.frame = 0;
 #if TRS_CLOCK
-    st->songpos = 0;
+    st->clock.songpos = 0;
 #endif
     memset(st->seen, 0, sizeof st->seen);
-    st->playing = 1;  // last, so that a render that sees it finds the state complete
+    st->host.playing = 1;  // last, so that a render that sees it finds the state complete
     return true;
 }
 

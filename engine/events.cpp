@@ -12,15 +12,15 @@ namespace {
 playstate *state(trs_player *p) { return reinterpret_cast<playstate *>(p); }
 
 void push(playstate *st, trs_event e) {
-    if (st->evcount == st->evcap) {
-        st->evlost++;
+    if (st->ev.count == st->ev.cap) {
+        st->ev.lost++;
         return;
     }
-    e.frame = st->tickframe;
-    trs_event *ring = static_cast<trs_event *>(st->evring);
-    uint32_t at = st->evhead + st->evcount;
-    ring[at >= st->evcap ? at - st->evcap : at] = e;
-    st->evcount++;
+    e.frame = st->clock.tickframe;
+    trs_event *ring = static_cast<trs_event *>(st->ev.ring);
+    uint32_t at = st->ev.head + st->ev.count;
+    ring[at >= st->ev.cap ? at - st->ev.cap : at] = e;
+    st->ev.count++;
 }
 
 trs_event where(const playstate *st, uint8_t type, uint32_t order, uint32_t row) {
@@ -47,25 +47,25 @@ void syncevent(playstate *st, const chanstate *ch, uint8_t value) {
 }
 
 void tickevents(playstate *st, uint32_t lastorder, uint32_t lastrow, uint32_t keysbefore) {
-    if (st->newrow != 0) {
+    if (st->seq.newrow != 0) {
         // Rows come first (the order before the first row after a start, a seek
         // or a jump, and whenever play moves to another), then what the row's
         // cells started; sync commands, told by their handler during the tick,
         // come before all of them.
-        if (st->order != lastorder || st->evorder != 0)
-            push(st, where(st, TRS_EV_ORDER, st->order, st->row));
-        else if (st->looping != 0 && st->row <= lastrow)
-            push(st, where(st, TRS_EV_LOOP, st->order, st->row));
-        push(st, where(st, TRS_EV_ROW, st->order, st->row));
+        if (st->seq.order != lastorder || st->evorder != 0)
+            push(st, where(st, TRS_EV_ORDER, st->seq.order, st->seq.row));
+        else if (st->host.looping != 0 && st->seq.row <= lastrow)
+            push(st, where(st, TRS_EV_LOOP, st->seq.order, st->seq.row));
+        push(st, where(st, TRS_EV_ROW, st->seq.order, st->seq.row));
     }
     for (uint32_t k = 0; k < st->hdr.channels && k < TRS_MAXCHANNELS; k++) {
         chanstate *c = &st->chans[k];
-        if (((keysbefore >> k) & 1u) != 0 && c->keyon == 0) {
+        if (((keysbefore >> k) & 1u) != 0 && c->vol.keyon == 0) {
             trs_event e{};
             e.type = TRS_EV_RELEASE;
             e.channel = static_cast<uint8_t>(k);
-            e.value = c->lastnote;  // what was released
-            e.instrument = c->instnum;
+            e.value = c->cmd.note;  // what was released
+            e.instrument = c->cmd.ins;
             push(st, e);
         }
         if (c->started != 0) {
@@ -73,15 +73,15 @@ void tickevents(playstate *st, uint32_t lastorder, uint32_t lastrow, uint32_t ke
             trs_event e{};
             e.type = TRS_EV_NOTE;
             e.channel = static_cast<uint8_t>(k);
-            e.value = c->lastnote;
-            e.instrument = c->instnum;
-            e.volume = c->vol;
+            e.value = c->cmd.note;
+            e.instrument = c->cmd.ins;
+            e.volume = c->vol.base;
             push(st, e);
         }
     }
 }
 
-void endevent(playstate *st) { push(st, where(st, TRS_EV_END, st->order, st->row)); }
+void endevent(playstate *st) { push(st, where(st, TRS_EV_END, st->seq.order, st->seq.row)); }
 
 int trs_set_events(trs_player *p, trs_event *ring, uint32_t capacity) {
     if (p == nullptr) return TRS_EINVAL;
@@ -90,9 +90,9 @@ int trs_set_events(trs_player *p, trs_event *ring, uint32_t capacity) {
         ring = nullptr;
         capacity = 0;
     }
-    st->evring = ring;
-    st->evcap = capacity;
-    st->evhead = st->evcount = st->evlost = 0;
+    st->ev.ring = ring;
+    st->ev.cap = capacity;
+    st->ev.head = st->ev.count = st->ev.lost = 0;
     for (chanstate &c : st->chans) c.started = 0;  // only what happens from now on
     return TRS_OK;
 }
@@ -101,16 +101,16 @@ uint32_t trs_get_events(trs_player *p, trs_event *out, uint32_t max, uint32_t *l
     if (lost != nullptr) *lost = 0;
     if (p == nullptr || out == nullptr) return 0;
     playstate *st = state(p);
-    if (st->evring == nullptr) return 0;
-    const trs_event *ring = static_cast<const trs_event *>(st->evring);
-    uint32_t n = st->evcount < max ? st->evcount : max;
+    if (st->ev.ring == nullptr) return 0;
+    const trs_event *ring = static_cast<const trs_event *>(st->ev.ring);
+    uint32_t n = st->ev.count < max ? st->ev.count : max;
     for (uint32_t i = 0; i < n; i++) {
-        out[i] = ring[st->evhead];
-        st->evhead = st->evhead + 1 == st->evcap ? 0 : st->evhead + 1;
+        out[i] = ring[st->ev.head];
+        st->ev.head = st->ev.head + 1 == st->ev.cap ? 0 : st->ev.head + 1;
     }
-    st->evcount -= n;
-    if (lost != nullptr) *lost = st->evlost;
-    st->evlost = 0;
+    st->ev.count -= n;
+    if (lost != nullptr) *lost = st->ev.lost;
+    st->ev.lost = 0;
     return n;
 }
 

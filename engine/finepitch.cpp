@@ -30,7 +30,7 @@ uint64_t scaledexp(const playstate *st, uint64_t base, int32_t x, int drop) {
     uint32_t u = static_cast<uint32_t>(x) + 16 * OCTAVE;
     int32_t o = static_cast<int32_t>(u / OCTAVE) - 16;
     uint32_t r = u % OCTAVE;
-    uint64_t m = (uint64_t{st->expcoarse[r >> 6]} * st->expfine[r & 63] + (1u << 30)) >> 31;  // Q31
+    uint64_t m = (uint64_t{st->tab.expcoarse[r >> 6]} * st->tab.expfine[r & 63] + (1u << 30)) >> 31;  // Q31
     int shift = 31 + drop + o;
     if (shift >= 64) return 0;
     if (shift < 1) return UINT64_MAX;
@@ -80,8 +80,8 @@ void buildexptables(playstate *st) {
     uint64_t a = uint64_t{1} << 63;
     for (uint32_t i = 0; i < 48 * 64; i++) {
         uint32_t v = static_cast<uint32_t>((a + (uint64_t{1} << 31)) >> 32);
-        if (i < 64) st->expfine[i] = v;
-        if (i % 64 == 0) st->expcoarse[i / 64] = v;
+        if (i < 64) st->tab.expfine[i] = v;
+        if (i % 64 == 0) st->tab.expcoarse[i / 64] = v;
         a = mulhigh(a, FINE_RATIO);
     }
 }

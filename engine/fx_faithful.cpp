@@ -13,7 +13,7 @@ static const uint8_t trackersine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 
 
 // A handler that waits for tick t acts on the later ticks only.
 static bool laterattick(const playstate *st, const chanstate *ch) {
-    return !st->newrow && st->tick == ch->fxtick;
+    return !st->seq.newrow && st->seq.tick == ch->cmd.tick;
 }
 
 // ---- 4xy, 6xy, volume column Bv vibrato: the tracker's sine times the depth
@@ -30,12 +30,12 @@ void vibratotickf(playstate *st, chanstate *ch) {
         int32_t d = static_cast<int32_t>((uint32_t{trackersine[(pos >> 2) & 31]} * ch->vib.depth) >> 7) * 4;
         swing = (pos & 0x80) ? -d : d;
     } else {
-        swing = (st->waves[wave * WAVE_POINTS + pos] * ch->vib.depth) >> VIBRATO_SHIFT;
+        swing = (st->tab.waves[wave * WAVE_POINTS + pos] * ch->vib.depth) >> VIBRATO_SHIFT;
     }
-    ch->curpitch = clamppitch(st, ch->pitch + swing);
-    if (!st->newrow) {
+    ch->pitch.cur = clamppitch(st, ch->pitch.base + swing);
+    if (!st->seq.newrow) {
         ch->vib.pos = static_cast<uint8_t>(ch->vib.pos + ch->vib.speed);
-        ch->outheld = 0;
+        ch->tone.held = 0;
     }
 }
 
@@ -50,13 +50,13 @@ void vibwave0f(playstate *, chanstate *ch, const rowcell *c) {
 // sin), a ramp 8 per step, or 255 (square, and E73 too), times the depth digit
 // / 64, added in the first half of the cycle and taken away in the second.
 void tremolotickf(playstate *st, chanstate *ch) {
-    if (st->newrow) return;
+    if (st->seq.newrow) return;
     uint32_t pos = ch->trem.pos;
     uint32_t step = (pos >> 2) & 31u;
     uint32_t wave = ch->trem.wave & 3u;
     uint32_t amp = wave == 0 ? trackersine[step] : wave == 1 ? step * 8u : 255u;
     int d = static_cast<int>((amp * ch->trem.depth) >> 8);  // trem.depth holds the digit times 4
-    ch->curvol = ch->trem.vol = clampto(ch->vol + ((pos & 0x80) ? -d : d), VOL_MAX);
+    ch->vol.cur = ch->trem.vol = clampto(ch->vol.base + ((pos & 0x80) ? -d : d), VOL_MAX);
     ch->trem.hold = 1;
     ch->trem.pos = static_cast<uint8_t>(pos + ch->trem.speed);
 }
@@ -68,21 +68,21 @@ void tremwave0f(playstate *, chanstate *ch, const rowcell *c) {
 
 // ---- Pxy slides the other way from the classic rules, as the tracker does.
 void panslidetickf(playstate *st, chanstate *ch) {
-    int p = ch->pan;
-    if (!st->newrow) p -= panslidestep(ch->panslide);
-    ch->pan = ch->curpan = clampto(p, PAN_MAX);
+    int p = ch->pan.base;
+    if (!st->seq.newrow) p -= panslidestep(ch->slide.pan);
+    ch->pan.base = ch->pan.cur = clampto(p, PAN_MAX);
 }
 
 // ---- volume column Cv takes the digit as the high nibble.
 void vcsetpan0f(playstate *, chanstate *ch, const rowcell *c) {
-    ch->pan = ch->curpan = static_cast<uint8_t>(lodigit(c->vol) * 16);
+    ch->pan.base = ch->pan.cur = static_cast<uint8_t>(lodigit(c->vol) * 16);
 }
 
 // ---- every slide but the tone portamento keeps to the tracker's period
 // bounds, and ends a glissando's held note.
 void slidepitchf(playstate *st, chanstate *ch, int32_t d) {
-    ch->outheld = 0;
-    ch->pitch = ch->curpitch = faithfulslide(st, ch->pitch, d);
+    ch->tone.held = 0;
+    ch->pitch.base = ch->pitch.cur = faithfulslide(st, ch->pitch.base, d);
 }
 
 // Volume column Bv: on the ticks after the row tick only, with the depth the
@@ -90,21 +90,21 @@ void slidepitchf(playstate *st, chanstate *ch, int32_t d) {
 // output period there) until a command sets the pitch again: a note, a slide
 // (by 0 too), 4xy, an arpeggio.
 void vcvibratotickf(playstate *st, chanstate *ch) {
-    if (st->newrow) return;
-    if (ch->heldvol != 0) ch->vib.depth = static_cast<uint8_t>(ch->heldvol * MOD_DIGITSCALE);
+    if (st->seq.newrow) return;
+    if (ch->kept.vol != 0) ch->vib.depth = static_cast<uint8_t>(ch->kept.vol * MOD_DIGITSCALE);
     vibratotickf(st, ch);
-    ch->outheld = 1;
-    ch->outpitch = ch->curpitch;
-    ch->outbase = ch->pitch;
+    ch->tone.held = 1;
+    ch->held.pitch = ch->pitch.cur;
+    ch->held.base = ch->pitch.base;
 }
 
 // ---- 1xx, 2xx, 4xy, 5xy, 6xy, 7xy, Axy and the volume column's Bv: the
 // tracker takes their parameters on the ticks after the row tick, so at speed 1
 // they leave their memories as they were. The row tick holds the parameter.
 
-void holdparam0f(playstate *, chanstate *ch, const rowcell *c) { ch->heldparam = c->param; }
+void holdparam0f(playstate *, chanstate *ch, const rowcell *c) { ch->kept.param = c->param; }
 
-void holdvol0f(playstate *, chanstate *ch, const rowcell *c) { ch->heldvol = lodigit(c->vol); }
+void holdvol0f(playstate *, chanstate *ch, const rowcell *c) { ch->kept.vol = lodigit(c->vol); }
 
 static void toneportavoltickf(playstate *st, chanstate *ch) {
     toneportatickf(st, ch);
@@ -125,12 +125,12 @@ static const tickhandler laterstep[TRS_FX_VOLSLIDE + 1] = {
 // handler, as a cell of its own; then every tick goes on with the effect's
 // step. Listed only under these effects' per-tick entries, so fxcmd names one.
 void takelater(playstate *st, chanstate *ch) {
-    if (!st->newrow) {
+    if (!st->seq.newrow) {
         rowcell held{};
-        held.param = ch->heldparam;
-        xmclassicrules.tick0[ch->fxcmd](st, ch, &held);
+        held.param = ch->kept.param;
+        xmclassicrules.tick0[ch->cmd.fx](st, ch, &held);
     }
-    laterstep[ch->fxcmd](st, ch);
+    laterstep[ch->cmd.fx](st, ch);
 }
 
 // ---- 0xy arpeggio: the row tick plays the note; later ticks take their
@@ -148,21 +148,21 @@ static uint8_t arpstepleft(uint32_t left) {
 // an arpeggio after a slide plays on the notes, and 0 there is the grid note.
 
 void arpeggiotickf(playstate *st, chanstate *ch) {
-    if (st->newrow) {
+    if (st->seq.newrow) {
         // The row tick plays on what sounded before, a held output too, which
         // ends with it (also at speed 1, where no later tick comes).
-        if (ch->outheld) ch->curpitch = ch->outpitch;
-        ch->outheld = 0;
+        if (ch->tone.held) ch->pitch.cur = ch->held.pitch;
+        ch->tone.held = 0;
         return;
     }
-    uint8_t step = arpstepleft(uint32_t{st->speed} - st->tick);
-    ch->outheld = 0;
+    uint8_t step = arpstepleft(uint32_t{st->seq.speed} - st->seq.tick);
+    ch->tone.held = 0;
     if (step == 0) {
-        ch->curpitch = ch->pitch;
+        ch->pitch.cur = ch->pitch.base;
         return;
     }
-    uint32_t a = gridnote(st, ch->pitch, ch->relpitch) + ch->arpoffs[step];
-    ch->curpitch = clamppitch(st, gridpitch(st, a, ch->relpitch));
+    uint32_t a = gridnote(st, ch->pitch.base, ch->pitch.rel) + ch->arp.offs[step];
+    ch->pitch.cur = clamppitch(st, gridpitch(st, a, ch->pitch.rel));
 }
 
 // ---- 3xx, 5xy, volume column Fv with E3x glissando: the slide plays the grid
@@ -174,38 +174,38 @@ void arpeggiotickf(playstate *st, chanstate *ch) {
 // a later note above the target is drawn down to it and one below it lands at
 // once.
 static void slidetotarget(chanstate *ch) {
-    int32_t p = ch->pitch, target = ch->portatarget;
-    if (ch->portadir == PORTA_UP) {
-        p -= ch->portaspeed;
+    int32_t p = ch->pitch.base, target = ch->tone.target;
+    if (ch->tone.dir == PORTA_UP) {
+        p -= ch->tone.speed;
         if (p <= target) {
             p = target;
-            ch->portadir = PORTA_DOWN;
+            ch->tone.dir = PORTA_DOWN;
         }
-    } else if (ch->portadir == PORTA_DOWN) {
-        p += ch->portaspeed;
+    } else if (ch->tone.dir == PORTA_DOWN) {
+        p += ch->tone.speed;
         if (p >= target) p = target;
     }
-    ch->pitch = ch->curpitch = p;
+    ch->pitch.base = ch->pitch.cur = p;
 }
 
 void toneportatickf(playstate *st, chanstate *ch) {
-    if (st->newrow) return;  // the row tick plays on what sounded before
+    if (st->seq.newrow) return;  // the row tick plays on what sounded before
     slidetotarget(ch);
-    if (ch->glissando == 0) {
-        ch->outheld = 0;
+    if (ch->tone.gliss == 0) {
+        ch->tone.held = 0;
         return;
     }
-    ch->curpitch = gridpitch(st, gridnote(st, ch->pitch, ch->relpitch), ch->relpitch);
-    ch->outheld = 1;
-    ch->outpitch = ch->curpitch;
-    ch->outbase = ch->pitch;
+    ch->pitch.cur = gridpitch(st, gridnote(st, ch->pitch.base, ch->pitch.rel), ch->pitch.rel);
+    ch->tone.held = 1;
+    ch->held.pitch = ch->pitch.cur;
+    ch->held.base = ch->pitch.base;
 }
 
 // Beside a volume-column Fv the tracker reads the slide's speed from the
 // column alone: 3xx's parameter is not taken.
 
 void toneporta0f(playstate *st, chanstate *ch, const rowcell *c) {
-    if (ch->volcmd != TRS_VC_TONEPORTA) toneporta0(st, ch, c);
+    if (ch->cmd.vol != TRS_VC_TONEPORTA) toneporta0(st, ch, c);
 }
 
 // ---- Rxy, E9x: a retrigger starts the last note again from the sample's
@@ -213,31 +213,31 @@ void toneporta0f(playstate *st, chanstate *ch, const rowcell *c) {
 // sample for the note, as a note with the byte would.
 
 void restartnote(playstate *st, chanstate *ch) {
-    ch->jumppos = 0;
-    if (ch->instnum == 0 || ch->lastnote == 0) return;
+    ch->smp.jumppos = 0;
+    if (ch->cmd.ins == 0 || ch->cmd.note == 0) return;
     // A number that names no instrument, or no sample for the note: a note
     // there plays nothing, and so does its restart.
-    if (ch->instnum > st->hdr.insnum) {
-        ch->active = 0;
+    if (ch->cmd.ins > st->hdr.insnum) {
+        ch->mix.active = 0;
         return;
     }
-    const trsinstr *r = st->insaddr[ch->instnum - 1];
-    uint32_t n = ch->lastnote - 1u;
+    const trsinstr *r = st->insaddr[ch->cmd.ins - 1];
+    uint32_t n = ch->cmd.note - 1u;
     uint32_t i = r->notemap[n];
     if (i >= r->smpnum) {
-        ch->active = 0;
+        ch->mix.active = 0;
         return;
     }
     const trssample *s = sampleheader(r, i);
-    if (r == ch->instptr) {
+    if (r == ch->ptr.ins) {
         // The note's own sample sounds again, also after it ran out.
-        if (ch->smpdata == st->smpaddr[s->dataindex]) ch->active = 1;
+        if (ch->ptr.data == st->smpaddr[s->dataindex]) ch->mix.active = 1;
         return;
     }
     takeinstrument(ch, r);
     startsample(st, ch, r, s, true);
     // The note is read again rather than held over the calls.
-    ch->pitch = ch->curpitch = ch->portatarget = finenotepitch(st, ch->lastnote - 1u, ch->relpitch);
+    ch->pitch.base = ch->pitch.cur = ch->tone.target = finenotepitch(st, ch->cmd.note - 1u, ch->pitch.rel);
 }
 
 // ---- Rxy multi retrigger: every y ticks (y = 0 every tick); the count runs
@@ -255,11 +255,11 @@ static void multiretrigstep(playstate *st, chanstate *ch) {
     if (ch->retrig.count < ch->retrig.interval) return;
     ch->retrig.count = 0;
     restartnote(st, ch);
-    int v = retrigvolumef(ch->retrig.vol, ch->vol);
+    int v = retrigvolumef(ch->retrig.vol, ch->vol.base);
     // A set volume beside it is the volume the restart plays at.
-    if (ch->volcmd >= TRS_VC_SETVOL && ch->volcmd <= TRS_VC_SETVOLLAST)
-        v = (ch->volcmd - TRS_VC_SETVOL) * 16 + ch->heldvol;
-    ch->vol = ch->curvol = clampto(v, VOL_MAX);
+    if (ch->cmd.vol >= TRS_VC_SETVOL && ch->cmd.vol <= TRS_VC_SETVOLLAST)
+        v = (ch->cmd.vol - TRS_VC_SETVOL) * 16 + ch->kept.vol;
+    ch->vol.base = ch->vol.cur = clampto(v, VOL_MAX);
 }
 
 constexpr uint8_t VC_VOLUME0 = TRS_VC_SETVOL << 4;
@@ -268,13 +268,13 @@ void multiretrig0f(playstate *st, chanstate *ch, const rowcell *c) {
     uint8_t p = c->param;
     if (lodigit(p) != 0) ch->retrig.interval = lodigit(p);
     if (hidigit(p) != 0) ch->retrig.vol = hidigit(p);
-    ch->heldvol = lodigit(c->vol);
-    if (ch->volcmd == TRS_VC_NONE || c->vol == VC_VOLUME0 || ch->volcmd == TRS_VC_SETPAN)
+    ch->kept.vol = lodigit(c->vol);
+    if (ch->cmd.vol == TRS_VC_NONE || c->vol == VC_VOLUME0 || ch->cmd.vol == TRS_VC_SETPAN)
         multiretrigstep(st, ch);
 }
 
 void multiretrigtickf(playstate *st, chanstate *ch) {
-    if (!st->newrow) multiretrigstep(st, ch);
+    if (!st->seq.newrow) multiretrigstep(st, ch);
 }
 
 // ---- Txy tremor: the count runs on across rows and restarts only with a
@@ -287,7 +287,7 @@ void tremor0f(playstate *, chanstate *ch, const rowcell *c) {
 }
 
 void tremortickf(playstate *st, chanstate *ch) {
-    if (st->newrow) return;
+    if (st->seq.newrow) return;
     uint8_t on = ch->tremor.count & 0x80;
     int left = (ch->tremor.count & 0x7F) - 1;
     if (left < 0) {
@@ -296,8 +296,8 @@ void tremortickf(playstate *st, chanstate *ch) {
     }
     ch->tremor.count = static_cast<uint8_t>(on | left);
     ch->tremor.mute = on ? 0 : 1;
-    ch->tremor.vol = ch->vol;
-    if (!on) ch->curvol = 0;
+    ch->tremor.vol = ch->vol.base;
+    if (!on) ch->vol.cur = 0;
 }
 
 // ---- E9x retrigger: on the later ticks it restarts the instrument with the
@@ -306,15 +306,15 @@ void tremortickf(playstate *st, chanstate *ch) {
 // sound alone.
 
 void retrig0f(playstate *st, chanstate *ch, const rowcell *c) {
-    ch->fxtick = c->param;
+    ch->cmd.tick = c->param;
     if (c->param == 0 && c->note == 0 && !c->keyoff) restartnote(st, ch);
 }
 
 void retrigtickf(playstate *st, chanstate *ch) {
-    if (st->newrow || ch->fxtick == 0 || st->tick % ch->fxtick != 0) return;
+    if (st->seq.newrow || ch->cmd.tick == 0 || st->seq.tick % ch->cmd.tick != 0) return;
     restartnote(st, ch);
-    if (ch->instptr == nullptr) return;
-    ch->keyon = 1;
+    if (ch->ptr.ins == nullptr) return;
+    ch->vol.keyon = 1;
     restartenvelopes(ch);
 }
 
@@ -323,10 +323,10 @@ void retrigtickf(playstate *st, chanstate *ch) {
 
 void keyofftickf(playstate *st, chanstate *ch) {
     if (!laterattick(st, ch)) return;
-    ch->keyon = 0;
-    ch->envstop = 0;
-    const trsinstr *r = ch->instptr;
-    if (r != nullptr && !hasvolumeenvelope(r)) ch->vol = ch->curvol = 0;
+    ch->vol.keyon = 0;
+    ch->env.stop = 0;
+    const trsinstr *r = ch->ptr.ins;
+    if (r != nullptr && !hasvolumeenvelope(r)) ch->vol.base = ch->vol.cur = 0;
 }
 
 // ---- Lxx: the tracker moves the panning envelope only when the volume
@@ -340,19 +340,19 @@ void envpos0f(playstate *st, chanstate *ch, const rowcell *c) { envposwalk(st, c
 void patloop0f(playstate *st, chanstate *ch, const rowcell *c) {
     uint8_t x = c->param;
     if (x == 0) {
-        ch->patloop.row = static_cast<uint8_t>(st->row);
+        ch->patloop.row = static_cast<uint8_t>(st->seq.row);
         return;
     }
     if (ch->patloop.count == 0) {
         ch->patloop.count = x;
-        ch->patloop.order = static_cast<uint8_t>(st->order);
+        ch->patloop.order = static_cast<uint8_t>(st->seq.order);
     } else {
         ch->patloop.count--;
         if (ch->patloop.count == 0) return;  // done; the start row stays for a later E6x
     }
-    st->nextrow = ch->patloop.row;
-    st->nextorder = st->order;
-    st->breakrow = ch->patloop.row;
+    st->seq.nextrow = ch->patloop.row;
+    st->seq.nextorder = st->seq.order;
+    st->seq.breakrow = ch->patloop.row;
 }
 
 // ---- E5x set finetune: the note of this row plays with finetune (x - 8) * 16
@@ -361,13 +361,13 @@ void patloop0f(playstate *st, chanstate *ch, const rowcell *c) {
 
 void finetune0f(playstate *st, chanstate *ch, const rowcell *c) {
     uint32_t note = c->note;
-    if (note == 0 || note >= TRS_NOTE_KEYOFF || !ch->active || c->toneporta) return;
-    int32_t r = ch->relpitch;
+    if (note == 0 || note >= TRS_NOTE_KEYOFF || !ch->mix.active || c->toneporta) return;
+    int32_t r = ch->pitch.rel;
     int32_t fine2 = static_cast<int8_t>(r & 255);  // finetune * 2: the low byte, signed
     int32_t rel = r - fine2 + (static_cast<int32_t>(lodigit(c->param)) - 8) * 32;
-    ch->relpitch = static_cast<int16_t>(rel);
-    int32_t p = finenotepitch(st, note - 1u, ch->relpitch);
-    ch->pitch = ch->curpitch = ch->portatarget = p;
+    ch->pitch.rel = static_cast<int16_t>(rel);
+    int32_t p = finenotepitch(st, note - 1u, ch->pitch.rel);
+    ch->pitch.base = ch->pitch.cur = ch->tone.target = p;
 }
 
 // ---- EDx note delay: the held note starts with the instrument byte of its
@@ -376,23 +376,23 @@ void finetune0f(playstate *st, chanstate *ch, const rowcell *c) {
 void notedelaytickf(playstate *st, chanstate *ch) {
     if (!laterattick(st, ch)) return;
     rowcell c{};
-    c.note = ch->lastnote;
+    c.note = ch->cmd.note;
     c.ins = ch->delay.ins;
     c.fx = 255;
     c.vol = ch->delay.vol;
-    int32_t target = ch->portatarget;
+    int32_t target = ch->tone.target;
     if (!ch->delay.off)
         triggerfaithful(st, ch, &c);
-    else if (ch->delay.ins == 0 && ch->instptr != nullptr && !hasvolumeenvelope(ch->instptr))
-        ch->vol = ch->curvol = 0;  // a key-off held back (without instrument byte) silences, without release
+    else if (ch->delay.ins == 0 && ch->ptr.ins != nullptr && !hasvolumeenvelope(ch->ptr.ins))
+        ch->vol.base = ch->vol.cur = 0;  // a key-off held back (without instrument byte) silences, without release
     // The held note's start restarts the vibrato's place, as an instrument byte does.
     if (!(ch->vib.wave & 4)) ch->vib.pos = 0;
     // A volume-column tone portamento beside it slides on to its own target.
-    if (ch->volcmd == TRS_VC_TONEPORTA) ch->portatarget = target;
+    if (ch->cmd.vol == TRS_VC_TONEPORTA) ch->tone.target = target;
     // The delayed start restarts the envelopes even without instrument byte;
     // of the volume column's row commands only a set volume comes with it.
     rewindenvelopes(ch);
-    if (ch->volcmd >= TRS_VC_SETVOL && ch->volcmd <= TRS_VC_SETVOLLAST) vcsetvol0(st, ch, &c);
+    if (ch->cmd.vol >= TRS_VC_SETVOL && ch->cmd.vol <= TRS_VC_SETVOLLAST) vcsetvol0(st, ch, &c);
 }
 
 }  // extern "C"

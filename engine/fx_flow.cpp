@@ -8,20 +8,20 @@ extern "C" {
 
 // A handler that waits for tick t acts on the later ticks only; the tick 0 of
 // a pattern-delay repeat counts as a later tick.
-static bool laterattick(playstate *st, const chanstate *ch) { return !st->newrow && st->tick == ch->fxtick; }
+static bool laterattick(playstate *st, const chanstate *ch) { return !st->seq.newrow && st->seq.tick == ch->cmd.tick; }
 
 // ---- Kxx, E9x, ECx, EDx share one tick argument
 
-void fxtick0(playstate *, chanstate *ch, const rowcell *c) { ch->fxtick = c->param; }
+void fxtick0(playstate *, chanstate *ch, const rowcell *c) { ch->cmd.tick = c->param; }
 
 // ---- Kxx key off (K00 is the trigger's, on the row tick)
 
 void keyofftick(playstate *st, chanstate *ch) {
     if (!laterattick(st, ch)) return;
-    ch->keyon = 0;
+    ch->vol.keyon = 0;
     // Without a volume envelope a released note has nothing to fade through.
-    const trsinstr *r = ch->instptr;
-    if (r != nullptr && r->vlast == 0) ch->fadevol = 0;
+    const trsinstr *r = ch->ptr.ins;
+    if (r != nullptr && r->vlast == 0) ch->vol.fade = 0;
 }
 
 // ---- Lxx set envelope position
@@ -48,13 +48,13 @@ bool envwalk(const envpoint *pts, uint8_t last, uint32_t t, uint32_t *pos, uint1
 // envelope moves only where the volume envelope has a sustain point, and
 // keeps its mark otherwise.
 void envposwalk(playstate *, chanstate *ch, const rowcell *c, uint8_t gate) {
-    const trsinstr *ins = ch->instptr;
+    const trsinstr *ins = ch->ptr.ins;
     if (ins == nullptr) return;
     uint32_t t = c->param;
-    uint8_t r = ch->envstop & 2;
+    uint8_t r = ch->env.stop & 2;
     if ((ins->vsustain & gate) != TRS_NOSAMPLE)
-        r = envwalk(ins->ppoints, ins->plast, t, &ch->penvpos, &ch->penvtick) ? 2 : 0;
-    ch->envstop = static_cast<uint8_t>(r | envwalk(ins->vpoints, ins->vlast, t, &ch->venvpos, &ch->venvtick));
+        r = envwalk(ins->ppoints, ins->plast, t, &ch->env.ppos, &ch->env.ptick) ? 2 : 0;
+    ch->env.stop = static_cast<uint8_t>(r | envwalk(ins->vpoints, ins->vlast, t, &ch->env.vpos, &ch->env.vtick));
 }
 
 void envpos0(playstate *st, chanstate *ch, const rowcell *c) { envposwalk(st, ch, c, 0); }
@@ -85,24 +85,24 @@ void multiretrigtick(playstate *, chanstate *ch) {
     ch->retrig.count = static_cast<uint8_t>(k + 1);
     if (k != ch->retrig.interval) return;
     ch->retrig.count = 0;
-    ch->jumppos = 0;
+    ch->smp.jumppos = 0;
     if (ch->retrig.vol == 0 || ch->retrig.vol == 8) return;  // volume not written
-    int v = retrigvolume(ch->retrig.vol, ch->vol);
-    ch->vol = ch->curvol = clampto(v, VOL_MAX);
+    int v = retrigvolume(ch->retrig.vol, ch->vol.base);
+    ch->vol.base = ch->vol.cur = clampto(v, VOL_MAX);
 }
 
 // ---- E9x retrigger: the position only
 
 void retrigtick(playstate *st, chanstate *ch) {
-    if (ch->fxtick == 0 || st->tick % ch->fxtick != 0) return;
-    ch->jumppos = 0;
+    if (ch->cmd.tick == 0 || st->seq.tick % ch->cmd.tick != 0) return;
+    ch->smp.jumppos = 0;
 }
 
 // ---- ECx note cut: the channel stays active, silent
 
 void notecuttick(playstate *st, chanstate *ch) {
     if (!laterattick(st, ch)) return;
-    ch->vol = ch->curvol = 0;
+    ch->vol.base = ch->vol.cur = 0;
 }
 
 // ---- EDx note delay: the trigger held the note back on the row tick
@@ -112,8 +112,8 @@ void notedelaytick(playstate *st, chanstate *ch) {
     // As from a cell with only note and instrument, which keeps the volume
     // and panning the row set instead of the sample's defaults.
     rowcell c{};
-    c.note = ch->lastnote;
-    c.ins = ch->instnum;
+    c.note = ch->cmd.note;
+    c.ins = ch->cmd.ins;
     c.fx = 255;
     triggernote(st, ch, &c, true);
 }
@@ -121,15 +121,15 @@ void notedelaytick(playstate *st, chanstate *ch) {
 // ---- Bxx position jump, Dxx pattern break
 
 void posjump0(playstate *st, chanstate *, const rowcell *c) {
-    st->nextorder = c->param;
-    st->nextrow = 0;
+    st->seq.nextorder = c->param;
+    st->seq.nextrow = 0;
 }
 
 void patbreak0(playstate *st, chanstate *, const rowcell *c) {
     // A jump set by a lower channel keeps its order and takes this row.
-    if (st->nextorder == TRS_NONE32) st->nextorder = st->order + 1;
+    if (st->seq.nextorder == TRS_NONE32) st->seq.nextorder = st->seq.order + 1;
     // Two decimal digits, unchecked: DFF gives row 165.
-    st->nextrow = hidigit(c->param) * 10u + lodigit(c->param);
+    st->seq.nextrow = hidigit(c->param) * 10u + lodigit(c->param);
 }
 
 // ---- E6x pattern loop: counter and start row per channel
@@ -137,41 +137,41 @@ void patbreak0(playstate *st, chanstate *, const rowcell *c) {
 void patloop0(playstate *st, chanstate *ch, const rowcell *c) {
     uint8_t x = c->param;
     if (x == 0) {
-        ch->patloop.row = static_cast<uint8_t>(st->row);
+        ch->patloop.row = static_cast<uint8_t>(st->seq.row);
         return;
     }
     ch->patloop.count = static_cast<uint8_t>(ch->patloop.count + 1);
-    ch->patloop.order = static_cast<uint8_t>(st->order);
+    ch->patloop.order = static_cast<uint8_t>(st->seq.order);
     if (ch->patloop.count > x) {
         // Done: a later E6x without a new E60 loops back to the next row.
         ch->patloop.count = 0;
-        ch->patloop.row = static_cast<uint8_t>(st->row + 1);
+        ch->patloop.row = static_cast<uint8_t>(st->seq.row + 1);
         return;
     }
-    st->nextrow = ch->patloop.row;
-    st->nextorder = st->order;
+    st->seq.nextrow = ch->patloop.row;
+    st->seq.nextorder = st->seq.order;
 }
 
 // ---- EEx pattern delay: the row lasts (x + 1) * speed ticks
 
-void patdelay0(playstate *st, chanstate *, const rowcell *c) { st->patdelay = c->param; }
+void patdelay0(playstate *st, chanstate *, const rowcell *c) { st->seq.patdelay = c->param; }
 
 // ---- Fxx speed (1..31) or tempo (32..255); F00 does nothing
 
 void speedtempo0(playstate *st, chanstate *, const rowcell *c) {
     uint8_t p = c->param;
     if (p >= 32)
-        st->tempo = p;
+        st->seq.tempo = p;
     else if (p != 0)
-        st->speed = p;
+        st->seq.speed = p;
 }
 
 // ---- Sxx, Wxx, EFx sync value for the host
 
 void sync0(playstate *st, chanstate *ch, const rowcell *c) {
-    st->syncval = c->param;
+    st->seq.syncval = c->param;
 #if TRS_CLOCK
-    if (st->evring != nullptr) syncevent(st, ch, c->param);  // every one, repeats too
+    if (st->ev.ring != nullptr) syncevent(st, ch, c->param);  // every one, repeats too
 #else
     (void)ch;
 #endif

@@ -15,25 +15,25 @@ constexpr int32_t XFINE_UNIT = 4;
 void arpeggio0(playstate *, chanstate *ch, const rowcell *c) {
     uint8_t p = c->param;
     if (p == 0) {  // a plain note cell: no arpeggio runs on this row
-        ch->fxcmd = 255;
+        ch->cmd.fx = 255;
         return;
     }
-    ch->arpoffs[0] = 0;
-    ch->arpoffs[1] = hidigit(p);
-    ch->arpoffs[2] = lodigit(p);
+    ch->arp.offs[0] = 0;
+    ch->arp.offs[1] = hidigit(p);
+    ch->arp.offs[2] = lodigit(p);
     // arpstep carries on from the previous row; only a note start resets it.
 }
 
 void arpeggiotick(playstate *st, chanstate *ch) {
-    uint8_t k = ch->arpoffs[ch->arpstep];
+    uint8_t k = ch->arp.offs[ch->arp.step];
     if (linearmode(st)) {
-        ch->curpitch = clamppitch(st, ch->curpitch - k * SEMITONE);
+        ch->pitch.cur = clamppitch(st, ch->pitch.cur - k * SEMITONE);
     } else {
         // Raise the period by k semitones: period * 2^(-k/12), truncated.
-        uint64_t q = static_cast<uint64_t>(static_cast<uint32_t>(ch->curpitch)) * pitchtab256[k];
-        ch->curpitch = clamppitch(st, static_cast<int32_t>(static_cast<uint32_t>(q >> PITCHTAB_FRACBITS)));
+        uint64_t q = static_cast<uint64_t>(static_cast<uint32_t>(ch->pitch.cur)) * pitchtab256[k];
+        ch->pitch.cur = clamppitch(st, static_cast<int32_t>(static_cast<uint32_t>(q >> PITCHTAB_FRACBITS)));
     }
-    ch->arpstep = static_cast<uint8_t>(ch->arpstep + 1 == 3 ? 0 : ch->arpstep + 1);
+    ch->arp.step = static_cast<uint8_t>(ch->arp.step + 1 == 3 ? 0 : ch->arp.step + 1);
 }
 
 // Every slide moves the pitch it plays from, under the rule set's bounds.
@@ -42,48 +42,48 @@ static void slidepitch(playstate *st, chanstate *ch, int32_t d) { st->rules->sli
 // ---- 1xx, 2xx portamento up and down: separate memories
 
 void portaup0(playstate *, chanstate *ch, const rowcell *c) {
-    if (c->param != 0) ch->portaup = c->param * PORTA_UNIT;
+    if (c->param != 0) ch->porta.up = c->param * PORTA_UNIT;
 }
 
 void portauptick(playstate *st, chanstate *ch) {
-    if (!st->newrow) slidepitch(st, ch, -ch->portaup);
+    if (!st->seq.newrow) slidepitch(st, ch, -ch->porta.up);
 }
 
 void portadown0(playstate *, chanstate *ch, const rowcell *c) {
-    if (c->param != 0) ch->portadown = c->param * PORTA_UNIT;
+    if (c->param != 0) ch->porta.down = c->param * PORTA_UNIT;
 }
 
 void portadowntick(playstate *st, chanstate *ch) {
-    if (!st->newrow) slidepitch(st, ch, ch->portadown);
+    if (!st->seq.newrow) slidepitch(st, ch, ch->porta.down);
 }
 
 // ---- E1x, E2x fine portamento; X1y, X2y extra fine portamento (row tick only)
 
 void fineportaup0(playstate *st, chanstate *ch, const rowcell *c) {
-    if (c->param != 0) ch->fineportaup = c->param;
-    slidepitch(st, ch, -ch->fineportaup * PORTA_UNIT);
+    if (c->param != 0) ch->porta.fineup = c->param;
+    slidepitch(st, ch, -ch->porta.fineup * PORTA_UNIT);
 }
 
 void fineportadown0(playstate *st, chanstate *ch, const rowcell *c) {
-    if (c->param != 0) ch->fineportadown = c->param;
-    slidepitch(st, ch, ch->fineportadown * PORTA_UNIT);
+    if (c->param != 0) ch->porta.finedown = c->param;
+    slidepitch(st, ch, ch->porta.finedown * PORTA_UNIT);
 }
 
 void xfineporta0(playstate *st, chanstate *ch, const rowcell *c) {
     uint8_t x = hidigit(c->param), y = lodigit(c->param);
     if (x == TRS_XFINE_UP) {
-        if (y != 0) ch->xfineportaup = y;
-        slidepitch(st, ch, -ch->xfineportaup * XFINE_UNIT);
+        if (y != 0) ch->porta.xfineup = y;
+        slidepitch(st, ch, -ch->porta.xfineup * XFINE_UNIT);
     } else if (x == TRS_XFINE_DOWN) {
-        if (y != 0) ch->xfineportadown = y;
-        slidepitch(st, ch, ch->xfineportadown * XFINE_UNIT);
+        if (y != 0) ch->porta.xfinedown = y;
+        slidepitch(st, ch, ch->porta.xfinedown * XFINE_UNIT);
     }  // X0y, X3y..XFy do nothing
 }
 
 // ---- 3xx tone portamento (speed shared with volume column Fv), E3x glissando
 
 void toneporta0(playstate *, chanstate *ch, const rowcell *c) {
-    if (c->param != 0) ch->portaspeed = c->param * PORTA_UNIT;
+    if (c->param != 0) ch->tone.speed = c->param * PORTA_UNIT;
 }
 
 // The period of the note nearest to p among the 96 notes of the current
@@ -105,29 +105,29 @@ int32_t nearestperiod(const playstate *st, int32_t p, int16_t relpitch) {
 }
 
 void toneportatick(playstate *st, chanstate *ch) {
-    int32_t p = ch->pitch;
-    int32_t target = ch->portatarget;
-    if (!st->newrow && p != target) {
+    int32_t p = ch->pitch.base;
+    int32_t target = ch->tone.target;
+    if (!st->seq.newrow && p != target) {
         // Moves only towards a target the trigger computed: not clamped.
         if (p > target) {
-            p = p - ch->portaspeed < target ? target : p - ch->portaspeed;
+            p = p - ch->tone.speed < target ? target : p - ch->tone.speed;
         } else {
-            p = p + ch->portaspeed > target ? target : p + ch->portaspeed;
+            p = p + ch->tone.speed > target ? target : p + ch->tone.speed;
         }
     }
-    ch->pitch = p;
-    if (ch->glissando == 0) {
-        ch->curpitch = p;
+    ch->pitch.base = p;
+    if (ch->tone.gliss == 0) {
+        ch->pitch.cur = p;
     } else if (linearmode(st)) {
         // Round p + relpitch to a whole semitone, halves towards the lower tone.
-        int32_t r = ch->relpitch;
-        ch->curpitch = ((p + r + SEMITONE / 2) & ~(SEMITONE - 1)) - r;
+        int32_t r = ch->pitch.rel;
+        ch->pitch.cur = ((p + r + SEMITONE / 2) & ~(SEMITONE - 1)) - r;
     } else {
-        ch->curpitch = nearestperiod(st, p, ch->relpitch);
+        ch->pitch.cur = nearestperiod(st, p, ch->pitch.rel);
     }
 }
 
-void glissando0(playstate *, chanstate *ch, const rowcell *c) { ch->glissando = c->param; }
+void glissando0(playstate *, chanstate *ch, const rowcell *c) { ch->tone.gliss = c->param; }
 
 // ---- 4xy vibrato (speed and depth shared with volume column Av, Bv), E4x waveform
 
@@ -137,10 +137,10 @@ void vibrato0(playstate *, chanstate *ch, const rowcell *c) {
 
 void vibratotick(playstate *st, chanstate *ch) {
     // Floors: a negative swing rounds away from zero. Depth 15 peaks at +-480.
-    int32_t swing = (st->waves[ch->vib.wave * WAVE_POINTS + ch->vib.pos] * ch->vib.depth) >> VIBRATO_SHIFT;
-    ch->curpitch = clamppitch(st, ch->curpitch + swing);
+    int32_t swing = (st->tab.waves[ch->vib.wave * WAVE_POINTS + ch->vib.pos] * ch->vib.depth) >> VIBRATO_SHIFT;
+    ch->pitch.cur = clamppitch(st, ch->pitch.cur + swing);
     // Twice the speed digit per tick; the position wraps at 256.
-    if (!st->newrow) ch->vib.pos = static_cast<uint8_t>(ch->vib.pos + ch->vib.speed / 2);
+    if (!st->seq.newrow) ch->vib.pos = static_cast<uint8_t>(ch->vib.pos + ch->vib.speed / 2);
 }
 
 void vibwave0(playstate *, chanstate *ch, const rowcell *c) {

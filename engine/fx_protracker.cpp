@@ -16,11 +16,11 @@ constexpr uint8_t PT_SWAPEMPTY = 0xFF;  // ptswap: to a slot without sample (ins
 
 }  // namespace
 
-void portaup0pt(playstate *, chanstate *ch, const rowcell *c) { ch->portaup = c->param * PT_PERIODUNIT; }
+void portaup0pt(playstate *, chanstate *ch, const rowcell *c) { ch->porta.up = c->param * PT_PERIODUNIT; }
 
-void portadown0pt(playstate *, chanstate *ch, const rowcell *c) { ch->portadown = c->param * PT_PERIODUNIT; }
+void portadown0pt(playstate *, chanstate *ch, const rowcell *c) { ch->porta.down = c->param * PT_PERIODUNIT; }
 
-void volslide0pt(playstate *, chanstate *ch, const rowcell *c) { ch->volslide = c->param; }
+void volslide0pt(playstate *, chanstate *ch, const rowcell *c) { ch->slide.vol = c->param; }
 
 namespace {
 
@@ -28,17 +28,17 @@ namespace {
 // rest shortens with it; an offset at or past that rest leaves one word, after
 // which the loop alone plays (nothing, without a loop).
 void ptoffset(const playstate *st, chanstate *ch) {
-    int32_t off = ch->offsetmem * PT_OFFSETUNIT;
-    if (off == 0 || ch->ptstart < 0 || ch->instnum == 0 || ch->instnum > st->hdr.insnum) return;
-    const trsinstr *r = st->insaddr[ch->instnum - 1];
+    int32_t off = ch->kept.offset * PT_OFFSETUNIT;
+    if (off == 0 || ch->pt.start < 0 || ch->cmd.ins == 0 || ch->cmd.ins > st->hdr.insnum) return;
+    const trsinstr *r = st->insaddr[ch->cmd.ins - 1];
     int32_t len = r->smpnum != 0 ? static_cast<int32_t>(sampleheader(r, 0)->loopend) : 0;
-    ch->ptstart = off < len - ch->ptstart ? ch->ptstart + off : -1;
+    ch->pt.start = off < len - ch->pt.start ? ch->pt.start + off : -1;
 }
 
 }  // namespace
 
 void rowpt(playstate *st, chanstate *ch, rowcell *c) {
-    const trsinstr *was = ch->instptr;
+    const trsinstr *was = ch->ptr.ins;
     // The offset is added before its row's note starts and once more after,
     // so a later note without instrument number starts twice as far in; an
     // instrument number starts from the sample's beginning again.
@@ -46,56 +46,56 @@ void rowpt(playstate *st, chanstate *ch, rowcell *c) {
     const bool delayed = c->fx == TRS_FX_E + TRS_EX_NOTEDELAY && c->param != 0;
     const bool plays = c->note != 0 && c->note < TRS_NOTE_KEYOFF && !c->toneporta && !delayed;
     if (c->ins != 0 && c->ins <= st->hdr.insnum) {
-        ch->ptstart = 0;
-        ch->instnum = c->ins;
+        ch->pt.start = 0;
+        ch->cmd.ins = c->ins;
     }
-    if (offset && c->param != 0) ch->offsetmem = c->param;
+    if (offset && c->param != 0) ch->kept.offset = c->param;
     if (offset && plays) ptoffset(st, ch);
     triggerfaithful(st, ch, c);
     // (a note from the sample's beginning is the trigger's own start)
-    if (plays && (offset || ch->ptstart != 0) && c->note != 0 && ch->instnum != 0 &&
-        ch->instnum <= st->hdr.insnum && st->insaddr[ch->instnum - 1]->smpnum != 0) {
-        if (ch->ptstart >= 0 && ch->ptstart < ch->loopend) {
-            ch->active = 1;
-            ch->jumppos = ch->ptstart;
-        } else if (ch->smpflags & TRS_SMP_LOOP) {
-            ch->active = 1;
-            ch->jumppos = ch->loopstart;
+    if (plays && (offset || ch->pt.start != 0) && c->note != 0 && ch->cmd.ins != 0 &&
+        ch->cmd.ins <= st->hdr.insnum && st->insaddr[ch->cmd.ins - 1]->smpnum != 0) {
+        if (ch->pt.start >= 0 && ch->pt.start < ch->smp.loopend) {
+            ch->mix.active = 1;
+            ch->smp.jumppos = ch->pt.start;
+        } else if (ch->mix.flags & TRS_SMP_LOOP) {
+            ch->mix.active = 1;
+            ch->smp.jumppos = ch->smp.loopstart;
         } else {
-            ch->active = 0;
+            ch->mix.active = 0;
         }
     }
     if (offset) ptoffset(st, ch);
     // A note on an empty slot sounds nothing but still sets the period (at
     // finetune 0), which a sample swapped in later plays at.
-    if (plays && ch->instnum > st->hdr.insnum) {
-        ch->relpitch = 0;
-        ch->pitch = ch->curpitch = finenotepitch(st, c->note - 1u, 0);
+    if (plays && ch->cmd.ins > st->hdr.insnum) {
+        ch->pitch.rel = 0;
+        ch->pitch.base = ch->pitch.cur = finenotepitch(st, c->note - 1u, 0);
     }
     // A new instrument beside a tone portamento: like one alone, its volume at
     // once and its sample where the playing loop turns, but its finetune at
     // once too (the slide's target on it).
     const bool portaswap = c->toneporta && c->ins != 0 && c->ins <= st->hdr.insnum && was != nullptr;
     if (c->note != 0 && !portaswap)
-        ch->ptswap = 0;  // a note plays the instrument it names or the last one named
+        ch->pt.swap = 0;  // a note plays the instrument it names or the last one named
     if (portaswap) {
         const trsinstr *r = st->insaddr[c->ins - 1];
         const trssample *s = sampleheader(r, 0);
-        if (st->smpaddr[s->dataindex] != ch->smpdata) ch->ptswap = c->ins;
-        ch->vol = ch->curvol = ch->smpvol = s->defvol;
-        ch->relpitch = s->relpitch;
+        if (st->smpaddr[s->dataindex] != ch->ptr.data) ch->pt.swap = c->ins;
+        ch->vol.base = ch->vol.cur = ch->vol.smp = s->defvol;
+        ch->pitch.rel = s->relpitch;
         if (c->note != 0 && c->note < TRS_NOTE_KEYOFF)
-            ch->portatarget = finenotepitch(st, c->note - 1u, ch->relpitch);
+            ch->tone.target = finenotepitch(st, c->note - 1u, ch->pitch.rel);
     }
     // A note that a delay past the row's last tick never started: where the
     // next row starts none, its period plays on the sample that sounds.
-    if (ch->ptdelaynote != 0 && c->note == 0 && ch->instnum != 0 && ch->instnum <= st->hdr.insnum) {
-        const trssample *s = sampleheader(st->insaddr[ch->instnum - 1], 0);
-        ch->pitch = ch->curpitch = finenotepitch(st, ch->ptdelaynote - 1u, s->relpitch);
+    if (ch->pt.delaynote != 0 && c->note == 0 && ch->cmd.ins != 0 && ch->cmd.ins <= st->hdr.insnum) {
+        const trssample *s = sampleheader(st->insaddr[ch->cmd.ins - 1], 0);
+        ch->pitch.base = ch->pitch.cur = finenotepitch(st, ch->pt.delaynote - 1u, s->relpitch);
     }
-    ch->ptdelaynote = 0;
+    ch->pt.delaynote = 0;
     const bool held = delayed && c->note != 0 && c->note < TRS_NOTE_KEYOFF;
-    if (held && !c->toneporta) ch->ptdelaynote = c->note;
+    if (held && !c->toneporta) ch->pt.delaynote = c->note;
     // An instrument number without a note takes that instrument's volume at
     // once; its sample takes over where the playing one's loop ends (or at
     // once where the playing one has ended), keeping the old finetune. So
@@ -103,18 +103,18 @@ void rowpt(playstate *st, chanstate *ch, rowcell *c) {
     if (c->ins != 0 && (c->note == 0 || held) && c->ins <= st->hdr.insnum) {
         const trsinstr *r = st->insaddr[c->ins - 1];
         // Before any note: the number still selects what later notes play.
-        if (ch->instptr == nullptr) {
+        if (ch->ptr.ins == nullptr) {
             takeinstrument(ch, r);
             restartenvelopes(ch);
-            ch->keyon = 1;
-        } else if (!ch->active || st->smpaddr[sampleheader(r, 0)->dataindex] != ch->smpdata) {
+            ch->vol.keyon = 1;
+        } else if (!ch->mix.active || st->smpaddr[sampleheader(r, 0)->dataindex] != ch->ptr.data) {
             // (a voice that has ended plays the new loop at once, its own sample's too)
-            ch->ptswap = c->ins;
+            ch->pt.swap = c->ins;
         }
-        ch->vol = ch->curvol = ch->smpvol = sampleheader(r, 0)->defvol;
-    } else if (c->ins > st->hdr.insnum && c->note == 0 && ch->instptr != nullptr) {
+        ch->vol.base = ch->vol.cur = ch->vol.smp = sampleheader(r, 0)->defvol;
+    } else if (c->ins > st->hdr.insnum && c->note == 0 && ch->ptr.ins != nullptr) {
         // A number naming an empty slot: the voice ends where its loop turns.
-        ch->ptswap = PT_SWAPEMPTY;
+        ch->pt.swap = PT_SWAPEMPTY;
     }
     rowcommands(st, ch, c, true);
 }
@@ -123,48 +123,48 @@ void swapsamplept(playstate *st, chanstate *ch) {
     // The loop turned since the last tick (the points a tick moves the
     // position on reach its end from where that tick began), or the sample ended.
     int64_t moved =
-        static_cast<int64_t>((uint64_t{ch->step} * (ticklength(st) >> TICK_FRACBITS)) >> STEP_FRACBITS);
-    bool turned = !ch->active || ch->pos < ch->ptlastpos || ch->ptlastpos + moved >= ch->loopend;
-    ch->ptlastpos = ch->pos;
-    if (ch->ptswap == 0 || !turned) return;
-    if (ch->ptswap == PT_SWAPEMPTY) {
-        ch->ptswap = 0;
-        ch->active = 0;
+        static_cast<int64_t>((uint64_t{ch->smp.step} * (ticklength(st) >> TICK_FRACBITS)) >> STEP_FRACBITS);
+    bool turned = !ch->mix.active || ch->smp.pos < ch->pt.lastpos || ch->pt.lastpos + moved >= ch->smp.loopend;
+    ch->pt.lastpos = ch->smp.pos;
+    if (ch->pt.swap == 0 || !turned) return;
+    if (ch->pt.swap == PT_SWAPEMPTY) {
+        ch->pt.swap = 0;
+        ch->mix.active = 0;
         return;
     }
-    const trsinstr *r = st->insaddr[ch->ptswap - 1];
+    const trsinstr *r = st->insaddr[ch->pt.swap - 1];
     const trssample *s = sampleheader(r, 0);
-    ch->ptswap = 0;
+    ch->pt.swap = 0;
     // As far into the new loop as the old one has played past its turn.
-    const int32_t into = ch->active ? ch->pos - ch->loopstart : 0;
-    if (!ch->active) ch->frac = 0;
-    int16_t finetune = ch->relpitch;
+    const int32_t into = ch->mix.active ? ch->smp.pos - ch->smp.loopstart : 0;
+    if (!ch->mix.active) ch->smp.frac = 0;
+    int16_t finetune = ch->pitch.rel;
     takeinstrument(ch, r);
     const uint8_t started = ch->started;  // the note plays on with another sample: no new note for the events
     startsample(st, ch, r, s, false);
     ch->started = started;
-    ch->relpitch = finetune;
+    ch->pitch.rel = finetune;
     // The new sample plays its loop; one without a loop plays nothing more.
-    if (ch->smpflags & TRS_SMP_LOOP) {
-        ch->pos = ch->loopstart + (into >= 0 && into < ch->loopend - ch->loopstart ? into : 0);
-        ch->jumppos = -1;
+    if (ch->mix.flags & TRS_SMP_LOOP) {
+        ch->smp.pos = ch->smp.loopstart + (into >= 0 && into < ch->smp.loopend - ch->smp.loopstart ? into : 0);
+        ch->smp.jumppos = -1;
     } else {
-        ch->active = 0;
+        ch->mix.active = 0;
     }
-    ch->ptlastpos = ch->pos;
+    ch->pt.lastpos = ch->smp.pos;
 }
 
 // EDx: the held note starts on its tick, with no swap left waiting.
 void notedelaytickpt(playstate *st, chanstate *ch) {
-    if (st->newrow || st->tick != ch->fxtick) return;
-    ch->ptdelaynote = 0;
-    ch->ptswap = 0;
+    if (st->seq.newrow || st->seq.tick != ch->cmd.tick) return;
+    ch->pt.delaynote = 0;
+    ch->pt.swap = 0;
     notedelaytickf(st, ch);
 }
 
 // Vibrato and tremolo neither move nor sound on the row's first tick.
 void modulationtickpt(playstate *st, chanstate *ch) {
-    if (!st->newrow) takelater(st, ch);
+    if (!st->seq.newrow) takelater(st, ch);
 }
 
 void toneportavoltickpt(playstate *st, chanstate *ch) {
@@ -173,7 +173,7 @@ void toneportavoltickpt(playstate *st, chanstate *ch) {
 }
 
 void vibratovoltickpt(playstate *st, chanstate *ch) {
-    if (!st->newrow) vibratotickf(st, ch);
+    if (!st->seq.newrow) vibratotickf(st, ch);
     volslidetick(st, ch);
 }
 
@@ -186,11 +186,11 @@ void fineportadown0pt(playstate *st, chanstate *ch, const rowcell *c) {
 }
 
 void finevolup0pt(playstate *, chanstate *ch, const rowcell *c) {
-    ch->vol = ch->curvol = clampto(ch->vol + c->param, VOL_MAX);
+    ch->vol.base = ch->vol.cur = clampto(ch->vol.base + c->param, VOL_MAX);
 }
 
 void finevoldown0pt(playstate *, chanstate *ch, const rowcell *c) {
-    ch->vol = ch->curvol = clampto(ch->vol - c->param, VOL_MAX);
+    ch->vol.base = ch->vol.cur = clampto(ch->vol.base - c->param, VOL_MAX);
 }
 
 namespace {
@@ -207,22 +207,22 @@ static_assert(sizeof PT_ARPPERIODS / sizeof PT_ARPPERIODS[0] == PT_TABLENOTES + 
 }  // namespace
 
 void arpeggiotickpt(playstate *st, chanstate *ch) {
-    if (st->newrow) return;  // the row's first tick plays the note itself
-    uint8_t k = ch->arpoffs[st->tick % 3];
+    if (st->seq.newrow) return;  // the row's first tick plays the note itself
+    uint8_t k = ch->arp.offs[st->seq.tick % 3];
     // At finetune 0 the note k places further on in the period table: the
     // first note whose period the playing one reaches, as ProTracker finds it.
-    if (ch->relpitch == 0 && k != 0) {
-        int32_t period = (ch->curpitch + PT_PERIODUNIT / 2) / PT_PERIODUNIT;
+    if (ch->pitch.rel == 0 && k != 0) {
+        int32_t period = (ch->pitch.cur + PT_PERIODUNIT / 2) / PT_PERIODUNIT;
         for (uint32_t i = 0; i < PT_TABLENOTES; i++) {
             if (period >= PT_ARPPERIODS[i]) {
-                ch->curpitch = PT_ARPPERIODS[i + k] * PT_PERIODUNIT;
+                ch->pitch.cur = PT_ARPPERIODS[i + k] * PT_PERIODUNIT;
                 return;
             }
         }
     }
     // The period k semitones higher: period * 2^(-k/12), truncated.
-    uint64_t q = static_cast<uint64_t>(static_cast<uint32_t>(ch->curpitch)) * pitchtab256[k];
-    ch->curpitch = static_cast<int32_t>(static_cast<uint32_t>(q >> PITCHTAB_FRACBITS));
+    uint64_t q = static_cast<uint64_t>(static_cast<uint32_t>(ch->pitch.cur)) * pitchtab256[k];
+    ch->pitch.cur = static_cast<int32_t>(static_cast<uint32_t>(q >> PITCHTAB_FRACBITS));
 }
 
 namespace {
@@ -234,18 +234,18 @@ constexpr uint8_t PT_RETRIGNOTE = 0x80;
 }  // namespace
 
 void retrig0pt(playstate *st, chanstate *ch, const rowcell *c) {
-    ch->fxtick = static_cast<uint8_t>(c->param | (c->note != 0 ? PT_RETRIGNOTE : 0));
+    ch->cmd.tick = static_cast<uint8_t>(c->param | (c->note != 0 ? PT_RETRIGNOTE : 0));
     // A restart takes the instrument named last at once: no swap waits.
-    if (c->param != 0) ch->ptswap = 0;
+    if (c->param != 0) ch->pt.swap = 0;
     // The first tick restarts too, unless the row starts a note itself.
     if (c->param != 0 && c->note == 0) restartnote(st, ch);
 }
 
 void retrigtickpt(playstate *st, chanstate *ch) {
     // Every tick counted from the row's start (a row delay's repeat starts again at 0).
-    const uint8_t every = static_cast<uint8_t>(ch->fxtick & (PT_RETRIGNOTE - 1));
-    if (st->newrow || every == 0 || st->tick % every != 0) return;
-    if (st->tick == 0 && (ch->fxtick & PT_RETRIGNOTE)) return;
+    const uint8_t every = static_cast<uint8_t>(ch->cmd.tick & (PT_RETRIGNOTE - 1));
+    if (st->seq.newrow || every == 0 || st->seq.tick % every != 0) return;
+    if (st->seq.tick == 0 && (ch->cmd.tick & PT_RETRIGNOTE)) return;
     restartnote(st, ch);
 }
 
@@ -253,19 +253,19 @@ void retrigtickpt(playstate *st, chanstate *ch) {
 // delay moves the row on once more before the jump is taken. Whichever of the
 // two comes first in the row, the second sees the first.
 void patbreak0pt(playstate *st, chanstate *, const rowcell *c) {
-    if (st->nextorder == TRS_NONE32) st->nextorder = st->order + 1;
+    if (st->seq.nextorder == TRS_NONE32) st->seq.nextorder = st->seq.order + 1;
     uint32_t row = hidigit(c->param) * 10u + lodigit(c->param);
-    st->nextrow = (row < PT_ROWS ? row : 0) + (st->patdelay != 0 ? 1u : 0u);
+    st->seq.nextrow = (row < PT_ROWS ? row : 0) + (st->seq.patdelay != 0 ? 1u : 0u);
 }
 
 void posjump0pt(playstate *st, chanstate *, const rowcell *c) {
-    st->nextorder = c->param;
-    st->nextrow = st->patdelay != 0 ? 1u : 0u;
+    st->seq.nextorder = c->param;
+    st->seq.nextrow = st->seq.patdelay != 0 ? 1u : 0u;
 }
 
 void patdelay0pt(playstate *st, chanstate *, const rowcell *c) {
-    if (c->param != 0 && st->patdelay == 0 && st->nextorder != TRS_NONE32) st->nextrow++;
-    st->patdelay = c->param;
+    if (c->param != 0 && st->seq.patdelay == 0 && st->seq.nextorder != TRS_NONE32) st->seq.nextrow++;
+    st->seq.patdelay = c->param;
 }
 
 namespace {
@@ -284,31 +284,31 @@ void speedtempo0pt(playstate *st, chanstate *, const rowcell *c) {
     uint8_t p = c->param;
     if (p == 0) {
         // The song stops: play goes to its end, where a pass ends.
-        st->nextorder = st->hdr.ordnum;
-        st->nextrow = 0;
+        st->seq.nextorder = st->hdr.ordnum;
+        st->seq.nextrow = 0;
     } else if (p < PT_FIRSTTEMPO || (st->hdr.flags & TRS_FLAG_MODVBLANK)) {
-        st->speed = p;
+        st->seq.speed = p;
     } else {
         // The row's first tick still runs at the tempo before (ptticklength),
         // but the first row a play reads has no tick before it: there the
         // new tempo holds from the first tick.
         if (!firstrow(st)) {
-            st->ptoldtempo = static_cast<uint8_t>(st->tempo);
-            st->ptsetrow = st->order * 256u + st->row + 1u;
+            st->pt.oldtempo = static_cast<uint8_t>(st->seq.tempo);
+            st->pt.setrow = st->seq.order * 256u + st->seq.row + 1u;
         }
-        st->tempo = p;
+        st->seq.tempo = p;
     }
 }
 
 void finetune0pt(playstate *st, chanstate *ch, const rowcell *c) {
-    int32_t r = ch->relpitch;
+    int32_t r = ch->pitch.rel;
     int32_t fine2 = static_cast<int8_t>(r & 255);  // finetune * 2: the low byte, signed
     int32_t ft = ((c->param & 15) ^ 8) - 8;        // eighths of a semitone
-    ch->relpitch = static_cast<int16_t>(r - fine2 + ft * 32);
+    ch->pitch.rel = static_cast<int16_t>(r - fine2 + ft * 32);
     uint32_t note = c->note;
-    if (note == 0 || note >= TRS_NOTE_KEYOFF || !ch->active || c->toneporta) return;
-    int32_t p = finenotepitch(st, note - 1u, ch->relpitch);
-    ch->pitch = ch->curpitch = ch->portatarget = p;
+    if (note == 0 || note >= TRS_NOTE_KEYOFF || !ch->mix.active || c->toneporta) return;
+    int32_t p = finenotepitch(st, note - 1u, ch->pitch.rel);
+    ch->pitch.base = ch->pitch.cur = ch->tone.target = p;
 }
 
 }  // extern "C"

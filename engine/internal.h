@@ -14,7 +14,7 @@ static_assert((-3 >> 1) == -2, "right shifts of negative values must floor");
 
 // The state's layout rule that keeps the small engine small: the fields
 // reached on every tick lie within a one-byte displacement of their record.
-static_assert(offsetof(chanstate, heldvol) < 128,
+static_assert(offsetof(chanstate, kept.vol) < 128,
               "a channel's fields up to the held parameters within 127 bytes");
 static_assert(offsetof(playstate, rules) < 128, "the state's frequent fields within 127 bytes");
 static_assert(offsetof(playstate, hdr) + offsetof(trsheader, maxpitch) < 128,
@@ -75,30 +75,30 @@ struct playedrow {
     uint32_t order, row, rows, keys = 0, told = 0, lost = 0;
     uint8_t sync;
     explicit playedrow(const playstate *st)
-        : order(st->order), row(st->row), rows(st->patrows), sync(st->syncval) {}
+        : order(st->seq.order), row(st->seq.row), rows(st->seq.patrows), sync(st->seq.syncval) {}
     void putback(playstate *st) const {
-        st->order = order;
-        st->row = row;
-        st->patrows = rows;
-        st->syncval = sync;
-        if (st->evring == nullptr) return;
-        st->evcount = told;  // nor what that row's cells did
-        st->evlost = lost;
+        st->seq.order = order;
+        st->seq.row = row;
+        st->seq.patrows = rows;
+        st->seq.syncval = sync;
+        if (st->ev.ring == nullptr) return;
+        st->ev.count = told;  // nor what that row's cells did
+        st->ev.lost = lost;
         endevent(st);
     }
     // Around a tick that `done` frames of this call precede: a host's jump
     // that waits for this tick's row, and the events.
     void beforetick(playstate *st, uint32_t done) {
-        if (st->jumpwhen != 0) timedjump(st);
-        if (st->evring == nullptr) return;
-        st->tickframe = st->frame + done;
-        told = st->evcount;
-        lost = st->evlost;
-        for (uint32_t k = 0; k < TRS_MAXCHANNELS; k++) keys |= uint32_t{st->chans[k].keyon != 0} << k;
+        if (st->jump.when != 0) timedjump(st);
+        if (st->ev.ring == nullptr) return;
+        st->clock.tickframe = st->host.frame + done;
+        told = st->ev.count;
+        lost = st->ev.lost;
+        for (uint32_t k = 0; k < TRS_MAXCHANNELS; k++) keys |= uint32_t{st->chans[k].vol.keyon != 0} << k;
     }
     void aftertick(playstate *st) const {
-        if (st->evring != nullptr) tickevents(st, order, row, keys);
-        if (st->newrow != 0) st->evorder = 0;
+        if (st->ev.ring != nullptr) tickevents(st, order, row, keys);
+        if (st->seq.newrow != 0) st->evorder = 0;
     }
 #else
     explicit playedrow(const playstate *) {}
@@ -109,7 +109,7 @@ struct playedrow {
 };
 inline void clockadvance(playstate *st, uint32_t k) {
 #if TRS_CLOCK
-    st->songpos += k;
+    st->clock.songpos += k;
 #else
     (void)st;
     (void)k;

@@ -23,17 +23,17 @@ extern "C" {
 
 bool loadmodule(playstate *st, uint8_t *image) {
     curstate = st;
-    uint32_t rest = st->tickrest;
+    uint32_t rest = st->loop.tickrest;
     // The image's length is unknown here: the host has checked it.
     bool ok = trs_load(player(st), image, SIZE_MAX) == TRS_OK;
-    st->tickrest = rest;
+    st->loop.tickrest = rest;
     return ok;
 }
 
 void startplay(uint32_t n) {
-    if (curstate == nullptr || curstate->playing != 0) return;
-    uint32_t rest = curstate->tickrest;
-    if (trs_start(player(curstate), n) == TRS_OK) curstate->tickrest = rest;
+    if (curstate == nullptr || curstate->host.playing != 0) return;
+    uint32_t rest = curstate->loop.tickrest;
+    if (trs_start(player(curstate), n) == TRS_OK) curstate->loop.tickrest = rest;
 }
 
 void stopplay(void) {
@@ -41,7 +41,7 @@ void stopplay(void) {
 }
 
 void setmastervol(uint8_t v) {
-    if (curstate != nullptr) curstate->mastervol = v;
+    if (curstate != nullptr) curstate->mix.master = v;
 }
 
 uint8_t getsync(void) { return trs_get_sync(player(curstate)); }

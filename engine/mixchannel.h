@@ -15,8 +15,8 @@ namespace {
 inline int64_t joinpos(int32_t pos, uint32_t frac) { return int64_t{pos} * (int64_t{1} << 32) + frac; }
 
 inline void splitpos(chanstate *c, int64_t p) {
-    c->pos = static_cast<int32_t>(p >> POS_FRACBITS);
-    c->frac = static_cast<uint32_t>(p);
+    c->smp.pos = static_cast<int32_t>(p >> POS_FRACBITS);
+    c->smp.frac = static_cast<uint32_t>(p);
 }
 
 // The reference run in the shape of the vector runs; the reference mixer never asks it
@@ -37,13 +37,13 @@ inline int64_t wrapped(int64_t q, int64_t end, int64_t len) {
 // set's full scale (255, or 256 to centre pans on 128 so that p and 256 - p
 // mirror), or the constant-power law of the songs that ask for it.
 inline void channelgains(const playstate *st, const chanstate *c, int32_t g[2]) {
-    uint32_t vol = c->finalvol;
-    uint32_t lw = st->rules->panfull - c->finalpan, rw = c->finalpan, shift = 0;
-    if (st->powerpan) {
+    uint32_t vol = c->mix.vol;
+    uint32_t lw = st->rules->panfull - c->mix.pan, rw = c->mix.pan, shift = 0;
+    if (st->mix.powerpan) {
         // The power table is finer (PANPOWER_SHIFT): its products are brought
         // back, so equal products (a pan step against a volume step) stay equal.
-        lw = st->panpower[256 - c->finalpan];
-        rw = st->panpower[c->finalpan];
+        lw = st->tab.panpower[256 - c->mix.pan];
+        rw = st->tab.panpower[c->mix.pan];
         shift = PANPOWER_SHIFT;
     }
     g[0] = static_cast<int32_t>((vol * lw) >> shift);
@@ -51,7 +51,7 @@ inline void channelgains(const playstate *st, const chanstate *c, int32_t g[2]) 
 }
 
 // 8-bit points are scaled up to the 16-bit range by their gains.
-inline int32_t widthscale(const chanstate *v) { return (v->smpflags & TRS_SMP_16BIT) != 0 ? 1 : 256; }
+inline int32_t widthscale(const chanstate *v) { return (v->mix.flags & TRS_SMP_16BIT) != 0 ? 1 : 256; }
 
 // Adds one voice (a channel, or a copy of one fading out) to n frames at
 // dest, with gains lg and rg. The reference form (LOOPS false) mixes run by
@@ -60,12 +60,12 @@ inline int32_t widthscale(const chanstate *v) { return (v->smpflags & TRS_SMP_16
 // same positions and frames without a run, a count and a division per pass.
 // A position request, taken before the voice's runs.
 inline void takejump(chanstate *c) {
-    if (c->jumppos != -1) {
+    if (c->smp.jumppos != -1) {
         // Direction and boundaries stay: a request inside a backwards ping-pong
         // pass is mirrored at the loop start by the boundary rule below.
-        c->pos = c->jumppos;
-        c->frac = 0;
-        c->jumppos = -1;
+        c->smp.pos = c->smp.jumppos;
+        c->smp.frac = 0;
+        c->smp.jumppos = -1;
     }
 }
 
@@ -73,31 +73,31 @@ inline void takejump(chanstate *c) {
 template <bool LOOPS, typename RUN>
 void mixvoice(RUN run, chanstate *c, int32_t lg, int32_t rg, uint32_t n, int32_t *dest, bool jump = true) {
     if (jump) takejump(c);
-    bool is16 = (c->smpflags & TRS_SMP_16BIT) != 0;
+    bool is16 = (c->mix.flags & TRS_SMP_16BIT) != 0;
     // Silent (volume 0, or muted): the position still advances exactly.
     bool silent = lg == 0 && rg == 0;
     // The check keeps points 0 up to the sample's loop end readable (that
     // end is the other boundary while a ping-pong loop plays backwards).
-    int32_t top = (c->smpflags & TRS_SMP_BACKWARDS) != 0 ? c->loopstart : c->loopend;
+    int32_t top = (c->mix.flags & TRS_SMP_BACKWARDS) != 0 ? c->smp.loopstart : c->smp.loopend;
     uint32_t left = n;
     int32_t *d = dest;
     while (left != 0) {
-        bool back = (c->smpflags & TRS_SMP_BACKWARDS) != 0;
-        uint64_t s = uint64_t{c->step} << POS_STEPSHIFT;
+        bool back = (c->mix.flags & TRS_SMP_BACKWARDS) != 0;
+        uint64_t s = uint64_t{c->smp.step} << POS_STEPSHIFT;
         int64_t inc = back ? -static_cast<int64_t>(s) : static_cast<int64_t>(s);
 
         // Frames whose whole position lies before the boundary, counted exactly
         // on the full position.
-        int64_t p = joinpos(c->pos, c->frac);
-        int64_t bound = joinpos(c->loopend, 0);
+        int64_t p = joinpos(c->smp.pos, c->smp.frac);
+        int64_t bound = joinpos(c->smp.loopend, 0);
         bool inside = back ? p >= bound : p < bound;
-        if (LOOPS && inside && !back && (c->smpflags & (TRS_SMP_LOOP | TRS_SMP_PINGPONG)) == TRS_SMP_LOOP) {
-            int64_t len = joinpos(c->loopend, 0) - joinpos(c->loopstart, 0);
+        if (LOOPS && inside && !back && (c->mix.flags & (TRS_SMP_LOOP | TRS_SMP_PINGPONG)) == TRS_SMP_LOOP) {
+            int64_t len = joinpos(c->smp.loopend, 0) - joinpos(c->smp.loopstart, 0);
             if (s != 0 && len >= static_cast<int64_t>(s)) {
                 if (silent)
                     p = wrapped(p + inc * left, bound, len);
                 else
-                    run(c->smpdata, is16, &p, inc, left, d, lg, rg, bound, len, top);
+                    run(c->ptr.data, is16, &p, inc, left, d, lg, rg, bound, len, top);
                 splitpos(c, p);
                 return;
             }
@@ -117,27 +117,27 @@ void mixvoice(RUN run, chanstate *c, int32_t lg, int32_t rg, uint32_t n, int32_t
             if (silent)
                 p += inc * k;
             else
-                run(c->smpdata, is16, &p, inc, k, d, lg, rg, NOWRAP, 0, top);
+                run(c->ptr.data, is16, &p, inc, k, d, lg, rg, NOWRAP, 0, top);
             d += 2 * size_t{k};
             splitpos(c, p);
         }
 
         // Boundary test after every run, the empty and the last one included.
-        bool atbound = back ? c->pos < c->loopend : c->pos >= c->loopend;
+        bool atbound = back ? c->smp.pos < c->smp.loopend : c->smp.pos >= c->smp.loopend;
         if (!atbound) continue;
-        if ((c->smpflags & (TRS_SMP_LOOP | TRS_SMP_PINGPONG)) == 0) {
-            c->active = 0;  // an unlooped sample ran out: the rest of the chunk stays as it is
+        if ((c->mix.flags & (TRS_SMP_LOOP | TRS_SMP_PINGPONG)) == 0) {
+            c->mix.active = 0;  // an unlooped sample ran out: the rest of the chunk stays as it is
             return;
         }
-        if (c->smpflags & TRS_SMP_PINGPONG) {
+        if (c->mix.flags & TRS_SMP_PINGPONG) {
             // Mirror at the boundary on the full fixed-point value and turn.
-            splitpos(c, int64_t{c->loopend} * 2 * (int64_t{1} << POS_FRACBITS) - p);
-            c->smpflags = static_cast<uint8_t>(c->smpflags ^ TRS_SMP_BACKWARDS);
-            int32_t t = c->loopend;
-            c->loopend = c->loopstart;
-            c->loopstart = t;
+            splitpos(c, int64_t{c->smp.loopend} * 2 * (int64_t{1} << POS_FRACBITS) - p);
+            c->mix.flags = static_cast<uint8_t>(c->mix.flags ^ TRS_SMP_BACKWARDS);
+            int32_t t = c->smp.loopend;
+            c->smp.loopend = c->smp.loopstart;
+            c->smp.loopstart = t;
         } else {
-            c->pos -= c->loopend - c->loopstart;  // forward loop: the fraction carries over
+            c->smp.pos -= c->smp.loopend - c->smp.loopstart;  // forward loop: the fraction carries over
         }
     }
 }
@@ -255,13 +255,13 @@ inline void gainsnow(const chanramp *r, uint32_t R, uint16_t g[2]) {
 
 // The channel's voice as this chunk leaves it.
 inline void keepvoice(chanramp *r, const chanstate *c) {
-    r->lastdata = c->active != 0 ? c->smpdata : nullptr;
-    r->lastpos = c->pos;
-    r->lastfrac = c->frac;
-    r->lastloopend = c->loopend;
-    r->lastloopstart = c->loopstart;
-    r->laststep = c->step;
-    r->lastflags = c->smpflags;
+    r->lastdata = c->mix.active != 0 ? c->ptr.data : nullptr;
+    r->lastpos = c->smp.pos;
+    r->lastfrac = c->smp.frac;
+    r->lastloopend = c->smp.loopend;
+    r->lastloopstart = c->smp.loopstart;
+    r->laststep = c->smp.step;
+    r->lastflags = c->mix.flags;
 }
 
 // Adds one channel to n frames at dest, its gains stepping at once.
@@ -283,7 +283,7 @@ template <bool LOOPS, typename RUN, typename PUT>
 void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanramp *r, uint32_t R,
                       uint32_t n, int32_t *dest) {
     uint16_t to[2] = {0, 0};
-    if (c->active != 0) {
+    if (c->mix.active != 0) {
         int32_t g[2];
         channelgains(st, c, g);
         to[0] = static_cast<uint16_t>(g[0]);
@@ -292,8 +292,8 @@ void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanr
     uint16_t now[2] = {0, 0};
     bool sounded = r->lastdata != nullptr;
     if (sounded) gainsnow(r, R, now);
-    bool restart = c->active != 0 && sounded && (c->jumppos != -1 || c->smpdata != r->lastdata);
-    bool stop = c->active == 0 && sounded;
+    bool restart = c->mix.active != 0 && sounded && (c->smp.jumppos != -1 || c->ptr.data != r->lastdata);
+    bool stop = c->mix.active == 0 && sounded;
     if ((restart || stop) && (now[0] | now[1]) != 0) {
         voicecopy *t = &r->tail;
         t->smpdata = r->lastdata;
@@ -322,24 +322,24 @@ void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanr
         // Mixed as a channel of its own (one mixing loop for both).
         voicecopy *t = &r->tail;
         chanstate v;
-        v.smpdata = t->smpdata;
-        v.loopend = t->loopend;
-        v.loopstart = t->loopstart;
-        v.jumppos = -1;
-        v.pos = t->pos;
-        v.frac = t->frac;
-        v.step = t->step;
-        v.smpflags = r->tailflags;
-        v.active = 1;
+        v.ptr.data = t->smpdata;
+        v.smp.loopend = t->loopend;
+        v.smp.loopstart = t->loopstart;
+        v.smp.jumppos = -1;
+        v.smp.pos = t->pos;
+        v.smp.frac = t->frac;
+        v.smp.step = t->step;
+        v.mix.flags = r->tailflags;
+        v.mix.active = 1;
         mixramp(put, &v, rampof(t->from, zero, R, R - r->tailleft), k, dest);
-        t->loopend = v.loopend;
-        t->loopstart = v.loopstart;
-        t->pos = v.pos;
-        t->frac = v.frac;
-        r->tailflags = v.smpflags;
-        r->tailleft = v.active != 0 ? static_cast<uint8_t>(r->tailleft - k) : 0;
+        t->loopend = v.smp.loopend;
+        t->loopstart = v.smp.loopstart;
+        t->pos = v.smp.pos;
+        t->frac = v.smp.frac;
+        r->tailflags = v.mix.flags;
+        r->tailleft = v.mix.active != 0 ? static_cast<uint8_t>(r->tailleft - k) : 0;
     }
-    if (c->active != 0) {
+    if (c->mix.active != 0) {
         uint32_t k = 0;
         if (r->rampleft != 0) {
             k = n < r->rampleft ? n : r->rampleft;
@@ -348,10 +348,10 @@ void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanr
             r->rampleft = static_cast<uint8_t>(r->rampleft - k);
         }
         int32_t w = widthscale(c);
-        if (k < n && c->active != 0)
+        if (k < n && c->mix.active != 0)
             mixvoice<LOOPS>(run, c, r->rampto[0] * w, r->rampto[1] * w, n - k, dest + 2 * size_t{k});
     }
-    if (c->active == 0) {
+    if (c->mix.active == 0) {
         // Ended or stopped: the next note fades in from 0.
         r->rampto[0] = r->rampto[1] = 0;
         r->rampleft = 0;
@@ -361,7 +361,7 @@ void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanr
 
 // The ramp's length for this chunk: the rule set's, unless the host asked
 // for the unramped mix.
-inline uint32_t rampframes(const playstate *st) { return st->noramp != 0 ? 0 : st->rules->rampframes; }
+inline uint32_t rampframes(const playstate *st) { return st->opt.noramp != 0 ? 0 : st->rules->rampframes; }
 // An engine built without the ramp (TRS_NO_RAMP, as the small engine's
 // footprint is measured) plays every module unramped.
 #if !defined(TRS_NO_RAMP)
@@ -370,13 +370,13 @@ inline uint32_t rampframes(const playstate *st) { return st->noramp != 0 ? 0 : s
 
 // Whether the ramped mix has anything of the channel to mix.
 inline bool rampsounds(const chanstate &c, const chanramp &r) {
-    return c.active != 0 || r.lastdata != nullptr || r.tailleft != 0;
+    return c.mix.active != 0 || r.lastdata != nullptr || r.tailleft != 0;
 }
 
 // Whether channel i has anything to mix: a sound, or, ramped, a voice
 // fading out or one that just stopped.
 inline bool channelsounds(const playstate *st, uint32_t i) {
-    return st->chans[i].active != 0 || (!TRS_NO_RAMP && rampsounds(st->chans[i], st->ramps[i]));
+    return st->chans[i].mix.active != 0 || (!TRS_NO_RAMP && rampsounds(st->chans[i], st->ramps[i]));
 }
 
 // Channel i into n frames at dest (added to), ramped where the rule set ramps.
@@ -385,7 +385,7 @@ void mixone(RUN run, PUT put, playstate *st, uint32_t i, uint32_t n, int32_t *de
     uint32_t R = TRS_NO_RAMP ? 0 : rampframes(st);
     chanstate *c = &st->chans[i];
     if (R == 0) {
-        if (c->active != 0) mixchannel<LOOPS>(run, st, c, n, dest);
+        if (c->mix.active != 0) mixchannel<LOOPS>(run, st, c, n, dest);
         return;
     }
 #if !TRS_NO_RAMP
@@ -401,7 +401,7 @@ void mixchannels(RUN run, PUT put, playstate *st, uint32_t n, int32_t *dest) {
     uint32_t R = TRS_NO_RAMP ? 0 : rampframes(st);
     if (R == 0) {
         for (chanstate &c : st->chans)
-            if (c.active != 0) mixchannel<LOOPS>(run, st, &c, n, dest);
+            if (c.mix.active != 0) mixchannel<LOOPS>(run, st, &c, n, dest);
         return;
     }
 #if !TRS_NO_RAMP

@@ -74,14 +74,14 @@ OUT *mixallavx2(playstate *st, uint32_t n, OUT *dest) {
 
 #if !TRS_NO_RAMP
 extern "C" void setramping(playstate *st, bool on) {
-    st->noramp = on ? 0 : 1;
+    st->opt.noramp = on ? 0 : 1;
     for (uint32_t i = 0; i < TRS_MAXCHANNELS; i++) {
         chanstate &c = st->chans[i];
         chanramp &r = st->ramps[i];
         r.tailleft = 0;
         r.rampleft = 0;
         r.rampto[0] = r.rampto[1] = 0;
-        if (c.active != 0 && st->rules != nullptr) {
+        if (c.mix.active != 0 && st->rules != nullptr) {
             int32_t g[2];
             channelgains(st, &c, g);
             r.rampto[0] = static_cast<uint16_t>(g[0]);

@@ -36,28 +36,28 @@ uint32_t patternof(const playstate *st, uint32_t o) {
 // up to VU_POINTS of them, never past the boundary ahead.
 constexpr int32_t VU_POINTS = 256;
 int32_t peakahead(const chanstate *c) {
-    int32_t pos = c->jumppos != -1 ? c->jumppos : c->pos;
-    bool back = (c->smpflags & TRS_SMP_BACKWARDS) != 0;
+    int32_t pos = c->smp.jumppos != -1 ? c->smp.jumppos : c->smp.pos;
+    bool back = (c->mix.flags & TRS_SMP_BACKWARDS) != 0;
     int32_t from, to;  // half-open range of point indices
     if (back) {
-        if (pos < c->loopend) return 0;
+        if (pos < c->smp.loopend) return 0;
         to = pos + 1;
-        from = to - VU_POINTS < c->loopend ? c->loopend : to - VU_POINTS;
+        from = to - VU_POINTS < c->smp.loopend ? c->smp.loopend : to - VU_POINTS;
     } else {
-        if (pos < 0 || pos >= c->loopend) return 0;
+        if (pos < 0 || pos >= c->smp.loopend) return 0;
         from = pos;
-        to = c->loopend - pos > VU_POINTS ? pos + VU_POINTS : c->loopend;
+        to = c->smp.loopend - pos > VU_POINTS ? pos + VU_POINTS : c->smp.loopend;
     }
     int32_t peak = 0;
-    bool is16 = (c->smpflags & TRS_SMP_16BIT) != 0;
+    bool is16 = (c->mix.flags & TRS_SMP_16BIT) != 0;
     for (int32_t i = from; i < to; i++) {
         int32_t v;
         if (is16) {
             int16_t w;
-            memcpy(&w, c->smpdata + 2 * static_cast<size_t>(i), sizeof w);
+            memcpy(&w, c->ptr.data + 2 * static_cast<size_t>(i), sizeof w);
             v = w;
         } else {
-            v = static_cast<int8_t>(c->smpdata[i]) * 256;
+            v = static_cast<int8_t>(c->ptr.data[i]) * 256;
         }
         if (v < 0) v = -v;
         if (v > peak) peak = v;
@@ -73,8 +73,8 @@ int trs_load(trs_player *p, uint8_t *image, size_t len) {
     if (p == nullptr || image == nullptr) return TRS_EINVAL;
     playstate *st = state(p);
     memset(st, 0, sizeof *st);
-    st->mastervol = 64;
-    st->repeat = -1;
+    st->mix.master = 64;
+    st->host.repeat = -1;
     // An extension record the load may read lies within the bytes too (no
     // image that holds a pattern and an instrument is shorter).
     if (len < TRS_FIXEDSIZE + sizeof(trsextension) || !trs_ismagic(image)) return TRS_EFORMAT;
@@ -93,11 +93,11 @@ int trs_start(trs_player *p, uint32_t order) {
     playstate *st = state(p);
     if (!loaded(st)) return TRS_ESTATE;
     // A fresh start begins with a tick, whatever an earlier song left over.
-    uint32_t rest = st->tickrest;
-    st->tickrest = 0;
-    st->flowonly = 0;  // a scratch player of trs_duration plays as any other
+    uint32_t rest = st->loop.tickrest;
+    st->loop.tickrest = 0;
+    st->host.flowonly = 0;  // a scratch player of trs_duration plays as any other
     if (!startat(st, order)) {
-        st->tickrest = rest;
+        st->loop.tickrest = rest;
         return TRS_ESTATE;
     }
     return TRS_OK;
@@ -105,31 +105,31 @@ int trs_start(trs_player *p, uint32_t order) {
 
 void trs_stop(trs_player *p) {
     if (p == nullptr) return;
-    state(p)->playing = 0;
-    state(p)->paused = 0;
+    state(p)->host.playing = 0;
+    state(p)->host.paused = 0;
 }
 
 void trs_pause(trs_player *p) {
-    if (p != nullptr && state(p)->playing != 0) state(p)->paused = 1;
+    if (p != nullptr && state(p)->host.playing != 0) state(p)->host.paused = 1;
 }
 
 void trs_resume(trs_player *p) {
-    if (p != nullptr) state(p)->paused = 0;
+    if (p != nullptr) state(p)->host.paused = 0;
 }
 
 int trs_seek(trs_player *p, uint32_t order, uint32_t row) {
     if (p == nullptr) return TRS_EINVAL;
     playstate *st = state(p);
-    if (st->playing == 0) return TRS_ESTATE;
+    if (st->host.playing == 0) return TRS_ESTATE;
 #if TRS_CLOCK
     settimeline(st, order, row);  // before the fields below: it walks on the state
 #endif
     // An order at or past the count plays from restart, as a jump there would.
-    st->nextorder = order < st->hdr.ordnum ? order : st->hdr.ordnum;
-    st->nextrow = row;
-    st->patdelay = 0;
-    st->tick = static_cast<uint8_t>(st->speed - 1);
-    st->tickrest = 0;  // the row is read on the next frame
+    st->seq.nextorder = order < st->hdr.ordnum ? order : st->hdr.ordnum;
+    st->seq.nextrow = row;
+    st->seq.patdelay = 0;
+    st->seq.tick = static_cast<uint8_t>(st->seq.speed - 1);
+    st->loop.tickrest = 0;  // the row is read on the next frame
 #if !TRS_CLOCK
     memset(st->seen, 0, sizeof st->seen);  // the pass begins anew where the seek lands
 #endif
@@ -137,7 +137,7 @@ int trs_seek(trs_player *p, uint32_t order, uint32_t row) {
 }
 
 void trs_set_volume(trs_player *p, uint8_t vol) {
-    if (p != nullptr) state(p)->mastervol = vol > 127 ? 127 : vol;
+    if (p != nullptr) state(p)->mix.master = vol > 127 ? 127 : vol;
 }
 
 void trs_set_ramping(trs_player *p, int on) {
@@ -150,7 +150,7 @@ void trs_set_ramping(trs_player *p, int on) {
 }
 
 void trs_set_repeat(trs_player *p, int32_t count) {
-    if (p != nullptr) state(p)->repeat = count < 0 ? -1 : count;
+    if (p != nullptr) state(p)->host.repeat = count < 0 ? -1 : count;
 }
 
 uint32_t trs_render(trs_player *p, uint32_t frames, int32_t *dest) {
@@ -190,33 +190,33 @@ void trs_get_status(const trs_player *p, trs_status *out) {
     const playstate *st = state(p);
     // A song started past its last order holds that index until its first
     // tick moves it to the restart order: the status names the order that plays.
-    uint32_t order = st->order < st->hdr.ordnum ? st->order : st->hdr.restart;
+    uint32_t order = st->seq.order < st->hdr.ordnum ? st->seq.order : st->hdr.restart;
     out->order = order;
-    out->row = st->row;
+    out->row = st->seq.row;
     out->pattern = patternof(st, order);
-    out->rows = st->patrows;
+    out->rows = st->seq.patrows;
     out->orders = st->hdr.ordnum;
     out->channels = st->hdr.channels;
-    out->speed = st->speed;
-    out->tempo = st->tempo;
-    out->frame = st->frame;
+    out->speed = st->seq.speed;
+    out->tempo = st->seq.tempo;
+    out->frame = st->host.frame;
 #if TRS_CLOCK
-    out->position = st->songpos;  // without the clock: 0
+    out->position = st->clock.songpos;  // without the clock: 0
 #endif
-    out->sync = st->syncval;
-    out->playing = st->playing;  // 0 or 1
-    out->paused = st->paused;
-    out->ended = st->ended;
+    out->sync = st->seq.syncval;
+    out->playing = st->host.playing;  // 0 or 1
+    out->paused = st->host.paused;
+    out->ended = st->host.ended;
     out->faithful = static_cast<uint8_t>((st->hdr.flags & TRS_FLAG_FAITHFUL) / TRS_FLAG_FAITHFUL);
-    out->volume = st->mastervol;
+    out->volume = st->mix.master;
 }
 
-uint8_t trs_get_sync(const trs_player *p) { return p == nullptr ? 0 : state(p)->syncval; }
+uint8_t trs_get_sync(const trs_player *p) { return p == nullptr ? 0 : state(p)->seq.syncval; }
 
 uint16_t trs_get_pos(const trs_player *p) {
     if (p == nullptr) return 0;
     const playstate *st = state(p);
-    return static_cast<uint16_t>(((st->order & 0xFF) << 8) | (st->row & 0xFF));
+    return static_cast<uint16_t>(((st->seq.order & 0xFF) << 8) | (st->seq.row & 0xFF));
 }
 
 int trs_get_channel(const trs_player *p, uint32_t ch, trs_channel *out) {
@@ -224,18 +224,18 @@ int trs_get_channel(const trs_player *p, uint32_t ch, trs_channel *out) {
     const playstate *st = state(p);
     const chanstate *c = &st->chans[ch];
     memset(out, 0, sizeof *out);
-    bool muted = (st->muted >> ch) & 1u;
+    bool muted = (st->host.muted >> ch) & 1u;
     out->muted = muted;
-    out->instrument = c->instnum;
-    out->pan = c->curpan;
-    if (st->playing == 0 || c->active == 0) return TRS_OK;
+    out->instrument = c->cmd.ins;
+    out->pan = c->pan.cur;
+    if (st->host.playing == 0 || c->mix.active == 0) return TRS_OK;
     out->active = 1;
-    out->note = c->lastnote;
+    out->note = c->cmd.note;
     // The tick's volume is 0..128 at the song's own master volume: halved, held at 64.
-    out->volume = static_cast<uint8_t>(c->outvol / 2 > 64 ? 64 : c->outvol / 2);
+    out->volume = static_cast<uint8_t>(c->vol.out / 2 > 64 ? 64 : c->vol.out / 2);
     if (!muted) {
         // Peak 0..32768 times the mixer volume 0..128 (more above master 64), to 0..255.
-        uint32_t level = static_cast<uint32_t>(peakahead(c)) * c->finalvol >> 14;
+        uint32_t level = static_cast<uint32_t>(peakahead(c)) * c->mix.vol >> 14;
         out->level = static_cast<uint8_t>(level > 255 ? 255 : level);
     }
     return TRS_OK;
@@ -245,13 +245,13 @@ int trs_mute(trs_player *p, uint32_t ch, int muted) {
     if (p == nullptr || ch >= TRS_CHANNELS) return TRS_EINVAL;
     playstate *st = state(p);
     uint32_t bit = 1u << ch;
-    st->muted = muted != 0 ? st->muted | bit : st->muted & ~bit;
+    st->host.muted = muted != 0 ? st->host.muted | bit : st->host.muted & ~bit;
     // At once, not only from the next tick: the tick's volume is in outvol.
     chanstate *c = &st->chans[ch];
 #if TRS_CLOCK
-    c->finalvol = muted != 0 ? 0 : static_cast<uint16_t>(c->outvol * (64u - st->chanatten[ch]) >> 6);
+    c->mix.vol = muted != 0 ? 0 : static_cast<uint16_t>(c->vol.out * (64u - st->chanatten[ch]) >> 6);
 #else
-    c->finalvol = muted != 0 ? 0 : c->outvol;
+    c->mix.vol = muted != 0 ? 0 : c->vol.out;
 #endif
     return TRS_OK;
 }
@@ -261,22 +261,22 @@ int trs_duration(const trs_player *p, uint32_t order, trs_player *scratch, trs_l
     memset(out, 0, sizeof *out);
     playstate *st = state(scratch);
     memcpy(st, state(p), sizeof *st);
-    st->tickrest = 0;
+    st->loop.tickrest = 0;
     if (!startat(st, order)) return TRS_ESTATE;  // not loaded, or not playable
-    st->repeat = 0;
+    st->host.repeat = 0;
     // The song's flow depends on the commands that move it alone, not on what
     // the channels sound: such ticks without the mixer give the render's length.
-    st->flowonly = 1;
+    st->host.flowonly = 1;
     uint64_t frames = 0;
     while (frames < TRS_DURATION_LIMIT) {
         if (!steptick(st)) {
             out->loops = 1;
-            out->looporder = st->order;
-            out->looprow = st->row;
+            out->looporder = st->seq.order;
+            out->looprow = st->seq.row;
             break;
         }
-        frames += st->tickrest >> TICK_FRACBITS;
-        st->tickrest &= (1u << TICK_FRACBITS) - 1;
+        frames += st->loop.tickrest >> TICK_FRACBITS;
+        st->loop.tickrest &= (1u << TICK_FRACBITS) - 1;
     }
     out->frames = frames < TRS_DURATION_LIMIT ? frames : TRS_DURATION_LIMIT;
     return TRS_OK;

@@ -16,7 +16,7 @@ constexpr uint64_t PT_STEPNUM = 21589849812ull;
 }  // namespace
 
 void slidepitchpt(playstate *st, chanstate *ch, int32_t d) {
-    ch->pitch = ch->curpitch = clamppitch(st, ch->pitch + d);
+    ch->pitch.base = ch->pitch.cur = clamppitch(st, ch->pitch.base + d);
 }
 
 // The faithful update, whose step the PAL one then replaces: the same stages
@@ -26,35 +26,35 @@ void updatept(playstate *st, chanstate *ch) {
     updatefaithful(st, ch);
     ptstepstage(st, ch);
     // The host's stereo separation draws the panning towards the centre.
-    if (st->narrowing != 0) {
-        int32_t d = static_cast<int32_t>(ch->finalpan) - 128;
-        ch->finalpan = static_cast<uint8_t>(128 + d * (100 - st->narrowing) / 100);
+    if (st->opt.narrowing != 0) {
+        int32_t d = static_cast<int32_t>(ch->mix.pan) - 128;
+        ch->mix.pan = static_cast<uint8_t>(128 + d * (100 - st->opt.narrowing) / 100);
     }
 }
 
 void ptstepstage(playstate *, chanstate *ch) {
-    if (ch->curpitch <= 0) {
-        ch->step = 0;
+    if (ch->pitch.cur <= 0) {
+        ch->smp.step = 0;
         return;
     }
-    uint32_t p = static_cast<uint32_t>(ch->curpitch);
+    uint32_t p = static_cast<uint32_t>(ch->pitch.cur);
     uint64_t s = (PT_STEPNUM + p / 2) / p;
-    ch->step = s > FINE_MAXSTEP ? FINE_MAXSTEP : static_cast<uint32_t>(s);
+    ch->smp.step = s > FINE_MAXSTEP ? FINE_MAXSTEP : static_cast<uint32_t>(s);
 }
 
 uint32_t ptticklength(const playstate *st) {
     // A tempo Fxx sets takes effect after the row's first tick.
-    bool held = st->newrow != 0 && st->ptsetrow == st->order * 256u + st->row + 1u;
-    return (44100u * 5u / 2u / (held ? st->ptoldtempo : st->tempo)) << TICK_FRACBITS;
+    bool held = st->seq.newrow != 0 && st->pt.setrow == st->seq.order * 256u + st->seq.row + 1u;
+    return (44100u * 5u / 2u / (held ? st->pt.oldtempo : st->seq.tempo)) << TICK_FRACBITS;
 }
 
 void loadpt(playstate *st) {
     // The module's own period bounds hold (the converter writes ProTracker's
     // or the wider ones of the PC trackers); the faithful tables serve the
     // handlers kept from that rule set.
-    st->powerpan = 0;
-    buildpanpower(st->panpower);
-    buildghost(&st->ghost);
+    st->mix.powerpan = 0;
+    buildpanpower(st->tab.panpower);
+    buildghost(&st->tab.ghost);
     buildexptables(st);
 }
 

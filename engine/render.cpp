@@ -15,7 +15,7 @@ uint8_t loopcounting(const playstate *st) {
     // keeps it) repeats nothing until play comes back to that order.
     uint8_t any = 0;
     for (uint32_t i = 0; i < st->hdr.channels; i++)
-        if (st->chans[i].patloop.order == static_cast<uint8_t>(st->order)) any |= st->chans[i].patloop.count;
+        if (st->chans[i].patloop.order == static_cast<uint8_t>(st->seq.order)) any |= st->chans[i].patloop.count;
     return any != 0;
 }
 
@@ -28,35 +28,35 @@ inline int16_t *mixto(playstate *st, uint32_t n, int16_t *dest) { return mixchun
 // Fills n frames of samples OUT, tick by tick.
 template <typename OUT>
 uint32_t renderto(playstate *st, uint32_t n, OUT *dest) {
-    if (st == nullptr || st->playing == 0 || st->paused != 0) {
+    if (st == nullptr || st->host.playing == 0 || st->host.paused != 0) {
         // Stopped or paused: silence, and neither the tick clock nor the channels move.
         memset(dest, 0, size_t{n} * 2 * sizeof(OUT));
-        return st != nullptr && st->playing != 0 ? n : 0;
+        return st != nullptr && st->host.playing != 0 ? n : 0;
     }
-    st->framesleft = n;
-    while (st->framesleft != 0) {
+    st->loop.framesleft = n;
+    while (st->loop.framesleft != 0) {
         playedrow last(st);
-        bool tick = st->tickrest < (1u << TICK_FRACBITS);
-        if (tick) last.beforetick(st, n - st->framesleft);
+        bool tick = st->loop.tickrest < (1u << TICK_FRACBITS);
+        if (tick) last.beforetick(st, n - st->loop.framesleft);
         if (tick && !steptick(st)) {
             // The last pass has ended on this row: it and what follows are not the song's.
             last.putback(st);
-            st->playing = 0;
-            st->ended = 1;
-            memset(dest, 0, size_t{st->framesleft} * 2 * sizeof(OUT));
+            st->host.playing = 0;
+            st->host.ended = 1;
+            memset(dest, 0, size_t{st->loop.framesleft} * 2 * sizeof(OUT));
             break;
         }
         if (tick) last.aftertick(st);
-        uint32_t k = st->tickrest >> TICK_FRACBITS;
-        if (k > st->framesleft) k = st->framesleft;
-        st->tickrest -= k << TICK_FRACBITS;
-        st->framesleft -= k;
+        uint32_t k = st->loop.tickrest >> TICK_FRACBITS;
+        if (k > st->loop.framesleft) k = st->loop.framesleft;
+        st->loop.tickrest -= k << TICK_FRACBITS;
+        st->loop.framesleft -= k;
         clockadvance(st, k);
         if (k != 0) dest = mixto(st, k, dest);
     }
-    uint32_t done = n - st->framesleft;
-    st->framesleft = 0;
-    st->frame += done;
+    uint32_t done = n - st->loop.framesleft;
+    st->loop.framesleft = 0;
+    st->host.frame += done;
     return done;
 }
 
@@ -66,33 +66,33 @@ extern "C" {
 
 bool rowrepeats(playstate *st) {
     // order reaches ordnum (256 at most) through restart; rows stay below 256.
-    if (st->order > TRS_MAXORDERS || st->row >= TRS_MAXROWS) return false;
-    uint32_t key = st->order * TRS_MAXROWS + st->row;
+    if (st->seq.order > TRS_MAXORDERS || st->seq.row >= TRS_MAXROWS) return false;
+    uint32_t key = st->seq.order * TRS_MAXROWS + st->seq.row;
     uint8_t bit = static_cast<uint8_t>(1u << (key & 7));
     bool again = (st->seen[key >> 3] & bit) != 0;
     st->seen[key >> 3] = static_cast<uint8_t>(st->seen[key >> 3] | bit);
-    return again && !st->looping;
+    return again && !st->host.looping;
 }
 
 void newpass(playstate *st) {
 #if TRS_CLOCK
-    st->songpos = st->loopframe;  // the clock goes back to where the repeat begins
+    st->clock.songpos = st->clock.loopframe;  // the clock goes back to where the repeat begins
 #endif
     memset(st->seen, 0, sizeof st->seen);
     rowrepeats(st);  // marks the row that began it
 }
 
 bool steptick(playstate *st) {
-    st->looping = loopcounting(st);
+    st->host.looping = loopcounting(st);
     playtick(st);
-    if (st->newrow != 0 && rowrepeats(st)) {
-        if (st->repeat == 0) return false;
-        if (st->repeat > 0) st->repeat--;
+    if (st->seq.newrow != 0 && rowrepeats(st)) {
+        if (st->host.repeat == 0) return false;
+        if (st->host.repeat > 0) st->host.repeat--;
         newpass(st);
     }
     // Taken after the tick so that a tempo read on this row governs it;
     // the sub-frame rest stays in tickrest and accumulates.
-    st->tickrest += ticklength(st);
+    st->loop.tickrest += ticklength(st);
     return true;
 }
 

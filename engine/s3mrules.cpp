@@ -22,8 +22,8 @@ int32_t s3mperiod(uint32_t note, uint32_t c2spd) {
 
 void s3mslide(playstate *st, chanstate *ch, int32_t d) {
     // No note, or one slid to its end: nothing to slide (nor a rate to slide it by).
-    if (ch->pitch == 0) return;
-    int32_t p = ch->pitch + d;
+    if (ch->pitch.base == 0) return;
+    int32_t p = ch->pitch.base + d;
     if (st->hdr.flags & TRS_FLAG_S3MAMIGALIMITS) {
         if (p < S3M_AMIGAMIN) p = S3M_AMIGAMIN;
         if (p > S3M_AMIGAMAX) p = S3M_AMIGAMAX;
@@ -32,28 +32,28 @@ void s3mslide(playstate *st, chanstate *ch, int32_t d) {
     if (p <= 0) {
         // Slid up to period 0: the note stops.
         p = 0;
-        ch->active = 0;
+        ch->mix.active = 0;
     }
-    ch->pitch = ch->curpitch = p;
+    ch->pitch.base = ch->pitch.cur = p;
 }
 
 void s3msetvol(chanstate *ch, uint8_t vol) {
     // 0x10 + volume; any other byte (an image holds any) sets nothing, and 0x51..0x5F hold 64.
     if (vol < 0x10 || vol > 0x5F) return;
-    ch->vol = ch->curvol = static_cast<uint8_t>(vol > 0x50 ? VOL_MAX : vol - 0x10);
+    ch->vol.base = ch->vol.cur = static_cast<uint8_t>(vol > 0x50 ? VOL_MAX : vol - 0x10);
 }
 
 void s3mrestart(playstate *, chanstate *ch, int32_t start) {
-    if (ch->smpdata == nullptr) return;
-    ch->active = 1;
-    if (start >= ch->loopend) {
+    if (ch->ptr.data == nullptr) return;
+    ch->mix.active = 1;
+    if (start >= ch->smp.loopend) {
         // Past the end: a looped sample goes on inside its loop, another stops.
-        if ((ch->smpflags & TRS_SMP_LOOP) && ch->loopend > ch->loopstart)
-            start = ch->loopstart + (start - ch->loopstart) % (ch->loopend - ch->loopstart);
+        if ((ch->mix.flags & TRS_SMP_LOOP) && ch->smp.loopend > ch->smp.loopstart)
+            start = ch->smp.loopstart + (start - ch->smp.loopstart) % (ch->smp.loopend - ch->smp.loopstart);
         else
-            ch->active = 0;
+            ch->mix.active = 0;
     }
-    ch->jumppos = start;
+    ch->smp.jumppos = start;
 }
 
 void s3mtrigger(playstate *st, chanstate *ch, uint8_t note, uint8_t ins, bool toneporta, int32_t offset) {
@@ -62,27 +62,27 @@ void s3mtrigger(playstate *st, chanstate *ch, uint8_t note, uint8_t ins, bool to
     // beside a tone portamento the old sample plays on. One without sample
     // data (empty, AdLib) is passed over: the note plays the channel's sample.
     if (ins >= 1 && ins <= h.insnum && sampleheader(st->insaddr[ins - 1], 0)->loopend != 0) {
-        ch->vol = ch->curvol = sampleheader(st->insaddr[ins - 1], 0)->defvol;
-        ch->instnum = ins;
+        ch->vol.base = ch->vol.cur = sampleheader(st->insaddr[ins - 1], 0)->defvol;
+        ch->cmd.ins = ins;
     }
     if (note == TRS_NOTE_KEYOFF) {  // ^^: the note is cut
-        ch->active = 0;
-        ch->s3mcut = 1;
+        ch->mix.active = 0;
+        ch->s3m.cut = 1;
         return;
     }
-    if (note == 0 || note > TRS_NOTES || ch->instnum == 0) return;
+    if (note == 0 || note > TRS_NOTES || ch->cmd.ins == 0) return;
     const uint32_t n = note - 1u;
-    const trsinstr *r = st->insaddr[ch->instnum - 1];
-    if (toneporta && ch->smpdata != nullptr) {
-        ch->portatarget = s3mperiod(n, ch->s3mc2spd);
+    const trsinstr *r = st->insaddr[ch->cmd.ins - 1];
+    if (toneporta && ch->ptr.data != nullptr) {
+        ch->tone.target = s3mperiod(n, ch->s3m.c2spd);
         return;
     }
     startsample(st, ch, r, sampleheader(r, 0), true);
-    ch->s3mc2spd = r->c2spd;
-    ch->s3mnote = static_cast<uint8_t>(n);
-    ch->lastnote = note;  // the note hosts see (trs_get_channel, the note events); these rules read s3mnote
-    ch->pitch = ch->curpitch = ch->portatarget = s3mperiod(n, r->c2spd);
-    ch->s3mcut = 0;
+    ch->s3m.c2spd = r->c2spd;
+    ch->s3m.note = static_cast<uint8_t>(n);
+    ch->cmd.note = note;  // the note hosts see (trs_get_channel, the note events); these rules read s3mnote
+    ch->pitch.base = ch->pitch.cur = ch->tone.target = s3mperiod(n, r->c2spd);
+    ch->s3m.cut = 0;
     if (!(ch->vib.wave & 4)) ch->vib.pos = 0;
     if (!(ch->trem.wave & 4)) ch->trem.pos = 0;
     ch->retrig.count = 0;
@@ -122,12 +122,12 @@ bool usesmemory(uint8_t fx) {
 int32_t notestart(chanstate *ch, const rowcell *c) {
     int32_t start = 0;
     if (c->fx == TRS_FX_OFFSET) {
-        if (c->param != 0) ch->offsetmem = c->param;
-        start = ch->offsetmem * 256;
+        if (c->param != 0) ch->kept.offset = c->param;
+        start = ch->kept.offset * 256;
     } else if (c->ins == 0) {
-        start = ch->s3moffset;
+        start = ch->s3m.offset;
     }
-    if ((c->note != 0 && c->note != TRS_NOTE_KEYOFF) || c->ins != 0) ch->s3moffset = start;
+    if ((c->note != 0 && c->note != TRS_NOTE_KEYOFF) || c->ins != 0) ch->s3m.offset = start;
     return start;
 }
 
@@ -141,46 +141,46 @@ void s3mrow(playstate *st, chanstate *ch, rowcell *c) {
     if (ssub(c->fx) != 0 || c->fx == TRS_S3M_SFILTER)
         whole = static_cast<uint8_t>(ssub(c->fx) << 4 | c->param);
     if (c->fx == TRS_S3M_TICKDELAY) whole = static_cast<uint8_t>(0x60 | c->param);
-    if (whole != 0) ch->s3mmem = whole;
+    if (whole != 0) ch->s3m.mem = whole;
     rowcell e = *c;
-    if (e.param == 0 && usesmemory(e.fx)) e.param = ch->s3mmem;
+    if (e.param == 0 && usesmemory(e.fx)) e.param = ch->s3m.mem;
     if (e.fx == TRS_S3M_ARPEGGIOMEM) e.fx = TRS_FX_ARPEGGIO;
 
     const bool toneporta = e.fx == TRS_FX_TONEPORTA || e.fx == TRS_FX_TONEPORTAVOL;
     if (e.fx == TRS_S3M_SDELAY && e.param != 0) {
         // The cell waits for its tick.
-        ch->s3mdelaynote = e.note;
-        ch->s3mdelayins = e.ins;
-        ch->s3mdelayvol = e.vol;
+        ch->s3m.delaynote = e.note;
+        ch->s3m.delayins = e.ins;
+        ch->s3m.delayvol = e.vol;
     } else {
         int32_t start = notestart(ch, &e);
         s3mtrigger(st, ch, e.note, e.ins, toneporta, start);
         s3msetvol(ch, e.vol);
     }
     // A portamento after an arpeggio slides from the arpeggio's last note.
-    if ((e.fx == TRS_FX_PORTAUP || e.fx == TRS_FX_PORTADOWN) && ch->s3marplast)
-        ch->pitch = ch->curpitch = ch->s3marpperiod;
+    if ((e.fx == TRS_FX_PORTAUP || e.fx == TRS_FX_PORTADOWN) && ch->s3m.arplast)
+        ch->pitch.base = ch->pitch.cur = ch->s3m.arpperiod;
     // No command: an arpeggio of 0, or a number past the tables (any byte may stand there).
     if ((e.fx == TRS_FX_ARPEGGIO && e.param == 0) || e.fx > TRS_MAXEFFECT) return;
-    ch->fxcmd = e.fx;
+    ch->cmd.fx = e.fx;
     st->rules->tick0[e.fx](st, ch, &e);
 }
 
 void s3mvolstage(playstate *st, chanstate *ch) {
     // 0..64 to the mixer's 128 = full, through the host's and the song's volumes.
-    uint32_t a = (uint32_t{ch->curvol} * st->mastervol >> MASTERVOL_FRACBITS) & 0xFF;
-    ch->outvol = static_cast<uint8_t>(a * st->globalvol >> (GLOBALVOL_FRACBITS - 1));
+    uint32_t a = (uint32_t{ch->vol.cur} * st->mix.master >> MASTERVOL_FRACBITS) & 0xFF;
+    ch->vol.out = static_cast<uint8_t>(a * st->mix.global >> (GLOBALVOL_FRACBITS - 1));
 }
 
 void s3mstepstage(playstate *st, chanstate *ch) {
-    int32_t p = ch->curpitch;
+    int32_t p = ch->pitch.cur;
     if (p <= 0) {
-        ch->step = 0;
+        ch->smp.step = 0;
         return;
     }
     if (p < S3M_MINOUTPERIOD) p = S3M_MINOUTPERIOD;
     // Our Amiga periods count quarters of the tracker's.
-    ch->step = finestep(st, 4 * p);
+    ch->smp.step = finestep(st, 4 * p);
 }
 
 void s3mloop0(playstate *st, chanstate *, const rowcell *c) {
@@ -188,18 +188,18 @@ void s3mloop0(playstate *st, chanstate *, const rowcell *c) {
     // the first channel's fields, which a change of order clears.
     chanstate *g = &st->chans[0];
     if (c->param == 0) {
-        g->patloop.row = static_cast<uint8_t>(st->row);
+        g->patloop.row = static_cast<uint8_t>(st->seq.row);
         return;
     }
     if (g->patloop.count == 0) {
         g->patloop.count = c->param;
     } else if (--g->patloop.count == 0) {
         // Done: the next loop starts after this row.
-        g->patloop.row = static_cast<uint8_t>(st->row + 1);
+        g->patloop.row = static_cast<uint8_t>(st->seq.row + 1);
         return;
     }
-    st->nextorder = st->order;
-    st->nextrow = g->patloop.row;
+    st->seq.nextorder = st->seq.order;
+    st->seq.nextrow = g->patloop.row;
 }
 
 // A tick delay (S6x) lengthens each pass of its row: the pass's last tick
@@ -207,13 +207,13 @@ void s3mloop0(playstate *st, chanstate *, const rowcell *c) {
 // start clears. Then each channel's tick values from its lasting ones.
 void tickstarts3m(playstate *st) {
     chanstate *g = &st->chans[0];
-    if (g->s3mtickdelay != 0 && st->tick + 1u == st->speed) {
-        if (g->s3mticktaken < g->s3mtickdelay) {
-            st->tick--;  // the coming tick is the last one again
-            g->s3mticktaken++;
+    if (g->s3m.tickdelay != 0 && st->seq.tick + 1u == st->seq.speed) {
+        if (g->s3m.ticktaken < g->s3m.tickdelay) {
+            st->seq.tick--;  // the coming tick is the last one again
+            g->s3m.ticktaken++;
         } else {
-            g->s3mticktaken = 0;
-            if (st->patdelay == 0) g->s3mtickdelay = 0;  // a row delay's repeats take it again
+            g->s3m.ticktaken = 0;
+            if (st->seq.patdelay == 0) g->s3m.tickdelay = 0;  // a row delay's repeats take it again
         }
     }
     tickstartclassic(st);
@@ -222,8 +222,8 @@ void tickstarts3m(playstate *st) {
 void s3mtickdelay0(playstate *st, chanstate *, const rowcell *c) {
     // The tick delays of a row add up, as the peers play them.
     chanstate *g = &st->chans[0];
-    const uint32_t d = uint32_t{g->s3mtickdelay} + c->param;
-    g->s3mtickdelay = static_cast<uint8_t>(d > 255 ? 255 : d);
+    const uint32_t d = uint32_t{g->s3m.tickdelay} + c->param;
+    g->s3m.tickdelay = static_cast<uint8_t>(d > 255 ? 255 : d);
 }
 
 // After a row's commands: whether the row played an arpeggio, which the
@@ -231,14 +231,14 @@ void s3mtickdelay0(playstate *st, chanstate *, const rowcell *c) {
 // the song asks for the tracker's volume-0 optimisation, a looped note whose
 // volume has stayed 0 for more than two rows stops.
 void s3mrowstage(playstate *st, chanstate *ch) {
-    if (!st->newrow) return;
-    ch->s3marplast = ch->fxcmd == TRS_FX_ARPEGGIO;
+    if (!st->seq.newrow) return;
+    ch->s3m.arplast = ch->cmd.fx == TRS_FX_ARPEGGIO;
     if (!(st->hdr.flags & TRS_FLAG_S3MVOL0OPT)) return;
-    if (ch->vol != 0 || !ch->active || !(ch->smpflags & TRS_SMP_LOOP)) {
-        ch->s3mvol0rows = 0;
-    } else if (++ch->s3mvol0rows > 2) {
-        ch->active = 0;
-        ch->s3mvol0rows = 0;
+    if (ch->vol.base != 0 || !ch->mix.active || !(ch->mix.flags & TRS_SMP_LOOP)) {
+        ch->s3m.vol0rows = 0;
+    } else if (++ch->s3m.vol0rows > 2) {
+        ch->mix.active = 0;
+        ch->s3m.vol0rows = 0;
     }
 }
 
@@ -247,7 +247,7 @@ void updates3m(playstate *st, chanstate *ch) {
 }
 
 void loads3m(playstate *st) {
-    st->powerpan = 0;  // linear panning, centred on 128 (panfull)
+    st->mix.powerpan = 0;  // linear panning, centred on 128 (panfull)
 }
 
 }  // extern "C"

@@ -24,15 +24,15 @@ void movepositions(playstate *st, uint32_t n) {
                     int64_t, int32_t) {};
     int32_t unwritten[2 * PIECE];
     for (chanstate &c : st->chans) {
-        if (c.active == 0) continue;
-        uint16_t vol = c.finalvol;
-        c.finalvol = 0;
-        for (uint32_t left = n; left != 0 && c.active != 0;) {
+        if (c.mix.active == 0) continue;
+        uint16_t vol = c.mix.vol;
+        c.mix.vol = 0;
+        for (uint32_t left = n; left != 0 && c.mix.active != 0;) {
             uint32_t k = left < PIECE ? left : PIECE;
             mixchannel<true>(norun, st, &c, k, unwritten);
             left -= k;
         }
-        c.finalvol = vol;
+        c.mix.vol = vol;
     }
 }
 
@@ -63,7 +63,7 @@ void settleramps(playstate *st) {
         r->rampleft = 0;
         r->tailleft = 0;
         r->rampto[0] = r->rampto[1] = 0;
-        if (c->active != 0) {
+        if (c->mix.active != 0) {
             int32_t g[2];
             channelgains(st, c, g);
             r->rampto[0] = static_cast<uint16_t>(g[0]);
@@ -92,7 +92,7 @@ bool walkto(playstate *st, uint64_t frame, bool exact) {
                 exact = true;
             }
         });
-        return exact || st->ended != 0;
+        return exact || st->host.ended != 0;
     }
 #else
     (void)exact;
@@ -108,14 +108,14 @@ extern "C" int trs_seek_frame(trs_player *p, uint32_t order, uint64_t frame) {
     int r = trs_start(p, order);
     if (r != TRS_OK) return r;
     playstate *st = reinterpret_cast<playstate *>(p);
-    void *ring = st->evring;  // the frames passed over tell the host nothing
-    st->evring = nullptr;
+    void *ring = st->ev.ring;  // the frames passed over tell the host nothing
+    st->ev.ring = nullptr;
     if (!walkto(st, frame, frame <= NEAR)) {
         // Only ticks shorter than the ramp came before the target: every ramp, from the start.
         trs_start(p, order);
         walkto(st, frame, true);
     }
-    st->evring = ring;
+    st->ev.ring = ring;
     for (chanstate &c : st->chans) c.started = 0;
     return TRS_OK;
 }

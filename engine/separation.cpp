@@ -7,7 +7,7 @@ extern "C" {
 
 int trs_set_separation(trs_player *p, uint32_t percent) {
     if (p == nullptr || percent > 100) return TRS_EINVAL;
-    reinterpret_cast<playstate *>(p)->narrowing = static_cast<uint8_t>(100 - percent);
+    reinterpret_cast<playstate *>(p)->opt.narrowing = static_cast<uint8_t>(100 - percent);
     return TRS_OK;
 }
 

@@ -15,28 +15,28 @@ const uint8_t *skipcell(const uint8_t *p) {
 
 // Moves to the pending order (or to restart past the song) and to its start row.
 void changeorder(playstate *st) {
-    if (st->order != st->nextorder) st->rules->leaveorder(st);
-    st->order = st->nextorder >= st->hdr.ordnum ? st->hdr.restart : st->nextorder;
-    st->row = st->nextrow;
-    st->nextorder = TRS_NONE32;
+    if (st->seq.order != st->seq.nextorder) st->rules->leaveorder(st);
+    st->seq.order = st->seq.nextorder >= st->hdr.ordnum ? st->hdr.restart : st->seq.nextorder;
+    st->seq.row = st->seq.nextrow;
+    st->seq.nextorder = TRS_NONE32;
     // A restart equal to ordnum reads the order byte just past the song; read it
     // from the header's bytes so that 256 stays a defined read (the module check
     // refuses a module where it would name no pattern).
     const uint8_t *hb = reinterpret_cast<const uint8_t *>(&st->hdr);
-    const uint8_t *pat = st->pataddr[hb[offsetof(trsheader, orders) + st->order]];
+    const uint8_t *pat = st->pataddr[hb[offsetof(trsheader, orders) + st->seq.order]];
     uint32_t rows;
     memcpy(&rows, pat, sizeof rows);  // patterns need not be aligned
-    st->patrows = rows;
+    st->seq.patrows = rows;
     const uint8_t *p = pat + sizeof rows;
-    if (st->nextrow >= rows) {
+    if (st->seq.nextrow >= rows) {
         // A target row past the pattern would skip beyond its data: start at row 0.
-        st->row = 0;
-        st->nextrow = 0;
+        st->seq.row = 0;
+        st->seq.nextrow = 0;
     }
-    while (st->nextrow != 0) {
+    while (st->seq.nextrow != 0) {
         if (*p == 0) {
             p++;
-            st->nextrow--;
+            st->seq.nextrow--;
         } else {
             p = skipcell(p);
         }
@@ -56,8 +56,8 @@ void decoderow(playstate *st, uint32_t nch) {
     const uint8_t *p = st->patptr;
     for (uint32_t i = 0; i < nch; i++) {
         chanstate *ch = &st->chans[i];
-        ch->fxcmd = 255;
-        ch->volcmd = 0;
+        ch->cmd.fx = 255;
+        ch->cmd.vol = 0;
         uint8_t head = *p;
         if (head == 0 || static_cast<uint32_t>(head & TRS_CELL_CHANMASK) != i) continue;
         p++;
@@ -71,7 +71,7 @@ void decoderow(playstate *st, uint32_t nch) {
             c.fx = *p++;
             c.param = *p++;
         }
-        if (st->flowonly != 0) {
+        if (st->host.flowonly != 0) {
             // A length count: only the commands that move the song run.
             if (movesthesong(c.fx)) rs->tick0[c.fx](st, ch, &c);
             continue;
@@ -86,30 +86,30 @@ void decoderow(playstate *st, uint32_t nch) {
 extern "C" void playtick(playstate *st) {
     const ruleset *rs = st->rules;
     uint32_t nch = st->hdr.channels;
-    st->newrow = 0;
-    if (st->flowonly == 0) rs->tickstart(st);
-    st->tick = static_cast<uint8_t>(st->tick + 1);
-    if (st->tick == st->speed) {
-        st->tick = 0;
-        if (st->patdelay != 0) {
-            st->patdelay--;  // a row-long wait: no row, newrow stays 0
+    st->seq.newrow = 0;
+    if (st->host.flowonly == 0) rs->tickstart(st);
+    st->seq.tick = static_cast<uint8_t>(st->seq.tick + 1);
+    if (st->seq.tick == st->seq.speed) {
+        st->seq.tick = 0;
+        if (st->seq.patdelay != 0) {
+            st->seq.patdelay--;  // a row-long wait: no row, newrow stays 0
         } else {
-            st->newrow = 1;
-            st->row++;
-            if (st->nextorder == TRS_NONE32 && st->row >= st->patrows) {
-                st->nextorder = st->order + 1;
+            st->seq.newrow = 1;
+            st->seq.row++;
+            if (st->seq.nextorder == TRS_NONE32 && st->seq.row >= st->seq.patrows) {
+                st->seq.nextorder = st->seq.order + 1;
                 // 0 unless a pattern loop left its start row behind
-                st->nextrow = st->breakrow;
+                st->seq.nextrow = st->seq.breakrow;
             }
-            if (st->nextorder != TRS_NONE32) changeorder(st);
+            if (st->seq.nextorder != TRS_NONE32) changeorder(st);
             decoderow(st, nch);
         }
     }
-    if (st->flowonly != 0) return;  // per-tick commands move no row, order, speed or tempo
+    if (st->host.flowonly != 0) return;  // per-tick commands move no row, order, speed or tempo
     for (uint32_t i = 0; i < nch; i++) {
         chanstate *ch = &st->chans[i];
-        rs->volpertick[ch->volcmd](st, ch);
-        if (ch->fxcmd <= TRS_MAXEFFECT) rs->pertick[ch->fxcmd](st, ch);
+        rs->volpertick[ch->cmd.vol](st, ch);
+        if (ch->cmd.fx <= TRS_MAXEFFECT) rs->pertick[ch->cmd.fx](st, ch);
         updatechannel(st, ch);
     }
 }

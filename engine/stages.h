@@ -32,34 +32,34 @@ extern "C" {
 // Volume scaling, 8-bit between the stages as the mix expects; the result is
 // on the mixer's scale of 128 = full, twice the volume's 64.
 TRS_STAGE void scalestage(playstate *st, chanstate *ch) {
-    if (ch->instptr == nullptr) {
-        ch->outvol = ch->curvol;  // no instrument, no sample: nothing sounds
+    if (ch->ptr.ins == nullptr) {
+        ch->vol.out = ch->vol.cur;  // no instrument, no sample: nothing sounds
         return;
     }
-    uint32_t a = (uint32_t{ch->curvol} * st->mastervol >> MASTERVOL_FRACBITS) & 0xFF;
-    uint32_t b = a * st->globalvol;
-    ch->outvol = static_cast<uint8_t>(b * ch->fadevol >> (GLOBALVOL_FRACBITS + FADE_FRACBITS - 1));
+    uint32_t a = (uint32_t{ch->vol.cur} * st->mix.master >> MASTERVOL_FRACBITS) & 0xFF;
+    uint32_t b = a * st->mix.global;
+    ch->vol.out = static_cast<uint8_t>(b * ch->vol.fade >> (GLOBALVOL_FRACBITS + FADE_FRACBITS - 1));
 }
 
 // Fadeout of a released note.
 TRS_STAGE void fadestage(playstate *, chanstate *ch) {
-    const trsinstr *r = ch->instptr;
-    if (r != nullptr && ch->keyon == 0)
-        ch->fadevol = ch->fadevol > r->fadeout ? static_cast<uint16_t>(ch->fadevol - r->fadeout) : 0;
+    const trsinstr *r = ch->ptr.ins;
+    if (r != nullptr && ch->vol.keyon == 0)
+        ch->vol.fade = ch->vol.fade > r->fadeout ? static_cast<uint16_t>(ch->vol.fade - r->fadeout) : 0;
 }
 
 // Autovibrato: waveform x depth / 16, wrapped to a signed byte, scaled by the sweep.
 TRS_STAGE void autovibstage(playstate *st, chanstate *ch) {
-    const trsinstr *r = ch->instptr;
+    const trsinstr *r = ch->ptr.ins;
     if (r == nullptr) return;
-    int32_t w = st->waves[r->avtype * WAVE_POINTS + ch->avibpos];
+    int32_t w = st->tab.waves[r->avtype * WAVE_POINTS + ch->pitch.avibpos];
     int32_t av = static_cast<int8_t>((w * static_cast<int8_t>(r->avdepth)) >> AUTOVIB_SHIFT);
-    if (ch->avibsweep < r->avsweep) {
-        av = av * ch->avibsweep / r->avsweep;
-        ch->avibsweep++;
+    if (ch->pitch.avibsweep < r->avsweep) {
+        av = av * ch->pitch.avibsweep / r->avsweep;
+        ch->pitch.avibsweep++;
     }
-    ch->curpitch = clamppitch(st, ch->curpitch - av);
-    ch->avibpos = static_cast<uint8_t>(ch->avibpos + r->avrate);
+    ch->pitch.cur = clamppitch(st, ch->pitch.cur - av);
+    ch->pitch.avibpos = static_cast<uint8_t>(ch->pitch.avibpos + r->avrate);
 }
 
 TRS_STAGE void mixvaluestage(playstate *st, chanstate *ch) {
@@ -68,18 +68,18 @@ TRS_STAGE void mixvaluestage(playstate *st, chanstate *ch) {
     uint32_t k = static_cast<uint32_t>(reinterpret_cast<const uint8_t *>(ch) -
                                        reinterpret_cast<const uint8_t *>(st->chans)) /
                  static_cast<uint32_t>(sizeof *ch);
-    bool muted = (st->muted >> k) & 1u;
+    bool muted = (st->host.muted >> k) & 1u;
 #if TRS_CLOCK
     // The host's volume for the channel, 64 - chanatten: full unless it set one.
-    ch->finalvol = muted ? 0 : static_cast<uint16_t>(ch->outvol * (64u - st->chanatten[k]) >> 6);
+    ch->mix.vol = muted ? 0 : static_cast<uint16_t>(ch->vol.out * (64u - st->chanatten[k]) >> 6);
 #else
-    ch->finalvol = muted ? 0 : ch->outvol;
+    ch->mix.vol = muted ? 0 : ch->vol.out;
 #endif
-    ch->finalpan = ch->curpan;
+    ch->mix.pan = ch->pan.cur;
 }
 
 TRS_STAGE void classicstepstage(playstate *st, chanstate *ch) {
-    ch->step = uint32_t{pitchtostep(st, ch->curpitch)} << CLASSICSTEP_SHIFT;
+    ch->smp.step = uint32_t{pitchtostep(st, ch->pitch.cur)} << CLASSICSTEP_SHIFT;
 }
 
 }  // extern "C"

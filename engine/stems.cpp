@@ -31,7 +31,7 @@ extern "C" uint32_t trs_render_stems(trs_player *p, uint32_t frames, int32_t *de
     if (dest == nullptr || planes == nullptr) return 0;
     playstate *st = reinterpret_cast<playstate *>(p);
     uint32_t done = 0, at = 0;
-    if (st != nullptr && st->playing != 0 && st->paused == 0)
+    if (st != nullptr && st->host.playing != 0 && st->host.paused == 0)
         done = static_cast<uint32_t>(playframes(st, frames, [&](uint32_t k) {
             mixstems(st, k, dest + 2 * size_t{at}, planes, at);
             at += k;
@@ -41,6 +41,6 @@ extern "C" uint32_t trs_render_stems(trs_player *p, uint32_t frames, int32_t *de
     memset(dest + 2 * size_t{done}, 0, rest * sizeof *dest);
     for (uint32_t i = 0; i < TRS_MAXCHANNELS; i++)
         if (planes[i] != nullptr) memset(planes[i] + 2 * size_t{done}, 0, rest * sizeof *dest);
-    if (st != nullptr && st->playing != 0 && st->paused != 0) return frames;
+    if (st != nullptr && st->host.playing != 0 && st->host.paused != 0) return frames;
     return done;
 }

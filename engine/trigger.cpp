@@ -19,53 +19,53 @@ extern "C" void triggerflags(rowcell *c) {
 
 extern "C" void startsample(const playstate *st, chanstate *ch, const trsinstr *r, const trssample *s,
                             bool insbyte) {
-    ch->active = 1;
+    ch->mix.active = 1;
 #if TRS_CLOCK
     ch->started = 1;  // for the host's events
 #endif
-    ch->smpdata = st->smpaddr[s->dataindex];
+    ch->ptr.data = st->smpaddr[s->dataindex];
     // Read once: the channel's stores could otherwise make them be read again.
     uint32_t start = s->loopstart, end = s->loopend;
     uint8_t flags = s->smpflags;
-    ch->loopstart = static_cast<int32_t>(start);
-    ch->loopend = static_cast<int32_t>(end);
+    ch->smp.loopstart = static_cast<int32_t>(start);
+    ch->smp.loopend = static_cast<int32_t>(end);
     // A loop that ends at or before its start has nothing to wrap into:
     // play it as an unlooped sample that ends at loopend. Compared as
     // stored (unsigned): a loopstart above 2^31 is negative as a position.
     if (end <= start) flags = static_cast<uint8_t>(flags & ~(TRS_SMP_LOOP | TRS_SMP_PINGPONG));
-    ch->smpflags = flags;
+    ch->mix.flags = flags;
     if (insbyte) {
-        ch->instptr = r;
-        ch->smpvol = s->defvol;
-        ch->smppan = s->defpan;
+        ch->ptr.ins = r;
+        ch->vol.smp = s->defvol;
+        ch->pan.smp = s->defpan;
     }
-    ch->relpitch = s->relpitch;
+    ch->pitch.rel = s->relpitch;
 }
 
 extern "C" void takedefaults(const playstate *st, chanstate *ch) {
-    ch->vol = ch->curvol = ch->smpvol;
-    if (!(st->hdr.flags & TRS_FLAG_FIXEDPAN)) ch->pan = ch->curpan = ch->smppan;
+    ch->vol.base = ch->vol.cur = ch->vol.smp;
+    if (!(st->hdr.flags & TRS_FLAG_FIXEDPAN)) ch->pan.base = ch->pan.cur = ch->pan.smp;
 }
 
 extern "C" int32_t offsetstart(chanstate *ch, const rowcell *c) {
     if (c->fx != TRS_FX_OFFSET) return 0;
-    if (c->param != 0) ch->offsetmem = c->param;
-    return ch->offsetmem * OFFSET_UNIT;
+    if (c->param != 0) ch->kept.offset = c->param;
+    return ch->kept.offset * OFFSET_UNIT;
 }
 
 // Also lets an envelope the faithful Lxx stopped move again (the classic
 // envelopes never read the marks).
 extern "C" void rewindenvelopes(chanstate *ch) {
-    ch->venvpos = 0;
-    ch->venvtick = 0;
-    ch->penvpos = 0;
-    ch->penvtick = 0;
-    ch->envstop = 0;
+    ch->env.vpos = 0;
+    ch->env.vtick = 0;
+    ch->env.ppos = 0;
+    ch->env.ptick = 0;
+    ch->env.stop = 0;
 }
 
 extern "C" void restartenvelopes(chanstate *ch) {
-    ch->fadevol = FADE_FULL;
-    ch->avibpos = ch->avibsweep = 0;
+    ch->vol.fade = FADE_FULL;
+    ch->pitch.avibpos = ch->pitch.avibsweep = 0;
     rewindenvelopes(ch);
 }
 
@@ -73,47 +73,47 @@ extern "C" void triggernote(playstate *st, chanstate *ch, rowcell *c, bool retri
     const trsheader &h = st->hdr;
 
     triggerflags(c);
-    if (c->keyoff) ch->keyon = 0;
+    if (c->keyoff) ch->vol.keyon = 0;
 
     // A byte above insnum selects nothing but still counts as an instrument byte.
-    if (c->ins >= 1 && c->ins <= h.insnum) ch->instnum = c->ins;
-    if (ch->instnum == 0) return;
+    if (c->ins >= 1 && c->ins <= h.insnum) ch->cmd.ins = c->ins;
+    if (ch->cmd.ins == 0) return;
 
     if (c->note != 0) {
-        if (c->ins != 0) ch->keyon = 1;
-        ch->lastnote = c->note;
+        if (c->ins != 0) ch->vol.keyon = 1;
+        ch->cmd.note = c->note;
         if (c->fx == TRS_FX_E + TRS_EX_NOTEDELAY && c->param != 0) return;  // started later
         uint32_t n = c->note - 1u;
         if (!c->toneporta) {
-            const trsinstr *r = st->insaddr[ch->instnum - 1];
+            const trsinstr *r = st->insaddr[ch->cmd.ins - 1];
             uint32_t i = r->notemap[n];
             if (i >= r->smpnum) return;  // no sample: the old one sounds on untouched
             startsample(st, ch, r, sampleheader(r, i), c->ins != 0);
         }
         // The pitch on the sample that plays: a tone portamento's target, or the new note's.
-        int32_t p = ch->portatarget = notepitch(st, n, ch->relpitch);
+        int32_t p = ch->tone.target = notepitch(st, n, ch->pitch.rel);
         if (!c->toneporta) {
-            ch->pitch = ch->curpitch = p;
-            ch->jumppos = offsetstart(ch, c);
-            ch->vib.pos = ch->trem.pos = ch->arpstep = ch->retrig.count = ch->tremor.count = 0;
+            ch->pitch.base = ch->pitch.cur = p;
+            ch->smp.jumppos = offsetstart(ch, c);
+            ch->vib.pos = ch->trem.pos = ch->arp.step = ch->retrig.count = ch->tremor.count = 0;
         }
     }
 
-    if (ch->keyon != 0 && c->ins != 0) {
+    if (ch->vol.keyon != 0 && c->ins != 0) {
         if (!retrig) takedefaults(st, ch);
         restartenvelopes(ch);
     }
 
     // A release without an instrument byte silences an envelope-less note at once.
-    if (c->keyoff && c->ins == 0 && ch->instptr != nullptr && ch->instptr->vlast == 0) ch->fadevol = 0;
+    if (c->keyoff && c->ins == 0 && ch->ptr.ins != nullptr && ch->ptr.ins->vlast == 0) ch->vol.fade = 0;
 }
 
 extern "C" void rowcommands(playstate *st, chanstate *ch, const rowcell *c, bool volcol) {
     const ruleset *rs = st->rules;
-    ch->volcmd = static_cast<uint8_t>(c->vol >> 4);
-    if (volcol) rs->voltick0[ch->volcmd](st, ch, c);
+    ch->cmd.vol = static_cast<uint8_t>(c->vol >> 4);
+    if (volcol) rs->voltick0[ch->cmd.vol](st, ch, c);
     if (c->fx <= TRS_MAXEFFECT) {
-        ch->fxcmd = c->fx;
+        ch->cmd.fx = c->fx;
         rs->tick0[c->fx](st, ch, c);
     }
 }

@@ -48,10 +48,10 @@ extern "C" void buildghost(trsinstr *r) {
 }
 
 extern "C" void takeinstrument(chanstate *ch, const trsinstr *r) {
-    if (r == ch->instptr) return;
-    ch->instptr = r;
-    holdenvelope(&ch->venvpos, &ch->venvtick, r->vpoints, r->vlast);
-    holdenvelope(&ch->penvpos, &ch->penvtick, r->ppoints, r->plast);
+    if (r == ch->ptr.ins) return;
+    ch->ptr.ins = r;
+    holdenvelope(&ch->env.vpos, &ch->env.vtick, r->vpoints, r->vlast);
+    holdenvelope(&ch->env.ppos, &ch->env.ptick, r->ppoints, r->plast);
 }
 
 // The converter marks an instrument without volume envelope by a single
@@ -79,25 +79,25 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch, rowcell *c) {
         }
     }
     if (c->keyoff) {
-        ch->keyon = 0;
-        ch->envstop = 0;  // the tracker's release lets a stopped envelope reach its last point again
+        ch->vol.keyon = 0;
+        ch->env.stop = 0;  // the tracker's release lets a stopped envelope reach its last point again
         // Without a volume envelope a release silences the note through its
         // volume: a later volume command is heard again.
-        if (ch->instptr != nullptr && !hasvolumeenvelope(ch->instptr)) ch->vol = ch->curvol = 0;
+        if (ch->ptr.ins != nullptr && !hasvolumeenvelope(ch->ptr.ins)) ch->vol.base = ch->vol.cur = 0;
     }
 
     if (delayed && c->note == 0) return;  // an instrument byte waits for it too
 
     // A byte naming no instrument (a ghost) is kept as the channel's instrument
     // number: it restarts the old one's envelopes, and notes then play nothing.
-    if (c->ins != 0) ch->instnum = c->ins;
-    if (ch->instnum == 0) return;
+    if (c->ins != 0) ch->cmd.ins = c->ins;
+    if (ch->cmd.ins == 0) return;
     // The note's instrument (none for a ghost) and sample (none: it names none).
     uint32_t n = c->note - 1u;
     const trsinstr *r = nullptr;
     const trssample *s = nullptr;
-    if (c->note != 0 && ch->instnum <= h.insnum) {
-        r = st->insaddr[ch->instnum - 1];
+    if (c->note != 0 && ch->cmd.ins <= h.insnum) {
+        r = st->insaddr[ch->cmd.ins - 1];
         uint32_t i = r->notemap[n];
         if (i < r->smpnum) s = sampleheader(r, i);
     }
@@ -106,26 +106,26 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch, rowcell *c) {
     // on the sample that plays: one out of range is not taken, and the slide
     // goes on to the one before.
     if (c->note != 0 && !delayed && (c->toneporta || s != nullptr) &&
-        !playable(n, c->toneporta ? ch->relpitch : s->relpitch))
+        !playable(n, c->toneporta ? ch->pitch.rel : s->relpitch))
         c->note = 0;
 
     if (c->note != 0) {
         // A slide's target is no new note, unless a delay starts it as one.
-        if (!c->toneporta || delayed) ch->lastnote = c->note;
+        if (!c->toneporta || delayed) ch->cmd.note = c->note;
         if (delayed) return;  // started later, with this row's instrument byte (kept above)
         if (c->toneporta) {
             // The slide keeps the direction it is set with (larger = lower).
-            int32_t target = finenotepitch(st, n, ch->relpitch);
-            ch->portadir = target > ch->pitch ? PORTA_DOWN : target < ch->pitch ? PORTA_UP : PORTA_NONE;
-            ch->portatarget = target;
+            int32_t target = finenotepitch(st, n, ch->pitch.rel);
+            ch->tone.dir = target > ch->pitch.base ? PORTA_DOWN : target < ch->pitch.base ? PORTA_UP : PORTA_NONE;
+            ch->tone.target = target;
         } else if (r == nullptr) {
             // Its default volume is 0; the panning stays the last sample's
             // (a later instrument byte restores that one).
-            takeinstrument(ch, &st->ghost);
-            ch->active = 0;
-            ch->smpvol = 0;
+            takeinstrument(ch, &st->tab.ghost);
+            ch->mix.active = 0;
+            ch->vol.smp = 0;
         } else if (s == nullptr) {
-            ch->active = 0;  // no sample for this note: the old one stops
+            ch->mix.active = 0;  // no sample for this note: the old one stops
             return;
         } else {
             // Every note takes its instrument and sample defaults; only an
@@ -133,32 +133,32 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch, rowcell *c) {
             takeinstrument(ch, r);
             startsample(st, ch, r, s, true);
             // A tone portamento's target stays: a later 300 slides on to it.
-            int32_t p = finenotepitch(st, n, ch->relpitch);
-            ch->pitch = ch->curpitch = p;
+            int32_t p = finenotepitch(st, n, ch->pitch.rel);
+            ch->pitch.base = ch->pitch.cur = p;
             int32_t start = offsetstart(ch, c);
             // An offset at or past the end of the sample (or of its loop) is silent;
             // an unfolded ping-pong loop ends where its reversed half begins. The
             // module check keeps loop ends below 2^30, and startsample keeps a loop
             // only when its start lies below its end: the halving is a shift.
-            int32_t end = ch->loopend;
-            if ((ch->smpflags & (TRS_SMP_LOOP | TRS_SMP_UNFOLDED)) == (TRS_SMP_LOOP | TRS_SMP_UNFOLDED))
-                end = ch->loopstart + ((end - ch->loopstart) >> 1);
-            if (start >= end) ch->active = 0;
-            ch->jumppos = start;
+            int32_t end = ch->smp.loopend;
+            if ((ch->mix.flags & (TRS_SMP_LOOP | TRS_SMP_UNFOLDED)) == (TRS_SMP_LOOP | TRS_SMP_UNFOLDED))
+                end = ch->smp.loopstart + ((end - ch->smp.loopstart) >> 1);
+            if (start >= end) ch->mix.active = 0;
+            ch->smp.jumppos = start;
             ch->tremor.count = 0;
             ch->tremor.mute = 0;
-            ch->outheld = 0;
+            ch->tone.held = 0;
         }
     }
 
-    if (c->ins == 0 || ch->instptr == nullptr) return;
+    if (c->ins == 0 || ch->ptr.ins == nullptr) return;
     takedefaults(st, ch);
     // Beside a key-off note an instrument byte only restores the defaults: the
     // released note fades and its envelopes run on.
     if (c->keyoff && !k00(c)) return;
     // Otherwise it restarts the instrument, with or without a note, and keys
     // it on again unless this row releases it.
-    if (!c->keyoff) ch->keyon = 1;
+    if (!c->keyoff) ch->vol.keyon = 1;
     // The tremor's count starts again with it too.
     ch->tremor.mute = 0;
     ch->tremor.count = 0;

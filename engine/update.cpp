@@ -47,7 +47,7 @@ int32_t envsegment(const envview &e, uint32_t &pos, uint16_t &tick, bool move) {
 extern "C" {
 
 static void classicenvstage(playstate *, chanstate *ch) {
-    if (ch->instptr != nullptr) envelopes(ch, ch->instptr, envtick, 0);
+    if (ch->ptr.ins != nullptr) envelopes(ch, ch->ptr.ins, envtick, 0);
 }
 
 // The classic update: the volume scaled, then the fade, the envelopes, the
@@ -62,12 +62,12 @@ void updateclassic(playstate *st, chanstate *ch) {
 void envelopes(chanstate *ch, const trsinstr *r, envstepper step, uint8_t stopped) {
     envview venv{r->vpoints, r->vlast, r->vsustain, r->vloopstart, r->vloopend, (stopped & 1) != 0};
     // The products below stay within 31 bits: 23-bit values times 8 bits.
-    int32_t vv = step(venv, ch->venvpos, ch->venvtick, ch->keyon);
-    ch->outvol = static_cast<uint8_t>((vv * ch->outvol) >> ENVVOL_FRACBITS);
+    int32_t vv = step(venv, ch->env.vpos, ch->env.vtick, ch->vol.keyon);
+    ch->vol.out = static_cast<uint8_t>((vv * ch->vol.out) >> ENVVOL_FRACBITS);
 
     envview penv{r->ppoints, r->plast, r->psustain, r->ploopstart, r->ploopend, (stopped & 2) != 0};
-    int32_t pv = step(penv, ch->penvpos, ch->penvtick, ch->keyon);
+    int32_t pv = step(penv, ch->env.ppos, ch->env.ptick, ch->vol.keyon);
     int32_t e = pv - ENVPAN_CENTRE;
-    int32_t d = ch->curpan < 128 ? ch->curpan : 255 - ch->curpan;  // distance to the nearer edge
-    ch->curpan = static_cast<uint8_t>(ch->curpan + ((e * d) >> ENVPAN_FRACBITS));  // floor: rounds down
+    int32_t d = ch->pan.cur < 128 ? ch->pan.cur : 255 - ch->pan.cur;  // distance to the nearer edge
+    ch->pan.cur = static_cast<uint8_t>(ch->pan.cur + ((e * d) >> ENVPAN_FRACBITS));  // floor: rounds down
 }

@@ -33,36 +33,36 @@ extern "C" {
 static void heldstage(playstate *, chanstate *ch) {
     // A tick on which no command set the volume plays what tremolo left, or
     // the lasting volume; any other volume ends tremolo's.
-    if (ch->curvol == FAITHFUL_VOL_UNSET)
-        ch->curvol = ch->trem.hold ? ch->trem.vol : ch->vol;
-    else if (ch->curvol != ch->trem.vol)
+    if (ch->vol.cur == FAITHFUL_VOL_UNSET)
+        ch->vol.cur = ch->trem.hold ? ch->trem.vol : ch->vol.base;
+    else if (ch->vol.cur != ch->trem.vol)
         ch->trem.hold = 0;
     if (ch->tremor.mute) {
-        if (ch->vol != ch->tremor.vol)
+        if (ch->vol.base != ch->tremor.vol)
             ch->tremor.mute = 0;
         else
-            ch->curvol = 0;
+            ch->vol.cur = 0;
     }
     // A glissando's note plays on while no command moves the pitch: a slide
     // or a note changes the pitch, a modulation plays over it.
-    if (ch->outheld) {
-        if (ch->pitch != ch->outbase)
-            ch->outheld = 0;
-        else if (ch->curpitch == ch->pitch)
-            ch->curpitch = ch->outpitch;
-        else if (ch->curpitch != ch->outpitch)
-            ch->outheld = 0;
+    if (ch->tone.held) {
+        if (ch->pitch.base != ch->held.base)
+            ch->tone.held = 0;
+        else if (ch->pitch.cur == ch->pitch.base)
+            ch->pitch.cur = ch->held.pitch;
+        else if (ch->pitch.cur != ch->held.pitch)
+            ch->tone.held = 0;
     }
 }
 
 static void faithfulenvstage(playstate *, chanstate *ch) {
-    if (ch->instptr != nullptr) envelopes(ch, ch->instptr, envtickfaithful, ch->envstop);
+    if (ch->ptr.ins != nullptr) envelopes(ch, ch->ptr.ins, envtickfaithful, ch->env.stop);
 }
 
 // The tracker's linear lookup plays periods to a sixteenth of a semitone (16
 // units here), a half rounded toward the lower tone.
 static void finestepstage(playstate *st, chanstate *ch) {
-    ch->step = finestep(st, linearmode(st) ? foldlinear((ch->curpitch + 8) & ~15) : ch->curpitch);
+    ch->smp.step = finestep(st, linearmode(st) ? foldlinear((ch->pitch.cur + 8) & ~15) : ch->pitch.cur);
 }
 
 // What lasts past its effect first, then the fade, so that the tick of a

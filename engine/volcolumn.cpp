@@ -14,16 +14,16 @@ void ticknone(playstate *, chanstate *) {}
 
 // 0x10..0x50 set the volume to byte - 16; 0x51..0x5F are held at 64.
 void vcsetvol0(playstate *, chanstate *ch, const rowcell *c) {
-    ch->vol = ch->curvol = clampto((ch->volcmd - TRS_VC_SETVOL) * 16 + lodigit(c->vol), VOL_MAX);
+    ch->vol.base = ch->vol.cur = clampto((ch->cmd.vol - TRS_VC_SETVOL) * 16 + lodigit(c->vol), VOL_MAX);
 }
 
 // 6v, 7v, Dv, Ev share one amount, stored even when 0: 0x60 slides by nothing.
-void vcslide0(playstate *, chanstate *ch, const rowcell *c) { ch->volcolparam = lodigit(c->vol); }
+void vcslide0(playstate *, chanstate *ch, const rowcell *c) { ch->slide.volcol = lodigit(c->vol); }
 
 // 8v takes v away from the volume, 9v adds it.
 void vcfine0(playstate *, chanstate *ch, const rowcell *c) {
-    int v = ch->volcmd == TRS_VC_FINEUP ? lodigit(c->vol) : -lodigit(c->vol);
-    ch->vol = ch->curvol = clampto(ch->vol + v, VOL_MAX);
+    int v = ch->cmd.vol == TRS_VC_FINEUP ? lodigit(c->vol) : -lodigit(c->vol);
+    ch->vol.base = ch->vol.cur = clampto(ch->vol.base + v, VOL_MAX);
 }
 
 void vcvibspeed0(playstate *, chanstate *ch, const rowcell *c) {
@@ -35,11 +35,11 @@ void vcvibdepth0(playstate *, chanstate *ch, const rowcell *c) {
 }
 
 void vcsetpan0(playstate *, chanstate *ch, const rowcell *c) {
-    ch->pan = ch->curpan = static_cast<uint8_t>(lodigit(c->vol) * PAN_NIBBLE);
+    ch->pan.base = ch->pan.cur = static_cast<uint8_t>(lodigit(c->vol) * PAN_NIBBLE);
 }
 
 void vcportaspeed0(playstate *, chanstate *ch, const rowcell *c) {
-    if (lodigit(c->vol) != 0) ch->portaspeed = lodigit(c->vol) * VOLCOL_PORTA;
+    if (lodigit(c->vol) != 0) ch->tone.speed = lodigit(c->vol) * VOLCOL_PORTA;
 }
 
 // ---- volume column, per tick: the value moves on later ticks only, but the
@@ -47,17 +47,17 @@ void vcportaspeed0(playstate *, chanstate *ch, const rowcell *c) {
 
 // v moved by delta on a later tick, held within 0..hi.
 static uint8_t slidestep(const playstate *st, int v, int delta, int hi) {
-    return clampto(st->newrow ? v : v + delta, hi);
+    return clampto(st->seq.newrow ? v : v + delta, hi);
 }
 
 // 6v, 7v slide the volume down and up, Dv, Ev the panning left and right.
 void vcslidetick(playstate *st, chanstate *ch) {
-    uint8_t c = ch->volcmd;
-    int d = c == TRS_VC_SLIDEUP || c == TRS_VC_PANRIGHT ? ch->volcolparam : -ch->volcolparam;
+    uint8_t c = ch->cmd.vol;
+    int d = c == TRS_VC_SLIDEUP || c == TRS_VC_PANRIGHT ? ch->slide.volcol : -ch->slide.volcol;
     if (c >= TRS_VC_PANLEFT)
-        ch->pan = ch->curpan = slidestep(st, ch->pan, d, PAN_MAX);
+        ch->pan.base = ch->pan.cur = slidestep(st, ch->pan.base, d, PAN_MAX);
     else
-        ch->vol = ch->curvol = slidestep(st, ch->vol, d, VOL_MAX);
+        ch->vol.base = ch->vol.cur = slidestep(st, ch->vol.base, d, VOL_MAX);
 }
 
 }  // extern "C"

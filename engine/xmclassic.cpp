@@ -8,9 +8,9 @@ extern "C" {
 void tickstartclassic(playstate *st) {
     for (uint32_t i = 0; i < st->hdr.channels; i++) {
         chanstate *ch = &st->chans[i];
-        ch->curvol = ch->vol;
-        ch->curpan = ch->pan;
-        ch->curpitch = ch->pitch;
+        ch->vol.cur = ch->vol.base;
+        ch->pan.cur = ch->pan.base;
+        ch->pitch.cur = ch->pitch.base;
     }
 }
 
@@ -23,14 +23,14 @@ void leaveorderclassic(playstate *st) {
         st->chans[i].patloop.count = 0;
         st->chans[i].patloop.row = 0;
     }
-    st->breakrow = 0;
+    st->seq.breakrow = 0;
 }
 
 // The exact tick, 2.5 / tempo seconds, to 1/256 frame: the rest carries.
-uint32_t exactticklength(const playstate *st) { return TICK_NUMERATOR / (st->tempo * 50u); }
+uint32_t exactticklength(const playstate *st) { return TICK_NUMERATOR / (st->seq.tempo * 50u); }
 
 void slidepitchclassic(playstate *st, chanstate *ch, int32_t d) {
-    ch->pitch = ch->curpitch = clamppitch(st, ch->pitch + d);
+    ch->pitch.base = ch->pitch.cur = clamppitch(st, ch->pitch.base + d);
 }
 
 const ruleset xmclassicrules = xmclassic();

@@ -10,9 +10,9 @@ extern "C" {
 void tickstartfaithful(playstate *st) {
     for (uint32_t i = 0; i < st->hdr.channels; i++) {
         chanstate *ch = &st->chans[i];
-        ch->curvol = FAITHFUL_VOL_UNSET;
-        ch->curpan = ch->pan;
-        ch->curpitch = ch->pitch;
+        ch->vol.cur = FAITHFUL_VOL_UNSET;
+        ch->pan.cur = ch->pan.base;
+        ch->pitch.cur = ch->pitch.base;
     }
 }
 
@@ -28,20 +28,20 @@ void loadfaithful(playstate *st) {
     if (st->hdr.maxpitch == (linear ? TRS_LINEAR_MAXPITCH : TRS_AMIGA_MAXPITCH))
         st->hdr.maxpitch = FAITHFUL_PERIODWRAP - 4 - base;
     // The songs the tracker saved take its constant-power panning.
-    st->powerpan = (st->hdr.flags & TRS_FLAG_POWERPAN) != 0;
-    buildpanpower(st->panpower);
-    buildghost(&st->ghost);
+    st->mix.powerpan = (st->hdr.flags & TRS_FLAG_POWERPAN) != 0;
+    buildpanpower(st->tab.panpower);
+    buildghost(&st->tab.ghost);
     buildexptables(st);
 }
 
 // A whole number of frames per tick, as the tracker's replayer counts it:
 // 44100 * 5 / 2 / tempo, rounded down (903 frames at 122, not 903.69).
-uint32_t wholeticklength(const playstate *st) { return (44100u * 5u / 2u / st->tempo) << TICK_FRACBITS; }
+uint32_t wholeticklength(const playstate *st) { return (44100u * 5u / 2u / st->seq.tempo) << TICK_FRACBITS; }
 
 // The tracker keeps every channel's loop count and start row across orders
 // (a jump out of a loop and back finds it where it was); only the start row a
 // loop left for the next pattern is used up by the move.
-void leaveorderfaithful(playstate *st) { st->breakrow = 0; }
+void leaveorderfaithful(playstate *st) { st->seq.breakrow = 0; }
 
 }  // extern "C"
 

@@ -51,7 +51,7 @@ played playrows(std::vector<uint8_t> trs, bool faithful) {
     played p{std::make_unique<trstest::songrun>(trs), chanstate{}};
     playstate *st = p.run->st.get();
     for (int t = 0; t < 6; t++) playtick(st);
-    st->chans[0].jumppos = -1;  // row 0's note start, taken as the mixer would
+    st->chans[0].smp.jumppos = -1;  // row 0's note start, taken as the mixer would
     p.before = st->chans[0];
     for (int t = 0; t < 5; t++) playtick(st);
     return p;
@@ -64,28 +64,28 @@ TEST(Vocabulary, EveryEffectReachesItsHandlers) {
              (void)b;
              (void)st;
              (void)a;
-             return a.curpitch != a.pitch;
+             return a.pitch.cur != a.pitch.base;
          }},
         {"112", 0x1, 0x12, TRS_FX_PORTAUP, 0x12,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return a.portaup == 0x120 && a.pitch < b.pitch;
+             return a.porta.up == 0x120 && a.pitch.base < b.pitch.base;
          }},
         {"212", 0x2, 0x12, TRS_FX_PORTADOWN, 0x12,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return a.portadown == 0x120 && a.pitch > b.pitch;
+             return a.porta.down == 0x120 && a.pitch.base > b.pitch.base;
          }},
         {"312", 0x3, 0x12, TRS_FX_TONEPORTA, 0x12,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return a.portaspeed == 0x120 && a.pitch < b.pitch && a.pitch > a.portatarget;
+             return a.tone.speed == 0x120 && a.pitch.base < b.pitch.base && a.pitch.base > a.tone.target;
          },
          C5},
         {"412", 0x4, 0x12, TRS_FX_VIBRATO, 0x12,
@@ -93,14 +93,14 @@ TEST(Vocabulary, EveryEffectReachesItsHandlers) {
              (void)b;
              (void)st;
              (void)a;
-             return a.vib.speed == 4 && a.vib.depth == 8 && a.curpitch != a.pitch;
+             return a.vib.speed == 4 && a.vib.depth == 8 && a.pitch.cur != a.pitch.base;
          }},
         {"512", 0x5, 0x12, TRS_FX_TONEPORTAVOL, 0x12,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return a.vol > b.vol && a.portatarget < b.pitch;
+             return a.vol.base > b.vol.base && a.tone.target < b.pitch.base;
          },
          C5},
         {"612", 0x6, 0x12, TRS_FX_VIBRATOVOL, 0x12,
@@ -108,7 +108,7 @@ TEST(Vocabulary, EveryEffectReachesItsHandlers) {
              (void)b;
              (void)st;
              (void)a;
-             return a.vol > b.vol && a.curpitch == a.pitch;
+             return a.vol.base > b.vol.base && a.pitch.cur == a.pitch.base;
          }},
         {"712", 0x7, 0x12, TRS_FX_TREMOLO, 0x12,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
@@ -122,14 +122,14 @@ TEST(Vocabulary, EveryEffectReachesItsHandlers) {
              (void)b;
              (void)st;
              (void)a;
-             return a.pan == 0x12;
+             return a.pan.base == 0x12;
          }},
         {"912", 0x9, 0x12, TRS_FX_OFFSET, 0x12,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return a.offsetmem == 0x12 && a.jumppos == 0x1200;
+             return a.kept.offset == 0x12 && a.smp.jumppos == 0x1200;
          },
          49},
         {"A12", 0xA, 0x12, TRS_FX_VOLSLIDE, 0x12,
@@ -137,126 +137,126 @@ TEST(Vocabulary, EveryEffectReachesItsHandlers) {
              (void)b;
              (void)st;
              (void)a;
-             return a.vol == b.vol + 4;
+             return a.vol.base == b.vol.base + 4;
          }},
         {"B02", 0xB, 0x02, TRS_FX_POSJUMP, 0x02,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return st.nextorder == 2 && st.nextrow == 0;
+             return st.seq.nextorder == 2 && st.seq.nextrow == 0;
          }},
         {"C12", 0xC, 0x12, TRS_FX_SETVOL, 0x12,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return a.vol == 0x12;
+             return a.vol.base == 0x12;
          }},
         {"D12", 0xD, 0x12, TRS_FX_PATBREAK, 0x12,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return st.nextorder == st.order + 1 && st.nextrow == 12;
+             return st.seq.nextorder == st.seq.order + 1 && st.seq.nextrow == 12;
          }},
         {"F12", 0xF, 0x12, TRS_FX_SPEEDTEMPO, 0x12,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return st.speed == 0x12;
+             return st.seq.speed == 0x12;
          }},
         {"G12", 16, 0x12, TRS_FX_GLOBALVOL, 0x12,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return st.globalvol == 0x12;
+             return st.mix.global == 0x12;
          }},
         {"H12", 17, 0x12, TRS_FX_GVOLSLIDE, 0x12,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return a.gvolslide == 0x12;
+             return a.slide.gvol == 0x12;
          }},
         {"K02", 20, 0x02, TRS_FX_KEYOFF, 0x02,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return b.keyon == 1 && a.keyon == 0;
+             return b.vol.keyon == 1 && a.vol.keyon == 0;
          }},
         {"L12", 21, 0x12, TRS_FX_ENVPOS, 0x12,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return b.venvpos == 0 && a.venvpos == 1;
+             return b.env.vpos == 0 && a.env.vpos == 1;
          }},
         {"P12", 25, 0x12, TRS_FX_PANSLIDE, 0x12,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return a.panslide == 0x12 && a.pan != b.pan;
+             return a.slide.pan == 0x12 && a.pan.base != b.pan.base;
          }},
         {"R12", 27, 0x12, TRS_FX_MULTIRETRIG, 0x12,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return a.retrig.interval == 2 && a.vol < b.vol && a.jumppos == 0;
+             return a.retrig.interval == 2 && a.vol.base < b.vol.base && a.smp.jumppos == 0;
          }},
         {"S12", 28, 0x12, TRS_FX_SYNCS, 0x12,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return st.syncval == 0x12;
+             return st.seq.syncval == 0x12;
          }},
         {"T12", 29, 0x12, TRS_FX_TREMOR, 0x12,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return b.finalvol != 0 && a.finalvol == 0;
+             return b.mix.vol != 0 && a.mix.vol == 0;
          }},
         {"W12", 32, 0x12, TRS_FX_SYNCW, 0x12,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return st.syncval == 0x12;
+             return st.seq.syncval == 0x12;
          }},
         {"X12", 33, 0x12, TRS_FX_XFINEPORTA, 0x12,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return a.xfineportaup == 2 && a.pitch < b.pitch;
+             return a.porta.xfineup == 2 && a.pitch.base < b.pitch.base;
          }},
         {"E13", 0xE, 0x13, TRS_FX_E + TRS_EX_FINEPORTAUP, 3,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return a.fineportaup == 3 && a.pitch < b.pitch;
+             return a.porta.fineup == 3 && a.pitch.base < b.pitch.base;
          }},
         {"E23", 0xE, 0x23, TRS_FX_E + TRS_EX_FINEPORTADOWN, 3,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return a.fineportadown == 3 && a.pitch > b.pitch;
+             return a.porta.finedown == 3 && a.pitch.base > b.pitch.base;
          }},
         {"E31", 0xE, 0x31, TRS_FX_E + TRS_EX_GLISSANDO, 1,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return a.glissando == 1;
+             return a.tone.gliss == 1;
          }},
         {"E42", 0xE, 0x42, TRS_FX_E + TRS_EX_VIBWAVE, 2,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
@@ -270,7 +270,7 @@ TEST(Vocabulary, EveryEffectReachesItsHandlers) {
              (void)b;
              (void)st;
              (void)a;
-             return st.nextorder == st.order && st.nextrow == 0;
+             return st.seq.nextorder == st.seq.order && st.seq.nextrow == 0;
          }},
         {"E72", 0xE, 0x72, TRS_FX_E + TRS_EX_TREMWAVE, 2,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
@@ -284,42 +284,42 @@ TEST(Vocabulary, EveryEffectReachesItsHandlers) {
              (void)b;
              (void)st;
              (void)a;
-             return a.pan == 3 * 17;
+             return a.pan.base == 3 * 17;
          }},
         {"E93", 0xE, 0x93, TRS_FX_E + TRS_EX_RETRIG, 3,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return a.fxtick == 3 && a.jumppos == 0;
+             return a.cmd.tick == 3 && a.smp.jumppos == 0;
          }},
         {"EA3", 0xE, 0xA3, TRS_FX_E + TRS_EX_FINEVOLUP, 3,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return a.vol == b.vol + 3;
+             return a.vol.base == b.vol.base + 3;
          }},
         {"EB3", 0xE, 0xB3, TRS_FX_E + TRS_EX_FINEVOLDOWN, 3,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return a.vol == b.vol - 3;
+             return a.vol.base == b.vol.base - 3;
          }},
         {"EC3", 0xE, 0xC3, TRS_FX_E + TRS_EX_NOTECUT, 3,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return b.vol != 0 && a.vol == 0;
+             return b.vol.base != 0 && a.vol.base == 0;
          }},
         {"ED3", 0xE, 0xD3, TRS_FX_E + TRS_EX_NOTEDELAY, 3,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return a.lastnote == C5 && a.pitch < b.pitch;
+             return a.cmd.note == C5 && a.pitch.base < b.pitch.base;
          },
          C5},
         {"EE3", 0xE, 0xE3, TRS_FX_E + TRS_EX_PATDELAY, 3,
@@ -327,14 +327,14 @@ TEST(Vocabulary, EveryEffectReachesItsHandlers) {
              (void)b;
              (void)st;
              (void)a;
-             return st.patdelay == 3;
+             return st.seq.patdelay == 3;
          }},
         {"EF3", 0xE, 0xF3, TRS_FX_E + TRS_EX_SYNC, 3,
          [](const chanstate &b, const playstate &st, const chanstate &a) {
              (void)b;
              (void)st;
              (void)a;
-             return st.syncval == 3;
+             return st.seq.syncval == 3;
          }},
     };
     for (const effectcase &c : cases) {
@@ -361,11 +361,11 @@ TEST(Vocabulary, VolumeColumnSharedSteps) {
         xmmod m = effectsong(xmcell{0, 0, 0xB8, 0, 0});
         m.patterns[0].set(0, 0, xmcell{49, 1, 0xA4, 0, 0});
         played vib = playrows(convtest::convert(m).r.trs, faithful);
-        EXPECT_NE(vib.run->ch(0).curpitch, vib.run->ch(0).pitch);
+        EXPECT_NE(vib.run->ch(0).pitch.cur, vib.run->ch(0).pitch.base);
         played porta = playrows(convtest::convert(effectsong(xmcell{C5, 0, 0xF2, 0, 0})).r.trs, faithful);
         const chanstate &a = porta.run->ch(0);
-        EXPECT_LT(a.pitch, porta.before.pitch);
-        EXPECT_GT(a.pitch, a.portatarget);
+        EXPECT_LT(a.pitch.base, porta.before.pitch.base);
+        EXPECT_GT(a.pitch.base, a.tone.target);
     }
 }
 

@@ -86,14 +86,14 @@ TEST_P(Chunking, OutputDoesNotDependOnCallSizes) {
         ASSERT_EQ(out, ref);
         for (int i = 0; i < 4; i++) {
             const chanstate &a = sliced.st->chans[i], &b = whole.st->chans[i];
-            EXPECT_EQ(a.active, b.active);
-            EXPECT_EQ(a.pos, b.pos);
-            EXPECT_EQ(a.frac, b.frac);
-            EXPECT_EQ(a.smpflags, b.smpflags);
-            EXPECT_EQ(a.loopend, b.loopend);
+            EXPECT_EQ(a.mix.active, b.mix.active);
+            EXPECT_EQ(a.smp.pos, b.smp.pos);
+            EXPECT_EQ(a.smp.frac, b.smp.frac);
+            EXPECT_EQ(a.mix.flags, b.mix.flags);
+            EXPECT_EQ(a.smp.loopend, b.smp.loopend);
         }
-        EXPECT_EQ(sliced.st->tickrest, whole.st->tickrest);
-        EXPECT_EQ(sliced.st->row, whole.st->row);
+        EXPECT_EQ(sliced.st->loop.tickrest, whole.st->loop.tickrest);
+        EXPECT_EQ(sliced.st->seq.row, whole.st->seq.row);
     }
 }
 

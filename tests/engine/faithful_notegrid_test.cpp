@@ -130,7 +130,7 @@ TEST(FaithfulNoteGrid, TargetOutsideTheOctavesIsNotTaken) {
     std::vector<int> got;
     for (int i = 0; i < 8; i++) {
         playtick(p.st.get());
-        got.push_back(p.ch().curpitch);
+        got.push_back(p.ch().pitch.cur);
     }
     EXPECT_EQ(got, (std::vector<int>{-12288, -12288, -12288, -12272, -6144, -6144, -6144, -6128}));
 }

@@ -21,10 +21,10 @@ constexpr uint8_t EX7 = TRS_FX_E + TRS_EX_TREMWAVE;
 constexpr uint8_t EX9 = TRS_FX_E + TRS_EX_RETRIG;
 constexpr uint8_t EXD = TRS_FX_E + TRS_EX_NOTEDELAY;
 
-int fadelevel(playstate &, chanstate &ch) { return ch.fadevol; }
-int keyon(playstate &, chanstate &ch) { return ch.keyon; }
-int songpos(playstate &st, chanstate &) { return static_cast<int>(st.order * 256 + st.row); }
-int sounding(playstate &, chanstate &ch) { return ch.active; }
+int fadelevel(playstate &, chanstate &ch) { return ch.vol.fade; }
+int keyon(playstate &, chanstate &ch) { return ch.vol.keyon; }
+int songpos(playstate &st, chanstate &) { return static_cast<int>(st.seq.order * 256 + st.seq.row); }
+int sounding(playstate &, chanstate &ch) { return ch.mix.active; }
 
 TEST(FaithfulRules, EffectsTickByTick) {
     runcases({
@@ -83,7 +83,7 @@ TEST(FaithfulRules, EffectsTickByTick) {
          {cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21}, cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21},
           cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21}, cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21}},
          nullptr,
-         [](playstate &st, chanstate &ch) { return ch.step == finestep(&st, (ch.pitch & ~15) + 16) ? 1 : 0; },
+         [](playstate &st, chanstate &ch) { return ch.smp.step == finestep(&st, (ch.pitch.base & ~15) + 16) ? 1 : 0; },
          {0, 1, 1, 0},
          true,
          true},
@@ -206,7 +206,7 @@ TEST(FaithfulRules, EffectsTickByTick) {
         {"2xx stops at period 32000 and runs on past 32767",
          4,
          {cell{0, 0, 0, 0, TRS_FX_PORTADOWN, 0xFF}, cell{0, 0, 0, 0, TRS_FX_PORTAUP, 0x01}},
-         [](playstate &, chanstate &ch) { ch.pitch = 4 * (31000 - 4608); },
+         [](playstate &, chanstate &ch) { ch.pitch.base = 4 * (31000 - 4608); },
          lastingpitch,
          {105568, 109568, 113648, 117728, 117728, -18428, -18428, -18428},
          true,
@@ -514,10 +514,10 @@ TEST(FaithfulRules, KeyOffWithInstrumentByteRestoresTheDefaultsOnly) {
     module m = envsong({cell{0, C4, 1, 0x20, 0, 0}, cell{0, KEYOFFNOTE, 1, 0, 0, 0}});
     player p(m);
     p.ticks(8);
-    EXPECT_EQ(p.ch().vol, 48);
-    EXPECT_EQ(p.ch().keyon, 0);
-    EXPECT_EQ(p.ch().fadevol, 32768 - 2 * 2048);
-    EXPECT_EQ(p.ch().venvtick, 8);
+    EXPECT_EQ(p.ch().vol.base, 48);
+    EXPECT_EQ(p.ch().vol.keyon, 0);
+    EXPECT_EQ(p.ch().vol.fade, 32768 - 2 * 2048);
+    EXPECT_EQ(p.ch().env.vtick, 8);
 }
 
 TEST(FaithfulRules, EnvelopesLoopHoldAndStopAsTheTrackerSteps) {
@@ -576,13 +576,13 @@ TEST(FaithfulRules, ANoteOutOfRangeLeavesItsInstrumentByteAlone) {
     m.instruments[0].samples[0].relpitch = -12 * 256;
     player p(m);
     p.ticks(2);
-    int32_t pitch = p.ch().pitch;
-    EXPECT_EQ(p.ch().vol, 16);
-    p.ch().jumppos = -1;
+    int32_t pitch = p.ch().pitch.base;
+    EXPECT_EQ(p.ch().vol.base, 16);
+    p.ch().smp.jumppos = -1;
     p.ticks(1);
-    EXPECT_EQ(p.ch().pitch, pitch);
-    EXPECT_EQ(p.ch().jumppos, -1);
-    EXPECT_EQ(p.ch().vol, 64);
+    EXPECT_EQ(p.ch().pitch.base, pitch);
+    EXPECT_EQ(p.ch().smp.jumppos, -1);
+    EXPECT_EQ(p.ch().vol.base, 64);
 }
 
 TEST(FaithfulRules, InstrumentByteAfterKeyOffKeysTheNoteOnAgain) {
@@ -641,13 +641,13 @@ TEST(FaithfulRules, K00BesideANoteReleasesWithoutStartingIt) {
     module m = envsong({cell{0, C4, 1, 0x20, 0, 0}, cell{0, C4 + 12, 1, 0, TRS_FX_KEYOFF, 0}});
     player p(m);
     p.ticks(6);
-    p.ch().jumppos = -1;
+    p.ch().smp.jumppos = -1;
     playtick(p.st.get());
-    EXPECT_EQ(p.ch().curpitch, 0);
-    EXPECT_EQ(p.ch().jumppos, -1);
-    EXPECT_EQ(p.ch().keyon, 0);
-    EXPECT_EQ(p.ch().vol, 48);
-    EXPECT_EQ(p.ch().fadevol, 32768 - 2048);
+    EXPECT_EQ(p.ch().pitch.cur, 0);
+    EXPECT_EQ(p.ch().smp.jumppos, -1);
+    EXPECT_EQ(p.ch().vol.keyon, 0);
+    EXPECT_EQ(p.ch().vol.base, 48);
+    EXPECT_EQ(p.ch().vol.fade, 32768 - 2048);
 }
 
 TEST(FaithfulRules, DelayedNoteWithInstrumentTakesTheSampleDefaults) {

@@ -58,7 +58,7 @@ double measure(bool linear, uint8_t note, int16_t relpitch, int32_t *pitch) {
     uint32_t frames = static_cast<uint32_t>(std::max(40000.0, 6 * cycle));
     std::vector<int32_t> out(2 * size_t{frames});
     renderframes(r.st.get(), frames, out.data());
-    *pitch = r.ch(0).active ? r.ch(0).curpitch : 0;
+    *pitch = r.ch(0).mix.active ? r.ch(0).pitch.cur : 0;
     // Upward zero crossings of the right channel, interpolated within the frame.
     std::vector<double> at;
     for (uint32_t t = 1; t + 1 < frames; t++) {
@@ -123,9 +123,9 @@ TEST(FinePitch, PowerTablesBuiltAtLoadAreTheRoundedPowers) {
     m.flags = TRS_FLAG_LINEAR | TRS_FLAG_FAITHFUL;
     songrun r(m, false);
     for (uint32_t i = 0; i < 48; i++)
-        EXPECT_EQ(r.st->expcoarse[i], std::llround(std::pow(2.0L, 31 - i / 48.0L))) << "coarse " << i;
+        EXPECT_EQ(r.st->tab.expcoarse[i], std::llround(std::pow(2.0L, 31 - i / 48.0L))) << "coarse " << i;
     for (uint32_t i = 0; i < 64; i++)
-        EXPECT_EQ(r.st->expfine[i], std::llround(std::pow(2.0L, 31 - i / 3072.0L))) << "fine " << i;
+        EXPECT_EQ(r.st->tab.expfine[i], std::llround(std::pow(2.0L, 31 - i / 3072.0L))) << "fine " << i;
 }
 
 }  // namespace

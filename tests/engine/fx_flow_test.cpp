@@ -9,12 +9,12 @@ namespace {
 
 using namespace fxtest;
 
-int newrow(playstate &st, chanstate &) { return st.newrow; }
-int speed(playstate &st, chanstate &) { return st.speed; }
-int tempo(playstate &st, chanstate &) { return static_cast<int>(st.tempo); }
-int sync(playstate &st, chanstate &) { return st.syncval; }
+int newrow(playstate &st, chanstate &) { return st.seq.newrow; }
+int speed(playstate &st, chanstate &) { return st.seq.speed; }
+int tempo(playstate &st, chanstate &) { return static_cast<int>(st.seq.tempo); }
+int sync(playstate &st, chanstate &) { return st.seq.syncval; }
 // order * 256 + row, as the hosts read the position.
-int pos(const playstate &st) { return static_cast<int>(((st.order & 0xFF) << 8) | (st.row & 0xFF)); }
+int pos(const playstate &st) { return static_cast<int>(((st.seq.order & 0xFF) << 8) | (st.seq.row & 0xFF)); }
 
 TEST(FxFlow, PerTickValues) {
     std::vector<int> eighteen(19, 0);
@@ -48,19 +48,19 @@ TEST(FxFlow, PerTickValues) {
         {"RF1 from 40 holds at 64",
          2,
          {{0, 0, 0, 0, TRS_FX_MULTIRETRIG, 0xF1}},
-         [](playstate &, chanstate &ch) { ch.vol = 40; },
+         [](playstate &, chanstate &ch) { ch.vol.base = 40; },
          lastingvol,
          {40, 64}},
         {"R51 from 10 holds at 0",
          2,
          {{0, 0, 0, 0, TRS_FX_MULTIRETRIG, 0x51}},
-         [](playstate &, chanstate &ch) { ch.vol = 10; },
+         [](playstate &, chanstate &ch) { ch.vol.base = 10; },
          lastingvol,
          {10, 0}},
         {"R81 keeps the volume",
          2,
          {{0, 0, 0, 0, TRS_FX_MULTIRETRIG, 0x81}},
-         [](playstate &, chanstate &ch) { ch.vol = 40; },
+         [](playstate &, chanstate &ch) { ch.vol.base = 40; },
          lastingvol,
          {40, 40}},
         {"R10 restarts on every tick",
@@ -97,7 +97,7 @@ TEST(FxFlow, PerTickValues) {
         {"ED3 keeps the volume the channel had",
          6,
          {{0, C4 + 12, 1, 0, TRS_FX_E + TRS_EX_NOTEDELAY, 3}},
-         [](playstate &, chanstate &ch) { ch.vol = 20; },
+         [](playstate &, chanstate &ch) { ch.vol.base = 20; },
          tickvol,
          {20, 20, 20, 20, 20, 20}},
         {"ED7 at speed 6 plays nothing",
@@ -153,7 +153,7 @@ TEST(FxFlow, NoteDelayRepeatsWithPatternDelay) {
     trstest::module m = song(6, {{0, C4, 1, 0, TRS_FX_E + TRS_EX_NOTEDELAY, 2}});
     m.patterns[0].set(0, cell{1, 0, 0, 0, TRS_FX_E + TRS_EX_PATDELAY, 1});
     player p(m);
-    p.ch().jumppos = -1;  // the zeroed channel's request, taken as the mixer would
+    p.ch().smp.jumppos = -1;  // the zeroed channel's request, taken as the mixer would
     std::vector<int> got;
     for (int i = 0; i < 12; i++) {
         playtick(p.st.get());
@@ -227,10 +227,10 @@ TEST(FxFlow, EnvelopePosition) {
     } want[] = {{1, 5, 0, 13}, {2, 1, 0, 17}, {3, 0, 2, 0}};
     for (auto w : want) {
         p.ticks(1);
-        EXPECT_EQ(p.ch().venvpos, w.vpos);
-        EXPECT_EQ(p.ch().venvtick, w.vtick);
-        EXPECT_EQ(p.ch().penvpos, w.ppos);
-        EXPECT_EQ(p.ch().penvtick, w.ptick);
+        EXPECT_EQ(p.ch().env.vpos, w.vpos);
+        EXPECT_EQ(p.ch().env.vtick, w.vtick);
+        EXPECT_EQ(p.ch().env.ppos, w.ppos);
+        EXPECT_EQ(p.ch().env.ptick, w.ptick);
     }
 }
 
@@ -249,8 +249,8 @@ TEST(FxFlow, EveryEffectAndVolumeByteDispatchesSafely) {
             p.ticks(4);
             int want = v < 52 && !(v == 0 && prm == 0) ? v : 255;
             for (int k = 0; k < 2; k++) {
-                EXPECT_EQ(p.ch(k).fxcmd, want) << v << " " << int(prm) << " channel " << k;
-                EXPECT_EQ(p.ch(k).volcmd, v >> 4) << v;
+                EXPECT_EQ(p.ch(k).cmd.fx, want) << v << " " << int(prm) << " channel " << k;
+                EXPECT_EQ(p.ch(k).cmd.vol, v >> 4) << v;
             }
             p.ticks(8);
         }

@@ -38,19 +38,19 @@ inline trstest::module song(uint8_t speed, const std::vector<cell> &rows, bool l
 
 // What a case records after each tick.
 typedef int (*probe)(playstate &st, chanstate &ch);
-inline int lastingvol(playstate &, chanstate &ch) { return ch.vol; }
+inline int lastingvol(playstate &, chanstate &ch) { return ch.vol.base; }
 // The tick's volume before the per-tick scaling, which doubles it here
 // (master and global volume 64, full fade level, no envelope).
-inline int tickvol(playstate &, chanstate &ch) { return ch.finalvol / 2; }
-inline int tickpan(playstate &, chanstate &ch) { return ch.finalpan; }
-inline int tickpitch(playstate &, chanstate &ch) { return ch.curpitch; }
-inline int lastingpitch(playstate &, chanstate &ch) { return ch.pitch; }
-inline int globalvol(playstate &st, chanstate &) { return st.globalvol; }
+inline int tickvol(playstate &, chanstate &ch) { return ch.mix.vol / 2; }
+inline int tickpan(playstate &, chanstate &ch) { return ch.mix.pan; }
+inline int tickpitch(playstate &, chanstate &ch) { return ch.pitch.cur; }
+inline int lastingpitch(playstate &, chanstate &ch) { return ch.pitch.base; }
+inline int globalvol(playstate &st, chanstate &) { return st.mix.global; }
 // 1 on a tick that asked the mixer to restart the sample; the request is
 // taken away here as the mixer would take it.
 inline int restart(playstate &, chanstate &ch) {
-    int r = ch.jumppos == 0;
-    ch.jumppos = -1;
+    int r = ch.smp.jumppos == 0;
+    ch.smp.jumppos = -1;
     return r;
 }
 
@@ -73,7 +73,7 @@ inline std::vector<int> play(const tickcase &c) {
     rows.insert(rows.end(), c.rows.begin(), c.rows.end());
     player p(song(c.speed, rows, c.linear, c.faithful));
     p.ticks(c.speed);
-    p.ch().jumppos = -1;  // row 0's note start, taken as the mixer would
+    p.ch().smp.jumppos = -1;  // row 0's note start, taken as the mixer would
     if (c.init) c.init(*p.st, p.ch());
     std::vector<int> got;
     for (size_t i = 0; i < c.want.size(); i++) {

@@ -47,7 +47,7 @@ TEST(FxPitch, PerTickValues) {
         {"1xx holds at minpitch",
          3,
          {{0, 0, 0, 0, TRS_FX_PORTAUP, 0x10}},
-         [](playstate &, chanstate &ch) { ch.pitch = -18400; },
+         [](playstate &, chanstate &ch) { ch.pitch.base = -18400; },
          lastingpitch,
          {-18400, -18432, -18432}},
         {"E1x and E2x keep separate memories",
@@ -72,8 +72,8 @@ TEST(FxPitch, PerTickValues) {
          4,
          {{0, 0, 0, 0, TRS_FX_TONEPORTA, 0x04}},
          [](playstate &, chanstate &ch) {
-             ch.pitch = 1000;
-             ch.portatarget = 900;
+             ch.pitch.base = 1000;
+             ch.tone.target = 900;
          },
          tickpitch,
          {1000, 936, 900, 900}},
@@ -87,27 +87,27 @@ TEST(FxPitch, PerTickValues) {
          2,
          {{0, 0, 0, 0xF4, 0, 0}, {0, 0, 0, 0xF0, 0, 0}},
          [](playstate &, chanstate &ch) {
-             ch.pitch = 3000;
-             ch.portatarget = 0;
+             ch.pitch.base = 3000;
+             ch.tone.target = 0;
          },
          tickpitch,
          {3000, 1976, 1976, 952}},
         {"glissando rounds 1000 to 1024",
          1,
          {{0, 0, 0, 0, TRS_FX_E + TRS_EX_GLISSANDO, 1}, {0, 0, 0, 0, TRS_FX_TONEPORTA, 0}},
-         [](playstate &, chanstate &ch) { ch.pitch = ch.portatarget = 1000; },
+         [](playstate &, chanstate &ch) { ch.pitch.base = ch.tone.target = 1000; },
          tickpitch,
          {1000, 1024}},
         {"glissando rounds 1151 to 1024",
          1,
          {{0, 0, 0, 0, TRS_FX_E + TRS_EX_GLISSANDO, 1}, {0, 0, 0, 0, TRS_FX_TONEPORTA, 0}},
-         [](playstate &, chanstate &ch) { ch.pitch = ch.portatarget = 1151; },
+         [](playstate &, chanstate &ch) { ch.pitch.base = ch.tone.target = 1151; },
          tickpitch,
          {1151, 1024}},
         {"glissando rounds 1152 to 1280",
          1,
          {{0, 0, 0, 0, TRS_FX_E + TRS_EX_GLISSANDO, 1}, {0, 0, 0, 0, TRS_FX_TONEPORTA, 0}},
-         [](playstate &, chanstate &ch) { ch.pitch = ch.portatarget = 1152; },
+         [](playstate &, chanstate &ch) { ch.pitch.base = ch.tone.target = 1152; },
          tickpitch,
          {1152, 1280}},
         {"vibrato depth 15 at position 64",
@@ -169,10 +169,10 @@ TEST(FxPitch, AmigaGlissandoPicksNearestNote) {
         int32_t pitch, want;
     } cases[] = {{6849, 6848}, {lo + 1, lo}, {hi - 1, hi}, {(lo + hi) / 2, hi}};
     for (auto c : cases) {  // one row each
-        p.ch().pitch = p.ch().portatarget = c.pitch;
+        p.ch().pitch.base = p.ch().tone.target = c.pitch;
         p.ticks(1);
-        EXPECT_EQ(p.ch().curpitch, c.want) << c.pitch;
-        EXPECT_EQ(p.ch().pitch, c.pitch);
+        EXPECT_EQ(p.ch().pitch.cur, c.want) << c.pitch;
+        EXPECT_EQ(p.ch().pitch.base, c.pitch);
     }
 }
 

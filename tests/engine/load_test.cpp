@@ -45,18 +45,18 @@ TEST(Load, BadMagicLeavesAnEmptyStoppedState) {
     ASSERT_TRUE(loadmodule(&st, good.data()));
     startplay(0);
     setmastervol(20);
-    ASSERT_EQ(st.playing, 1);
+    ASSERT_EQ(st.host.playing, 1);
     for (size_t k = 0; k < 4; k++) {
         bytes bad = good;
         bad[k] ^= 0x40;
         EXPECT_FALSE(loadmodule(&st, bad.data())) << "byte " << k;
-        EXPECT_EQ(st.playing, 0);
-        EXPECT_EQ(st.mastervol, 64);
+        EXPECT_EQ(st.host.playing, 0);
+        EXPECT_EQ(st.mix.master, 64);
         EXPECT_EQ(getpos(), 0);
         EXPECT_EQ(+st.hdr.ordnum, 0u);
         EXPECT_EQ(+st.hdr.inittempo, 0);
         startplay(0);  // refused: nothing to play
-        EXPECT_EQ(st.playing, 0);
+        EXPECT_EQ(st.host.playing, 0);
         std::vector<int32_t> out(2 * 300, 77);
         render(300, out.data());
         EXPECT_EQ(out, std::vector<int32_t>(2 * 300, 0));
@@ -69,12 +69,12 @@ TEST(Load, CopiesTheFixedPartAndRelocatesEveryEntry) {
     ASSERT_TRUE(loadmodule(&st, v.data()));
     EXPECT_EQ(memcmp(&st.hdr, v.data(), TRS_FIXEDSIZE), 0);
     // Global fields zeroed but for mastervol.
-    EXPECT_EQ(st.globalvol, 0);
-    EXPECT_EQ(st.mastervol, 64);
-    EXPECT_EQ(st.patdelay, 0);
+    EXPECT_EQ(st.mix.global, 0);
+    EXPECT_EQ(st.mix.master, 64);
+    EXPECT_EQ(st.seq.patdelay, 0);
     EXPECT_EQ(st.patptr, nullptr);
-    EXPECT_EQ(st.nextorder, 0u);
-    EXPECT_EQ(st.tempo, 0u);
+    EXPECT_EQ(st.seq.nextorder, 0u);
+    EXPECT_EQ(st.seq.tempo, 0u);
     const trsheader h = header(v);
     for (int i = 0; i < TRS_MAXINSTR; i++)
         EXPECT_EQ(reinterpret_cast<const uint8_t *>(st.insaddr[i]), v.data() + h.instab[i]);
@@ -148,7 +148,7 @@ TEST(Load, RunningSumsCrossSampleBoundariesAndOddOffsets) {
 TEST(Load, WaveformTables) {
     bytes v = trstest::build(trstest::simplemodule());
     ASSERT_TRUE(loadmodule(&st, v.data()));
-    const int8_t *sine = st.waves, *up = st.waves + 256, *sq = st.waves + 512, *down = st.waves + 768;
+    const int8_t *sine = st.tab.waves, *up = st.tab.waves + 256, *sq = st.tab.waves + 512, *down = st.tab.waves + 768;
     struct {
         const int8_t *t;
         int i, v;
@@ -178,56 +178,56 @@ TEST(Load, StartSetsTheSongUpAndKeepsTheRest) {
     ASSERT_TRUE(loadmodule(&st, v.data()));
     // What an earlier song left behind.
     setmastervol(100);
-    st.patdelay = 3;
-    st.tickrest = 1234;
+    st.seq.patdelay = 3;
+    st.loop.tickrest = 1234;
     st.patptr = v.data() + 5;
-    st.patrows = 17;
-    st.syncval = 4;
-    st.globalvol = 1;
-    st.row = 8;
-    st.nextrow = 6;
+    st.seq.patrows = 17;
+    st.seq.syncval = 4;
+    st.mix.global = 1;
+    st.seq.row = 8;
+    st.seq.nextrow = 6;
     memset(st.chans, 0xA5, sizeof st.chans);
 
     startplay(300);
-    EXPECT_EQ(st.playing, 1);
-    EXPECT_EQ(st.order, 300u);
-    EXPECT_EQ(st.nextorder, 300u);
-    EXPECT_EQ(st.row, 0u);
-    EXPECT_EQ(st.nextrow, 0u);
+    EXPECT_EQ(st.host.playing, 1);
+    EXPECT_EQ(st.seq.order, 300u);
+    EXPECT_EQ(st.seq.nextorder, 300u);
+    EXPECT_EQ(st.seq.row, 0u);
+    EXPECT_EQ(st.seq.nextrow, 0u);
     EXPECT_EQ(getpos(), 300 % 256 * 256);
-    EXPECT_EQ(st.globalvol, 64);
+    EXPECT_EQ(st.mix.global, 64);
     EXPECT_EQ(getsync(), 0);
-    EXPECT_EQ(st.speed, 0);
-    EXPECT_EQ(st.tick, 255);
-    EXPECT_EQ(st.tempo, 99u);
+    EXPECT_EQ(st.seq.speed, 0);
+    EXPECT_EQ(st.seq.tick, 255);
+    EXPECT_EQ(st.seq.tempo, 99u);
     for (int k = 0; k < 32; k++) {  // all 32, whatever channels says
         chanstate want;
         memset(&want, 0, sizeof want);
-        want.pan = static_cast<uint8_t>(7 * k);
+        want.pan.base = static_cast<uint8_t>(7 * k);
         EXPECT_EQ(memcmp(&st.chans[k], &want, sizeof want), 0) << "channel " << k;
     }
-    EXPECT_EQ(st.mastervol, 100);
-    EXPECT_EQ(st.patdelay, 3);
-    EXPECT_EQ(st.tickrest, 1234u);
+    EXPECT_EQ(st.mix.master, 100);
+    EXPECT_EQ(st.seq.patdelay, 3);
+    EXPECT_EQ(st.loop.tickrest, 1234u);
     EXPECT_EQ(st.patptr, v.data() + 5);
-    EXPECT_EQ(st.patrows, 17u);
+    EXPECT_EQ(st.seq.patrows, 17u);
 }
 
 TEST(Load, StartWhilePlayingAndStopWhileStoppedChangeNothing) {
     bytes v = trstest::build(trstest::simplemodule());
     ASSERT_TRUE(loadmodule(&st, v.data()));
     stopplay();
-    EXPECT_EQ(st.playing, 0);
+    EXPECT_EQ(st.host.playing, 0);
     startplay(0);
-    st.row = 5;
-    st.chans[1].vol = 33;
-    st.patdelay = 2;
+    st.seq.row = 5;
+    st.chans[1].vol.base = 33;
+    st.seq.patdelay = 2;
     static playstate before;
     memcpy(&before, &st, sizeof st);  // padding included, for the byte compares below
     startplay(1);
     EXPECT_EQ(memcmp(&st, &before, sizeof st), 0);
     stopplay();
-    before.playing = 0;
+    before.host.playing = 0;
     EXPECT_EQ(memcmp(&st, &before, sizeof st), 0);  // the position and channels stay
     stopplay();
     EXPECT_EQ(memcmp(&st, &before, sizeof st), 0);
@@ -236,11 +236,11 @@ TEST(Load, StartWhilePlayingAndStopWhileStoppedChangeNothing) {
     setmastervol(127);
     startplay(0);
     EXPECT_EQ(getpos(), 0);
-    EXPECT_EQ(st.chans[1].vol, 0);
-    EXPECT_EQ(st.patdelay, 2);
-    EXPECT_EQ(st.mastervol, 127);
-    EXPECT_EQ(st.speed, 6);
-    EXPECT_EQ(st.tempo, 125u);
+    EXPECT_EQ(st.chans[1].vol.base, 0);
+    EXPECT_EQ(st.seq.patdelay, 2);
+    EXPECT_EQ(st.mix.master, 127);
+    EXPECT_EQ(st.seq.speed, 6);
+    EXPECT_EQ(st.seq.tempo, 125u);
 }
 
 // Three orders over two 4-row patterns of one note a row, restarting at order 1:
@@ -271,15 +271,15 @@ TEST(Load, StartPastTheSongPlaysTheRestartOrder) {
             trstest::songrun s(m, afterstop, 0);
             if (afterstop) {
                 for (int t = 0; t < 2; t++) playtick(s.st.get());
-                s.st->playing = 0;  // what a stop leaves
+                s.st->host.playing = 0;  // what a stop leaves
             }
             ASSERT_TRUE(startsong(s.st.get(), n));
-            EXPECT_EQ(s.st->order, n);
-            EXPECT_EQ(s.st->row, 0u);
+            EXPECT_EQ(s.st->seq.order, n);
+            EXPECT_EQ(s.st->seq.row, 0u);
             playtick(s.st.get());
-            EXPECT_EQ(s.st->order, 1u);
-            EXPECT_EQ(s.st->row, 0u);
-            EXPECT_EQ(s.ch(0).lastnote, 21);
+            EXPECT_EQ(s.st->seq.order, 1u);
+            EXPECT_EQ(s.st->seq.row, 0u);
+            EXPECT_EQ(s.ch(0).cmd.note, 21);
         }
     }
 }
@@ -318,13 +318,13 @@ TEST(Load, AccessorsAndTheRefusedStarts) {
     v[offsetof(trsheader, inittempo)] = 0;
     ASSERT_TRUE(loadmodule(&st, v.data()));
     startplay(0);  // a tempo of 0 would divide by zero in the tick length
-    EXPECT_EQ(st.playing, 0);
+    EXPECT_EQ(st.host.playing, 0);
     setmastervol(255);  // stored without a bound
-    EXPECT_EQ(st.mastervol, 255);
-    st.syncval = 42;
+    EXPECT_EQ(st.mix.master, 255);
+    st.seq.syncval = 42;
     EXPECT_EQ(getsync(), 42);
-    st.order = 0x1AB;
-    st.row = 0x1CD;
+    st.seq.order = 0x1AB;
+    st.seq.row = 0x1CD;
     EXPECT_EQ(getpos(), 0xABCD);
 }
 

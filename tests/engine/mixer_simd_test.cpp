@@ -346,36 +346,36 @@ void randomchannel(std::mt19937 &rng, songrun &s, chanstate &ch, uint16_t idx) {
     const trsinstr *r = s.st->insaddr[0];
     trssample h;
     memcpy(&h, reinterpret_cast<const uint8_t *>(r) + TRS_INSTRSIZE + TRS_SAMPLESIZE * idx, sizeof h);
-    ch.active = 1;
-    ch.smpdata = s.st->smpaddr[h.dataindex];
-    ch.loopstart = static_cast<int32_t>(h.loopstart);
-    ch.loopend = static_cast<int32_t>(h.loopend);
-    ch.smpflags = h.smpflags;
-    ch.pos = static_cast<int32_t>(rng() % (h.loopend + 8));
-    ch.frac = rng() % 2 ? static_cast<uint32_t>(rng()) : (rng() % 1024) << WEIGHT_SHIFT;
+    ch.mix.active = 1;
+    ch.ptr.data = s.st->smpaddr[h.dataindex];
+    ch.smp.loopstart = static_cast<int32_t>(h.loopstart);
+    ch.smp.loopend = static_cast<int32_t>(h.loopend);
+    ch.mix.flags = h.smpflags;
+    ch.smp.pos = static_cast<int32_t>(rng() % (h.loopend + 8));
+    ch.smp.frac = rng() % 2 ? static_cast<uint32_t>(rng()) : (rng() % 1024) << WEIGHT_SHIFT;
     if ((h.smpflags & TRS_SMP_PINGPONG) && rng() % 2 != 0) {
         // Backwards, somewhere up to the loop end (fraction 0 on the end itself).
-        ch.smpflags = static_cast<uint8_t>(ch.smpflags | TRS_SMP_BACKWARDS);
-        std::swap(ch.loopstart, ch.loopend);
-        ch.pos =
-            ch.loopend + static_cast<int32_t>(rng() % static_cast<uint32_t>(ch.loopstart - ch.loopend + 1));
-        if (ch.pos == ch.loopstart) ch.frac = 0;
+        ch.mix.flags = static_cast<uint8_t>(ch.mix.flags | TRS_SMP_BACKWARDS);
+        std::swap(ch.smp.loopstart, ch.smp.loopend);
+        ch.smp.pos =
+            ch.smp.loopend + static_cast<int32_t>(rng() % static_cast<uint32_t>(ch.smp.loopstart - ch.smp.loopend + 1));
+        if (ch.smp.pos == ch.smp.loopstart) ch.smp.frac = 0;
     }
-    ch.jumppos = rng() % 6 == 0 ? static_cast<int32_t>(rng() % (h.loopend + 4)) : -1;
-    if ((ch.smpflags & TRS_SMP_BACKWARDS) && ch.jumppos > ch.loopstart) ch.jumppos = 0;
-    ch.step = randomstep(rng);
-    ch.finalvol = static_cast<uint16_t>(rng() % 5 == 0 ? 0 : rng() % 256);
-    ch.finalpan = static_cast<uint8_t>(rng());
+    ch.smp.jumppos = rng() % 6 == 0 ? static_cast<int32_t>(rng() % (h.loopend + 4)) : -1;
+    if ((ch.mix.flags & TRS_SMP_BACKWARDS) && ch.smp.jumppos > ch.smp.loopstart) ch.smp.jumppos = 0;
+    ch.smp.step = randomstep(rng);
+    ch.mix.vol = static_cast<uint16_t>(rng() % 5 == 0 ? 0 : rng() % 256);
+    ch.mix.pan = static_cast<uint8_t>(rng());
 }
 
 void expectsamemixer(const chanstate &a, const chanstate &b, int c) {
-    EXPECT_EQ(a.active, b.active) << "channel " << c;
-    EXPECT_EQ(a.pos, b.pos) << "channel " << c;
-    EXPECT_EQ(a.frac, b.frac) << "channel " << c;
-    EXPECT_EQ(a.loopend, b.loopend) << "channel " << c;
-    EXPECT_EQ(a.loopstart, b.loopstart) << "channel " << c;
-    EXPECT_EQ(a.smpflags, b.smpflags) << "channel " << c;
-    EXPECT_EQ(a.jumppos, b.jumppos) << "channel " << c;
+    EXPECT_EQ(a.mix.active, b.mix.active) << "channel " << c;
+    EXPECT_EQ(a.smp.pos, b.smp.pos) << "channel " << c;
+    EXPECT_EQ(a.smp.frac, b.smp.frac) << "channel " << c;
+    EXPECT_EQ(a.smp.loopend, b.smp.loopend) << "channel " << c;
+    EXPECT_EQ(a.smp.loopstart, b.smp.loopstart) << "channel " << c;
+    EXPECT_EQ(a.mix.flags, b.mix.flags) << "channel " << c;
+    EXPECT_EQ(a.smp.jumppos, b.smp.jumppos) << "channel " << c;
 }
 
 void expectsamemixer(const playstate &a, const playstate &b) {
@@ -405,7 +405,7 @@ TEST(MixerVector, RandomChannelsMatchTheReference) {
                 SCOPED_TRACE(trial);
                 for (int c = 0; c < 32; c++) {
                     if (rng() % 8 == 0)
-                        s.ch(c).active = 0;
+                        s.ch(c).mix.active = 0;
                     else
                         randomchannel(rng, s, s.ch(c), static_cast<uint16_t>(rng() % nsamples));
                 }
@@ -448,7 +448,7 @@ TEST(MixerVector, SixteenBitChunksAreTheClippedReference) {
                 SCOPED_TRACE(trial);
                 for (int c = 0; c < 32; c++) {
                     if (rng() % 8 == 0)
-                        s.ch(c).active = 0;
+                        s.ch(c).mix.active = 0;
                     else
                         randomchannel(rng, s, s.ch(c), static_cast<uint16_t>(rng() % 14));
                 }
@@ -475,17 +475,17 @@ TEST(MixerVector, SixteenBitChunksAreTheClippedReference) {
 // The render loop's pacing with the reference mixer: a tick whenever less
 // than a frame of the current one is left, then frames up to its end.
 void renderref(playstate *st, uint32_t n, int32_t *dest) {
-    if (st->playing == 0) {
+    if (st->host.playing == 0) {
         memset(dest, 0, size_t{n} * 2 * sizeof(int32_t));
         return;
     }
     while (n != 0) {
-        if (st->tickrest < (1u << TICK_FRACBITS)) {
+        if (st->loop.tickrest < (1u << TICK_FRACBITS)) {
             playtick(st);
-            st->tickrest += ticklength(st);
+            st->loop.tickrest += ticklength(st);
         }
-        uint32_t k = std::min(st->tickrest >> TICK_FRACBITS, n);
-        st->tickrest -= k << TICK_FRACBITS;
+        uint32_t k = std::min(st->loop.tickrest >> TICK_FRACBITS, n);
+        st->loop.tickrest -= k << TICK_FRACBITS;
         n -= k;
         if (k != 0) dest = mixchunkref(st, k, dest);
     }

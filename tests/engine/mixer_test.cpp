@@ -38,17 +38,17 @@ chanstate &place(songrun &s, int c, uint16_t idx, uint16_t step, uint16_t vol, u
     trssample h;
     memcpy(&h, reinterpret_cast<const uint8_t *>(r) + TRS_INSTRSIZE + TRS_SAMPLESIZE * idx, sizeof h);
     chanstate &ch = s.ch(c);
-    ch.active = 1;
-    ch.smpdata = s.st->smpaddr[idx];
-    ch.loopstart = static_cast<int32_t>(h.loopstart);
-    ch.loopend = static_cast<int32_t>(h.loopend);
-    ch.smpflags = h.smpflags;
-    ch.jumppos = -1;
-    ch.pos = 0;
-    ch.frac = 0;
-    ch.step = uint32_t{step} << CLASSICSTEP_SHIFT;  // the cases give classic steps
-    ch.finalvol = vol;
-    ch.finalpan = pan;
+    ch.mix.active = 1;
+    ch.ptr.data = s.st->smpaddr[idx];
+    ch.smp.loopstart = static_cast<int32_t>(h.loopstart);
+    ch.smp.loopend = static_cast<int32_t>(h.loopend);
+    ch.mix.flags = h.smpflags;
+    ch.smp.jumppos = -1;
+    ch.smp.pos = 0;
+    ch.smp.frac = 0;
+    ch.smp.step = uint32_t{step} << CLASSICSTEP_SHIFT;  // the cases give classic steps
+    ch.mix.vol = vol;
+    ch.mix.pan = pan;
     return ch;
 }
 
@@ -83,8 +83,8 @@ TEST(Mixer, InterpolationAndGains) {
     for (const interp &x : cases) {
         SCOPED_TRACE(x.name);
         chanstate &c = place(s, 0, x.idx, 2, x.vol, x.pan);
-        c.pos = x.pos;
-        c.frac = x.frac;
+        c.smp.pos = x.pos;
+        c.smp.frac = x.frac;
         std::vector<int32_t> out = mix(s, 1);
         EXPECT_EQ(out[0], x.left);
         EXPECT_EQ(out[1], x.right);
@@ -101,30 +101,30 @@ TEST(Mixer, SampleEndMidChunkLeavesTheOtherChannels) {
         EXPECT_EQ(out[2 * f], f < 10 ? 6375 : 0);
         EXPECT_NE(out[2 * f + 1], 0);
     }
-    EXPECT_EQ(c.active, 0);
+    EXPECT_EQ(c.mix.active, 0);
 }
 
 TEST(Mixer, PingPongMirrorsOnTheFullPosition) {
     songrun s(mixmodule());
     chanstate &c = place(s, 0, PINGPONG, 0, 64, 128);
-    c.pos = 100;
-    c.frac = 300u << 22;
+    c.smp.pos = 100;
+    c.smp.frac = 300u << 22;
     std::vector<int32_t> out = mix(s, 4);
-    EXPECT_EQ(c.pos, 99);
-    EXPECT_EQ(c.frac, 724u << 22);
-    EXPECT_EQ(c.smpflags, TRS_SMP_LOOP | TRS_SMP_PINGPONG | TRS_SMP_BACKWARDS);
-    EXPECT_EQ(c.loopend, 50);
-    EXPECT_EQ(c.loopstart, 100);
-    EXPECT_EQ(c.active, 1);
+    EXPECT_EQ(c.smp.pos, 99);
+    EXPECT_EQ(c.smp.frac, 724u << 22);
+    EXPECT_EQ(c.mix.flags, TRS_SMP_LOOP | TRS_SMP_PINGPONG | TRS_SMP_BACKWARDS);
+    EXPECT_EQ(c.smp.loopend, 50);
+    EXPECT_EQ(c.smp.loopstart, 100);
+    EXPECT_EQ(c.mix.active, 1);
 }
 
 TEST(Mixer, ForwardLoopShorterThanOneStep) {
     songrun s(mixmodule());
     chanstate &c = place(s, 0, SHORTLOOP, 5632, 64, 0);  // 5.5 points per frame, loop of 2
-    c.pos = 10;
+    c.smp.pos = 10;
     std::vector<int32_t> out = mix(s, 64);
     for (size_t f = 0; f < 64; f++) EXPECT_EQ(out[2 * f], 3187) << f;  // only the loop's 50s
-    EXPECT_GE(c.pos, 10);  // it may rest past the end: the next run wraps before mixing
+    EXPECT_GE(c.smp.pos, 10);  // it may rest past the end: the next run wraps before mixing
 }
 
 TEST(Mixer, PositionRequests) {
@@ -149,35 +149,35 @@ TEST(Mixer, PositionRequests) {
         SCOPED_TRACE(r.name);
         songrun s(mixmodule());
         chanstate &c = place(s, 0, r.idx, 0, 64, 128);  // step 0: the state shows where it lands
-        c.loopend = r.loopend;
-        c.loopstart = r.loopstart;
-        if (r.backwards) c.smpflags |= TRS_SMP_BACKWARDS;
-        c.pos = 33;
-        c.frac = 5u << 22;
-        c.jumppos = r.jump;
+        c.smp.loopend = r.loopend;
+        c.smp.loopstart = r.loopstart;
+        if (r.backwards) c.mix.flags |= TRS_SMP_BACKWARDS;
+        c.smp.pos = 33;
+        c.smp.frac = 5u << 22;
+        c.smp.jumppos = r.jump;
         std::vector<int32_t> out = mix(s, 8);
         for (int32_t v : out) EXPECT_EQ(v, 0);
-        EXPECT_EQ(c.jumppos, -1);
-        EXPECT_EQ(c.active, r.active);
-        EXPECT_EQ(c.pos, r.pos);
-        EXPECT_EQ(c.frac, 0u);
-        EXPECT_EQ((c.smpflags & TRS_SMP_BACKWARDS) != 0, r.backafter);
-        EXPECT_EQ(c.loopend, r.loopendafter);
+        EXPECT_EQ(c.smp.jumppos, -1);
+        EXPECT_EQ(c.mix.active, r.active);
+        EXPECT_EQ(c.smp.pos, r.pos);
+        EXPECT_EQ(c.smp.frac, 0u);
+        EXPECT_EQ((c.mix.flags & TRS_SMP_BACKWARDS) != 0, r.backafter);
+        EXPECT_EQ(c.smp.loopend, r.loopendafter);
     }
 }
 
 TEST(Mixer, StepZeroAndSilentChannels) {
     songrun s(mixmodule());
     chanstate &c = place(s, 0, TEN, 0, 64, 128);
-    c.pos = 3;
+    c.smp.pos = 3;
     for (int32_t v : mix(s, 8)) EXPECT_EQ(v, 0);
-    EXPECT_EQ(c.pos, 3);
-    EXPECT_EQ(c.active, 1);
+    EXPECT_EQ(c.smp.pos, 3);
+    EXPECT_EQ(c.mix.active, 1);
 
-    c.step = 1024u << CLASSICSTEP_SHIFT;
-    c.finalvol = 0;
+    c.smp.step = 1024u << CLASSICSTEP_SHIFT;
+    c.mix.vol = 0;
     for (int32_t v : mix(s, 4)) EXPECT_EQ(v, 0);
-    EXPECT_EQ(c.pos, 7);  // silent, but it moved on
+    EXPECT_EQ(c.smp.pos, 7);  // silent, but it moved on
 }
 
 TEST(Mixer, MirrorOntoTheLastPointOfTheImage) {

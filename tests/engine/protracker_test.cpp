@@ -44,7 +44,7 @@ struct run {
         std::vector<int32_t> v;
         for (int i = 0; i < n; i++) {
             playtick(st.get());
-            v.push_back(st->chans[0].curpitch);
+            v.push_back(st->chans[0].pitch.cur);
         }
         return v;
     }
@@ -55,7 +55,7 @@ TEST(ProTracker, ChosenForModImagesAndSteppedAtThePalClock) {
     EXPECT_EQ(r.st->rules, &protrackerrules);
     r.pitches(1);
     // 3546895 Hz / 428 at 44100 frames a second, 24 fraction bits.
-    EXPECT_EQ(r.st->chans[0].step, static_cast<uint32_t>((21589849812ull + 3424) / 6848));
+    EXPECT_EQ(r.st->chans[0].smp.step, static_cast<uint32_t>((21589849812ull + 3424) / 6848));
 }
 
 TEST(ProTracker, SlidesWithoutMemoryWithinItsPeriods) {
@@ -91,22 +91,22 @@ TEST(ProTracker, SongFlow) {
     // Dxx past row 63 goes to row 0 of the next pattern.
     run b(modimage({{428, 1, 0xD, 0x70}}, 1));
     b.pitches(1);
-    EXPECT_EQ(b.st->nextorder, 1u);
-    EXPECT_EQ(b.st->nextrow, 0u);
+    EXPECT_EQ(b.st->seq.nextorder, 1u);
+    EXPECT_EQ(b.st->seq.nextrow, 0u);
     // Fxx from 0x20 is the tempo, unless the image plays in vblank timing.
     std::vector<uint8_t> img = modimage({{428, 1, 0xF, 0x40}});
     run cia(img);
     cia.pitches(1);
-    EXPECT_EQ(cia.st->tempo, 0x40u);
-    EXPECT_EQ(cia.st->speed, 6u);
+    EXPECT_EQ(cia.st->seq.tempo, 0x40u);
+    EXPECT_EQ(cia.st->seq.speed, 6u);
     trsheader h;
     memcpy(&h, img.data(), sizeof h);
     h.flags = static_cast<uint16_t>(h.flags | TRS_FLAG_MODVBLANK);
     memcpy(img.data(), &h, sizeof h);
     run vbl(img);
     vbl.pitches(1);
-    EXPECT_EQ(vbl.st->tempo, 125u);
-    EXPECT_EQ(vbl.st->speed, 0x40u);
+    EXPECT_EQ(vbl.st->seq.tempo, 125u);
+    EXPECT_EQ(vbl.st->seq.speed, 0x40u);
     // A tempo holds after its row's first tick, but from the first tick of
     // the first row a play reads, which has no tick before it.
     run t(modimage({{428, 1, 0xF, 0x40}, {0, 0, 0xF, 0x50}}, 2));
@@ -121,7 +121,7 @@ TEST(ProTracker, SongFlow) {
     // F00 stops the song: play goes on at its end.
     run stop(modimage({{428, 1, 0xF, 0x00}}));
     stop.pitches(1);
-    EXPECT_EQ(stop.st->nextorder, stop.st->hdr.ordnum);
+    EXPECT_EQ(stop.st->seq.nextorder, stop.st->hdr.ordnum);
 }
 
 // An instrument number alone: its volume at once, its sample where the playing loop turns.
@@ -139,14 +139,14 @@ TEST(ProTracker, InstrumentSwapAtTheLoopsEnd) {
     run r(c.trs);
     std::vector<int32_t> mix(2 * 882 * 6);
     renderframes(r.st.get(), 882 * 6, mix.data());  // row 0: its loop of 64 points turns every 8 ms
-    const uint8_t *first = r.st->chans[0].smpdata;
-    const int16_t finetune = r.st->chans[0].relpitch;
-    EXPECT_EQ(r.st->chans[0].vol, 64);
+    const uint8_t *first = r.st->chans[0].ptr.data;
+    const int16_t finetune = r.st->chans[0].pitch.rel;
+    EXPECT_EQ(r.st->chans[0].vol.base, 64);
     renderframes(r.st.get(), 882 * 2, mix.data());  // into row 1
-    EXPECT_EQ(r.st->chans[0].vol, 20);
-    EXPECT_NE(r.st->chans[0].smpdata, first);
-    EXPECT_EQ(r.st->chans[0].relpitch, finetune);
-    EXPECT_EQ(r.st->chans[0].active, 1);
+    EXPECT_EQ(r.st->chans[0].vol.base, 20);
+    EXPECT_NE(r.st->chans[0].ptr.data, first);
+    EXPECT_EQ(r.st->chans[0].pitch.rel, finetune);
+    EXPECT_EQ(r.st->chans[0].mix.active, 1);
 }
 
 // The host's stereo separation draws MOD channels to the centre; other modules keep their panning.

@@ -37,15 +37,15 @@ void play(songrun &s, uint16_t idx, uint16_t vol) {
     const trsinstr *r = s.st->insaddr[0];
     trssample h;
     memcpy(&h, reinterpret_cast<const uint8_t *>(r) + TRS_INSTRSIZE + TRS_SAMPLESIZE * idx, sizeof h);
-    c.active = 1;
-    c.smpdata = s.st->smpaddr[h.dataindex];
-    c.loopstart = static_cast<int32_t>(h.loopstart);
-    c.loopend = static_cast<int32_t>(h.loopend);
-    c.smpflags = h.smpflags;
-    c.jumppos = 0;
-    c.step = 1u << STEP_FRACBITS;
-    c.finalvol = vol;
-    c.finalpan = 128;
+    c.mix.active = 1;
+    c.ptr.data = s.st->smpaddr[h.dataindex];
+    c.smp.loopstart = static_cast<int32_t>(h.loopstart);
+    c.smp.loopend = static_cast<int32_t>(h.loopend);
+    c.mix.flags = h.smpflags;
+    c.smp.jumppos = 0;
+    c.smp.step = 1u << STEP_FRACBITS;
+    c.mix.vol = vol;
+    c.mix.pan = 128;
 }
 
 // The left side of n frames, mixed in two calls cut at `cut`.
@@ -72,14 +72,14 @@ TEST(VolumeRamp, GainsMoveOverTheRampRestartsCrossfadeStopsFadeOut) {
     const int32_t full = (LEVEL * 64 * 128) >> 16;
     play(s, 0, 64);
     expectline(left(s, 300), 0, full, R);  // a new note fades in
-    s.ch(0).finalvol = 32;
+    s.ch(0).mix.vol = 32;
     // A volume step between two sounding gains: a frame per 64 of the gain's
     // change (4096 here), the call cut inside the ramp.
     expectline(left(s, 300, 37), full, full / 2, 64);
     // A restart on the other sample: the old voice fades out as the new fades in.
     play(s, 1, 32);
     expectline(left(s, 300), full / 2, -full / 2, R);
-    s.ch(0).active = 0;  // cut
+    s.ch(0).mix.active = 0;  // cut
     expectline(left(s, 300), -full / 2, 0, R);
     EXPECT_EQ(s.st->ramps[0].tailleft, 0);
 }
@@ -90,12 +90,12 @@ TEST(VolumeRamp, SwitchedOffTheGainsStepAtOnce) {
     const int32_t full = (LEVEL * 64 * 128) >> 16;
     play(s, 0, 64);
     expectline(left(s, 50), full, full, 1);
-    s.ch(0).finalvol = 32;
+    s.ch(0).mix.vol = 32;
     expectline(left(s, 50), full / 2, full / 2, 1);
     // On again where it is: no ramp from a stale gain, the next change ramps.
     setramping(s.st.get(), true);
     expectline(left(s, 50), full / 2, full / 2, 1);
-    s.ch(0).finalvol = 64;
+    s.ch(0).mix.vol = 64;
     expectline(left(s, 300), full / 2, full, 64);
 }
 

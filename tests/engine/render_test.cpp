@@ -24,16 +24,16 @@ module tempomodule(uint8_t tempo) {
 std::vector<uint32_t> ticklengths(songrun &s, size_t count) {
     std::vector<uint32_t> lengths;
     int32_t frame[2];
-    uint8_t last = s.st->tick;
+    uint8_t last = s.st->seq.tick;
     uint32_t frames = 0;
     bool started = false;
     while (lengths.size() < count) {
         renderframes(s.st.get(), 1, frame);
-        if (s.st->tick != last) {
+        if (s.st->seq.tick != last) {
             if (started) lengths.push_back(frames);
             started = true;
             frames = 0;
-            last = s.st->tick;
+            last = s.st->seq.tick;
         }
         frames++;
     }
@@ -74,7 +74,7 @@ TEST(Render, StoppedOrEmptyCallsMoveNothing) {
     renderframes(s.st.get(), 0, buf.data());
     EXPECT_EQ(memcmp(snapshot.get(), s.st.get(), sizeof(playstate)), 0);
 
-    s.st->playing = 0;  // what a stop leaves
+    s.st->host.playing = 0;  // what a stop leaves
     memcpy(snapshot.get(), s.st.get(), sizeof(playstate));
     std::fill(buf.begin(), buf.end(), 0x5555);
     renderframes(s.st.get(), 1000, buf.data());
@@ -86,14 +86,14 @@ TEST(Render, CallEndingInsideATickIsContinuedWithoutATick) {
     songrun s(tempomodule(125));
     std::vector<int32_t> buf(2 * 1000);
     renderframes(s.st.get(), 100, buf.data());
-    uint8_t tick = s.st->tick;
-    EXPECT_EQ(s.st->tickrest, (882u - 100u) * 256u);
+    uint8_t tick = s.st->seq.tick;
+    EXPECT_EQ(s.st->loop.tickrest, (882u - 100u) * 256u);
     renderframes(s.st.get(), 700, buf.data());
-    EXPECT_EQ(s.st->tick, tick);
-    EXPECT_EQ(s.st->tickrest, 82u * 256u);
+    EXPECT_EQ(s.st->seq.tick, tick);
+    EXPECT_EQ(s.st->loop.tickrest, 82u * 256u);
     renderframes(s.st.get(), 83, buf.data());
-    EXPECT_NE(s.st->tick, tick);
-    EXPECT_EQ(s.st->tickrest, 881u * 256u);
+    EXPECT_NE(s.st->seq.tick, tick);
+    EXPECT_EQ(s.st->loop.tickrest, 881u * 256u);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ s3mmod song(std::vector<s3mcell> cells) {
 }
 
 void rows(songrun &r, int n) {
-    for (int t = 0; t < n * r.st->speed; t++) playtick(r.st.get());
+    for (int t = 0; t < n * r.st->seq.speed; t++) playtick(r.st.get());
 }
 
 TEST(S3mRules, VolumeZeroOptimisationStopsALoopedNote) {
@@ -45,9 +45,9 @@ TEST(S3mRules, VolumeZeroOptimisationStopsALoopedNote) {
         if (flag) m.flags = 0x08;
         songrun r(image(m));
         rows(r, 3);
-        EXPECT_TRUE(r.ch(0).active) << flag;
+        EXPECT_TRUE(r.ch(0).mix.active) << flag;
         rows(r, 2);
-        EXPECT_EQ(r.ch(0).active != 0, !flag) << flag;
+        EXPECT_EQ(r.ch(0).mix.active != 0, !flag) << flag;
     }
 }
 
@@ -62,9 +62,9 @@ TEST(S3mRules, GlissandoPlaysSemitones) {
         playtick(run.st.get());
         const chanstate &c = run.ch(0);
         bool onnote = false;
-        for (uint32_t n = 0; n < TRS_NOTES; n++) onnote |= s3mperiod(n, c.s3mc2spd) == c.curpitch;
-        EXPECT_TRUE(onnote) << "tick " << t << ": " << c.curpitch;
-        slid |= c.curpitch != s3mperiod(48, c.s3mc2spd);
+        for (uint32_t n = 0; n < TRS_NOTES; n++) onnote |= s3mperiod(n, c.s3m.c2spd) == c.pitch.cur;
+        EXPECT_TRUE(onnote) << "tick " << t << ": " << c.pitch.cur;
+        slid |= c.pitch.cur != s3mperiod(48, c.s3m.c2spd);
     }
     EXPECT_TRUE(slid);
 }
@@ -79,14 +79,14 @@ TEST(S3mRules, TickDelaysAddUp) {
     for (;;) {
         playtick(r.st.get());
         ticks++;
-        if (r.st->newrow && ticks > 1) break;
+        if (r.st->seq.newrow && ticks > 1) break;
     }
     EXPECT_EQ(ticks, 1 + 3 + 5);  // the start's row tick, then the delayed row's ticks
     ticks = 0;
     do {
         playtick(r.st.get());
         ticks++;
-    } while (!r.st->newrow);
+    } while (!r.st->seq.newrow);
     EXPECT_EQ(ticks, 3);
 }
 
@@ -100,15 +100,15 @@ TEST(S3mRules, PeriodsAndTheMemory) {
     const int32_t c4 = s3mperiod(48, 8363);
     EXPECT_EQ(c4, 1712);
     rows(run, 1);
-    EXPECT_EQ(run.ch(0).pitch, c4 - 8);  // FF2: 4 x 2 once
+    EXPECT_EQ(run.ch(0).pitch.base, c4 - 8);  // FF2: 4 x 2 once
     rows(run, 1);
-    EXPECT_EQ(run.ch(0).pitch, c4 - 16);  // F00: FF2 again
+    EXPECT_EQ(run.ch(0).pitch.base, c4 - 16);  // F00: FF2 again
     rows(run, 1);
-    EXPECT_EQ(run.ch(0).pitch, c4 - 19);  // FE3: 3 once
+    EXPECT_EQ(run.ch(0).pitch.base, c4 - 19);  // FE3: 3 once
     rows(run, 16);
-    EXPECT_EQ(run.ch(0).pitch, 0);
-    EXPECT_EQ(run.ch(0).active, 0);
-    EXPECT_EQ(run.ch(0).step, 0u);
+    EXPECT_EQ(run.ch(0).pitch.base, 0);
+    EXPECT_EQ(run.ch(0).mix.active, 0);
+    EXPECT_EQ(run.ch(0).smp.step, 0u);
 }
 
 TEST(S3mRules, SlidesWithoutANoteStaySilent) {
@@ -119,8 +119,8 @@ TEST(S3mRules, SlidesWithoutANoteStaySilent) {
     songrun r(image(m));
     for (int t = 0; t < 12; t++) {
         playtick(r.st.get());
-        EXPECT_EQ(r.ch(0).pitch, 0) << "tick " << t;
-        EXPECT_EQ(r.ch(0).step, 0u) << "tick " << t;
+        EXPECT_EQ(r.ch(0).pitch.base, 0) << "tick " << t;
+        EXPECT_EQ(r.ch(0).smp.step, 0u) << "tick " << t;
     }
 }
 

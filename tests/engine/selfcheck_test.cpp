@@ -36,22 +36,22 @@ std::vector<int32_t> renderpart(songrun &r, uint32_t keep, uint32_t stoporder = 
     playstate *st = r.st.get();
     std::vector<int32_t> out;
     std::vector<int32_t> buf;
-    uint32_t lastorder = st->order;
+    uint32_t lastorder = st->seq.order;
     bool first = true;
     while (out.size() / 2 < maxframes) {
-        if (st->tickrest < (1u << TICK_FRACBITS)) {
+        if (st->loop.tickrest < (1u << TICK_FRACBITS)) {
             playtick(st);
-            if (st->newrow) {
-                if (!first && (st->order < lastorder || st->order >= stoporder)) break;
+            if (st->seq.newrow) {
+                if (!first && (st->seq.order < lastorder || st->seq.order >= stoporder)) break;
                 first = false;
-                lastorder = st->order;
+                lastorder = st->seq.order;
             }
             for (uint32_t i = 0; i < TRS_MAXCHANNELS; i++)
-                if (!(keep & (1u << i))) st->chans[i].finalvol = 0;
-            st->tickrest += TICK_NUMERATOR / (st->tempo * 50u);
+                if (!(keep & (1u << i))) st->chans[i].mix.vol = 0;
+            st->loop.tickrest += TICK_NUMERATOR / (st->seq.tempo * 50u);
         }
-        uint32_t k = st->tickrest >> TICK_FRACBITS;
-        st->tickrest -= k << TICK_FRACBITS;
+        uint32_t k = st->loop.tickrest >> TICK_FRACBITS;
+        st->loop.tickrest -= k << TICK_FRACBITS;
         if (k == 0) continue;
         buf.assign(2 * size_t{k}, 0);
         mixchunk(st, k, buf.data());
@@ -130,19 +130,19 @@ std::string pitchverdict(const std::vector<uint8_t> &img) {
     uint32_t nch = st->hdr.channels, lastorder = 0, compared = 0;
     for (uint32_t t = 0; t < 20000; t++) {
         playtick(st);
-        if (st->newrow && t != 0 && st->order < lastorder) break;
-        lastorder = st->order;
+        if (st->seq.newrow && t != 0 && st->seq.order < lastorder) break;
+        lastorder = st->seq.order;
         for (uint32_t a = 0; a + 1 < nch; a += 2) {
             const chanstate &x = st->chans[a], &y = st->chans[a + 1];
-            if (!x.active || !y.active || x.finalvol == 0 || y.finalvol == 0) continue;
+            if (!x.mix.active || !y.mix.active || x.mix.vol == 0 || y.mix.vol == 0) continue;
             compared++;
-            if (x.step != y.step)
+            if (x.smp.step != y.smp.step)
                 return "channels " + std::to_string(a + 1) + "/" + std::to_string(a + 2) +
-                       " differ at order " + std::to_string(st->order) + " row " + std::to_string(st->row) +
-                       " tick " + std::to_string(st->tick) + ": " + std::to_string(x.step) + " against " +
-                       std::to_string(y.step);
+                       " differ at order " + std::to_string(st->seq.order) + " row " + std::to_string(st->seq.row) +
+                       " tick " + std::to_string(st->seq.tick) + ": " + std::to_string(x.smp.step) + " against " +
+                       std::to_string(y.smp.step);
         }
-        st->tickrest = 0;
+        st->loop.tickrest = 0;
     }
     return compared == 0 ? "no tick where both sound" : "";
 }

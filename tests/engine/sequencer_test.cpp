@@ -26,10 +26,10 @@ TEST(Sequencer, SpeedSixReadsRowsOnEverySixthTick) {
     for (int t = 0; t < 48; t++) {
         playtick(s.st.get());
         SCOPED_TRACE(t);
-        EXPECT_EQ(s.st->newrow, t % 6 == 0 ? 1 : 0);
-        EXPECT_EQ(s.st->tick, t % 6);
-        EXPECT_EQ(s.st->row, static_cast<uint32_t>(t / 6));
-        EXPECT_EQ(s.ch(0).lastnote, t / 6 + 1);
+        EXPECT_EQ(s.st->seq.newrow, t % 6 == 0 ? 1 : 0);
+        EXPECT_EQ(s.st->seq.tick, t % 6);
+        EXPECT_EQ(s.st->seq.row, static_cast<uint32_t>(t / 6));
+        EXPECT_EQ(s.ch(0).cmd.note, t / 6 + 1);
     }
 }
 
@@ -38,20 +38,20 @@ TEST(Sequencer, PatternDelayOfTwoHoldsTheRowForEighteenTicks) {
     m.patterns[0] = numbered(4, 0, 1);
     songrun s(m);
     playtick(s.st.get());   // row 0
-    s.st->patdelay = 2;     // what a delay command on row 0 leaves
-    s.ch(0).lastnote = 99;  // a trigger in between would overwrite it
+    s.st->seq.patdelay = 2;     // what a delay command on row 0 leaves
+    s.ch(0).cmd.note = 99;  // a trigger in between would overwrite it
     int t = 1;
     for (; t < 18; t++) {
         playtick(s.st.get());
         SCOPED_TRACE(t);
-        EXPECT_EQ(s.st->newrow, 0);
-        EXPECT_EQ(s.st->tick, t % 6);
-        EXPECT_EQ(s.ch(0).lastnote, 99);
+        EXPECT_EQ(s.st->seq.newrow, 0);
+        EXPECT_EQ(s.st->seq.tick, t % 6);
+        EXPECT_EQ(s.ch(0).cmd.note, 99);
     }
     playtick(s.st.get());
-    EXPECT_EQ(s.st->newrow, 1);
-    EXPECT_EQ(s.st->row, 1u);
-    EXPECT_EQ(s.ch(0).lastnote, 2);
+    EXPECT_EQ(s.st->seq.newrow, 1);
+    EXPECT_EQ(s.st->seq.row, 1u);
+    EXPECT_EQ(s.ch(0).cmd.note, 2);
 }
 
 TEST(Sequencer, OrderChangesAndTheLoopState) {
@@ -84,14 +84,14 @@ TEST(Sequencer, OrderChangesAndTheLoopState) {
             s.ch(ch).patloop.row = 1;
         }
         if (c.jumpback) {
-            s.st->nextorder = s.st->order;
-            s.st->nextrow = 0;
+            s.st->seq.nextorder = s.st->seq.order;
+            s.st->seq.nextrow = 0;
         }
         playtick(s.st.get());
-        EXPECT_EQ(s.st->order, c.order);
-        EXPECT_EQ(s.st->row, c.row);
-        EXPECT_EQ(s.ch(0).lastnote, c.note);
-        EXPECT_EQ(s.st->nextorder, TRS_NONE32);
+        EXPECT_EQ(s.st->seq.order, c.order);
+        EXPECT_EQ(s.st->seq.row, c.row);
+        EXPECT_EQ(s.ch(0).cmd.note, c.note);
+        EXPECT_EQ(s.st->seq.nextorder, TRS_NONE32);
         for (int ch = 0; ch < 2; ch++) {
             EXPECT_EQ(s.ch(ch).patloop.count, c.loopzeroed ? 0 : 3);
             EXPECT_EQ(s.ch(ch).patloop.row, c.loopzeroed ? 0 : 1);
@@ -125,17 +125,17 @@ TEST(Sequencer, BreakTargetRowIsReachedBySkipping) {
         m.patterns = {p0, p1};
         songrun s(m, true, 1);
         playtick(s.st.get());
-        s.st->nextorder = s.st->order + 1;  // what a break leaves
-        s.st->nextrow = c.target;
+        s.st->seq.nextorder = s.st->seq.order + 1;  // what a break leaves
+        s.st->seq.nextrow = c.target;
         playtick(s.st.get());
-        EXPECT_EQ(s.st->order, 0u);
-        EXPECT_EQ(s.st->row, c.row);
-        EXPECT_EQ(s.st->nextrow, 0u);
-        EXPECT_EQ(s.st->patrows, 8u);
-        EXPECT_EQ(s.ch(0).lastnote, c.ch0note);
-        EXPECT_EQ(s.ch(1).lastnote, c.ch1note);
+        EXPECT_EQ(s.st->seq.order, 0u);
+        EXPECT_EQ(s.st->seq.row, c.row);
+        EXPECT_EQ(s.st->seq.nextrow, 0u);
+        EXPECT_EQ(s.st->seq.patrows, 8u);
+        EXPECT_EQ(s.ch(0).cmd.note, c.ch0note);
+        EXPECT_EQ(s.ch(1).cmd.note, c.ch1note);
         playtick(s.st.get());
-        EXPECT_EQ(s.st->row, c.row + 1);
+        EXPECT_EQ(s.st->seq.row, c.row + 1);
     }
 }
 
@@ -148,10 +148,10 @@ TEST(Sequencer, RestartEqualToOrdnumPlaysTheEntryPastTheSong) {
     bytes[offsetof(trsheader, orders) + 1] = 1;
     songrun s(bytes);
     playtick(s.st.get());
-    EXPECT_EQ(s.ch(0).lastnote, 1);
+    EXPECT_EQ(s.ch(0).cmd.note, 1);
     playtick(s.st.get());
-    EXPECT_EQ(s.st->order, 1u);
-    EXPECT_EQ(s.ch(0).lastnote, 21);
+    EXPECT_EQ(s.st->seq.order, 1u);
+    EXPECT_EQ(s.ch(0).cmd.note, 21);
 }
 
 TEST(Sequencer, RowCommandsAreSetPerRowAndChannel) {
@@ -165,18 +165,18 @@ TEST(Sequencer, RowCommandsAreSetPerRowAndChannel) {
     p.set(1, cell{0, 0, 0, 0, TRS_FX_VOLSLIDE, 0});
     songrun s(m);
     playtick(s.st.get());
-    EXPECT_EQ(s.ch(0).fxcmd, 4);
-    EXPECT_EQ(s.ch(0).volcmd, 6);
-    EXPECT_EQ(s.ch(1).fxcmd, 1);
-    EXPECT_EQ(s.ch(1).volcmd, 0);
-    EXPECT_EQ(s.ch(2).fxcmd, 255);
-    EXPECT_EQ(s.ch(2).volcmd, 3);
+    EXPECT_EQ(s.ch(0).cmd.fx, 4);
+    EXPECT_EQ(s.ch(0).cmd.vol, 6);
+    EXPECT_EQ(s.ch(1).cmd.fx, 1);
+    EXPECT_EQ(s.ch(1).cmd.vol, 0);
+    EXPECT_EQ(s.ch(2).cmd.fx, 255);
+    EXPECT_EQ(s.ch(2).cmd.vol, 3);
     playtick(s.st.get());
-    EXPECT_EQ(s.ch(0).fxcmd, 10);
-    EXPECT_EQ(s.ch(0).volcmd, 0);
+    EXPECT_EQ(s.ch(0).cmd.fx, 10);
+    EXPECT_EQ(s.ch(0).cmd.vol, 0);
     for (int ch = 1; ch < 3; ch++) {
-        EXPECT_EQ(s.ch(ch).fxcmd, 255);  // no cell: nothing of the last row runs on
-        EXPECT_EQ(s.ch(ch).volcmd, 0);
+        EXPECT_EQ(s.ch(ch).cmd.fx, 255);  // no cell: nothing of the last row runs on
+        EXPECT_EQ(s.ch(ch).cmd.vol, 0);
     }
 }
 
@@ -185,18 +185,18 @@ TEST(Sequencer, EveryTickStartsFromTheLastingValues) {
     songrun s(m);
     playtick(s.st.get());
     chanstate &c = s.ch(1);  // no instrument record: the update passes values through
-    c.vol = 40;
-    c.curvol = 7;
-    c.pan = 90;
-    c.curpan = 3;
-    c.pitch = -3072;
-    c.curpitch = 5000;
-    s.st->chans[2].vol = 40;
+    c.vol.base = 40;
+    c.vol.cur = 7;
+    c.pan.base = 90;
+    c.pan.cur = 3;
+    c.pitch.base = -3072;
+    c.pitch.cur = 5000;
+    s.st->chans[2].vol.base = 40;
     playtick(s.st.get());
-    EXPECT_EQ(c.finalvol, 40);
-    EXPECT_EQ(c.finalpan, 90);
-    EXPECT_EQ(c.step, 388u << CLASSICSTEP_SHIFT);
-    EXPECT_EQ(s.st->chans[2].finalvol, 0);  // channels past the module's count are not served
+    EXPECT_EQ(c.mix.vol, 40);
+    EXPECT_EQ(c.mix.pan, 90);
+    EXPECT_EQ(c.smp.step, 388u << CLASSICSTEP_SHIFT);
+    EXPECT_EQ(s.st->chans[2].mix.vol, 0);  // channels past the module's count are not served
 }
 
 }  // namespace

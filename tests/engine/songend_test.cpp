@@ -31,9 +31,9 @@ TEST(SongEnd, RepeatsOutsideLoopsEndTheSong) {
     auto st = std::make_unique<playstate>();
     for (size_t i = 0; i < ticks.size(); i++) {
         const tickseen &t = ticks[i];
-        st->looping = t.loopbefore != 0;  // what the render loop sees before the tick
-        st->order = t.order;
-        st->row = t.row;
+        st->host.looping = t.loopbefore != 0;  // what the render loop sees before the tick
+        st->seq.order = t.order;
+        st->seq.row = t.row;
         // The render loop asks only after a tick that read a row.
         EXPECT_EQ(t.newrow != 0 && rowrepeats(st.get()), t.repeat) << "tick " << i;
     }

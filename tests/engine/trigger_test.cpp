@@ -56,36 +56,36 @@ rowcell trig(songrun &s, cell c, uint8_t retrig = 0) {
 TEST(Trigger, NoteWithInstrumentStartsTheSample) {
     songrun s(triggermodule());
     chanstate &c = s.ch(0);
-    c.vib.pos = c.trem.pos = c.arpstep = c.retrig.count = c.tremor.count = 9;
-    c.venvpos = 3;
-    c.venvtick = 2;
-    c.avibsweep = 5;
+    c.vib.pos = c.trem.pos = c.arp.step = c.retrig.count = c.tremor.count = 9;
+    c.env.vpos = 3;
+    c.env.vtick = 2;
+    c.pitch.avibsweep = 5;
     trig(s, cell{0, C4, 1});
-    EXPECT_EQ(c.active, 1);
-    EXPECT_EQ(c.smpdata, s.st->smpaddr[0]);
-    EXPECT_EQ(c.loopstart, 0);
-    EXPECT_EQ(c.loopend, 64);
-    EXPECT_EQ(c.smpflags, TRS_SMP_LOOP);
-    EXPECT_EQ(c.instptr, s.st->insaddr[0]);
-    EXPECT_EQ(c.instnum, 1);
-    EXPECT_EQ(c.keyon, 1);
-    EXPECT_EQ(c.lastnote, C4);
-    EXPECT_EQ(c.vol, 40);
-    EXPECT_EQ(c.curvol, 40);
-    EXPECT_EQ(c.pan, 30);
-    EXPECT_EQ(c.curpan, 30);
-    EXPECT_EQ(c.pitch, 0);
-    EXPECT_EQ(c.curpitch, 0);
-    EXPECT_EQ(c.portatarget, 0);
-    EXPECT_EQ(c.jumppos, 0);
-    EXPECT_EQ(c.fadevol, 32768);
-    EXPECT_EQ(c.venvpos + c.venvtick + c.avibsweep, 0u);
-    EXPECT_EQ(c.vib.pos + c.trem.pos + c.arpstep + c.retrig.count + c.tremor.count, 0);
+    EXPECT_EQ(c.mix.active, 1);
+    EXPECT_EQ(c.ptr.data, s.st->smpaddr[0]);
+    EXPECT_EQ(c.smp.loopstart, 0);
+    EXPECT_EQ(c.smp.loopend, 64);
+    EXPECT_EQ(c.mix.flags, TRS_SMP_LOOP);
+    EXPECT_EQ(c.ptr.ins, s.st->insaddr[0]);
+    EXPECT_EQ(c.cmd.ins, 1);
+    EXPECT_EQ(c.vol.keyon, 1);
+    EXPECT_EQ(c.cmd.note, C4);
+    EXPECT_EQ(c.vol.base, 40);
+    EXPECT_EQ(c.vol.cur, 40);
+    EXPECT_EQ(c.pan.base, 30);
+    EXPECT_EQ(c.pan.cur, 30);
+    EXPECT_EQ(c.pitch.base, 0);
+    EXPECT_EQ(c.pitch.cur, 0);
+    EXPECT_EQ(c.tone.target, 0);
+    EXPECT_EQ(c.smp.jumppos, 0);
+    EXPECT_EQ(c.vol.fade, 32768);
+    EXPECT_EQ(c.env.vpos + c.env.vtick + c.pitch.avibsweep, 0u);
+    EXPECT_EQ(c.vib.pos + c.trem.pos + c.arp.step + c.retrig.count + c.tremor.count, 0);
 
     trig(s, cell{0, S16, 0});  // no instrument byte: the sample changes, the rest stays
-    EXPECT_EQ(c.smpdata, s.st->smpaddr[1]);
-    EXPECT_EQ(c.smpflags, TRS_SMP_16BIT);
-    EXPECT_EQ(c.pitch, -12 * 256);
+    EXPECT_EQ(c.ptr.data, s.st->smpaddr[1]);
+    EXPECT_EQ(c.mix.flags, TRS_SMP_16BIT);
+    EXPECT_EQ(c.pitch.base, -12 * 256);
 }
 
 TEST(Trigger, ReleaseRules) {
@@ -112,9 +112,9 @@ TEST(Trigger, ReleaseRules) {
         songrun s(triggermodule());
         trig(s, cell{0, C4, r.ins});
         trig(s, r.c);
-        EXPECT_EQ(s.ch(0).keyon, r.keyon);
-        EXPECT_EQ(s.ch(0).fadevol, r.fadevol);
-        EXPECT_EQ(s.ch(0).instnum, r.instnum);
+        EXPECT_EQ(s.ch(0).vol.keyon, r.keyon);
+        EXPECT_EQ(s.ch(0).vol.fade, r.fadevol);
+        EXPECT_EQ(s.ch(0).cmd.ins, r.instnum);
     }
 }
 
@@ -122,27 +122,27 @@ TEST(Trigger, InstrumentChoice) {
     songrun s(triggermodule());
     chanstate &c = s.ch(0);
     trig(s, cell{0, C4, 0});  // never had an instrument: nothing happens
-    EXPECT_EQ(c.active, 0);
-    EXPECT_EQ(c.lastnote, 0);
-    EXPECT_EQ(c.keyon, 0);
+    EXPECT_EQ(c.mix.active, 0);
+    EXPECT_EQ(c.cmd.note, 0);
+    EXPECT_EQ(c.vol.keyon, 0);
 
     trig(s, cell{0, C4, 1});
-    c.vol = c.curvol = 10;
-    c.pan = 5;
-    c.jumppos = -1;
+    c.vol.base = c.vol.cur = 10;
+    c.pan.base = 5;
+    c.smp.jumppos = -1;
     trig(s, cell{0, C4, 255});  // dropped instrument: current one, defaults applied
-    EXPECT_EQ(c.instnum, 1);
-    EXPECT_EQ(c.jumppos, 0);
-    EXPECT_EQ(c.vol, 40);
-    EXPECT_EQ(c.pan, 30);
+    EXPECT_EQ(c.cmd.ins, 1);
+    EXPECT_EQ(c.smp.jumppos, 0);
+    EXPECT_EQ(c.vol.base, 40);
+    EXPECT_EQ(c.pan.base, 30);
 
-    c.vol = 10;
-    c.venvpos = 2;
+    c.vol.base = 10;
+    c.env.vpos = 2;
     trig(s, cell{0, 0, 2});  // instrument alone: defaults of the sample last started
-    EXPECT_EQ(c.instnum, 2);
-    EXPECT_EQ(c.instptr, s.st->insaddr[0]);
-    EXPECT_EQ(c.vol, 40);
-    EXPECT_EQ(c.venvpos, 0u);
+    EXPECT_EQ(c.cmd.ins, 2);
+    EXPECT_EQ(c.ptr.ins, s.st->insaddr[0]);
+    EXPECT_EQ(c.vol.base, 40);
+    EXPECT_EQ(c.env.vpos, 0u);
 }
 
 TEST(Trigger, TonePortamentoOnlySetsTheTarget) {
@@ -153,15 +153,15 @@ TEST(Trigger, TonePortamentoOnlySetsTheTarget) {
         songrun s(triggermodule());
         trig(s, cell{0, C4, 1});
         chanstate &c = s.ch(0);
-        c.jumppos = -1;
-        c.active = 0;
+        c.smp.jumppos = -1;
+        c.mix.active = 0;
         rowcell played = trig(s, x);
-        EXPECT_EQ(c.portatarget, -12 * 256);
-        EXPECT_EQ(c.pitch, 0);
-        EXPECT_EQ(c.curpitch, 0);
-        EXPECT_EQ(c.jumppos, -1);
-        EXPECT_EQ(c.active, 0);
-        EXPECT_EQ(c.smpdata, s.st->smpaddr[0]);
+        EXPECT_EQ(c.tone.target, -12 * 256);
+        EXPECT_EQ(c.pitch.base, 0);
+        EXPECT_EQ(c.pitch.cur, 0);
+        EXPECT_EQ(c.smp.jumppos, -1);
+        EXPECT_EQ(c.mix.active, 0);
+        EXPECT_EQ(c.ptr.data, s.st->smpaddr[0]);
         EXPECT_EQ(played.toneporta, 1);
     }
 }
@@ -178,7 +178,7 @@ TEST(Trigger, SampleOffsetIsRemembered) {
                  {TRS_FX_OFFSET, 0, 4096}};
     for (const auto &st : steps) {
         trig(s, cell{0, C4, 1, 0, st.fx, st.param});
-        EXPECT_EQ(s.ch(0).jumppos, st.start);
+        EXPECT_EQ(s.ch(0).smp.jumppos, st.start);
     }
 }
 
@@ -186,65 +186,65 @@ TEST(Trigger, NoteDelayHoldsTheNoteUntilItsTrigger) {
     songrun s(triggermodule());
     chanstate &c = s.ch(0);
     trig(s, cell{0, C4, 1});
-    c.jumppos = -1;
-    c.vol = c.curvol = 10;
-    c.venvpos = 1;
-    c.fadevol = 100;
+    c.smp.jumppos = -1;
+    c.vol.base = c.vol.cur = 10;
+    c.env.vpos = 1;
+    c.vol.fade = 100;
     trig(s, cell{0, 61, 2, 0, TRS_FX_E + TRS_EX_NOTEDELAY, 2});
-    EXPECT_EQ(c.keyon, 1);
-    EXPECT_EQ(c.instnum, 2);
-    EXPECT_EQ(c.lastnote, 61);
-    EXPECT_EQ(c.pitch, 0);
-    EXPECT_EQ(c.jumppos, -1);
-    EXPECT_EQ(c.instptr, s.st->insaddr[0]);
-    EXPECT_EQ(c.vol, 10);
-    EXPECT_EQ(c.fadevol, 100);
+    EXPECT_EQ(c.vol.keyon, 1);
+    EXPECT_EQ(c.cmd.ins, 2);
+    EXPECT_EQ(c.cmd.note, 61);
+    EXPECT_EQ(c.pitch.base, 0);
+    EXPECT_EQ(c.smp.jumppos, -1);
+    EXPECT_EQ(c.ptr.ins, s.st->insaddr[0]);
+    EXPECT_EQ(c.vol.base, 10);
+    EXPECT_EQ(c.vol.fade, 100);
 
     // What the delay command does on its tick.
-    trig(s, cell{0, c.lastnote, c.instnum, 0, 255, 0}, 1);
-    EXPECT_EQ(c.instptr, s.st->insaddr[1]);
-    EXPECT_EQ(c.jumppos, 0);
-    EXPECT_EQ(c.pitch, -12 * 256);
-    EXPECT_EQ(c.vol, 10);  // neither default volume nor panning
-    EXPECT_EQ(c.pan, 30);
-    EXPECT_EQ(c.fadevol, 32768);
-    EXPECT_EQ(c.venvpos, 0u);
+    trig(s, cell{0, c.cmd.note, c.cmd.ins, 0, 255, 0}, 1);
+    EXPECT_EQ(c.ptr.ins, s.st->insaddr[1]);
+    EXPECT_EQ(c.smp.jumppos, 0);
+    EXPECT_EQ(c.pitch.base, -12 * 256);
+    EXPECT_EQ(c.vol.base, 10);  // neither default volume nor panning
+    EXPECT_EQ(c.pan.base, 30);
+    EXPECT_EQ(c.vol.fade, 32768);
+    EXPECT_EQ(c.env.vpos, 0u);
 
     trig(s, cell{0, C4, 1, 0, TRS_FX_E + TRS_EX_NOTEDELAY, 0});  // ED0 starts at once
-    EXPECT_EQ(c.instptr, s.st->insaddr[0]);
-    EXPECT_EQ(c.vol, 40);
+    EXPECT_EQ(c.ptr.ins, s.st->insaddr[0]);
+    EXPECT_EQ(c.vol.base, 40);
 }
 
 TEST(Trigger, UnmappedNoteLeavesTheOldSampleSounding) {
     songrun s(triggermodule());
     chanstate &c = s.ch(0);
     trig(s, cell{0, C4, 1});
-    c.vol = 10;
-    c.venvpos = 3;
-    c.jumppos = -1;
+    c.vol.base = 10;
+    c.env.vpos = 3;
+    c.smp.jumppos = -1;
     trig(s, cell{0, NOSAMPLE, 1});
-    EXPECT_EQ(c.lastnote, NOSAMPLE);
-    EXPECT_EQ(c.keyon, 1);
-    EXPECT_EQ(c.pitch, 0);
-    EXPECT_EQ(c.jumppos, -1);
-    EXPECT_EQ(c.vol, 10);
-    EXPECT_EQ(c.venvpos, 3u);
+    EXPECT_EQ(c.cmd.note, NOSAMPLE);
+    EXPECT_EQ(c.vol.keyon, 1);
+    EXPECT_EQ(c.pitch.base, 0);
+    EXPECT_EQ(c.smp.jumppos, -1);
+    EXPECT_EQ(c.vol.base, 10);
+    EXPECT_EQ(c.env.vpos, 3u);
 }
 
 TEST(Trigger, FixedPanningKeepsTheChannelPanning) {
     songrun s(triggermodule(TRS_FLAG_LINEAR | TRS_FLAG_FIXEDPAN));
-    s.ch(0).pan = 77;
+    s.ch(0).pan.base = 77;
     trig(s, cell{0, C4, 1});
-    EXPECT_EQ(s.ch(0).vol, 40);
-    EXPECT_EQ(s.ch(0).pan, 77);
+    EXPECT_EQ(s.ch(0).vol.base, 40);
+    EXPECT_EQ(s.ch(0).pan.base, 77);
 }
 
 TEST(Trigger, LoopThatEndsAtItsStartPlaysUnlooped) {
     songrun s(triggermodule());
     for (uint8_t note : {EMPTYLOOP, BACKLOOP}) {
         trig(s, cell{0, note, 1});
-        EXPECT_EQ(s.ch(0).smpflags, 0) << int{note};
-        EXPECT_EQ(s.ch(0).loopend, 10);
+        EXPECT_EQ(s.ch(0).mix.flags, 0) << int{note};
+        EXPECT_EQ(s.ch(0).smp.loopend, 10);
     }
 }
 

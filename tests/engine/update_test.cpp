@@ -18,19 +18,19 @@ module withinstrument(const trstest::instrument &ins) {
 // A held note of instrument 1 at full volume and centre panning.
 chanstate &startnote(songrun &s) {
     chanstate &c = s.ch(0);
-    c.instptr = s.st->insaddr[0];
-    c.vol = 64;
-    c.pan = 128;
-    c.keyon = 1;
-    c.fadevol = FADE_FULL;
+    c.ptr.ins = s.st->insaddr[0];
+    c.vol.base = 64;
+    c.pan.base = 128;
+    c.vol.keyon = 1;
+    c.vol.fade = FADE_FULL;
     return c;
 }
 
 // One tick as the sequencer runs it for a channel without commands.
 void tick(songrun &s, chanstate &c) {
-    c.curvol = c.vol;
-    c.curpan = c.pan;
-    c.curpitch = c.pitch;
+    c.vol.cur = c.vol.base;
+    c.pan.cur = c.pan.base;
+    c.pitch.cur = c.pitch.base;
     updatechannel(s.st.get(), &c);
 }
 
@@ -38,7 +38,7 @@ std::vector<int> volenvrun(songrun &s, chanstate &c, int ticks) {
     std::vector<int> v;
     for (int t = 0; t < ticks; t++) {
         tick(s, c);
-        v.push_back(c.finalvol / 2);  // volume 64 scales to 128: the envelope value
+        v.push_back(c.mix.vol / 2);  // volume 64 scales to 128: the envelope value
     }
     (void)s;
     return v;
@@ -57,14 +57,14 @@ TEST(Update, VolumeScaling) {
     songrun s(withinstrument(trstest::instrument{}));
     for (const scaling &x : cases) {
         chanstate &c = startnote(s);
-        c.vol = x.vol;
-        c.fadevol = x.fade;
-        s.st->mastervol = x.master;
-        s.st->globalvol = x.global;
+        c.vol.base = x.vol;
+        c.vol.fade = x.fade;
+        s.st->mix.master = x.master;
+        s.st->mix.global = x.global;
         tick(s, c);
-        EXPECT_EQ(c.finalvol, x.finalvol)
+        EXPECT_EQ(c.mix.vol, x.finalvol)
             << int{x.vol} << " " << int{x.master} << " " << int{x.global} << " " << x.fade;
-        EXPECT_EQ(c.finalpan, 128);
+        EXPECT_EQ(c.mix.pan, 128);
     }
 }
 
@@ -84,11 +84,11 @@ TEST(Update, FadeoutAfterRelease) {
         songrun s(withinstrument(ins));
         chanstate &c = startnote(s);
         tick(s, c);
-        c.keyon = 0;
+        c.vol.keyon = 0;
         std::vector<int> got;
         for (size_t t = 0; t < f.finalvol.size(); t++) {
             tick(s, c);
-            got.push_back(c.finalvol);
+            got.push_back(c.mix.vol);
         }
         EXPECT_EQ(got, f.finalvol) << f.fadeout;
     }
@@ -101,8 +101,8 @@ TEST(Update, VolumeEnvelopeWithSustain) {
     songrun s(withinstrument(ins));
     chanstate &c = startnote(s);
     EXPECT_EQ(volenvrun(s, c, 4), (std::vector<int>{52, 52, 52, 52}));
-    EXPECT_EQ(c.finalvol, 104);
-    c.keyon = 0;
+    EXPECT_EQ(c.mix.vol, 104);
+    c.vol.keyon = 0;
     EXPECT_EQ(volenvrun(s, c, 7), (std::vector<int>{52, 43, 33, 24, 14, 14, 14}));
 
     trstest::instrument nosus = ins;
@@ -159,7 +159,7 @@ TEST(Update, EnvelopeLoops) {
     songrun s(withinstrument(ins));
     chanstate &c = startnote(s);
     volenvrun(s, c, 5);
-    c.keyon = 0;
+    c.vol.keyon = 0;
     EXPECT_EQ(volenvrun(s, c, 5), (std::vector<int>{30, 20, 30, 20, 30}));
 
     // The panning envelope loops by the same rules on its own fields.
@@ -170,7 +170,7 @@ TEST(Update, EnvelopeLoops) {
     std::vector<int> pans;
     for (int t = 0; t < 6; t++) {
         tick(ps, pc);
-        pans.push_back(pc.finalpan);
+        pans.push_back(pc.mix.pan);
     }
     EXPECT_EQ(pans, (std::vector<int>{1, 128, 255, 128, 255, 128}));
 }
@@ -188,9 +188,9 @@ TEST(Update, PanningEnvelopeMovesTowardTheNearerEdge) {
         ins.panenv({{0, p.value}});
         songrun s(withinstrument(ins));
         chanstate &c = startnote(s);
-        c.pan = p.pan;
+        c.pan.base = p.pan;
         tick(s, c);
-        EXPECT_EQ(c.finalpan, p.result) << int{p.pan} << " " << int{p.value};
+        EXPECT_EQ(c.mix.pan, p.result) << int{p.pan} << " " << int{p.value};
     }
 }
 
@@ -214,28 +214,28 @@ TEST(Update, Autovibrato) {
         std::vector<int32_t> got;
         for (size_t t = 0; t < v.pitch.size(); t++) {
             tick(s, c);
-            got.push_back(c.curpitch);
+            got.push_back(c.pitch.cur);
         }
         EXPECT_EQ(got, v.pitch) << int{v.sweep};
-        EXPECT_EQ(c.avibpos, 200);
+        EXPECT_EQ(c.pitch.avibpos, 200);
     }
 }
 
 TEST(Update, PitchIsClampedAndTurnedIntoTheStep) {
     songrun s(withinstrument(trstest::instrument{}));
     chanstate &c = startnote(s);
-    c.pitch = -30000;
+    c.pitch.base = -30000;
     tick(s, c);
-    EXPECT_EQ(c.curpitch, TRS_LINEAR_MINPITCH);
-    EXPECT_EQ(c.step, 12420u << CLASSICSTEP_SHIFT);
+    EXPECT_EQ(c.pitch.cur, TRS_LINEAR_MINPITCH);
+    EXPECT_EQ(c.smp.step, 12420u << CLASSICSTEP_SHIFT);
 
     // Without an instrument record nothing is scaled or clamped.
-    c.instptr = nullptr;
-    s.st->mastervol = 127;
+    c.ptr.ins = nullptr;
+    s.st->mix.master = 127;
     tick(s, c);
-    EXPECT_EQ(c.finalvol, 64);
-    EXPECT_EQ(c.curpitch, -30000);
-    EXPECT_EQ(c.step, uint32_t{pitchtostep(s.st.get(), -30000)} << CLASSICSTEP_SHIFT);
+    EXPECT_EQ(c.mix.vol, 64);
+    EXPECT_EQ(c.pitch.cur, -30000);
+    EXPECT_EQ(c.smp.step, uint32_t{pitchtostep(s.st.get(), -30000)} << CLASSICSTEP_SHIFT);
 }
 
 }  // namespace

@@ -521,8 +521,8 @@ TEST(Check, AcceptedPitchBoundsLeaveRoomForEverySlide) {
         std::vector<int32_t> mix(2 * 44100);
         render(44100, mix.data());
         for (int ch = 0; ch < 3; ch++) {
-            EXPECT_GE(st.chans[ch].pitch, c.lo) << "channel " << ch;
-            EXPECT_LE(st.chans[ch].pitch, c.hi) << "channel " << ch;
+            EXPECT_GE(st.chans[ch].pitch.base, c.lo) << "channel " << ch;
+            EXPECT_LE(st.chans[ch].pitch.base, c.hi) << "channel " << ch;
         }
     }
 }
@@ -576,12 +576,12 @@ TEST(Check, LoopEndsBelowTwoToThe30TurnWithoutOverflow) {
             std::vector<int32_t> mix(2 * 4410);
             render(1, mix.data());  // the first tick starts the note
             chanstate &ch = st.chans[0];
-            ASSERT_EQ(ch.active, 1);
-            ch.pos = static_cast<int32_t>(c.loopend) - 3;
+            ASSERT_EQ(ch.mix.active, 1);
+            ch.smp.pos = static_cast<int32_t>(c.loopend) - 3;
             render(4410, mix.data());
-            EXPECT_EQ(ch.active, 1);
-            EXPECT_NE(ch.smpflags & TRS_SMP_BACKWARDS, 0);
-            EXPECT_LT(ch.pos, static_cast<int32_t>(c.loopend));
+            EXPECT_EQ(ch.mix.active, 1);
+            EXPECT_NE(ch.mix.flags & TRS_SMP_BACKWARDS, 0);
+            EXPECT_LT(ch.smp.pos, static_cast<int32_t>(c.loopend));
         }
         munmap(map, size);
     }

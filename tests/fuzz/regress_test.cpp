@@ -57,7 +57,7 @@ TEST(FuzzRegression, LoopStartAboveTwoToThe31PlaysUnlooped) {
         startplay(0);
         std::vector<int32_t> mix(2 * 4410);
         render(4410, mix.data());
-        EXPECT_EQ(st.chans[0].active, 0) << "loop kind " << int{loop};
+        EXPECT_EQ(st.chans[0].mix.active, 0) << "loop kind " << int{loop};
     }
 }
 
