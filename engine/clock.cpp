@@ -71,7 +71,7 @@ extern "C" {
 void settimeline(playstate *st, uint32_t order, uint32_t row) {
     // What play moves, kept aside while the walks use the state.
     uint8_t front[offsetof(playstate, hdr)];
-    uint8_t back[offsetof(playstate, tab.waves) - offsetof(playstate, patptr)];
+    uint8_t back[offsetof(playstate, tab) - offsetof(playstate, patptr)];
     memcpy(front, st, sizeof front);
     memcpy(back, &st->patptr, sizeof back);
 
@@ -101,8 +101,8 @@ void settimeline(playstate *st, uint32_t order, uint32_t row) {
     memcpy(&st->patptr, back, sizeof back);
     st->clock.songpos = at;
     st->clock.loopframe = loopframe;
-    st->jump.when = 0;  // a start or a seek drops a jump still waiting
-    st->evorder = 1;   // the first row read from here tells its order
+    st->jump.when = 0;       // a start or a seek drops a jump still waiting
+    st->jump.ordertold = 1;  // the first row read from here tells its order
 }
 
 bool clockstart(playstate *st, uint32_t n) {
@@ -115,7 +115,8 @@ void timedjump(playstate *st) {
     // Only a tick that reads a row, and for the pattern's end only the row
     // after its last one or one a break or jump sends play to.
     if (st->seq.tick + 1u != st->seq.speed || st->seq.patdelay != 0) return;
-    if (st->jump.when == TRS_JUMP_PATTERNEND && st->seq.nextorder == TRS_NONE32 && st->seq.row + 1 < st->seq.patrows)
+    if (st->jump.when == TRS_JUMP_PATTERNEND && st->seq.nextorder == TRS_NONE32 &&
+        st->seq.row + 1 < st->seq.patrows)
         return;
     st->jump.when = 0;
     settimeline(st, st->jump.order, st->jump.row);
@@ -138,9 +139,10 @@ int trs_set_channel_volume(trs_player *p, uint32_t ch, uint8_t volume) {
     if (p == nullptr || ch >= TRS_CHANNELS || volume > 64) return TRS_EINVAL;
     playstate *st = reinterpret_cast<playstate *>(p);
     st->chanatten[ch] = static_cast<uint8_t>(64 - volume);
-    // From the next frame, not the next tick: the tick's volume is in outvol.
+    // From the next frame, not the next tick: the tick's volume is in vol.out.
     chanstate *c = &st->chans[ch];
-    if (((st->host.muted >> ch) & 1u) == 0) c->mix.vol = static_cast<uint16_t>(c->vol.out * uint32_t{volume} >> 6);
+    if (((st->host.muted >> ch) & 1u) == 0)
+        c->mix.vol = static_cast<uint16_t>(c->vol.out * uint32_t{volume} >> 6);
     return TRS_OK;
 }
 

@@ -61,20 +61,36 @@ static const ruleset *selectrules(const trsheader *h) {
     }
 }
 
-// A load clears the song's fields, from mastervol up to the channels: what
-// must outlast it (the render loop's rest, the host's mutes and flags) lies
-// before them, and the tables behind the channels are built again.
-static_assert(offsetof(playstate, host.flowonly) < offsetof(playstate, mix.master), "host fields outlast a load");
-static_assert(offsetof(playstate, rules) < offsetof(playstate, chans),
-              "the rule set is cleared with the song");
-static_assert(offsetof(playstate, patptr) < offsetof(playstate, chans),
-              "the song's fields end at the channels");
-static_assert(offsetof(playstate, ramps) == offsetof(playstate, chans) + sizeof(playstate::chans),
-              "the channels' ramps are cleared with them");
+// What a load clears: the song's records, these, which lie in this order from
+// mix up to the channels with nothing between them but padding (asserted), so
+// that one memset clears each of them and nothing else. What must outlast a
+// load (the render loop's rest, the host's fields and settings) lies outside;
+// the channels are cleared by startplay, the tables behind them built again.
+#define TRS_FOLLOWS(a, b)                                                                      \
+    static_assert(offsetof(playstate, b) >= offsetof(playstate, a) + sizeof(playstate::a) &&   \
+                      offsetof(playstate, b) - offsetof(playstate, a) - sizeof(playstate::a) < \
+                          alignof(decltype(playstate::b)),                                     \
+                  "a load clears " #a " and " #b ", which lie next to each other")
+TRS_FOLLOWS(mix, seq);
+TRS_FOLLOWS(seq, rules);
+TRS_FOLLOWS(rules, hdr);
+TRS_FOLLOWS(hdr, insaddr);
+TRS_FOLLOWS(insaddr, pataddr);
+TRS_FOLLOWS(pataddr, smpaddr);
+TRS_FOLLOWS(smpaddr, patptr);
+TRS_FOLLOWS(patptr, inittempo);
+TRS_FOLLOWS(inittempo, clock);
+TRS_FOLLOWS(clock, ev);
+TRS_FOLLOWS(ev, chanatten);
+TRS_FOLLOWS(chanatten, jump);
+TRS_FOLLOWS(jump, chans);
+TRS_FOLLOWS(chans, ramps);  // startplay clears the channels and their ramps together
+#undef TRS_FOLLOWS
+static_assert(offsetof(playstate, host) + sizeof(playstate::host) <= offsetof(playstate, mix),
+              "the host's fields outlast a load");
 
 bool loadimage(playstate *st, uint8_t *image) {
-    // Global fields and the header view; channels are cleared by startplay.
-    memset(&st->mix.master, 0, offsetof(playstate, chans) - offsetof(playstate, mix.master));
+    memset(&st->mix, 0, offsetof(playstate, chans) - offsetof(playstate, mix));
     st->mix.master = 64;
     if (!trs_ismagic(image)) {
         st->host.playing = 0;

@@ -52,7 +52,7 @@ void tickevents(playstate *st, uint32_t lastorder, uint32_t lastrow, uint32_t ke
         // or a jump, and whenever play moves to another), then what the row's
         // cells started; sync commands, told by their handler during the tick,
         // come before all of them.
-        if (st->seq.order != lastorder || st->evorder != 0)
+        if (st->seq.order != lastorder || st->jump.ordertold != 0)
             push(st, where(st, TRS_EV_ORDER, st->seq.order, st->seq.row));
         else if (st->host.looping != 0 && st->seq.row <= lastrow)
             push(st, where(st, TRS_EV_LOOP, st->seq.order, st->seq.row));

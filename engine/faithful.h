@@ -35,7 +35,7 @@ int32_t faithfulslide(const playstate *st, int32_t x, int32_t d);
 // for the periods it plays right, the equivalent one for periods that wrap.
 int32_t foldlinear(int32_t x);
 // The tick volume before the tick's commands: none of them has set a volume
-// while curvol holds it (a setter writes 0..64).
+// while vol.cur holds it (a setter writes 0..64).
 constexpr uint8_t FAITHFUL_VOL_UNSET = 0xFF;
 
 // Load-time tables: the constant-power pan gains in 1/65536 (left

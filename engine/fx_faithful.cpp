@@ -123,7 +123,7 @@ static const tickhandler laterstep[TRS_FX_VOLSLIDE + 1] = {
 
 // On the later ticks the held parameter goes to the effect's classic row-tick
 // handler, as a cell of its own; then every tick goes on with the effect's
-// step. Listed only under these effects' per-tick entries, so fxcmd names one.
+// step. Listed only under these effects' per-tick entries, so cmd.fx names one.
 void takelater(playstate *st, chanstate *ch) {
     if (!st->seq.newrow) {
         rowcell held{};
@@ -345,14 +345,18 @@ void patloop0f(playstate *st, chanstate *ch, const rowcell *c) {
     }
     if (ch->patloop.count == 0) {
         ch->patloop.count = x;
-        ch->patloop.order = static_cast<uint8_t>(st->seq.order);
     } else {
         ch->patloop.count--;
         if (ch->patloop.count == 0) return;  // done; the start row stays for a later E6x
     }
-    st->seq.nextrow = ch->patloop.row;
-    st->seq.nextorder = st->seq.order;
-    st->seq.breakrow = ch->patloop.row;
+    // The loop's row is also where the next pattern starts when this one
+    // runs out, and where a Bxx or Dxx of this row (in any channel) moves on
+    // to from it when it comes first.
+    st->seq.nextrow = st->seq.breakrow = ch->patloop.row;
+    if (st->seq.nextorder == TRS_NONE32 || st->seq.loopjump != 0) {
+        st->seq.nextorder = st->seq.order;
+        st->seq.loopjump = 1;
+    }
 }
 
 // ---- E5x set finetune: the note of this row plays with finetune (x - 8) * 16
@@ -384,7 +388,8 @@ void notedelaytickf(playstate *st, chanstate *ch) {
     if (!ch->delay.off)
         triggerfaithful(st, ch, &c);
     else if (ch->delay.ins == 0 && ch->ptr.ins != nullptr && !hasvolumeenvelope(ch->ptr.ins))
-        ch->vol.base = ch->vol.cur = 0;  // a key-off held back (without instrument byte) silences, without release
+        ch->vol.base = ch->vol.cur =
+            0;  // a key-off held back (without instrument byte) silences, without release
     // The held note's start restarts the vibrato's place, as an instrument byte does.
     if (!(ch->vib.wave & 4)) ch->vib.pos = 0;
     // A volume-column tone portamento beside it slides on to its own target.

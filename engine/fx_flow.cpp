@@ -8,7 +8,9 @@ extern "C" {
 
 // A handler that waits for tick t acts on the later ticks only; the tick 0 of
 // a pattern-delay repeat counts as a later tick.
-static bool laterattick(playstate *st, const chanstate *ch) { return !st->seq.newrow && st->seq.tick == ch->cmd.tick; }
+static bool laterattick(playstate *st, const chanstate *ch) {
+    return !st->seq.newrow && st->seq.tick == ch->cmd.tick;
+}
 
 // ---- Kxx, E9x, ECx, EDx share one tick argument
 
@@ -42,7 +44,7 @@ bool envwalk(const envpoint *pts, uint8_t last, uint32_t t, uint32_t *pos, uint1
 
 // Both envelopes to the row's position. Past the last point the classic
 // envelope step rests there on its own; the faithful one reads the stop marks
-// (bit 0 volume, bit 1 panning in envstop): its tick count then runs past every
+// (bit 0 volume, bit 1 panning in env.stop): its tick count then runs past every
 // point it could still reach, so a loop stops too. Without an instrument
 // nothing has stopped: the mark is 0 already. With a gate of 0xFF the panning
 // envelope moves only where the volume envelope has a sustain point, and
@@ -54,7 +56,8 @@ void envposwalk(playstate *, chanstate *ch, const rowcell *c, uint8_t gate) {
     uint8_t r = ch->env.stop & 2;
     if ((ins->vsustain & gate) != TRS_NOSAMPLE)
         r = envwalk(ins->ppoints, ins->plast, t, &ch->env.ppos, &ch->env.ptick) ? 2 : 0;
-    ch->env.stop = static_cast<uint8_t>(r | envwalk(ins->vpoints, ins->vlast, t, &ch->env.vpos, &ch->env.vtick));
+    ch->env.stop =
+        static_cast<uint8_t>(r | envwalk(ins->vpoints, ins->vlast, t, &ch->env.vpos, &ch->env.vtick));
 }
 
 void envpos0(playstate *st, chanstate *ch, const rowcell *c) { envposwalk(st, ch, c, 0); }
@@ -120,14 +123,19 @@ void notedelaytick(playstate *st, chanstate *ch) {
 
 // ---- Bxx position jump, Dxx pattern break
 
+// A jump or break moves on to another pattern even when a pattern loop's
+// jump within this one came first on the row (the rules that keep a loop's
+// jump apart mark it in loopjump; the others leave it 0).
 void posjump0(playstate *st, chanstate *, const rowcell *c) {
     st->seq.nextorder = c->param;
     st->seq.nextrow = 0;
+    st->seq.loopjump = 0;
 }
 
 void patbreak0(playstate *st, chanstate *, const rowcell *c) {
     // A jump set by a lower channel keeps its order and takes this row.
-    if (st->seq.nextorder == TRS_NONE32) st->seq.nextorder = st->seq.order + 1;
+    if (st->seq.nextorder == TRS_NONE32 || st->seq.loopjump != 0) st->seq.nextorder = st->seq.order + 1;
+    st->seq.loopjump = 0;
     // Two decimal digits, unchecked: DFF gives row 165.
     st->seq.nextrow = hidigit(c->param) * 10u + lodigit(c->param);
 }
@@ -141,7 +149,6 @@ void patloop0(playstate *st, chanstate *ch, const rowcell *c) {
         return;
     }
     ch->patloop.count = static_cast<uint8_t>(ch->patloop.count + 1);
-    ch->patloop.order = static_cast<uint8_t>(st->seq.order);
     if (ch->patloop.count > x) {
         // Done: a later E6x without a new E60 loops back to the next row.
         ch->patloop.count = 0;

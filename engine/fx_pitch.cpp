@@ -1,7 +1,7 @@
 // Pitch effects: arpeggio, portamentos (plain, fine, extra fine, tone), vibrato,
 // glissando and vibrato waveform, by the classic rules. Larger pitch = lower
 // tone in both frequency modes, so "up" subtracts. Slides write pitch and
-// curpitch (through the rule set's slide); modulations only curpitch.
+// pitch.cur (through the rule set's slide); modulations only pitch.cur.
 #include "fx.h"
 
 extern "C" {
@@ -21,7 +21,7 @@ void arpeggio0(playstate *, chanstate *ch, const rowcell *c) {
     ch->arp.offs[0] = 0;
     ch->arp.offs[1] = hidigit(p);
     ch->arp.offs[2] = lodigit(p);
-    // arpstep carries on from the previous row; only a note start resets it.
+    // arp.step carries on from the previous row; only a note start resets it.
 }
 
 void arpeggiotick(playstate *st, chanstate *ch) {
@@ -137,7 +137,8 @@ void vibrato0(playstate *, chanstate *ch, const rowcell *c) {
 
 void vibratotick(playstate *st, chanstate *ch) {
     // Floors: a negative swing rounds away from zero. Depth 15 peaks at +-480.
-    int32_t swing = (st->tab.waves[ch->vib.wave * WAVE_POINTS + ch->vib.pos] * ch->vib.depth) >> VIBRATO_SHIFT;
+    int32_t swing =
+        (st->tab.waves[ch->vib.wave * WAVE_POINTS + ch->vib.pos] * ch->vib.depth) >> VIBRATO_SHIFT;
     ch->pitch.cur = clamppitch(st, ch->pitch.cur + swing);
     // Twice the speed digit per tick; the position wraps at 256.
     if (!st->seq.newrow) ch->vib.pos = static_cast<uint8_t>(ch->vib.pos + ch->vib.speed / 2);

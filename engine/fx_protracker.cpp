@@ -124,7 +124,8 @@ void swapsamplept(playstate *st, chanstate *ch) {
     // position on reach its end from where that tick began), or the sample ended.
     int64_t moved =
         static_cast<int64_t>((uint64_t{ch->smp.step} * (ticklength(st) >> TICK_FRACBITS)) >> STEP_FRACBITS);
-    bool turned = !ch->mix.active || ch->smp.pos < ch->pt.lastpos || ch->pt.lastpos + moved >= ch->smp.loopend;
+    bool turned =
+        !ch->mix.active || ch->smp.pos < ch->pt.lastpos || ch->pt.lastpos + moved >= ch->smp.loopend;
     ch->pt.lastpos = ch->smp.pos;
     if (ch->pt.swap == 0 || !turned) return;
     if (ch->pt.swap == PT_SWAPEMPTY) {
@@ -146,7 +147,8 @@ void swapsamplept(playstate *st, chanstate *ch) {
     ch->pitch.rel = finetune;
     // The new sample plays its loop; one without a loop plays nothing more.
     if (ch->mix.flags & TRS_SMP_LOOP) {
-        ch->smp.pos = ch->smp.loopstart + (into >= 0 && into < ch->smp.loopend - ch->smp.loopstart ? into : 0);
+        ch->smp.pos =
+            ch->smp.loopstart + (into >= 0 && into < ch->smp.loopend - ch->smp.loopstart ? into : 0);
         ch->smp.jumppos = -1;
     } else {
         ch->mix.active = 0;

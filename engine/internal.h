@@ -12,10 +12,13 @@
 // The mixer, the envelopes and the effects rely on arithmetic right shifts.
 static_assert((-3 >> 1) == -2, "right shifts of negative values must floor");
 
-// The state's layout rule that keeps the small engine small: the fields
+// The state's layout rule that keeps the small engine small: the records
 // reached on every tick lie within a one-byte displacement of their record.
-static_assert(offsetof(chanstate, kept.vol) < 128,
-              "a channel's fields up to the held parameters within 127 bytes");
+static_assert(offsetof(chanstate, env.stop) < 128, "a channel's per-tick records within 127 bytes");
+static_assert(offsetof(chanstate, smp) == 0 && sizeof(sampleplace) % 4 == 0 && sizeof(pitchchain) % 4 == 0 &&
+                  sizeof(tonestate) % 4 == 0 && sizeof(portastate) % 4 == 0 && sizeof(mixplay) % 2 == 0 &&
+                  sizeof(volchain) % 2 == 0,
+              "the channel's wide records come first and leave no padding before the bytes");
 static_assert(offsetof(playstate, rules) < 128, "the state's frequent fields within 127 bytes");
 static_assert(offsetof(playstate, hdr) + offsetof(trsheader, maxpitch) < 128,
               "the header fields every tick reads within 127 bytes");
@@ -39,7 +42,7 @@ uint32_t renderframes(playstate *st, uint32_t n, int32_t *dest);
 uint32_t renderframes16(playstate *st, uint32_t n, int16_t *dest);
 #endif
 
-// One tick with the pass bookkeeping, and the tick's length added to tickrest;
+// One tick with the pass bookkeeping, and the tick's length added to loop.tickrest;
 // false (nothing added) when the tick read the row that ends the last pass.
 bool steptick(playstate *st);
 // After a row read: true when it repeats an (order, row) of this pass outside
@@ -98,7 +101,7 @@ struct playedrow {
     }
     void aftertick(playstate *st) const {
         if (st->ev.ring != nullptr) tickevents(st, order, row, keys);
-        if (st->seq.newrow != 0) st->evorder = 0;
+        if (st->seq.newrow != 0) st->jump.ordertold = 0;
     }
 #else
     explicit playedrow(const playstate *) {}
@@ -128,7 +131,7 @@ constexpr int CLASSICSTEP_SHIFT = STEP_FRACBITS - CLASSICSTEP_FRACBITS;
 constexpr int TICK_FRACBITS = 8;
 constexpr uint32_t TICK_NUMERATOR = 1411200000u;
 // The length of a tick at the state's tempo, in those units, as the rule set
-// counts it: what the render loop adds to tickrest after each tick.
+// counts it: what the render loop adds to loop.tickrest after each tick.
 inline uint32_t ticklength(const playstate *st) { return st->rules->ticklength(st); }
 // The constant-power pan gains are 1/65536 (PANPOWER_SHIFT finer than the
 // linear law's 1/256): the mixer shifts their products back.
@@ -245,8 +248,8 @@ static inline const trssample *sampleheader(const trsinstr *r, uint32_t i) {
                                                TRS_SAMPLESIZE * i);
 }
 
-// Per-tick update: the loaded rule set's, curvol/curpan/curpitch ->
-// finalvol/finalpan/step (the stages it shares with others in stages.h).
+// Per-tick update: the loaded rule set's, vol.cur/pan.cur/pitch.cur ->
+// mix.vol/mix.pan/smp.step (the stages it shares with others in stages.h).
 inline void updatechannel(playstate *st, chanstate *ch) { st->rules->update(st, ch); }
 void updateclassic(playstate *st, chanstate *ch);  // the classic rule set's
 

@@ -75,6 +75,9 @@ inline bool mixervbmi() { return __builtin_cpu_supports("avx512vbmi"); }
 // As mixrunavx2 (the frames it leaves are mixed by it).
 void mixrunavx512(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t lg, int32_t rg,
                   int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
+// Its 8-bit runs where the processor has VBMI (mixer_avx512vbmi.cpp).
+void mixrun8avx512vbmi(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t lg, int32_t rg,
+                       int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
 #endif
 // Writes the planes' first n frames at out, interleaved and clipped to
 // -TRS_CLIP16..TRS_CLIP16.

@@ -246,7 +246,7 @@ int trs_mute(trs_player *p, uint32_t ch, int muted) {
     playstate *st = state(p);
     uint32_t bit = 1u << ch;
     st->host.muted = muted != 0 ? st->host.muted | bit : st->host.muted & ~bit;
-    // At once, not only from the next tick: the tick's volume is in outvol.
+    // At once, not only from the next tick: the tick's volume is in vol.out.
     chanstate *c = &st->chans[ch];
 #if TRS_CLOCK
     c->mix.vol = muted != 0 ? 0 : static_cast<uint16_t>(c->vol.out * (64u - st->chanatten[ch]) >> 6);

@@ -9,14 +9,21 @@ namespace {
 
 // Before a tick: whether a pattern loop is counting. It must be seen before
 // the tick, since the row that ends a loop clears its counter on the very tick
-// that reads it.
-uint8_t loopcounting(const playstate *st) {
-    // A count left running when play moved to another order (the rule set
-    // keeps it) repeats nothing until play comes back to that order.
+// that reads it. A count left running in another order counts too: play
+// comes back to it, and the rows between are not yet a repeat.
+uint8_t loopcounting(playstate *st) {
     uint8_t any = 0;
-    for (uint32_t i = 0; i < st->hdr.channels; i++)
-        if (st->chans[i].patloop.order == static_cast<uint8_t>(st->seq.order)) any |= st->chans[i].patloop.count;
-    return any != 0;
+    for (uint32_t i = 0; i < st->hdr.channels; i++) any |= st->chans[i].patloop.count;
+#if TRS_SMALL_ENGINE
+    return any != 0;  // a count that play never takes again holds the end off, as in the tracker
+#else
+    // One that play never takes again would hold the end off for ever: after
+    // 65535 ticks of counting, rows read count as repeats again.
+    uint32_t t = st->seq.loopticks + 1u;
+    t = any != 0 ? t - (t >> 16) : 0;  // held at 65535
+    st->seq.loopticks = static_cast<uint16_t>(t);
+    return t - 1u < 0xFFFEu;
+#endif
 }
 
 // The mixer for each output width.
@@ -69,9 +76,12 @@ bool rowrepeats(playstate *st) {
     if (st->seq.order > TRS_MAXORDERS || st->seq.row >= TRS_MAXROWS) return false;
     uint32_t key = st->seq.order * TRS_MAXROWS + st->seq.row;
     uint8_t bit = static_cast<uint8_t>(1u << (key & 7));
+    // Rows read while a loop counts are not marked: read again once it is
+    // over, they are still part of the pass.
+    if (st->host.looping) return false;
     bool again = (st->seen[key >> 3] & bit) != 0;
     st->seen[key >> 3] = static_cast<uint8_t>(st->seen[key >> 3] | bit);
-    return again && !st->host.looping;
+    return again;
 }
 
 void newpass(playstate *st) {
@@ -91,7 +101,7 @@ bool steptick(playstate *st) {
         newpass(st);
     }
     // Taken after the tick so that a tempo read on this row governs it;
-    // the sub-frame rest stays in tickrest and accumulates.
+    // the sub-frame rest stays in loop.tickrest and accumulates.
     st->loop.tickrest += ticklength(st);
     return true;
 }

@@ -237,7 +237,8 @@ void s3mfinetune0(playstate *, chanstate *ch, const rowcell *c) {
     static const uint16_t rates[16] = {8363, 8413, 8463, 8529, 8581, 8651, 8723, 8757,
                                        7895, 7941, 7985, 8046, 8107, 8169, 8232, 8280};
     ch->s3m.c2spd = rates[c->param & 15];
-    if (c->note != 0 && c->note <= TRS_NOTES) ch->pitch.base = ch->pitch.cur = s3mperiod(ch->s3m.note, ch->s3m.c2spd);
+    if (c->note != 0 && c->note <= TRS_NOTES)
+        ch->pitch.base = ch->pitch.cur = s3mperiod(ch->s3m.note, ch->s3m.c2spd);
 }
 
 void s3mvibwave0(playstate *, chanstate *ch, const rowcell *c) { ch->vib.wave = wave(c->param); }

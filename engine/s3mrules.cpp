@@ -80,7 +80,7 @@ void s3mtrigger(playstate *st, chanstate *ch, uint8_t note, uint8_t ins, bool to
     startsample(st, ch, r, sampleheader(r, 0), true);
     ch->s3m.c2spd = r->c2spd;
     ch->s3m.note = static_cast<uint8_t>(n);
-    ch->cmd.note = note;  // the note hosts see (trs_get_channel, the note events); these rules read s3mnote
+    ch->cmd.note = note;  // the note hosts see (trs_get_channel, the note events); these rules read s3m.note
     ch->pitch.base = ch->pitch.cur = ch->tone.target = s3mperiod(n, r->c2spd);
     ch->s3m.cut = 0;
     if (!(ch->vib.wave & 4)) ch->vib.pos = 0;

@@ -116,7 +116,9 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch, rowcell *c) {
         if (c->toneporta) {
             // The slide keeps the direction it is set with (larger = lower).
             int32_t target = finenotepitch(st, n, ch->pitch.rel);
-            ch->tone.dir = target > ch->pitch.base ? PORTA_DOWN : target < ch->pitch.base ? PORTA_UP : PORTA_NONE;
+            ch->tone.dir = target > ch->pitch.base   ? PORTA_DOWN
+                           : target < ch->pitch.base ? PORTA_UP
+                                                     : PORTA_NONE;
             ch->tone.target = target;
         } else if (r == nullptr) {
             // Its default volume is 0; the panning stays the last sample's

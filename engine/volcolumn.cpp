@@ -1,6 +1,6 @@
 // The sixteen volume-column commands of the classic rules, which the other
 // rule sets keep where they play them the same. Tick-0 handlers read the low
-// nibble of the cell's volume byte; the high nibble is volcmd.
+// nibble of the cell's volume byte; the high nibble is cmd.vol.
 #include "fx.h"
 
 extern "C" {

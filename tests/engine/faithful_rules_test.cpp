@@ -83,7 +83,9 @@ TEST(FaithfulRules, EffectsTickByTick) {
          {cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21}, cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21},
           cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21}, cell{0, 0, 0, 0, TRS_FX_XFINEPORTA, 0x21}},
          nullptr,
-         [](playstate &st, chanstate &ch) { return ch.smp.step == finestep(&st, (ch.pitch.base & ~15) + 16) ? 1 : 0; },
+         [](playstate &st, chanstate &ch) {
+             return ch.smp.step == finestep(&st, (ch.pitch.base & ~15) + 16) ? 1 : 0;
+         },
          {0, 1, 1, 0},
          true,
          true},
@@ -715,6 +717,23 @@ TEST(FaithfulRules, PatternLoopLeavesItsStartRowToTheNextPattern) {
           {8, cell{0, 0, 0, 0, EX6, 1}},
           {9, cell{1, 0, 0, 0, TRS_FX_PATBREAK, 0}}},
          join({run0to8, {4, 5, 6, 7, 8, 9}, {256 + 0, 256 + 1}})},
+        // Beside a loop's jump a break or a jump moves on, in whichever
+        // channel it lies; the row is the one set last.
+        {"a break in a later channel takes its own row",
+         {{4, cell{0, 0, 0, 0, EX6, 0}},
+          {8, cell{0, 0, 0, 0, EX6, 1}},
+          {8, cell{1, 0, 0, 0, TRS_FX_PATBREAK, 2}}},
+         join({run0to8, {256 + 2, 256 + 3}})},
+        {"a break in an earlier channel moves on to the loop's row",
+         {{4, cell{1, 0, 0, 0, EX6, 0}},
+          {8, cell{0, 0, 0, 0, TRS_FX_PATBREAK, 2}},
+          {8, cell{1, 0, 0, 0, EX6, 1}}},
+         join({run0to8, {256 + 4, 256 + 5}})},
+        {"a jump in a later channel starts its order at row 0",
+         {{4, cell{0, 0, 0, 0, EX6, 0}},
+          {8, cell{0, 0, 0, 0, EX6, 1}},
+          {8, cell{1, 0, 0, 0, TRS_FX_POSJUMP, 1}}},
+         join({run0to8, {256 + 0, 256 + 1}})},
     };
     for (const loopcase &c : cases) {
         module m = trstest::simplemodule(2);

@@ -148,7 +148,8 @@ TEST(Load, RunningSumsCrossSampleBoundariesAndOddOffsets) {
 TEST(Load, WaveformTables) {
     bytes v = trstest::build(trstest::simplemodule());
     ASSERT_TRUE(loadmodule(&st, v.data()));
-    const int8_t *sine = st.tab.waves, *up = st.tab.waves + 256, *sq = st.tab.waves + 512, *down = st.tab.waves + 768;
+    const int8_t *sine = st.tab.waves, *up = st.tab.waves + 256, *sq = st.tab.waves + 512,
+                 *down = st.tab.waves + 768;
     struct {
         const int8_t *t;
         int i, v;

@@ -358,7 +358,8 @@ void randomchannel(std::mt19937 &rng, songrun &s, chanstate &ch, uint16_t idx) {
         ch.mix.flags = static_cast<uint8_t>(ch.mix.flags | TRS_SMP_BACKWARDS);
         std::swap(ch.smp.loopstart, ch.smp.loopend);
         ch.smp.pos =
-            ch.smp.loopend + static_cast<int32_t>(rng() % static_cast<uint32_t>(ch.smp.loopstart - ch.smp.loopend + 1));
+            ch.smp.loopend +
+            static_cast<int32_t>(rng() % static_cast<uint32_t>(ch.smp.loopstart - ch.smp.loopend + 1));
         if (ch.smp.pos == ch.smp.loopstart) ch.smp.frac = 0;
     }
     ch.smp.jumppos = rng() % 6 == 0 ? static_cast<int32_t>(rng() % (h.loopend + 4)) : -1;

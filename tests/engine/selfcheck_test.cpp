@@ -138,9 +138,9 @@ std::string pitchverdict(const std::vector<uint8_t> &img) {
             compared++;
             if (x.smp.step != y.smp.step)
                 return "channels " + std::to_string(a + 1) + "/" + std::to_string(a + 2) +
-                       " differ at order " + std::to_string(st->seq.order) + " row " + std::to_string(st->seq.row) +
-                       " tick " + std::to_string(st->seq.tick) + ": " + std::to_string(x.smp.step) + " against " +
-                       std::to_string(y.smp.step);
+                       " differ at order " + std::to_string(st->seq.order) + " row " +
+                       std::to_string(st->seq.row) + " tick " + std::to_string(st->seq.tick) + ": " +
+                       std::to_string(x.smp.step) + " against " + std::to_string(y.smp.step);
         }
         st->loop.tickrest = 0;
     }

@@ -37,9 +37,9 @@ TEST(Sequencer, PatternDelayOfTwoHoldsTheRowForEighteenTicks) {
     module m = trstest::simplemodule(1);
     m.patterns[0] = numbered(4, 0, 1);
     songrun s(m);
-    playtick(s.st.get());   // row 0
-    s.st->seq.patdelay = 2;     // what a delay command on row 0 leaves
-    s.ch(0).cmd.note = 99;  // a trigger in between would overwrite it
+    playtick(s.st.get());    // row 0
+    s.st->seq.patdelay = 2;  // what a delay command on row 0 leaves
+    s.ch(0).cmd.note = 99;   // a trigger in between would overwrite it
     int t = 1;
     for (; t < 18; t++) {
         playtick(s.st.get());

@@ -192,7 +192,7 @@ try {
     const { TrsPlayer } = await import('./trsplayer.js');
     const { TrsEngine } = await import('./trsengine.js');
     const lib = await (await import('./chiptune3/libopenmpt.worklet.js')).default();
-    const p = await TrsPlayer.create();
+    const p = await TrsPlayer.create(), scalar = await TrsPlayer.create({ engine: 'scalar' });
     const cstr = (text) => {
       const at = lib._malloc(text.length + 1);
       for (let i = 0; i < text.length; i++) lib.HEAPU8[at + i] = text.charCodeAt(i);
@@ -201,10 +201,10 @@ try {
     };
     const version = lib.UTF8ToString(lib._openmpt_get_string(cstr('library_version')));
     const CALL = 128;
-    const ours = async (bytes) => {
-      await p.load(bytes);
-      const e = new TrsEngine(p.engineModule);
-      e.load(p.image);
+    const ours = async (bytes, player = p) => {
+      await player.load(bytes);
+      const e = new TrsEngine(player.engineModule);
+      e.load(player.image);
       e.setRepeat(0);
       e.start(0);
       let frames = 0;
@@ -236,32 +236,38 @@ try {
     const out = [];
     for (const f of files) {
       const bytes = new Uint8Array(await (await fetch(f)).arrayBuffer());
-      let a = null, b = null;
+      let a = null, b = null, c = null;
       for (let round = 0; round < 3; round++) {
-        const x = await ours(bytes), y = theirs(bytes);
+        const x = await ours(bytes), y = theirs(bytes), z = await ours(bytes, scalar);
         if (!a || x.ms < a.ms) a = x;
         if (!b || y.ms < b.ms) b = y;
+        if (!c || z.ms < c.ms) c = z;
       }
-      out.push({ file: f, ours: a, theirs: b });
+      out.push({ file: f, ours: a, theirs: b, scalar: c });
     }
     return { version, path: new TrsEngine(p.engineModule).mixerPath(), out };
   }, [...new Set(songs.map((s) => s.file))]);
   // Per song the ratio of frames per second; over the songs their geometric
   // mean (one song that is slow for one player does not decide the figure).
-  let logs = 0, worst = null;
+  // The scalar module's figure is printed beside them.
+  let logs = 0, scalarlogs = 0, worst = null;
   for (const r of bench.out) {
     const ratio = (r.theirs.ms / r.theirs.frames) / (r.ours.ms / r.ours.frames);
-    console.log(`  speed ${path.basename(r.file)}: ours ${(r.ours.frames / r.ours.ms / 1000).toFixed(1)} Mframes/s`
-      + ` (${r.ours.frames} frames), chiptune3 ${(r.theirs.frames / r.theirs.ms / 1000).toFixed(1)} Mframes/s`
-      + ` (${r.theirs.frames} frames): ${ratio.toFixed(2)}x`);
+    const sratio = (r.theirs.ms / r.theirs.frames) / (r.scalar.ms / r.scalar.frames);
+    console.log(`  speed ${path.basename(r.file)}: SIMD ${(r.ours.frames / r.ours.ms / 1000).toFixed(1)} Mframes/s`
+      + ` (${r.ours.frames} frames), scalar ${(r.scalar.frames / r.scalar.ms / 1000).toFixed(1)},`
+      + ` chiptune3 ${(r.theirs.frames / r.theirs.ms / 1000).toFixed(1)} (${r.theirs.frames} frames):`
+      + ` ${ratio.toFixed(2)}x (scalar ${sratio.toFixed(2)}x)`);
     logs += Math.log(ratio);
+    scalarlogs += Math.log(sratio);
     if (!worst || ratio < worst.ratio) worst = { ratio, name: path.basename(r.file) };
   }
   const mean = Math.exp(logs / bench.out.length);
   check(`the SIMD engine (${bench.path}) renders the corpus songs at least 3x as fast as chiptune3 0.8.4 `
     + `(libopenmpt ${bench.version}; repeatCount 0, stereoSeparation 100, interpolationFilter 0, Amiga emulation a1200,`
     + ' float output, 128 frames a call)', mean >= 3,
-    `${mean.toFixed(2)}x (geometric mean of ${bench.out.length} songs; lowest ${worst.ratio.toFixed(2)}x, ${worst.name})`);
+    `${mean.toFixed(2)}x (geometric mean of ${bench.out.length} songs; lowest ${worst.ratio.toFixed(2)}x, ${worst.name};`
+    + ` the scalar module ${Math.exp(scalarlogs / bench.out.length).toFixed(2)}x)`);
 
   // 2. Each module within the byte limit the build states.
   const sizes = await page.evaluate(async () => {

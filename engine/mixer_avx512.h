@@ -1,0 +1,211 @@
+// The AVX-512 window loops (mixer_avx512.cpp): shared by the file built for
+// AVX-512 F and BW and the one built with VBMI besides (mixer_avx512vbmi.cpp),
+// each of which compiles its own copy for its instruction set. Its includer
+// sets the target first.
+#ifndef TRS_ENGINE_MIXER_AVX512_H
+#define TRS_ENGINE_MIXER_AVX512_H
+
+#include <immintrin.h>
+
+#include "mixer_vec.h"
+
+namespace {
+
+constexpr uint32_t BLOCK = 16;                         // frames per block, one per 32-bit lane
+constexpr int64_t POINT = int64_t{1} << POS_FRACBITS;  // one point in 32.32
+constexpr int32_t WINDOW = 64;                         // bytes
+
+// The point pairs of a block from its window: in each 32-bit lane the
+// points at the lane's offset r and r + 1, in 16-bit halves; 8-bit points in
+// the high bytes of the halves (the values times 256, as the AVX2 windows).
+struct words {
+    typedef pairs16 P;
+    static constexpr int32_t CTRLMUL = 0x00010001;  // r into both halves,
+    static constexpr int32_t CTRLADD = 0x00010000;  // r + 1 into the high one
+    static __m512i pick(__m512i window, __m512i ctrl) { return _mm512_permutexvar_epi16(ctrl, window); }
+};
+
+// As the AVX2 gains (halfgains, fullgains): (v * gain) >> 16 floored, from
+// the pairs' sums a * (1024 - f) + b * f.
+template <typename P, bool HALF>
+struct gains {
+    __m512i l, r;
+    gains(int32_t lg, int32_t rg)
+        : l(HALF ? _mm512_set1_epi16(static_cast<int16_t>(lg >> P::GAINSHIFT)) : _mm512_set1_epi32(lg)),
+          r(HALF ? _mm512_set1_epi16(static_cast<int16_t>(rg >> P::GAINSHIFT)) : _mm512_set1_epi32(rg)) {}
+    // A whole block, or (MASKED) the frames of the lanes in `lanes` alone.
+    template <bool MASKED>
+    static void planeadd(int32_t *at, __m512i v, __mmask16 lanes) {
+        if constexpr (MASKED)
+            _mm512_mask_storeu_epi32(at, lanes, _mm512_add_epi32(_mm512_maskz_loadu_epi32(lanes, at), v));
+        else
+            _mm512_storeu_si512(at, _mm512_add_epi32(_mm512_loadu_si512(at), v));
+    }
+    template <bool MASKED = false>
+    void add(__m512i sums, int32_t *sat, __mmask16 lanes = 0xFFFF) const {
+        if constexpr (HALF) {
+            // v within 16 bits, sign-extended; the high half of its 16-bit
+            // product with a gain below 2^15 in both halves is the floored
+            // product, sign bits included.
+            __m512i x = _mm512_srai_epi32(sums, WEIGHT_BITS);
+            __m512i v = P::BYTES == 2 ? x : _mm512_and_si512(x, _mm512_set1_epi32(~0xFF));
+            planeadd<MASKED>(sat, _mm512_mulhi_epi16(v, l), lanes);
+            planeadd<MASKED>(sat + MIX_PLANE, _mm512_mulhi_epi16(v, r), lanes);
+        } else {
+            __m512i v = _mm512_srai_epi32(sums, WEIGHT_BITS + P::GAINSHIFT);
+            planeadd<MASKED>(sat, _mm512_srai_epi32(_mm512_mullo_epi32(v, l), 16), lanes);
+            planeadd<MASKED>(sat + MIX_PLANE, _mm512_srai_epi32(_mm512_mullo_epi32(v, r), 16), lanes);
+        }
+    }
+};
+
+// Points in the window, and the highest step whose sixteen frames' pairs fit it.
+template <typename P>
+constexpr int32_t SPAN = WINDOW / P::BYTES;
+template <typename P>
+inline bool windowed(int64_t inc) {
+    int64_t whole = (int64_t{BLOCK - 1} * inc) >> POS_FRACBITS;
+    return inc < 0 ? whole >= -(SPAN<P> - 2) : whole <= SPAN<P> - 3;
+}
+
+// Of the next `want` blocks from q, how many in a row have their windows
+// inside points 0..top and (forward) all their frames before the wrap.
+template <typename P>
+inline uint32_t clearblocks(int64_t q, int64_t inc, uint32_t want, int32_t top, int64_t wrapat) {
+    const uint64_t step = static_cast<uint64_t>(inc < 0 ? -inc : inc) * BLOCK;
+    int64_t room;
+    if (inc > 0) {
+        // The window from the block's first point ends at or below top.
+        int64_t limit = (int64_t{top} - SPAN<P> + 2) * POINT;
+        if (wrapat != NOWRAP && wrapat - int64_t{BLOCK - 1} * inc < limit) limit = wrapat - (BLOCK - 1) * inc;
+        room = limit - q;
+    } else {
+        // The window ending with the first pair starts at or above 0, and that
+        // pair lies below top (a block on the top point, after a turn onto
+        // it, may read past the guard point).
+        if (pointindex(q) >= top) return 0;
+        room = q - (int64_t{SPAN<P> - 2} * POINT - 1);
+    }
+    if (room <= 0) return 0;
+    uint64_t r = static_cast<uint64_t>(room);  // block j is clear while j * step < r
+    uint64_t n = (r + step - 1) / step;
+    return n < want ? static_cast<uint32_t>(n) : want;
+}
+
+// The clear blocks of a run from *p, *m frames, and the run's last frames
+// (fewer than a block) as the lanes of one more clear block: leaves the rest
+// to the caller.
+template <typename PICK, bool HALF>
+__attribute__((always_inline)) inline void windowrun(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t *m,
+                                                     int32_t lg, int32_t rg, int32_t top, int64_t wrapat,
+                                                     int64_t wraplen, int32_t *&sd) {
+    typedef typename PICK::P P;
+    int64_t q = *p;
+    const uint32_t whole = *m / BLOCK, rest = *m % BLOCK;
+    uint32_t nb = clearblocks<P>(q, inc, whole + (rest != 0), top, wrapat);
+    if (nb == 0) return;
+    const bool last = nb > whole;  // the last frames too
+    nb -= last;
+    const int32_t off = inc < 0 ? SPAN<P> - 2 : 0;  // the window's first point before the block's
+    const gains<P, HALF> g(lg, rg);
+    // Per lane k, k * inc = k * H * 2^32 + k * L: the whole part k * H plus
+    // the carry of k * L (exact from its 16-bit halves) gives the lane's point
+    // offset, the carry out of the block start's fraction added per block;
+    // fractions are offset by 2^31, so that signed compares order them.
+    const __m512i kth = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const uint32_t incl = fracof(inc);
+    const __m512i carrylo = _mm512_mullo_epi32(kth, _mm512_set1_epi32(static_cast<int32_t>(incl & 0xFFFF)));
+    const __m512i carryhi = _mm512_mullo_epi32(kth, _mm512_set1_epi32(static_cast<int32_t>(incl >> 16)));
+    const __m512i carryparts =
+        _mm512_srli_epi32(_mm512_add_epi32(carryhi, _mm512_srli_epi32(carrylo, 16)), 16);
+    const __m512i wholeparts = _mm512_add_epi32(
+        _mm512_mullo_epi32(kth, _mm512_set1_epi32(static_cast<int32_t>(inc >> POS_FRACBITS))), carryparts);
+    const __m512i ctrlbase =
+        _mm512_add_epi32(_mm512_mullo_epi32(_mm512_add_epi32(wholeparts, _mm512_set1_epi32(off)),
+                                            _mm512_set1_epi32(PICK::CTRLMUL)),
+                         _mm512_set1_epi32(PICK::CTRLADD));
+    const __m512i fracparts = _mm512_mullo_epi32(kth, _mm512_set1_epi32(static_cast<int32_t>(incl)));
+    const __m512i offset = _mm512_set1_epi32(INT32_MIN);
+    const __m512i stepfrac = _mm512_xor_si512(fracparts, offset);
+    __m512i frac = _mm512_xor_si512(
+        _mm512_add_epi32(fracparts, _mm512_set1_epi32(static_cast<int32_t>(fracof(q)))), offset);
+    const __m512i fracstep = _mm512_set1_epi32(static_cast<int32_t>(fracof(BLOCK * inc)));
+    const __m512i half = _mm512_set1_epi32(512 * 65537);
+    const int64_t incb = BLOCK * inc;
+    // The pair sums of the block at q.
+    auto sums = [&]() {
+        // A lane's carry: its fraction below its steps' fraction. Subtracting
+        // the all-ones lanes adds 1 to each control.
+        __mmask16 carry = _mm512_cmpgt_epi32_mask(stepfrac, frac);
+        __m512i ctrl = _mm512_mask_sub_epi32(ctrlbase, carry, ctrlbase,
+                                             _mm512_set1_epi32(-static_cast<int32_t>(PICK::CTRLMUL)));
+        const uint8_t *at = pt + P::BYTES * (ptrdiff_t{pointindex(q)} - off);
+        __m512i pairs = PICK::pick(_mm512_loadu_si512(at), ctrl);
+        // Weights (1024 - f, f) = (512 - h, 512 + h) for h = f - 512.
+        __m512i h = _mm512_srai_epi32(frac, WEIGHT_SHIFT);
+        __m512i w = _mm512_add_epi32(_mm512_sub_epi32(_mm512_slli_epi32(h, 16), h), half);
+        return _mm512_madd_epi16(pairs, w);
+    };
+    for (uint32_t j = 0; j < nb; j++, sd += BLOCK, q += incb) {
+        g.add(sums(), sd);
+        frac = _mm512_add_epi32(frac, fracstep);
+    }
+    *m -= nb * BLOCK;
+    if (last) {
+        // Every frame of the block lies before the wrap: so do these.
+        g.template add<true>(sums(), sd, static_cast<__mmask16>((1u << rest) - 1));
+        sd += rest;
+        q += rest * inc;
+        *m -= rest;
+    }
+    // Only the last whole block's successor can lie at or past the wrap.
+    if (q >= wrapat) q -= wraplen;
+    *p = q;
+}
+
+template <typename PICK, bool HALF>
+__attribute__((always_inline)) inline void runas(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m,
+                                                 int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen,
+                                                 int32_t top, int32_t *sd) {
+    const bool is16 = PICK::P::BYTES == 2;
+    for (;;) {
+        windowrun<PICK, HALF>(pt, p, inc, &m, lg, rg, top, wrapat, wraplen, sd);
+        if (m == 0) return;
+        // The frames up to the next clear stretch, or the run's last ones,
+        // through the AVX2 loops: forward, those up to the loop's wrap (a run
+        // without one has none after its sample's end); backward, a block on
+        // the top point after a turn (the sample's start has none after it).
+        uint32_t k = m;
+        if (inc > 0 && wrapat != NOWRAP) {
+            uint64_t ahead = (static_cast<uint64_t>(wrapat - *p) + static_cast<uint64_t>(inc) - 1) /
+                             static_cast<uint64_t>(inc);
+            if (ahead < k) k = static_cast<uint32_t>(ahead);
+        } else if (inc < 0 && pointindex(*p) >= top && 2 * BLOCK < k) {
+            k = 2 * BLOCK;
+        }
+        mixrunavx2(pt, is16, p, inc, k, lg, rg, wrapat, wraplen, top, sd);
+        sd += k;
+        m -= k;
+        if (m == 0) return;
+    }
+}
+
+template <typename PICK>
+__attribute__((always_inline)) inline void runavx512(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m,
+                                                     int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen,
+                                                     int32_t top, int32_t *sd) {
+    typedef typename PICK::P P;
+    const int32_t gl = lg >> P::GAINSHIFT, gr = rg >> P::GAINSHIFT;
+    const bool exact = ((lg | rg) & ((1 << P::GAINSHIFT) - 1)) == 0;
+    // Loops too short for a few blocks between wraps keep to the AVX2 loops' own short-loop forms.
+    const bool shortloop = wrapat != NOWRAP && wraplen < 4 * int64_t{BLOCK} * inc + SPAN<P> * POINT;
+    if (m < BLOCK / 2 || inc == 0 || !exact || !fits(gl) || !fits(gr) || !windowed<P>(inc) || shortloop)
+        mixrunavx2(pt, P::BYTES == 2, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
+    else if (gl < 0x8000 && gr < 0x8000)
+        runas<PICK, true>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
+    else
+        runas<PICK, false>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
+}
+}  // namespace
+
+#endif
