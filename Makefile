@@ -56,21 +56,26 @@ package:
 # Speed, in optimised builds of their own (not part of the tests): the render
 # benchmark, the comparison with libxmp and libopenmpt through the calls a host
 # makes (both tables), then the same comparison (defaults table) for the
-# x86-64 baseline build (SSE2 loops only, TRS_AVX2=OFF) and for the
+# x86-64 baseline build (SSE2 loops only, TRS_AVX2=OFF), for the full engine
+# built without vector loops (TRS_VECTOR=OFF: the scalar table) and for the
 # scalar-only small engine.
 BENCH_SMALL_BUILD ?= build-bench-small
 BENCH_SSE2_BUILD ?= build-bench-sse2
+BENCH_SCALAR_BUILD ?= build-bench-scalar
 bench:
 	scripts/deps.sh build bench
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DTRS_TESTS=OFF -DCMAKE_BUILD_TYPE=Release $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target render_bench peerbench duration_bench
 	cmake -S . -B $(BENCH_SSE2_BUILD) -G Ninja -DTRS_TESTS=OFF -DTRS_AVX2=OFF -DCMAKE_BUILD_TYPE=Release $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BENCH_SSE2_BUILD) -j $(JOBS) --target peerbench
+	cmake -S . -B $(BENCH_SCALAR_BUILD) -G Ninja -DTRS_TESTS=OFF -DTRS_VECTOR=OFF -DCMAKE_BUILD_TYPE=Release $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BENCH_SCALAR_BUILD) -j $(JOBS) --target peerbench
 	cmake -S . -B $(BENCH_SMALL_BUILD) -G Ninja -DTRS_TESTS=OFF -DTRS_SMALL_ENGINE=ON -DCMAKE_BUILD_TYPE=Release $(SONG_RESET) $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BENCH_SMALL_BUILD) -j $(JOBS) --target peerbench
 	$(BENCH_BUILD)/bench/render_bench
 	$(BENCH_BUILD)/bench/peers/peerbench
 	$(BENCH_SSE2_BUILD)/bench/peers/peerbench -t 0
+	$(BENCH_SCALAR_BUILD)/bench/peers/peerbench -t 0
 	$(BENCH_SMALL_BUILD)/bench/peers/peerbench -t 0
 	$(BENCH_BUILD)/bench/duration_bench
 
@@ -88,9 +93,12 @@ FOOTPRINT_NORAMP ?= ON
 # And without the song clock (-DTRS_CLOCK=OFF), which it may leave out too;
 # FOOTPRINT_CLOCK=ON counts it in, on a line of its own.
 FOOTPRINT_CLOCK ?= OFF
+# And without the host's output rate (-DTRS_RATES=OFF: 44100 only);
+# FOOTPRINT_RATES=ON counts it in.
+FOOTPRINT_RATES ?= OFF
 footprint:
 	scripts/deps.sh build
-	cmake -S . -B $(FOOTPRINT_BUILD) -G Ninja -DTRS_TESTS=OFF -DTRS_SMALL_ENGINE=ON -DTRS_NO_MOD_RULES=$(FOOTPRINT_NOMOD) -DTRS_CLOCK=$(FOOTPRINT_CLOCK) -DTRS_NO_RAMP=$(FOOTPRINT_NORAMP) -DCMAKE_BUILD_TYPE=MinSizeRel $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(FOOTPRINT_BUILD) -G Ninja -DTRS_TESTS=OFF -DTRS_SMALL_ENGINE=ON -DTRS_NO_MOD_RULES=$(FOOTPRINT_NOMOD) -DTRS_CLOCK=$(FOOTPRINT_CLOCK) -DTRS_NO_RAMP=$(FOOTPRINT_NORAMP) -DTRS_RATES=$(FOOTPRINT_RATES) -DCMAKE_BUILD_TYPE=MinSizeRel $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(FOOTPRINT_BUILD) -j $(JOBS) --target trsengine
 	scripts/footprint.sh $(FOOTPRINT_BUILD) $(FOOTPRINT_LIMIT)
 
@@ -158,4 +166,4 @@ web-test:
 	  "$$(sed -n 's/^TRS_CORPUS:PATH=//p' $(BUILD)/CMakeCache.txt)"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(ARM_BUILD) $(PKG_BUILD) $(BENCH_BUILD) $(BENCH_SSE2_BUILD) $(BENCH_SMALL_BUILD) $(FOOTPRINT_BUILD) build-fuzz $(WIN_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(ARM_BUILD) $(PKG_BUILD) $(BENCH_BUILD) $(BENCH_SSE2_BUILD) $(BENCH_SCALAR_BUILD) $(BENCH_SMALL_BUILD) $(FOOTPRINT_BUILD) build-fuzz $(WIN_BUILD) $(WEB_BUILD)

@@ -16,7 +16,7 @@ constexpr uint32_t NOWHERE = 0xFFFFFFFFu;  // a walk to the timeline's end
 struct walkend {
     uint64_t frame;  // where the walk stopped, in frames from its start
     bool found;      // stopped at the row asked for (else at the timeline's end or the limit)
-    bool limit;      // ran to TRS_DURATION_LIMIT without an end
+    bool limit;      // ran to the length functions' 4 hours without an end
 };
 
 // Plays the timeline from order `start` in ticks that only move the song,
@@ -28,7 +28,8 @@ walkend walk(playstate *st, uint32_t start, uint32_t order, uint32_t row, uint8_
     st->host.repeat = 0;
     st->host.flowonly = 1;
     walkend w{0, false, false};
-    while (w.frame < TRS_DURATION_LIMIT) {
+    const uint64_t limit = durationlimit(st);
+    while (w.frame < limit) {
         if (!steptick(st)) return w;
         if (st->seq.newrow != 0) {
             if (visited != nullptr && st->seq.order <= TRS_MAXORDERS)

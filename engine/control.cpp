@@ -119,6 +119,10 @@ bool loadimage(playstate *st, uint8_t *image) {
         decodedelta(image, imghdr);
     }
     buildwaves(st->tab.waves);
+#if TRS_RATES
+    st->rate.hz = BASE_RATE;  // every load plays at 44100 until the host asks for another rate
+    st->rate.stepscale = 1u << STEPSCALE_FRACBITS;
+#endif
     st->rules->load(st);
     st->host.repeat = -1;  // stopped, not paused, not ended: trs_load has cleared the whole state
     return true;

@@ -130,6 +130,26 @@ constexpr int CLASSICSTEP_SHIFT = STEP_FRACBITS - CLASSICSTEP_FRACBITS;
 // Tick length: 1/256 frame units; the classic tick is floor(1411200000 / (tempo * 50)).
 constexpr int TICK_FRACBITS = 8;
 constexpr uint32_t TICK_NUMERATOR = 1411200000u;
+// The rate every rule set's figures are given at (tick lengths, steps, ramp
+// lengths), and the output rate a state renders at: the host's (trs_set_rate)
+// in an engine built with TRS_RATES, else always that one.
+constexpr uint32_t BASE_RATE = 44100;
+#if !defined(TRS_RATES)
+#define TRS_RATES 0
+#endif
+inline uint32_t outrate(const playstate *st) {
+#if TRS_RATES
+    return st->rate.hz;
+#else
+    (void)st;
+    return BASE_RATE;
+#endif
+}
+// 4 hours of frames: how far the length functions look.
+inline uint64_t durationlimit(const playstate *st) { return uint64_t{outrate(st)} * 3600 * 4; }
+// A step given at 44100 frames per second at the output rate: stepscale is
+// exactly 2^24 at 44100, so there the step stays as it is, bit for bit.
+constexpr int STEPSCALE_FRACBITS = 24;
 // The length of a tick at the state's tempo, in those units, as the rule set
 // counts it: what the render loop adds to loop.tickrest after each tick.
 inline uint32_t ticklength(const playstate *st) { return st->rules->ticklength(st); }
@@ -250,7 +270,14 @@ static inline const trssample *sampleheader(const trsinstr *r, uint32_t i) {
 
 // Per-tick update: the loaded rule set's, vol.cur/pan.cur/pitch.cur ->
 // mix.vol/mix.pan/smp.step (the stages it shares with others in stages.h).
-inline void updatechannel(playstate *st, chanstate *ch) { st->rules->update(st, ch); }
+inline void updatechannel(playstate *st, chanstate *ch) {
+    st->rules->update(st, ch);
+#if TRS_RATES
+    uint64_t s = (uint64_t{ch->smp.step} * st->rate.stepscale + (1u << (STEPSCALE_FRACBITS - 1))) >>
+                 STEPSCALE_FRACBITS;
+    ch->smp.step = s > FINE_MAXSTEP ? FINE_MAXSTEP : static_cast<uint32_t>(s);
+#endif
+}
 void updateclassic(playstate *st, chanstate *ch);  // the classic rule set's
 
 }  // extern "C"

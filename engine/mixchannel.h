@@ -151,14 +151,16 @@ void mixvoice(RUN run, chanstate *c, int32_t lg, int32_t rg, uint32_t n, int32_t
 // The frames of one side's ramp from `from` to `to` (the rule set's R at
 // most): all R for a voice rising from silence or falling to it (a note's
 // start and cut, a tremor's phases: both sides at 0), as the tracker does; a
-// change between sounding
-// gains takes a frame per GAINSTEP of it, so that a small step (an
-// envelope's or a slide's tick) is over in a few frames, a large one smooth.
-constexpr int32_t GAINSTEP = 64;  // of the full gain 65280
+// change between sounding gains takes its share of R, the whole of it from a
+// change of RAMPSPAN on, so that a small step (an envelope's or a slide's
+// tick) is over in a few frames, a large one smooth. That is a frame per 64
+// of the full gain 65280 at the 220 frames of 44100 frames per second, and
+// the same time at any other rate.
+constexpr uint32_t RAMPSPAN = 64 * 220;
 inline uint32_t sidelength(bool silence, int32_t from, int32_t to, uint32_t R) {
     if (silence) return R;
     uint32_t d = static_cast<uint32_t>(to > from ? to - from : from - to);
-    uint32_t k = (d + GAINSTEP - 1) / GAINSTEP;
+    uint32_t k = (d * R + RAMPSPAN - 1) / RAMPSPAN;  // below 2^26: d < 2^16, R < 2^10
     return k < 1 ? 1 : k < R ? k : R;
 }
 // The whole ramp's frames: its longer side's.
@@ -305,7 +307,7 @@ void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanr
         r->tailflags = r->lastflags;
         t->from[0] = now[0];
         t->from[1] = now[1];
-        r->tailleft = static_cast<uint8_t>(R);
+        r->tailleft = static_cast<uint16_t>(R);
     }
     if (restart || stop) now[0] = now[1] = 0;
     if (restart || stop || to[0] != r->rampto[0] || to[1] != r->rampto[1]) {
@@ -313,7 +315,7 @@ void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanr
         r->rampfrom[1] = now[1];
         r->rampto[0] = to[0];
         r->rampto[1] = to[1];
-        r->rampleft = now[0] == to[0] && now[1] == to[1] ? 0 : static_cast<uint8_t>(ramplength(now, to, R));
+        r->rampleft = now[0] == to[0] && now[1] == to[1] ? 0 : static_cast<uint16_t>(ramplength(now, to, R));
     }
 
     if (r->tailleft != 0) {
@@ -337,7 +339,7 @@ void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanr
         t->pos = v.smp.pos;
         t->frac = v.smp.frac;
         r->tailflags = v.mix.flags;
-        r->tailleft = v.mix.active != 0 ? static_cast<uint8_t>(r->tailleft - k) : 0;
+        r->tailleft = v.mix.active != 0 ? static_cast<uint16_t>(r->tailleft - k) : 0;
     }
     if (c->mix.active != 0) {
         uint32_t k = 0;
@@ -345,7 +347,7 @@ void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanr
             k = n < r->rampleft ? n : r->rampleft;
             uint32_t L = ramplength(r->rampfrom, r->rampto, R);
             mixramp(put, c, rampof(r->rampfrom, r->rampto, R, L - r->rampleft), k, dest);
-            r->rampleft = static_cast<uint8_t>(r->rampleft - k);
+            r->rampleft = static_cast<uint16_t>(r->rampleft - k);
         }
         int32_t w = widthscale(c);
         if (k < n && c->mix.active != 0)
@@ -359,9 +361,11 @@ void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanr
     keepvoice(r, c);
 }
 
-// The ramp's length for this chunk: the rule set's, unless the host asked
-// for the unramped mix.
-inline uint32_t rampframes(const playstate *st) { return st->opt.noramp != 0 ? 0 : st->rules->rampframes; }
+// The ramp's length for this chunk: the rule set's at the output rate, unless
+// the host asked for the unramped mix.
+inline uint32_t rampframes(const playstate *st) {
+    return st->opt.noramp != 0 ? 0 : st->rules->rampframes * outrate(st) / BASE_RATE;
+}
 // An engine built without the ramp (TRS_NO_RAMP, as the small engine's
 // footprint is measured) plays every module unramped.
 #if !defined(TRS_NO_RAMP)

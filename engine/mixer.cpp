@@ -131,12 +131,66 @@ extern "C" int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest) {
 }
 extern "C" const char *mixerpath(void) { return TRS_MIXER_LANES; }
 #elif !defined(TRS_MIXER_SSE2)
-// The small engine, and builds without SSE2, mix with the reference loops alone.
+// The small engine, and builds without SSE2 (or any vector loops), mix with
+// the reference loops alone; the full engine carries forward loops inside a
+// run, as the vector paths do.
+#if !TRS_SMALL_ENGINE
+namespace {
+// The reference run with the frames up to a forward loop's wrap counted once
+// per pass, so that the frame loop carries no compare: the same frames.
+template <typename W>
+void scalarrunas(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg, int32_t rg,
+                 int64_t wrapat, int64_t wraplen) {
+    int64_t q = *p;
+    if (wrapat != NOWRAP && wraplen < 16 * inc) {
+        // A loop of a few frames a pass: the compare per frame costs less than a count per pass.
+        runref<W>(pt, &q, inc, m, d, lg, rg, wrapat, wraplen);
+        *p = q;
+        return;
+    }
+    if (m != 0 && fracof(q) == 0) {
+        // A first frame at fraction 0 reads only its point (after a mirror
+        // onto a loop end at the sample's end the one after it lies past the
+        // guard point); every later frame's pair lies inside, and a fraction
+        // of 0 weighs its second point by 0.
+        runref<W>(pt, &q, inc, 1, d, lg, rg, wrapat, wraplen);
+        d += 2;
+        m--;
+    }
+    while (m != 0) {
+        uint32_t k = m;
+        if (wrapat != NOWRAP) {
+            // The frames until the position first reaches the wrap (0 < inc <= wraplen, q < wrapat).
+            uint64_t ahead = (static_cast<uint64_t>(wrapat - q) + static_cast<uint64_t>(inc) - 1) /
+                             static_cast<uint64_t>(inc);
+            if (ahead < k) k = static_cast<uint32_t>(ahead);
+        }
+        for (uint32_t j = 0; j < k; j++, d += 2, q += inc) {
+            int32_t i = pointindex(q);
+            int32_t a = W::point(pt, i), b = W::point(pt, i + 1);
+            int32_t v = a + (((b - a) * weightof(q)) >> WEIGHT_BITS);
+            int32_t l = (v * lg) >> 16, r = (v * rg) >> 16;
+            d[0] += l;
+            d[1] += r;
+        }
+        if (q >= wrapat) q -= wraplen;
+        m -= k;
+    }
+    *p = q;
+}
+}  // namespace
+void mixrunscalar(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+                  int32_t rg, int64_t wrapat, int64_t wraplen, int32_t) {
+    (is16 ? scalarrunas<width16> : scalarrunas<width8>)(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
+}
+#endif
 extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
 #if !TRS_SMALL_ENGINE
     if (!anyactive(st)) return silence(n, dest);
-#endif
+    return mixall<true>(mixrunscalar, st, n, dest);
+#else
     return mixall<false>(plainrunref, st, n, dest);
+#endif
 }
 #if !TRS_SMALL_ENGINE
 extern "C" int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest) {
@@ -145,7 +199,7 @@ extern "C" int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest) {
     int32_t mix[2 * PASS];
     while (n != 0) {
         uint32_t k = n < PASS ? n : PASS;
-        mixall<false>(plainrunref, st, k, mix);
+        mixall<true>(mixrunscalar, st, k, mix);
         for (uint32_t i = 0; i < 2 * k; i++) {
             int32_t v = mix[i];
             *dest++ = static_cast<int16_t>(v > TRS_CLIP16 ? TRS_CLIP16 : v < -TRS_CLIP16 ? -TRS_CLIP16 : v);

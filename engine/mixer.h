@@ -44,7 +44,7 @@ typedef void (*mixrunfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, 
 // on 64-bit x86 builds outside Windows (whose 32-bit stack does not keep the
 // alignment AVX spills need), taken when the processor has it. This is the one
 // place that decides: mixer_avx2.cpp builds its functions for AVX2 itself.
-#if defined(__SSE2__) && !TRS_SMALL_ENGINE
+#if defined(__SSE2__) && !TRS_SMALL_ENGINE && !defined(TRS_NO_VECTOR)
 #define TRS_MIXER_SSE2 1
 void mixrunsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
                 int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top);
@@ -97,7 +97,7 @@ int16_t *mixchunk16sse2(playstate *st, uint32_t n, int16_t *dest);
 // Four-lane loops of a vector set of their own, with SSE2's design: WebAssembly
 // SIMD128 (a module built with -msimd128) and AArch64 NEON. Each lives in its
 // own file (mixer_wasm.cpp, mixer_neon.cpp) under the same names.
-#if !TRS_SMALL_ENGINE && !defined(TRS_MIXER_SSE2) && !defined(TRS_NO_LANES)
+#if !TRS_SMALL_ENGINE && !defined(TRS_MIXER_SSE2) && !defined(TRS_NO_VECTOR)
 #if defined(__wasm_simd128__)
 #define TRS_MIXER_LANES "wasm-simd128"
 #elif defined(__aarch64__) && defined(__ARM_NEON)
@@ -109,6 +109,15 @@ void mixrunlanes(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t
                  int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top);
 // Writes n values of d at out, clipped to -TRS_CLIP16..TRS_CLIP16.
 void mixclip16lanes(int16_t *out, const int32_t *d, uint32_t n);
+#endif
+
+// The full engine without vector loops (-DTRS_VECTOR=OFF, and the page's
+// scalar module) runs the reference arithmetic with forward loops carried
+// inside a run (mixer.cpp).
+#if !TRS_SMALL_ENGINE && !defined(TRS_MIXER_SSE2) && !defined(TRS_MIXER_LANES)
+#define TRS_MIXER_SCALARRUNS 1
+void mixrunscalar(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+                  int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top);
 #endif
 
 // For the tests (mixer_reference.cpp, in trsenginecore alone):

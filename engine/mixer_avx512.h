@@ -7,6 +7,8 @@
 
 #include <immintrin.h>
 
+#include <type_traits>
+
 #include "mixer_vec.h"
 
 namespace {
@@ -23,6 +25,10 @@ struct words {
     static constexpr int32_t CTRLMUL = 0x00010001;  // r into both halves,
     static constexpr int32_t CTRLADD = 0x00010000;  // r + 1 into the high one
     static __m512i pick(__m512i window, __m512i ctrl) { return _mm512_permutexvar_epi16(ctrl, window); }
+    // The window's first n points (at least 1), the others 0 and not read.
+    static __m512i upto(const uint8_t *at, int32_t n) {
+        return _mm512_maskz_loadu_epi16(n >= 32 ? ~__mmask32{0} : static_cast<__mmask32>((1u << n) - 1), at);
+    }
 };
 
 // As the AVX2 gains (halfgains, fullgains): (v * gain) >> 16 floored, from
@@ -68,33 +74,43 @@ inline bool windowed(int64_t inc) {
     return inc < 0 ? whole >= -(SPAN<P> - 2) : whole <= SPAN<P> - 3;
 }
 
-// Of the next `want` blocks from q, how many in a row have their windows
-// inside points 0..top and (forward) all their frames before the wrap.
-template <typename P>
-inline uint32_t clearblocks(int64_t q, int64_t inc, uint32_t want, int32_t top, int64_t wrapat) {
-    const uint64_t step = static_cast<uint64_t>(inc < 0 ? -inc : inc) * BLOCK;
-    int64_t room;
-    if (inc > 0) {
-        // The window from the block's first point ends at or below top.
-        int64_t limit = (int64_t{top} - SPAN<P> + 2) * POINT;
-        if (wrapat != NOWRAP && wrapat - int64_t{BLOCK - 1} * inc < limit) limit = wrapat - (BLOCK - 1) * inc;
-        room = limit - q;
-    } else {
-        // The window ending with the first pair starts at or above 0, and that
-        // pair lies below top (a block on the top point, after a turn onto
-        // it, may read past the guard point).
-        if (pointindex(q) >= top) return 0;
-        room = q - (int64_t{SPAN<P> - 2} * POINT - 1);
-    }
-    if (room <= 0) return 0;
-    uint64_t r = static_cast<uint64_t>(room);  // block j is clear while j * step < r
-    uint64_t n = (r + step - 1) / step;
+// Where the blocks from q can take their pairs from a window: `all` of the
+// next `want` (forward: every frame of the block before the wrap; backward:
+// the window starting at or above point 0), of which `full` from `fullfrom`
+// on have the whole window inside points 0..top; the others load only the
+// points up to top (a forward run's pairs lie within it, the last ones near
+// the sample's end; backward, a block starting on the top point after a turn
+// reads no point past it).
+struct blockcount {
+    uint32_t all = 0, fullfrom = 0, fullto = 0;
+};
+inline uint32_t blocksbelow(int64_t q, int64_t limit, uint64_t step, uint32_t want) {
+    if (limit <= q) return 0;
+    uint64_t n = (static_cast<uint64_t>(limit - q) + step - 1) / step;  // block j while j * step < limit - q
     return n < want ? static_cast<uint32_t>(n) : want;
 }
+template <typename P>
+inline blockcount countblocks(int64_t q, int64_t inc, uint32_t want, int32_t top, int64_t wrapat) {
+    blockcount c;
+    if (inc > 0) {
+        const uint64_t step = static_cast<uint64_t>(inc) * BLOCK;
+        int64_t wraplimit = wrapat != NOWRAP ? wrapat - int64_t{BLOCK - 1} * inc : INT64_MAX;
+        int64_t fulllimit = (int64_t{top} - SPAN<P> + 2) * POINT;
+        c.all = blocksbelow(q, wraplimit, step, want);
+        c.fullto = blocksbelow(q, fulllimit < wraplimit ? fulllimit : wraplimit, step, c.all);
+    } else {
+        // Block j's window starts at or above 0 while q - j * step >= (SPAN - 2) points.
+        const uint64_t step = static_cast<uint64_t>(-inc) * BLOCK;
+        c.all = blocksbelow(-q, -(int64_t{SPAN<P> - 2} * POINT - 1), step, want);
+        c.fullfrom = c.all != 0 && pointindex(q) >= top ? 1 : 0;
+        c.fullto = c.all;
+    }
+    return c;
+}
 
-// The clear blocks of a run from *p, *m frames, and the run's last frames
-// (fewer than a block) as the lanes of one more clear block: leaves the rest
-// to the caller.
+// The blocks of a run from *p, *m frames whose windows countblocks finds,
+// and the run's last frames (fewer than a block) as the lanes of one more
+// such block: leaves the rest to the caller.
 template <typename PICK, bool HALF>
 __attribute__((always_inline)) inline void windowrun(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t *m,
                                                      int32_t lg, int32_t rg, int32_t top, int64_t wrapat,
@@ -102,10 +118,10 @@ __attribute__((always_inline)) inline void windowrun(const uint8_t *pt, int64_t 
     typedef typename PICK::P P;
     int64_t q = *p;
     const uint32_t whole = *m / BLOCK, rest = *m % BLOCK;
-    uint32_t nb = clearblocks<P>(q, inc, whole + (rest != 0), top, wrapat);
-    if (nb == 0) return;
-    const bool last = nb > whole;  // the last frames too
-    nb -= last;
+    const blockcount c = countblocks<P>(q, inc, whole + (rest != 0), top, wrapat);
+    if (c.all == 0) return;
+    const bool last = c.all > whole;  // the last frames too
+    const uint32_t nb = c.all - last;
     const int32_t off = inc < 0 ? SPAN<P> - 2 : 0;  // the window's first point before the block's
     const gains<P, HALF> g(lg, rg);
     // Per lane k, k * inc = k * H * 2^32 + k * L: the whole part k * H plus
@@ -132,28 +148,46 @@ __attribute__((always_inline)) inline void windowrun(const uint8_t *pt, int64_t 
     const __m512i fracstep = _mm512_set1_epi32(static_cast<int32_t>(fracof(BLOCK * inc)));
     const __m512i half = _mm512_set1_epi32(512 * 65537);
     const int64_t incb = BLOCK * inc;
-    // The pair sums of the block at q.
-    auto sums = [&]() {
+    // The pair sums of the block at q, from its whole window or (FULL false)
+    // from the window's points up to top.
+    auto sums = [&](auto full) {
         // A lane's carry: its fraction below its steps' fraction. Subtracting
         // the all-ones lanes adds 1 to each control.
         __mmask16 carry = _mm512_cmpgt_epi32_mask(stepfrac, frac);
         __m512i ctrl = _mm512_mask_sub_epi32(ctrlbase, carry, ctrlbase,
                                              _mm512_set1_epi32(-static_cast<int32_t>(PICK::CTRLMUL)));
-        const uint8_t *at = pt + P::BYTES * (ptrdiff_t{pointindex(q)} - off);
-        __m512i pairs = PICK::pick(_mm512_loadu_si512(at), ctrl);
+        const int32_t base = pointindex(q) - off;
+        const uint8_t *at = pt + P::BYTES * ptrdiff_t{base};
+        __m512i window;
+        if constexpr (decltype(full)::value)
+            window = _mm512_loadu_si512(at);
+        else
+            window = PICK::upto(at, top - base + 1);
+        __m512i pairs = PICK::pick(window, ctrl);
         // Weights (1024 - f, f) = (512 - h, 512 + h) for h = f - 512.
         __m512i h = _mm512_srai_epi32(frac, WEIGHT_SHIFT);
         __m512i w = _mm512_add_epi32(_mm512_sub_epi32(_mm512_slli_epi32(h, 16), h), half);
         return _mm512_madd_epi16(pairs, w);
     };
-    for (uint32_t j = 0; j < nb; j++, sd += BLOCK, q += incb) {
-        g.add(sums(), sd);
-        frac = _mm512_add_epi32(frac, fracstep);
+    const std::true_type whole_window;
+    const std::false_type points_to_top;
+    for (uint32_t j = 0; j < nb;) {
+        if (j >= c.fullfrom && j < c.fullto) {
+            const uint32_t end = c.fullto < nb ? c.fullto : nb;
+            for (; j < end; j++, sd += BLOCK, q += incb) {
+                g.add(sums(whole_window), sd);
+                frac = _mm512_add_epi32(frac, fracstep);
+            }
+        } else {
+            g.add(sums(points_to_top), sd);
+            frac = _mm512_add_epi32(frac, fracstep);
+            j++, sd += BLOCK, q += incb;
+        }
     }
     *m -= nb * BLOCK;
     if (last) {
         // Every frame of the block lies before the wrap: so do these.
-        g.template add<true>(sums(), sd, static_cast<__mmask16>((1u << rest) - 1));
+        g.template add<true>(sums(points_to_top), sd, static_cast<__mmask16>((1u << rest) - 1));
         sd += rest;
         q += rest * inc;
         *m -= rest;
@@ -171,17 +205,14 @@ __attribute__((always_inline)) inline void runas(const uint8_t *pt, int64_t *p, 
     for (;;) {
         windowrun<PICK, HALF>(pt, p, inc, &m, lg, rg, top, wrapat, wraplen, sd);
         if (m == 0) return;
-        // The frames up to the next clear stretch, or the run's last ones,
-        // through the AVX2 loops: forward, those up to the loop's wrap (a run
-        // without one has none after its sample's end); backward, a block on
-        // the top point after a turn (the sample's start has none after it).
+        // The frames up to the loop's wrap through the AVX2 loops (then on
+        // from the loop's start), or the run's last ones (near the sample's
+        // start, backward).
         uint32_t k = m;
         if (inc > 0 && wrapat != NOWRAP) {
             uint64_t ahead = (static_cast<uint64_t>(wrapat - *p) + static_cast<uint64_t>(inc) - 1) /
                              static_cast<uint64_t>(inc);
             if (ahead < k) k = static_cast<uint32_t>(ahead);
-        } else if (inc < 0 && pointindex(*p) >= top && 2 * BLOCK < k) {
-            k = 2 * BLOCK;
         }
         mixrunavx2(pt, is16, p, inc, k, lg, rg, wrapat, wraplen, top, sd);
         sd += k;

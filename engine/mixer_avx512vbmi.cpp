@@ -24,6 +24,10 @@ struct bytes {
     static constexpr int32_t CTRLMUL = 0x01000100;
     static constexpr int32_t CTRLADD = 0x01000000;
     // The low byte of each half is zeroed by the mask.
+    // The window's first n points (at least 1), the others 0 and not read.
+    static __m512i upto(const uint8_t *at, int32_t n) {
+        return _mm512_maskz_loadu_epi8(n >= 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1, at);
+    }
     static __m512i pick(__m512i window, __m512i ctrl) {
         return _mm512_maskz_permutexvar_epi8(0xAAAAAAAAAAAAAAAAull, ctrl, window);
     }

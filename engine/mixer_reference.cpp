@@ -7,7 +7,7 @@ extern "C" int32_t *mixchunkref(playstate *st, uint32_t n, int32_t *dest) {
     return mixall<false>(plainrunref, st, n, dest);
 }
 
-#if defined(TRS_MIXER_SSE2) || defined(TRS_MIXER_LANES)
+#if defined(TRS_MIXER_SSE2) || defined(TRS_MIXER_LANES) || defined(TRS_MIXER_SCALARRUNS)
 int32_t *mixchunkvia(mixrunfn run, playstate *st, uint32_t n, int32_t *dest) {
     return mixall<true>(run, st, n, dest);
 }

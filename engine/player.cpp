@@ -149,6 +149,21 @@ void trs_set_ramping(trs_player *p, int on) {
 #endif
 }
 
+#if TRS_RATES
+int trs_set_rate(trs_player *p, uint32_t hz) {
+    if (p == nullptr || hz < TRS_RATE_MIN || hz > TRS_RATE_MAX) return TRS_EINVAL;
+    playstate *st = state(p);
+    if (!loaded(st)) return TRS_ESTATE;
+    // A tick, a step and a ramp under way are counted in frames of the rate
+    // they began at: the rate changes only between songs.
+    if (st->host.playing != 0) return TRS_ESTATE;
+    st->rate.hz = hz;
+    // 44100 / hz in 2^-24, rounded: 2^24 exactly at 44100.
+    st->rate.stepscale = static_cast<uint32_t>(((uint64_t{BASE_RATE} << STEPSCALE_FRACBITS) + hz / 2) / hz);
+    return TRS_OK;
+}
+#endif
+
 void trs_set_repeat(trs_player *p, int32_t count) {
     if (p != nullptr) state(p)->host.repeat = count < 0 ? -1 : count;
 }
@@ -268,7 +283,8 @@ int trs_duration(const trs_player *p, uint32_t order, trs_player *scratch, trs_l
     // the channels sound: such ticks without the mixer give the render's length.
     st->host.flowonly = 1;
     uint64_t frames = 0;
-    while (frames < TRS_DURATION_LIMIT) {
+    const uint64_t limit = durationlimit(st);
+    while (frames < limit) {
         if (!steptick(st)) {
             out->loops = 1;
             out->looporder = st->seq.order;
@@ -278,7 +294,7 @@ int trs_duration(const trs_player *p, uint32_t order, trs_player *scratch, trs_l
         frames += st->loop.tickrest >> TICK_FRACBITS;
         st->loop.tickrest &= (1u << TICK_FRACBITS) - 1;
     }
-    out->frames = frames < TRS_DURATION_LIMIT ? frames : TRS_DURATION_LIMIT;
+    out->frames = frames < limit ? frames : limit;
     return TRS_OK;
 }
 

@@ -45,7 +45,7 @@ void ptstepstage(playstate *, chanstate *ch) {
 uint32_t ptticklength(const playstate *st) {
     // A tempo Fxx sets takes effect after the row's first tick.
     bool held = st->seq.newrow != 0 && st->pt.setrow == st->seq.order * 256u + st->seq.row + 1u;
-    return (44100u * 5u / 2u / (held ? st->pt.oldtempo : st->seq.tempo)) << TICK_FRACBITS;
+    return (outrate(st) * 5u / 2u / (held ? st->pt.oldtempo : st->seq.tempo)) << TICK_FRACBITS;
 }
 
 void loadpt(playstate *st) {

@@ -58,8 +58,8 @@ struct ruleset {
     // The mixer's panning: left gain panfull - pan, right gain pan (pan 0..255).
     uint16_t panfull;
     // Frames over which the mixer ramps every change of a channel's gains,
-    // fading a new note in and the voice it cuts off out; 0: the gains step
-    // at once.
+    // fading a new note in and the voice it cuts off out, at 44100 frames per
+    // second (the same time at any other rate); 0: the gains step at once.
     uint8_t rampframes;
     // What the song forgets when play moves to another order, before it
     // moves: the pattern loops' counts and start rows, the loop's start row

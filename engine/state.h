@@ -247,8 +247,8 @@ typedef struct chanramp {
     uint32_t lastfrac, laststep;
     uint16_t rampfrom[2]; /* gains the running ramp starts from */
     uint16_t rampto[2];   /* the gains it moves to, and mixes at once it ends */
-    uint8_t rampleft;     /* frames of the ramp still to mix, 0 = none runs (rampframes < 256) */
-    uint8_t tailleft;     /* frames of the fade-out still to mix, 0 = none */
+    uint16_t rampleft;    /* frames of the ramp still to mix, 0 = none runs (5 ms: below 1000 at 192000) */
+    uint16_t tailleft;    /* frames of the fade-out still to mix, 0 = none */
     uint8_t lastflags, tailflags;
     voicecopy tail; /* the voice fading out */
 } chanramp;
@@ -333,6 +333,11 @@ typedef struct ptsong { /* the ProTracker rule set's own, kept by load and start
     uint32_t setrow;    /* order * 256 + row + 1 of that Fxx, 0 = none */
 } ptsong;
 
+typedef struct outputrate { /* the output rate: 44100 after every load, set by trs_set_rate while stopped */
+    uint32_t hz;            /* frames per second */
+    uint32_t stepscale;     /* 44100 / hz in 2^-24: the rule sets' steps, given at 44100, to the rate */
+} outputrate;
+
 typedef struct playstate {
     /* The records reached most often come first, where a one-byte
      * displacement reaches them; those reached seldom wait behind the tables. */
@@ -371,6 +376,7 @@ typedef struct playstate {
     /* behind everything load and start clear */
     hostsettings opt;
     ptsong pt;
+    outputrate rate;
 } playstate;
 
 #ifdef __cplusplus

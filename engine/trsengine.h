@@ -2,7 +2,8 @@
  * host owns, on which every call acts. Any number of players may play at once,
  * each on its own thread; calls on one player must not overlap.
  *
- * Output: 44100 frames per second, stereo, left then right. trs_render writes
+ * Output: 44100 frames per second (or the rate a host sets, trs_set_rate),
+ * stereo, left then right. trs_render writes
  * 32-bit frames (the mix, not clipped: a loud song exceeds 16 bits);
  * trs_render16 writes them held within -TRS_CLIP16..TRS_CLIP16, as the
  * project's own players clip.
@@ -21,15 +22,17 @@
 extern "C" {
 #endif
 
-#define TRS_RATE     44100 /* frames per second */
-#define TRS_CHANNELS 32    /* most channels a module has */
+#define TRS_RATE     44100 /* frames per second, unless the host sets another */
+#define TRS_RATE_MIN 8000  /* the rates trs_set_rate takes */
+#define TRS_RATE_MAX 192000
+#define TRS_CHANNELS 32 /* most channels a module has */
 /* The bound of every 16-bit output, a little inside the 16-bit range: the
  * players, the WAV renderer, the web page and trs_render16 all clip to it. */
 #define TRS_CLIP16 32500
 
 /* Bytes of a player. The layout is private; hold it as plain memory
  * (static, on the stack of a long-lived thread, or from your allocator). */
-#define TRS_PLAYER_BYTES 49152
+#define TRS_PLAYER_BYTES 53248
 
 typedef struct trs_player {
     union {
@@ -83,7 +86,7 @@ void trs_set_volume(trs_player *p, uint8_t vol); /* 0..127, 64 = the song's own 
 /* Volume ramping, on by default where the module's tracker ramps (the
  * faithful XM playback: every volume and panning change, note start and cut
  * over up to 5 ms). 0 turns it off for the exact unramped mix, 1 back on; the
- * setting outlasts trs_load and trs_start, and takes effect from the next
+ * setting outlasts trs_start (trs_load turns it back on), and takes effect from the next
  * frame. Modules whose tracker does not ramp play the same either way. */
 void trs_set_ramping(trs_player *p, int on);
 /* The stereo separation of MOD modules, as MOD players offer it: 100 (the
@@ -91,6 +94,20 @@ void trs_set_ramping(trs_player *p, int on);
  * plays them all in the centre. TRS_EINVAL above 100. Other modules keep their
  * own panning. */
 int trs_set_separation(trs_player *p, uint32_t percent);
+
+/* The output rate in frames per second, TRS_RATE_MIN..TRS_RATE_MAX (else
+ * TRS_EINVAL); 44100 after every trs_load. Set it after the load, while
+ * stopped (TRS_ESTATE while playing or paused, or with nothing loaded). At
+ * any rate the song plays as its tracker plays it there: each tick lasts its
+ * rule's number of frames at that rate (frames per tick rate * 5 / (2 * BPM),
+ * rounded down, for the faithful XM, MOD and their like; the exact 2.5 / BPM
+ * seconds to 1/256 frame for the classic XM and S3M), notes keep their pitch
+ * (within a small fraction of a cent), the volume ramp lasts its 5 ms, and
+ * every frame count (trs_status, trs_duration, trs_locate, trs_seek_frame,
+ * events, stems) counts frames at that rate. An engine built with
+ * TRS_RATES=OFF (the small engine's footprint build) leaves this call out
+ * and renders at 44100 only. */
+int trs_set_rate(trs_player *p, uint32_t hz);
 
 /* How often the song repeats: -1 forever (the default), 0 play once, n: n more
  * times. The end of a pass is the first row read that would repeat an
@@ -160,7 +177,8 @@ typedef struct trs_length {
     uint32_t looprow;
 } trs_length;
 
-/* trs_duration looks no further than this: 4 hours. */
+/* trs_duration looks no further than 4 hours: this many frames at 44100, and
+ * rate * 3600 * 4 at another rate. */
 #define TRS_DURATION_LIMIT ((uint64_t)TRS_RATE * 3600 * 4)
 
 /* Once-through length of the song loaded in p when started at `order`: the

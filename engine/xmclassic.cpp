@@ -26,8 +26,15 @@ void leaveorderclassic(playstate *st) {
     st->seq.breakrow = 0;
 }
 
-// The exact tick, 2.5 / tempo seconds, to 1/256 frame: the rest carries.
-uint32_t exactticklength(const playstate *st) { return TICK_NUMERATOR / (st->seq.tempo * 50u); }
+// The exact tick, 2.5 / tempo seconds, to 1/256 frame: the rest carries. At
+// 44100 frames per second rate * 640 / tempo is the same number.
+uint32_t exactticklength(const playstate *st) {
+#if TRS_RATES
+    return outrate(st) * 640u / st->seq.tempo;
+#else
+    return TICK_NUMERATOR / (st->seq.tempo * 50u);
+#endif
+}
 
 void slidepitchclassic(playstate *st, chanstate *ch, int32_t d) {
     ch->pitch.base = ch->pitch.cur = clamppitch(st, ch->pitch.base + d);

@@ -35,8 +35,10 @@ void loadfaithful(playstate *st) {
 }
 
 // A whole number of frames per tick, as the tracker's replayer counts it:
-// 44100 * 5 / 2 / tempo, rounded down (903 frames at 122, not 903.69).
-uint32_t wholeticklength(const playstate *st) { return (44100u * 5u / 2u / st->seq.tempo) << TICK_FRACBITS; }
+// rate * 5 / 2 / tempo, rounded down (903 frames at 122 and 44100, not 903.69).
+uint32_t wholeticklength(const playstate *st) {
+    return (outrate(st) * 5u / 2u / st->seq.tempo) << TICK_FRACBITS;
+}
 
 // The tracker keeps every channel's loop count and start row across orders
 // (a jump out of a loop and back finds it where it was); only the start row a

@@ -64,7 +64,7 @@ const char *soundfailure() {
     return failtext;
 }
 
-bool soundinit(void *window, uint8_t *image, size_t len) {
+bool soundinit(void *window, uint8_t *image, size_t len, uint32_t rate) {
     soundcontext &c = soundctx;
     // The atomic and the thread record are plain memory while no thread runs.
     memset(static_cast<void *>(&c), 0, sizeof c);
@@ -81,9 +81,13 @@ bool soundinit(void *window, uint8_t *image, size_t len) {
         return failinit("the cooperative level", r);
     if (dsfailed(r = c.dsound->createsoundbuffer(&primarydesc, &c.primbuf, nullptr)))
         return failinit("the primary buffer", r);
-    if (dsfailed(r = c.dsound->createsoundbuffer(&secondarydesc, &c.secbuf, nullptr)))
-        return failinit("the ring buffer", r);
     c.wfx = outformat;
+    c.wfx.nSamplesPerSec = rate;
+    c.wfx.nAvgBytesPerSec = rate * c.wfx.nBlockAlign;
+    dsbufferdesc ring = secondarydesc;  // in the format at the rate asked
+    ring.lpwfxFormat = &c.wfx;
+    if (dsfailed(r = c.dsound->createsoundbuffer(&ring, &c.secbuf, nullptr)))
+        return failinit("the ring buffer", r);
     c.primbuf->setformat(&c.wfx);  // not examined: the secondary carries its own format
 
     if (dsfailed(r = c.secbuf->lock(0, 0, &c.lockptr1, &c.lockbytes1, &c.lockptr2, &c.lockbytes2,

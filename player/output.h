@@ -39,11 +39,13 @@ struct soundcontext {
 extern soundcontext soundctx;
 
 // Clears the context, loads the image of len bytes into its player, opens the
-// device with a silent looping ring and starts the render thread. False (after
-// releasing what was made) when the device cannot be opened or started.
+// device with a silent looping ring of rate frames per second and starts the
+// render thread. False (after releasing what was made) when the device cannot
+// be opened or started. A rate other than 44100 is the caller's to set on the
+// player (trs_set_rate) with every load.
 // A program that plays several songs loads each into soundctx.player itself,
 // between engineenter and engineleave.
-bool soundinit(void *window, uint8_t *image, size_t len);
+bool soundinit(void *window, uint8_t *image, size_t len, uint32_t rate = TRS_RATE);
 
 // Why the last soundinit returned false, in a few words ("" after a success).
 const char *soundfailure();

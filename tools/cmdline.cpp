@@ -5,6 +5,7 @@
 #include <stdio.h>
 
 #include "platformname.h"
+#include "trsengine.h"
 #include "showname.h"
 
 bool parseuint(const std::string &s, uint32_t max, uint32_t &v) {
@@ -87,6 +88,16 @@ std::string separationarg(const argvalue &value, uint8_t &percent) {
     uint32_t x = 0;
     if (!parseuint(v, 100, x)) return "-w needs a stereo separation 0..100, not '" + v + "'";
     percent = static_cast<uint8_t>(x);
+    return {};
+}
+
+std::string ratearg(const argvalue &value, uint32_t &rate) {
+    std::string v = value();
+    uint32_t x = 0;
+    if (!parseuint(v, TRS_RATE_MAX, x) || x < TRS_RATE_MIN)
+        return "-f needs an output rate " + std::to_string(TRS_RATE_MIN) + ".." +
+               std::to_string(TRS_RATE_MAX) + " (frames per second), not '" + v + "'";
+    rate = x;
     return {};
 }
 

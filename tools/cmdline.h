@@ -34,6 +34,8 @@ std::string orderarg(const argvalue &value, uint32_t &order);
 std::string volumearg(const argvalue &value, uint8_t &volume);
 // -w: the stereo separation of MOD modules in percent, 0..100.
 std::string separationarg(const argvalue &value, uint8_t &percent);
+// -f: the output rate in frames per second, TRS_RATE_MIN..TRS_RATE_MAX.
+std::string ratearg(const argvalue &value, uint32_t &rate);
 
 // What a program does with parseargs' answer: "help" prints the usage on
 // stdout (exit 0), "version" prints "PROG VERSION for PLATFORM" (exit 0), a

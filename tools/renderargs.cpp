@@ -11,16 +11,18 @@
 #include "wavfile.h"
 
 const char RENDERUSAGE[] =
-    "usage: trsrender [-s SECONDS] [-o ORDER | --subsong N] [-m MASTERVOL] [-w PERCENT] [-p0..-p5]\n"
-    "                 [-d+|-d-] [-c] [-u] [--stems DIR] [-q] [--] INPUT OUTPUT\n"
+    "usage: trsrender [-s SECONDS] [-f RATE] [-o ORDER | --subsong N] [-m MASTERVOL] [-w PERCENT]\n"
+    "                 [-p0..-p5] [-d+|-d-] [-c] [-u] [--stems DIR] [-q] [--] INPUT OUTPUT\n"
     "       trsrender -i INPUT\n"
-    "Renders a module into a WAV file (44100 Hz, 16-bit, stereo), sample for sample\n"
-    "what tarsle plays.\n"
+    "Renders a module into a WAV file (16-bit, stereo, 44100 Hz unless -f), sample for\n"
+    "sample what tarsle plays.\n"
     "  INPUT         an XM, MOD or S3M file (converted in memory) or a TRS file (told by\n"
     "                its content),\n"
     "                at most 256 MiB\n"
     "  OUTPUT        a WAV file (replaced only when complete), or - for standard output\n"
-    "  -s SECONDS    render exactly SECONDS x 44100 frames, rounded\n"
+    "  -s SECONDS    render exactly SECONDS x RATE frames, rounded\n"
+    "  -f RATE       frames per second, 8000..192000 (default 44100): the song plays\n"
+    "                as its tracker plays it at that rate\n"
     "  -o ORDER      start at order ORDER, 0..255 and inside the song (default 0)\n"
     "  --subsong N   start at subsong N (1 = the one from order 0; -i lists them)\n"
     "  -m MASTERVOL  master volume 0..127, 64 = the song's own level (default)\n"
@@ -45,33 +47,27 @@ const char RENDERUSAGE[] =
     "running, so a song that jumps back (Bxx) or wraps to its restart order ends at\n"
     "its loop point. At most 30 minutes are rendered.\n";
 
-// round(seconds x 44100), half up, from a plain decimal of any length, exactly:
-// with k decimals, seconds x 44100 = digits x 441 / 10^(k-2), so the product of
-// the digit string and 441 is cut k-2 digits from its end and the first digit
-// cut decides the rounding.
-bool parseseconds(const std::string &s, uint64_t &frames) {
+// round(seconds x rate), half up, from a plain decimal of any length, exactly:
+// with k decimals, seconds x rate = digits x rate / 10^k, so the product of
+// the digit string and the rate is cut k digits from its end and the first
+// digit cut decides the rounding.
+bool parseseconds(const std::string &s, uint64_t &frames, uint32_t rate) {
     std::string digits;
     size_t decimals = 0, i = 0;
     for (; i < s.size() && isdigit(static_cast<unsigned char>(s[i])); i++) digits += s[i];
     if (i < s.size() && s[i] == '.')
         for (i++; i < s.size() && isdigit(static_cast<unsigned char>(s[i])); i++, decimals++) digits += s[i];
     if (digits.empty() || i != s.size()) return false;
-    std::string product(digits.size() + 3, '0');  // digits x 441, right to left
-    uint32_t carry = 0;
+    std::string product(digits.size() + 10, '0');  // digits x rate, right to left
+    uint64_t carry = 0;
     for (size_t k = 0; k < product.size(); k++) {
-        uint32_t d = k < digits.size() ? static_cast<uint32_t>(digits[digits.size() - 1 - k] - '0') : 0;
-        uint32_t v = d * 441 + carry;
+        uint64_t d = k < digits.size() ? static_cast<uint64_t>(digits[digits.size() - 1 - k] - '0') : 0;
+        uint64_t v = d * rate + carry;
         product[product.size() - 1 - k] = static_cast<char>('0' + v % 10);
         carry = v / 10;
     }
-    bool roundup = false;
-    if (decimals >= 2) {
-        size_t cut = decimals - 2;
-        roundup = cut > 0 && product[product.size() - cut] >= '5';
-        product.resize(product.size() - cut);
-    } else {
-        product.append(2 - decimals, '0');
-    }
+    bool roundup = decimals > 0 && product[product.size() - decimals] >= '5';
+    product.resize(product.size() - decimals);
     uint64_t f = 0;
     for (char c : product) {
         f = f * 10 + static_cast<uint64_t>(c - '0');
@@ -83,12 +79,16 @@ bool parseseconds(const std::string &s, uint64_t &frames) {
 
 std::string parseargs(int argc, const char *const *argv, renderoptions &o) {
     std::vector<std::string> names;
+    std::string seconds;  // counted in frames once the rate is known
     std::string err =
         walkargs(argc, argv, o.conv, names, [&](char sw, const std::string &a, const argvalue &value) {
             if (sw == 's') {
-                std::string v = value();
-                if (!parseseconds(v, o.frames)) return "-s needs a number of seconds, not '" + v + "'";
+                seconds = value();
+                if (!parseseconds(seconds, o.frames))
+                    return "-s needs a number of seconds, not '" + seconds + "'";
                 o.timed = true;
+            } else if (sw == 'f') {
+                return ratearg(value, o.rate);
             } else if (sw == 'o') {
                 o.ordered = true;
                 return orderarg(value, o.order);
@@ -123,6 +123,7 @@ std::string parseargs(int argc, const char *const *argv, renderoptions &o) {
     if (names.size() != 2) return "needs an INPUT and an OUTPUT";
     o.input = names[0];
     o.output = names[1];
-    if (o.timed && o.frames > MAXWAVFRAMES) return "-s: too long for a WAV file";
+    if (o.timed && (!parseseconds(seconds, o.frames, o.rate) || o.frames > MAXWAVFRAMES))
+        return "-s: too long for a WAV file";
     return {};
 }

@@ -18,7 +18,8 @@ struct renderoptions {
     uint8_t mastervol = 64;
     uint8_t separation = 100;  // MOD's stereo separation, percent
     bool quiet = false;
-    bool ramped = true;  // the volume ramp of the trackers that have one
+    bool ramped = true;     // the volume ramp of the trackers that have one
+    uint32_t rate = 44100;  // frames per second
     convoptions conv;
     std::string input, output;
     std::string stems;  // --stems DIR: each channel also to DIR/NN.wav
@@ -26,8 +27,8 @@ struct renderoptions {
 
 extern const char RENDERUSAGE[];
 
-// round(seconds x 44100) from a plain decimal number; false when it is not one.
-bool parseseconds(const std::string &s, uint64_t &frames);
+// round(seconds x rate) from a plain decimal number; false when it is not one.
+bool parseseconds(const std::string &s, uint64_t &frames, uint32_t rate = 44100);
 
 // Fills o from the arguments. Returns an empty string, "help" for --help or -h,
 // "version" for --version, or the message of a usage error.

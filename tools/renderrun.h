@@ -10,8 +10,9 @@
 #include "trsengine.h"
 
 constexpr uint32_t RATE = 44100;
-// One-pass renders stop here if the song never repeats a row.
-constexpr uint64_t MAXSONGFRAMES = uint64_t{30} * 60 * RATE;
+// One-pass renders stop after 30 minutes if the song never repeats a row.
+constexpr uint64_t MAXSONGMINUTES = 30;
+constexpr uint64_t MAXSONGFRAMES = MAXSONGMINUTES * 60 * RATE;
 
 // Receives interleaved left/right samples; false stops the render (write error).
 using framesink = std::function<bool(const int16_t *samples, uint32_t frames)>;

@@ -26,10 +26,10 @@
 
 namespace {
 
-// m:ss.t of a frame count.
-std::string playtime(uint64_t frames) {
+// m:ss.t of a frame count at rate frames per second.
+std::string playtime(uint64_t frames, uint32_t rate) {
     char b[32];
-    uint64_t tenths = frames / (RATE / 10);
+    uint64_t tenths = frames * 10 / rate;
     snprintf(b, sizeof b, "%u:%02u.%u", static_cast<unsigned>(tenths / 600),
              static_cast<unsigned>(tenths / 10 % 60), static_cast<unsigned>(tenths % 10));
     return b;
@@ -38,7 +38,7 @@ std::string playtime(uint64_t frames) {
 // One line on a terminal, from a second into the render on, ten times a second.
 class progressline {
 public:
-    progressline(bool on, uint64_t total) : on_(on), total_(total) {}
+    progressline(bool on, uint64_t total, uint32_t rate) : on_(on), total_(total), rate_(rate) {}
     ~progressline() {
         if (shown_) fprintf(stderr, "\r%*s\r", 60, "");
     }
@@ -48,15 +48,15 @@ public:
         if (now - start_ < std::chrono::seconds(1) || now - last_ < std::chrono::milliseconds(100)) return;
         last_ = now;
         shown_ = true;
-        std::string at = playtime(frames);
+        std::string at = playtime(frames, rate_);
         if (total_ != 0)
-            fprintf(stderr, "\rtrsrender: %s of %s (%d%%)   ", at.c_str(), playtime(total_).c_str(),
+            fprintf(stderr, "\rtrsrender: %s of %s (%d%%)   ", at.c_str(), playtime(total_, rate_).c_str(),
                     static_cast<int>(frames * 100 / total_));
         else {
             trs_status st;
             trs_get_status(p, &st);
             fprintf(stderr, "\rtrsrender: %s rendered, song at %s, order %u row %u   ", at.c_str(),
-                    playtime(st.position).c_str(), static_cast<unsigned>(st.order),
+                    playtime(st.position, rate_).c_str(), static_cast<unsigned>(st.order),
                     static_cast<unsigned>(st.row));
         }
         fflush(stderr);
@@ -65,6 +65,7 @@ public:
 private:
     bool on_, shown_ = false;
     uint64_t total_;
+    uint32_t rate_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), last_{};
 };
 
@@ -114,23 +115,24 @@ int main(int argc, char **argv) {
         trs_set_volume(st.get(), o.mastervol);
         trs_set_separation(st.get(), o.separation);
         trs_set_ramping(st.get(), o.ramped);
+        trs_set_rate(st.get(), o.rate);
         trs_start(st.get(), o.order);
     };
     bool toend = !o.timed, capped = false;
-    uint64_t frames = o.timed ? o.frames : MAXSONGFRAMES;
+    const uint64_t maxsong = MAXSONGMINUTES * 60 * o.rate;
+    uint64_t frames = o.timed ? o.frames : maxsong;
     wavout out;
     err = out.open(o.output, in.id);
     if (!err.empty()) return fail(err);
     if (toend && !out.rewindable()) {
         // A pipe cannot be rewound to complete the header: find the length first.
         start();
-        renderoutcome c =
-            renderrun(st.get(), MAXSONGFRAMES, true, [](const int16_t *, uint32_t) { return true; });
+        renderoutcome c = renderrun(st.get(), maxsong, true, [](const int16_t *, uint32_t) { return true; });
         frames = c.frames;
         capped = c.capped;
         toend = false;
     }
-    err = out.start(static_cast<uint32_t>(toend ? 0 : frames));
+    err = out.start(static_cast<uint32_t>(toend ? 0 : frames), o.rate);
     if (!err.empty()) return fail(err);
     // Stems: one WAV a channel, written as the mix is (through a temporary).
     std::vector<std::unique_ptr<wavout>> stemouts;
@@ -139,7 +141,7 @@ int main(int argc, char **argv) {
         snprintf(name, sizeof name, "%02u.wav", static_cast<unsigned>(c + 1));
         stemouts.push_back(std::make_unique<wavout>());
         err = stemouts.back()->open(o.stems + "/" + name, in.id);
-        if (err.empty()) err = stemouts.back()->start(static_cast<uint32_t>(toend ? 0 : frames));
+        if (err.empty()) err = stemouts.back()->start(static_cast<uint32_t>(toend ? 0 : frames), o.rate);
         if (!err.empty()) return fail(err);
     }
     stemsink stems = nullptr;
@@ -153,7 +155,7 @@ int main(int argc, char **argv) {
     start();
     renderoutcome r;
     {
-        progressline progress(!o.quiet && isatty(fileno(stderr)), toend ? 0 : frames);
+        progressline progress(!o.quiet && isatty(fileno(stderr)), toend ? 0 : frames, o.rate);
         r = renderrun(
             st.get(), frames, toend, [&](const int16_t *s, uint32_t n) { return out.write(s, n); },
             [&](uint64_t done) { progress.update(done, st.get()); }, stems);
@@ -171,7 +173,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "trsrender: %s: no repeat found, stopped at 30 minutes\n", shownin.c_str());
     if (!o.quiet)
         fprintf(stderr, "trsrender: %s: %s (%llu frames) written\n",
-                o.output == "-" ? "standard output" : showname(o.output).c_str(), playtime(r.frames).c_str(),
-                static_cast<unsigned long long>(r.frames));
+                o.output == "-" ? "standard output" : showname(o.output).c_str(),
+                playtime(r.frames, o.rate).c_str(), static_cast<unsigned long long>(r.frames));
     return 0;
 }

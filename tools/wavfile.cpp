@@ -23,19 +23,19 @@ void put32(uint8_t *p, uint32_t v) {
 
 }  // namespace
 
-std::array<uint8_t, 44> wavheader(uint32_t frames) {
+std::array<uint8_t, 44> wavheader(uint32_t frames, uint32_t rate) {
     std::array<uint8_t, 44> h{};
     uint32_t data = frames * 4;
     memcpy(&h[0], "RIFF", 4);
     put32(&h[4], 36 + data);
     memcpy(&h[8], "WAVEfmt ", 8);
-    put32(&h[16], 16);      // fmt chunk size
-    put16(&h[20], 1);       // PCM
-    put16(&h[22], 2);       // channels
-    put32(&h[24], 44100);   // frames per second
-    put32(&h[28], 176400);  // bytes per second
-    put16(&h[32], 4);       // bytes per frame
-    put16(&h[34], 16);      // bits per sample
+    put32(&h[16], 16);        // fmt chunk size
+    put16(&h[20], 1);         // PCM
+    put16(&h[22], 2);         // channels
+    put32(&h[24], rate);      // frames per second
+    put32(&h[28], rate * 4);  // bytes per second
+    put16(&h[32], 4);         // bytes per frame
+    put16(&h[34], 16);        // bits per sample
     memcpy(&h[36], "data", 4);
     put32(&h[40], data);
     return h;
@@ -77,8 +77,9 @@ std::string wavout::open(const std::string &name, const fileio::fileid &source) 
     return {};
 }
 
-std::string wavout::start(uint32_t frames) {
-    std::array<uint8_t, 44> h = wavheader(frames);
+std::string wavout::start(uint32_t frames, uint32_t rate) {
+    rate_ = rate;
+    std::array<uint8_t, 44> h = wavheader(frames, rate_);
     if (!write16(h.data(), h.size())) return writeerror();
     return {};
 }
@@ -111,7 +112,7 @@ std::string wavout::writeerror() const {
 }
 
 std::string wavout::finish(uint32_t frames) {
-    std::array<uint8_t, 44> h = wavheader(frames);
+    std::array<uint8_t, 44> h = wavheader(frames, rate_);
     if (!stdout_) {
         if (!flush()) return writeerror();
         if (regular_) lasterror_ = file_.writeat(0, h.data(), h.size());

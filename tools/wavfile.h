@@ -1,5 +1,5 @@
-// WAV output: 44100 Hz, 16-bit, stereo, behind the plain 44-byte header, to a
-// file or to standard output.
+// WAV output: 16-bit stereo at the render's rate (44100 Hz unless asked),
+// behind the plain 44-byte header, to a file or to standard output.
 #ifndef TRS_TOOLS_WAVFILE_H
 #define TRS_TOOLS_WAVFILE_H
 
@@ -16,8 +16,9 @@
 // Largest frame count whose sizes still fit the header's 32-bit fields.
 constexpr uint64_t MAXWAVFRAMES = (uint64_t{0xFFFFFFFF} - 36) / 4;
 
-// The header for a file of the given number of frames (at most MAXWAVFRAMES).
-std::array<uint8_t, 44> wavheader(uint32_t frames);
+// The header for a file of the given number of frames (at most MAXWAVFRAMES)
+// at rate frames per second.
+std::array<uint8_t, 44> wavheader(uint32_t frames, uint32_t rate = 44100);
 
 // An open WAV output. A named file is written through a temporary file that
 // replaces it only when finished, so its provisional header can be completed
@@ -36,8 +37,9 @@ public:
     std::string open(const std::string &name, const fileio::fileid &source = fileio::fileid{});
     // True when finish can still correct the header.
     bool rewindable() const { return regular_; }
-    // The header, with the final count or (rewindable outputs) a provisional one.
-    std::string start(uint32_t frames);
+    // The header, with the final count or (rewindable outputs) a provisional
+    // one, at rate frames per second (finish keeps it).
+    std::string start(uint32_t frames, uint32_t rate = 44100);
     bool write(const int16_t *samples, uint32_t frames);
     std::string writeerror() const;  // why the last write failed
     // Completes the header (rewindable outputs) and closes; empty string or the error.
@@ -55,6 +57,7 @@ private:
     bool regular_ = false;
     bool finished_ = false;
     off_t origin_ = 0;  // where the header starts
+    uint32_t rate_ = 44100;
     std::string name_;
 };
 

@@ -5,8 +5,8 @@
 #include "subsongs.h"
 
 const char PLAYUSAGE[] =
-    "usage: trsplay [-l | -r COUNT] [-o ORDER | --subsong N] [-m VOLUME] [-w PERCENT] [-p0..-p5]\n"
-    "               [-d+|-d-] [-c] [-u] [-q] [--] FILE...\n"
+    "usage: trsplay [-l | -r COUNT] [-o ORDER | --subsong N] [-m VOLUME] [-w PERCENT] [-f RATE]\n"
+    "               [-p0..-p5] [-d+|-d-] [-c] [-u] [-q] [--] FILE...\n"
     "       trsplay -i FILE...\n"
     "Plays XM, MOD and S3M files (converted in memory) and TRS files (checked first), one after\n"
     "the other, on the default sound device.\n"
@@ -17,6 +17,8 @@ const char PLAYUSAGE[] =
     "  -m VOLUME     master volume 0..127, 64 = the song's own level (default)\n"
     "  -w PERCENT    stereo separation of a MOD, 0 (mono)..100 (the Amiga's hard\n"
     "                left and right, the default)\n"
+    "  -f RATE       frames per second, 8000..192000 (default 44100): the device is\n"
+    "                opened at that rate and the songs play as their trackers play there\n"
     "  -p0 .. -p5    initial channel panning of an XM input, as trsconv's switch\n"
     "  -d+ | -d-     sample storage of an XM input, as trsconv's switch (no change in sound)\n"
     "  -c            classic conversion of an XM input, as trsconv -c: the playback of\n"
@@ -53,6 +55,8 @@ std::string parseplayargs(int argc, const char *const *argv, playoptions &o) {
                 return volumearg(value, o.volume);
             } else if (sw == 'w') {
                 return separationarg(value, o.separation);
+            } else if (sw == 'f') {
+                return ratearg(value, o.rate);
             } else if (sw == 'l' && a.size() == 2) {
                 o.repeat = -1;
                 looped = true;

@@ -19,6 +19,7 @@ struct playoptions {
     uint8_t separation = 100;  // MOD's stereo separation, percent
     bool quiet = false;        // no status display
     bool ramped = true;        // the volume ramp of the trackers that have one
+    uint32_t rate = 44100;     // frames per second, the device's and the engine's
     convoptions conv;          // for XM inputs, as trsconv's switches
     std::vector<std::string> files;
 };

@@ -69,8 +69,8 @@ std::string titleline(const songinfo &s, bool faithful, size_t cols) {
 
 }  // namespace
 
-std::string clocktext(uint64_t frames) {
-    uint64_t secs = frames / 44100;
+std::string clocktext(uint64_t frames, uint32_t rate) {
+    uint64_t secs = frames / rate;
     char b[32];
     snprintf(b, sizeof b, "%u:%02u", static_cast<unsigned>(secs / 60), static_cast<unsigned>(secs % 60));
     return b;
@@ -96,7 +96,8 @@ std::vector<std::string> statuslines(const songinfo &s, const playsnapshot &p, i
     if (st.paused) state.push_back({"PAUSED", "", 0});
     if (p.loop) state.push_back({"loop", "", 2});
     // The song's own clock: where play is on the once-through timeline, after seeks too.
-    state.push_back({clocktext(st.position) + " / " + clocktext(s.length), clocktext(st.position), 0});
+    state.push_back({clocktext(st.position, s.rate) + " / " + clocktext(s.length, s.rate),
+                     clocktext(st.position, s.rate), 0});
     state.push_back({"order " + num(st.order) + "/" + num(st.orders), "", 3});
     state.push_back({"row " + num(st.row) + "/" + num(st.rows), "", 4});
     state.push_back({"pattern " + num(st.pattern), "", 7});
@@ -161,7 +162,7 @@ std::vector<std::string> instrumentpage(const std::vector<std::string> &all, siz
 
 std::string startline(const songinfo &s, bool faithful, uint32_t channels) {
     char b[128];
-    snprintf(b, sizeof b, " (%s%s, %u channels, %s)", clocktext(s.length).c_str(),
+    snprintf(b, sizeof b, " (%s%s, %u channels, %s)", clocktext(s.length, s.rate).c_str(),
              s.loops ? " before it repeats" : "", static_cast<unsigned>(channels),
              !s.rules.empty() ? s.rules.c_str()
              : faithful       ? "tracker-faithful"

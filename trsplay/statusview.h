@@ -14,13 +14,14 @@
 #include "trsengine.h"
 
 struct songinfo {
-    std::string name;     // the file name as given, in its visible form (showname)
-    std::string title;    // the XM's song name, "" for TRS
-    size_t index = 0;     // file index + 1 ..
-    size_t count = 0;     // .. of count
-    uint64_t length = 0;  // once-through length in frames
-    bool loops = false;   // the song repeats after that
-    std::string rules;    // whose rules play it: "MOD", "S3M"; "" for XM (faithful or classic)
+    std::string name;       // the file name as given, in its visible form (showname)
+    std::string title;      // the XM's song name, "" for TRS
+    size_t index = 0;       // file index + 1 ..
+    size_t count = 0;       // .. of count
+    uint64_t length = 0;    // once-through length in frames
+    bool loops = false;     // the song repeats after that
+    std::string rules;      // whose rules play it: "MOD", "S3M"; "" for XM (faithful or classic)
+    uint32_t rate = 44100;  // frames per second the frame counts are at
 };
 
 // The rules an image names in its header, for songinfo::rules.
@@ -32,8 +33,8 @@ struct playsnapshot {
     bool loop = false;               // looping on (l, -l)
 };
 
-// "m:ss" of a frame count.
-std::string clocktext(uint64_t frames);
+// "m:ss" of a frame count at rate frames per second.
+std::string clocktext(uint64_t frames, uint32_t rate = 44100);
 
 // The display's lines, each at most width - 1 columns (so that no terminal
 // wraps it), without line ends, and no more of them than height: a low

@@ -235,14 +235,16 @@ int main(int argc, char **argv) {
         info.rules = rulesname(hdr.flags);
         info.index = i + 1;
         info.count = o.files.size();
+        info.rate = o.rate;
         trs_length len{};
         trs_load(probe.get(), in.image.data(), in.image.size());
+        trs_set_rate(probe.get(), o.rate);
         if (trs_duration(probe.get(), order, scratch.get(), &len) == TRS_OK) {
             info.length = len.frames;
             info.loops = len.loops != 0;
         }
         if (!opened) {
-            if (!soundinit(nullptr, in.image.data(), in.image.size())) {
+            if (!soundinit(nullptr, in.image.data(), in.image.size(), o.rate)) {
                 fprintf(stderr, "trsplay: cannot play: %s\n", soundfailure());
                 soundclose();
                 keyclose();
@@ -256,6 +258,7 @@ int main(int argc, char **argv) {
         trs_set_volume(&soundctx.player, volume);
         trs_set_separation(&soundctx.player, o.separation);
         trs_set_ramping(&soundctx.player, o.ramped);
+        trs_set_rate(&soundctx.player, o.rate);
         trs_set_repeat(&soundctx.player, loop ? -1 : o.repeat);
         trs_start(&soundctx.player, order);
         trs_status at;

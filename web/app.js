@@ -2,7 +2,7 @@
 // that plays one after the other; the status line, the seek bar, the meters,
 // the controls and the keys follow the player. A file that is refused never
 // takes the song that plays away from the listener.
-import { TrsPlayer, RATE, MAX_INPUT, MAX_INPUT_TEXT } from './trsplayer.js';
+import { TrsPlayer, MAX_INPUT, MAX_INPUT_TEXT } from './trsplayer.js';
 import { Meters } from './meters.js';
 import { Queue } from './queue.js';
 
@@ -12,7 +12,9 @@ const VOLUME_STEP = 8;
 let player = null;
 let info = null;        // the song playing (or last played), from player.load
 let queue = new Queue();
-const SEEK_UNIT = RATE / 10;   // the seek bar counts tenths of a second of the song's timeline
+// The seek bar counts tenths of a second of the song's timeline, whose frames
+// are at the rate the song plays at (the context's).
+const seekunit = () => info.rate / 10;
 const SEEK_KEY_SECONDS = 5;    // arrows on the focused bar move this far
 let paused = false;
 let ended = false;
@@ -157,9 +159,9 @@ function showSong() {
   $('mode').textContent = playback();
   $('player').hidden = false;
   subsong = 0;
-  $('seek').max = Math.max(1, Math.round(info.frames / SEEK_UNIT));
+  $('seek').max = Math.max(1, Math.round(info.frames / seekunit()));
   $('seek').value = 0;
-  Object.assign(document.body.dataset, { frames: 0, peak: 0, order: 0, row: 0, pos: 0, subsong: 0 });
+  Object.assign(document.body.dataset, { frames: 0, peak: 0, order: 0, row: 0, pos: 0, rate: info.rate, subsong: 0 });
   seekid = 0;
   $('order').textContent = `0/${info.orders}`;
   $('row').textContent = `0/${info.rows[0] ?? 0}`;
@@ -172,7 +174,7 @@ function showSong() {
 // The chosen subsong: its first order and once-through length (the whole song
 // when it has one).
 const firstOrder = () => info.subsongs?.[subsong]?.order ?? 0;
-const songSeconds = () => (info.subsongs?.[subsong]?.frames ?? info.frames) / RATE;
+const songSeconds = () => (info.subsongs?.[subsong]?.frames ?? info.frames) / info.rate;
 
 // The panel's subsong selector, for a song of more than one.
 function showSubsongs() {
@@ -181,7 +183,7 @@ function showSubsongs() {
   (info.subsongs ?? []).forEach((s, k) => {
     const o = document.createElement('option');
     o.value = String(k);
-    o.textContent = `${k + 1}: order ${s.order}, ${clock(s.frames / RATE)}`;
+    o.textContent = `${k + 1}: order ${s.order}, ${clock(s.frames / info.rate)}`;
     o.dataset.order = s.order;
     o.dataset.frames = s.frames;
     sel.appendChild(o);
@@ -196,7 +198,7 @@ async function chooseSubsong(k) {
   if (!info || !info.subsongs?.[k]) return;
   subsong = k;
   document.body.dataset.subsong = k;
-  $('seek').max = Math.max(1, Math.round(songSeconds() * RATE / SEEK_UNIT));
+  $('seek').max = Math.max(1, Math.round(songSeconds() * info.rate / seekunit()));
   $('seek').value = 0;
   $('time').textContent = `0:00 / ${clock(songSeconds())}`;
   await seekTo(firstOrder(), 0);
@@ -258,11 +260,11 @@ function run(fn) {
 function showStatus(s) {
   // Until a seek has landed the statuses still tell the old position: the bar keeps the target.
   if (!holding && (s.seeked ?? 0) >= seekid) {
-    $('time').textContent = `${clock(s.position / RATE)} / ${clock(songSeconds())}`;
+    $('time').textContent = `${clock(s.position / info.rate)} / ${clock(songSeconds())}`;
     $('order').textContent = `${s.order}/${s.orders}`;
     $('row').textContent = `${s.row}/${s.rows}`;
-    $('seek').value = Math.round(s.position / SEEK_UNIT);
-    $('seek').setAttribute('aria-valuetext', `${clock(s.position / RATE)}, order ${s.order} row ${s.row}`);
+    $('seek').value = Math.round(s.position / seekunit());
+    $('seek').setAttribute('aria-valuetext', `${clock(s.position / info.rate)}, order ${s.order} row ${s.row}`);
   }
   $('pattern').textContent = s.pattern;
   $('speed').textContent = s.speed;
@@ -373,7 +375,7 @@ const seek = $('seek');
 seek.addEventListener('pointerdown', () => { holding = true; });
 addEventListener('pointerup', () => { holding = false; });
 addEventListener('pointercancel', () => { holding = false; });
-const seekSeconds = () => Number(seek.value) * SEEK_UNIT / RATE;
+const seekSeconds = () => Number(seek.value) / 10;
 seek.addEventListener('input', () => {
   $('time').textContent = `${clock(seekSeconds())} / ${clock(songSeconds())}`;
 });
@@ -387,7 +389,7 @@ seek.addEventListener('keydown', (e) => {
   if (e.key !== 'ArrowLeft' && e.key !== 'ArrowRight' || e.ctrlKey || e.metaKey || e.altKey) return;
   e.preventDefault();
   e.stopPropagation();
-  const step = (e.key === 'ArrowRight' ? 1 : -1) * SEEK_KEY_SECONDS * RATE / SEEK_UNIT;
+  const step = (e.key === 'ArrowRight' ? 1 : -1) * SEEK_KEY_SECONDS * 10;
   seek.value = Math.max(0, Math.min(Number(seek.max), Number(seek.value) + step));
   seek.dispatchEvent(new Event('input'));
   seek.dispatchEvent(new Event('change'));

@@ -66,7 +66,8 @@ clang++ --target=wasm32-wasi -isystem /usr/include/wasm32-wasi -std=c++17 -fsynt
   -I"$top/engine" -I"$top/format" "$layout"
 
 # Engine: the files the CMake engine builds (not the original calls' layer or the
-# reference mixer), with the song clock, exporting the trs_* calls of the public header.
+# reference mixer), with the song clock and the host's output rate, exporting
+# the trs_* calls of the public header.
 # Twice: engine.wasm with the scalar loops, for any browser, and engine-simd.wasm
 # with the SIMD128 loops, which the page takes where the browser has SIMD.
 exports=$(grep -E '^[a-z]' "$top/engine/trsengine.h" | grep -oE '\btrs_[a-z0-9_]+\(' | tr -d '(' | sort -u | sed 's/^/--export=/')
@@ -78,7 +79,7 @@ engine() {
     case $(basename "$src") in legacy.cpp|mixer_reference.cpp) continue ;; esac
     obj="$out/$name-obj/$(basename "${src%.cpp}").o"
     clang++ --target=wasm32-wasi -isystem /usr/include/wasm32-wasi -std=c++17 -O2 "${warn[@]}" "$@" \
-      -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections -DNDEBUG -DTRS_CLOCK=1 \
+      -fno-exceptions -fno-rtti -ffunction-sections -fdata-sections -DNDEBUG -DTRS_CLOCK=1 -DTRS_RATES=1 \
       -I"$top" -I"$top/engine" -I"$top/format" -c "$src" -o "$obj" &
     objs+=("$obj") pids+=($!)
     # At most JOBS compilers at a time.

@@ -14,7 +14,8 @@ cp "$out"/*.wasm "$out/sizes.json" "$top"/web/*.js "$top"/web/index.html "$top"/
 
 # Songs: real ones with 8- and 16-bit samples, both frequency modes, many
 # channels, every format; one also in the classic mode (trsrender -c), one at the highest
-# master volume, so that clipping shows (trsrender -m 127).
+# master volume, so that clipping shows (trsrender -m 127). Each at 44100 and at 48000
+# frames per second (trsrender -f 48000), the rate of most contexts.
 songs=(songs/milkytracker/theday.xm songs/milkytracker/milky.xm songs/libxmp/xyce-dans_la_rue.xm
   songs/raylib/spy_versus_spy.xm songs/libxmp/JUHO_-_Ihana_paiva.xm songs/libxmp/JUHO_-_Ihana_paiva.xm:classic
   songs/libxmp/roadblas.xm:loud s3m/songs/basket.s3m s3m/songs/mm2flash.s3m mod/songs/APATHY.MOD
@@ -32,7 +33,9 @@ for entry in "${songs[@]}"; do
   [ "$mode" = classic ] && flags=(-c)
   [ "$mode" = loud ] && flags=(-m 127) vol=127
   "$trsrender" -q "${flags[@]}" -s "$seconds" "$src" "$site/songs/$name.$mode.wav"
-  json+="{\"name\":\"$name\",\"mode\":\"$mode\",\"file\":\"songs/$name\",\"ref\":\"songs/$name.$mode.wav\",\"frames\":$((seconds * 44100)),\"volume\":$vol},"
+  "$trsrender" -q "${flags[@]}" -f 48000 -s "$seconds" "$src" "$site/songs/$name.$mode.48000.wav"
+  json+="{\"name\":\"$name\",\"mode\":\"$mode\",\"file\":\"songs/$name\",\"ref\":\"songs/$name.$mode.wav\",\"frames\":$((seconds * 44100)),"
+  json+="\"ref48\":\"songs/$name.$mode.48000.wav\",\"frames48\":$((seconds * 48000)),\"volume\":$vol},"
 done
 echo "${json%,}]" > "$site/songs.json"
 # Played in the page only: the most channels a song can have, a song of

@@ -5,8 +5,9 @@
 // memory of the length function), the records it reads back, a render buffer
 // and the image, growing the memory to fit the image.
 
-export const RATE = 44100;
-const PLAYER_BYTES = 49152;   // TRS_PLAYER_BYTES in trsengine.h (web/build.sh holds them equal)
+export const RATE = 44100;   // TRS_RATE: the engine's rate until setRate
+export const RATE_MIN = 8000, RATE_MAX = 192000;   // the rates setRate takes (TRS_RATE_MIN, TRS_RATE_MAX)
+const PLAYER_BYTES = 53248;   // TRS_PLAYER_BYTES in trsengine.h (web/build.sh holds them equal)
 // Byte offsets of trs_status's fields (web/build.sh holds them to the header's).
 const STATUS = {
   order: 0, row: 4, pattern: 8, rows: 12, orders: 16, channels: 20, speed: 24, tempo: 28,
@@ -76,6 +77,9 @@ export class TrsEngine {
   seek(order, row = 0) { return this.x.trs_seek(this.player, order >>> 0, row >>> 0); }
   setVolume(v) { this.x.trs_set_volume(this.player, Math.max(0, Math.min(127, v | 0))); }
   setRepeat(n) { this.x.trs_set_repeat(this.player, n | 0); }
+  // Frames per second the loaded song renders at (44100 after every load; set
+  // while stopped): ticks, pitch and the ramp as the tracker has them there.
+  setRate(hz) { return this.x.trs_set_rate(this.player, hz >>> 0); }
   // The volume ramp of the faithful XM playback (on by default); off gives the exact unramped mix.
   setRamping(on) { this.x.trs_set_ramping(this.player, on ? 1 : 0); }
   mute(ch, on) { return this.x.trs_mute(this.player, ch >>> 0, on ? 1 : 0); }

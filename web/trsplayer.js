@@ -1,6 +1,7 @@
 // trsplayer.js: XM and TRS songs in a page. The converter module turns the
 // bytes into a TRS image that has passed the module check; an AudioWorklet
-// runs the engine module at 44100 Hz, so the main thread never blocks.
+// runs the engine module at the AudioContext's own rate (no resampling), so
+// the main thread never blocks.
 //
 //   import { TrsPlayer } from './trsplayer.js';
 //   const player = await TrsPlayer.create();
@@ -14,12 +15,24 @@
 // 'note', 'release', 'loop' or 'end', with its frame and fields), 'ended', 'held' (the
 // browser holds the sound until a click or key: call unlock() from one).
 // A song ended or stopped plays again from play(), restart(), or a seek.
-import { TrsEngine, RATE } from './trsengine.js';
+import { TrsEngine, RATE, RATE_MIN, RATE_MAX } from './trsengine.js';
 import { modtext } from './modtext.js';
 
-export { RATE };
+export { RATE, RATE_MIN, RATE_MAX };
 
 export class TrsError extends Error {}
+
+// The device's own rate: what a context made without one runs at (asked once,
+// of a context closed at once).
+let devicerate = 0;
+function deviceRate() {
+  if (!devicerate) {
+    const probe = new AudioContext();
+    devicerate = probe.sampleRate;
+    probe.close();
+  }
+  return devicerate;
+}
 
 const CLASSIC = 1;   // converter option bit: classic playback, as trsconv -c
 
@@ -51,6 +64,8 @@ export class TrsPlayer extends EventTarget {
   // base: where engine.wasm (engine-simd.wasm), converter.wasm and trsworklet.js are
   // served (default: beside this file). engine: 'simd' or 'scalar' to take that
   // module whatever the browser has (default: SIMD where the browser has it).
+  // context: an AudioContext to play in (its rate within RATE_MIN..RATE_MAX);
+  // by default one at the device's own rate.
   static async create({ base = new URL('.', import.meta.url), context = null, engine = '' } = {}) {
     const get = async (name) => {
       const r = await fetch(new URL(name, base));
@@ -114,6 +129,16 @@ export class TrsPlayer extends EventTarget {
     return { image, title: module.title, module, warnings: message ? message.split('\n').filter((l) => l !== '') : [] };
   }
 
+  // Frames per second the songs play at: the context's own rate (the device's,
+  // when the player makes its context). Every frame count (info.frames,
+  // status.frame and position) is at that rate.
+  get rate() {
+    if (!this.context) return Math.min(RATE_MAX, Math.max(RATE_MIN, deviceRate()));
+    const rate = this.context.sampleRate;
+    if (rate < RATE_MIN || rate > RATE_MAX) throw new TrsError(`the audio context runs at ${rate} Hz: the engine plays ${RATE_MIN}..${RATE_MAX}`);
+    return rate;
+  }
+
   // Prepares a song for play (stopping the one playing) and returns what is
   // known of it: title, once-through length, order and channel counts, mode,
   // and what the source says about itself (module: format, names, message).
@@ -121,8 +146,9 @@ export class TrsPlayer extends EventTarget {
   async load(bytes, options = {}) {
     if (bytes.length > MAX_INPUT || bytes.byteLength > MAX_INPUT) throw new TrsError(`larger than ${MAX_INPUT_TEXT}`);
     const prepared = this.prepare(bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes), options);
+    const rate = this.rate;
     const probe = new TrsEngine(this.engineModule);
-    if (probe.load(prepared.image) !== 0) throw new TrsError('the engine refused the module');
+    if (probe.load(prepared.image) !== 0 || probe.setRate(rate) !== 0) throw new TrsError('the engine refused the module');
     const s = probe.status();
     const len = probe.duration(0);
     const subsongs = probe.subsongs();
@@ -141,8 +167,9 @@ export class TrsPlayer extends EventTarget {
       title: prepared.title || options.name || '',
       module: prepared.module,   // format, tracker, title, instruments [{ name, samples }], message
       warnings: prepared.warnings,
+      rate,                      // frames per second of every frame count
       frames: len ? len.frames : 0,
-      seconds: len ? len.frames / RATE : 0,
+      seconds: len ? len.frames / rate : 0,
       loops: len ? len.loops : false,
       orders: s.orders,
       subsongs,   // [{ order, frames }]: each subsong's first order and once-through length
@@ -158,7 +185,9 @@ export class TrsPlayer extends EventTarget {
   async play(order = 0) {
     if (!this.image) throw new TrsError('no song loaded');
     if (!this.context) {
-      this.context = new AudioContext({ sampleRate: RATE });
+      // At the device's own rate (the engine's nearest where the device's is
+      // past its range, which the browser then resamples).
+      this.context = new AudioContext({ sampleRate: this.rate });
       this.context.addEventListener('statechange', () => this.dispatchEvent(new Event('held')));
     }
     if (!this.workletReady) {
@@ -241,7 +270,7 @@ export class TrsPlayer extends EventTarget {
   async seekTime(seconds, order = 0) {
     if (!this.node) await this.play(order);
     this.seeks = (this.seeks ?? 0) + 1;
-    this.send({ type: 'seekframe', order, frame: Math.max(0, Math.round(seconds * RATE)), id: this.seeks });
+    this.send({ type: 'seekframe', order, frame: Math.max(0, Math.round(seconds * this.rate)), id: this.seeks });
     return this.seeks;
   }
 
@@ -279,12 +308,14 @@ export class TrsPlayer extends EventTarget {
 
   // The first `frames` frames of the loaded song as interleaved 16-bit
   // samples, clipped as the desktop players clip them, rendered at once on the
-  // calling thread (for tests and exports).
+  // calling thread (for tests and exports), at `rate` frames per second
+  // (44100 unless asked: trsrender's default; this.rate is the page's).
   // from: the first frame, as seekTime lands there.
-  renderOffline(frames, { order = 0, repeat = 0, volume = 64, from = 0, ramped = this.ramped } = {}) {
+  renderOffline(frames, { order = 0, repeat = 0, volume = 64, from = 0, ramped = this.ramped, rate = RATE } = {}) {
     if (!this.image) throw new TrsError('no song loaded');
     const e = new TrsEngine(this.engineModule);
     e.load(this.image);
+    if (e.setRate(rate) !== 0) throw new TrsError(`no rendering at ${rate} Hz: the engine plays ${RATE_MIN}..${RATE_MAX}`);
     e.setRepeat(repeat);
     e.setVolume(volume);
     e.setRamping(ramped);

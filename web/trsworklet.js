@@ -4,9 +4,10 @@
 // page's main thread never waits on audio. Commands arrive on the port; every
 // twentieth of a second it posts the position and the meters, and with scopes
 // on, each channel's last frames from the engine's stems.
-import { TrsEngine, RATE, CLIP16 } from './trsengine.js';
+import { TrsEngine, CLIP16 } from './trsengine.js';
 
-const STATUS_FRAMES = RATE / 20;
+// The engine renders at the context's own rate (sampleRate): nothing resamples.
+const STATUS_FRAMES = Math.round(sampleRate / 20);
 const SCOPE_POINTS = 64;   // a scope's points: every other frame of the quantum before a status
 
 class TrsProcessor extends AudioWorkletProcessor {
@@ -15,6 +16,7 @@ class TrsProcessor extends AudioWorkletProcessor {
     const o = options.processorOptions;
     this.engine = new TrsEngine(new WebAssembly.Module(o.engine));
     this.failed = this.engine.load(new Uint8Array(o.image));
+    if (this.failed === 0) this.failed = this.engine.setRate(sampleRate);
     if (this.failed === 0) {
       this.engine.setRepeat(o.repeat ?? 0);
       this.engine.setVolume(o.volume ?? 64);

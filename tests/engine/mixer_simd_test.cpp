@@ -28,9 +28,9 @@
 #include "files.h"
 #include "songrun.h"
 
-// The small engine and builds without SSE2 (or SIMD128, or NEON) have no
-// vector loops: their mixchunk is the reference.
-#if defined(TRS_MIXER_SSE2) || defined(TRS_MIXER_LANES)
+// The small engine has no loops but the reference's (its mixchunk is the
+// reference); a full engine without vector loops carries loops in its runs.
+#if defined(TRS_MIXER_SSE2) || defined(TRS_MIXER_LANES) || defined(TRS_MIXER_SCALARRUNS)
 
 namespace {
 
@@ -129,6 +129,8 @@ std::vector<vectorloops> available(bool planes = true) {
     std::vector<vectorloops> v;
 #if defined(TRS_MIXER_LANES)
     v.push_back({TRS_MIXER_LANES, mixrunlanes});
+#elif defined(TRS_MIXER_SCALARRUNS)
+    v.push_back({"scalar, loops carried", mixrunscalar});
 #else
     v.push_back({"SSE2", mixrunsse2});
 #endif
@@ -218,6 +220,8 @@ void randomrun(std::mt19937 &rng, mixrunfn run) {
 TEST(MixerVector, WidestLoopsOfThisProcessorAreCompared) {
 #if defined(TRS_MIXER_LANES)
     EXPECT_STREQ(trs_mixer_path(), TRS_MIXER_LANES);
+#elif defined(TRS_MIXER_SCALARRUNS)
+    EXPECT_STREQ(trs_mixer_path(), "scalar");
 #elif defined(TRS_MIXER_AVX512)
     if (!mixeravx512()) GTEST_SKIP() << "this processor has no AVX-512 (F, BW): those loops are not compared";
     if (!mixervbmi()) printf("this processor has no AVX-512 VBMI: 8-bit runs take the AVX2 loops\n");

@@ -1,6 +1,7 @@
 # Sourced by the tests that hear a program's real output: a private PulseAudio
 # server with a null sink, and a recorder on its monitor.
-#   soundserver_start WORK   environment in WORK/run, server log in WORK/pa.log
+#   soundserver_start WORK   environment in WORK/run, server log in WORK/pa.log; the sink
+#                            and the recorder run at $SOUND_RATE frames per second (44100)
 #   recorder_start FILE      records the sink's monitor into a WAV file
 #   recorder_stop            ends the recording (its WAV header completed)
 #   soundserver_stop         ends the server (continued first, if stopped)
@@ -13,7 +14,7 @@ soundserver_start() {
   unset PULSE_SERVER PULSE_SINK DISPLAY
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
     --realtime=no --high-priority=no \
-    --load="module-null-sink sink_name=capture rate=44100 channels=2 format=s16le" \
+    --load="module-null-sink sink_name=capture rate=${SOUND_RATE:-44100} channels=2 format=s16le" \
     --load=module-native-protocol-unix </dev/null >"$1/pa.log" 2>&1 &
   server=$!
   for _ in $(seq 100); do pactl info >/dev/null 2>&1 && return 0; sleep 0.1; done
@@ -21,7 +22,7 @@ soundserver_start() {
 }
 
 recorder_start() {
-  parec -d capture.monitor --latency-msec=20 --rate=44100 --channels=2 --format=s16le \
+  parec -d capture.monitor --latency-msec=20 --rate="${SOUND_RATE:-44100}" --channels=2 --format=s16le \
     --file-format=wav "$1" </dev/null 2>"$1.log" &
   recorder=$!
   # An idle null sink renders ahead, and a stream started at once stalls: let both pass.

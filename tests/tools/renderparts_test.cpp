@@ -32,6 +32,11 @@ TEST(WavFile, HeaderFields) {
         EXPECT_EQ(
             0, memcmp(&h[8], "WAVEfmt \x10\0\0\0\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0data", 32));
     }
+    // At another rate: its frames and bytes per second.
+    std::array<uint8_t, 44> h = wavheader(48000, 48000);
+    EXPECT_EQ(0, memcmp(&h[24], "\x80\xBB\0\0\0\xEE\x02\0", 8));
+    h = wavheader(0, 192000);
+    EXPECT_EQ(0, memcmp(&h[24], "\0\xEE\x02\0\0\xB8\x0B\0", 8));
 }
 
 TEST(RenderArgs, SecondsRoundToFrames) {
@@ -63,6 +68,18 @@ TEST(RenderArgs, SecondsRoundToFrames) {
         EXPECT_EQ(parseseconds(c.s, f), c.ok) << c.s;
         if (c.ok) { EXPECT_EQ(f, c.frames) << c.s; }
     }
+    // At another rate, rounded the same way.
+    struct {
+        const char *s;
+        uint32_t rate;
+        uint64_t frames;
+    } rated[] = {{"1.5", 48000, 72000}, {"0.0000104166", 48000, 0}, {"0.0000104167", 48000, 1},
+                 {"2.5", 8000, 20000},  {"7", 192000, 1344000},     {"0.1234567", 22050, 2722}};
+    for (const auto &c : rated) {
+        uint64_t f = 12345;
+        EXPECT_TRUE(parseseconds(c.s, f, c.rate)) << c.s;
+        EXPECT_EQ(f, c.frames) << c.s << " at " << c.rate;
+    }
 }
 
 TEST(RenderArgs, SwitchesAndNames) {
@@ -92,6 +109,10 @@ TEST(RenderArgs, SwitchesAndNames) {
         {{"--subsong", "2", "a", "b"}, "", 0, true},
         {{"-i", "a"}, "", 0, true},
         {{"-i", "a", "b"}, "-i needs one INPUT and no OUTPUT", 0, true},
+        {{"-f", "7999", "a", "b"}, "-f needs an output rate 8000..192000", 0, true},
+        {{"-f192001", "a", "b"}, "-f needs", 0, true},
+        {{"-f", "48k", "a", "b"}, "-f needs", 0, true},
+        {{"-f", "8000", "-s", "80000", "a", "b"}, "", 0, true},  // too long at 44100, not at 8000
         {{"a", "--help"}, "help", 0, true},
     };
     for (const auto &c : cases) {
@@ -116,6 +137,11 @@ TEST(RenderArgs, SwitchesAndNames) {
     EXPECT_TRUE(o.quiet);
     EXPECT_EQ(o.input, "in.trs");
     EXPECT_EQ(o.output, "-");
+    // -s counts frames at the rate -f gives, before or after it.
+    const char *rated[] = {"trsrender", "-s", "2.5", "-f", "48000", "in.trs", "-"};
+    ASSERT_EQ(parseargs(7, rated, o), "");
+    EXPECT_EQ(o.rate, 48000u);
+    EXPECT_EQ(o.frames, 120000u);
 }
 
 }  // namespace

@@ -134,6 +134,41 @@ TEST(TrsRender, OnceThroughTheSameToAFileAndThroughAPipe) {
     for (const std::string &x : {in, out, appended, redirected}) unlink(x.c_str());
 }
 
+// -f renders at that rate: the header says it, the song lasts its ticks at
+// that rate (48 ticks of 2.5 / 125 s), and the frames are the engine's there.
+TEST(TrsRender, RendersAtTheRateAsked) {
+    trstest::module m = trstest::simplemodule(1);
+    m.orders = {0, 0};
+    m.patterns[0].rows = 4;
+    m.patterns[0].set(0, trstest::cell{0, 49, 1, 0, 0, 0});
+    std::vector<uint8_t> bytes = trstest::build(m);
+    std::string in = trstest::scratchpath("rate.trs");
+    trstest::writefile(in, bytes);
+    trstest::runresult r = trstest::runtool(TRSRENDER + " -q -f 48000 " + in + " -");
+    ASSERT_EQ(r.status, 0);
+    std::vector<uint8_t> wav(r.out.begin(), r.out.end());
+    ASSERT_EQ(wavframes(wav), 48u * 960);
+    EXPECT_EQ(le32(wav, 24), 48000u);
+    EXPECT_EQ(le32(wav, 28), 4u * 48000);
+
+    static trs_player p;
+    trstest::image img = trstest::exactcopy(bytes);
+    ASSERT_EQ(trs_load(&p, img.data(), img.size), TRS_OK);
+    ASSERT_EQ(trs_set_rate(&p, 48000), TRS_OK);
+    trs_start(&p, 0);
+    std::vector<uint8_t> want;
+    renderrun(&p, 48u * 960, false, [&](const int16_t *s, uint32_t n) {
+        const uint8_t *b = reinterpret_cast<const uint8_t *>(s);
+        want.insert(want.end(), b, b + 4 * size_t{n});
+        return true;
+    });
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), wav.begin() + 44));
+    r = trstest::runtool(TRSRENDER + " -f 200000 " + in + " - 2>&1");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("-f needs an output rate 8000..192000"), std::string::npos) << r.out;
+    unlink(in.c_str());
+}
+
 // Every refusal names the path and the cause, on one line.
 TEST(TrsRender, RefusalsReportAndFail) {
     std::vector<uint8_t> damaged = trstest::build(trstest::simplemodule());

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """A recording of trsplay that was paused once, against trsrender's frames.
 
-  pausecheck.py CAPTURE.wav REFERENCE.wav MINFRAMES
+  pausecheck.py CAPTURE.wav REFERENCE.wav RATE
 
 Both are aligned at their first non-zero frame. The recording must follow the
 reference frame for frame, then may hold silence (the pause) and must go on
-with exactly the frames that follow, for at least MINFRAMES frames on each
-side of the pause.
+with exactly the frames that follow, for at least a second (RATE frames) on
+each side of the pause.
 """
 import struct
 import sys
@@ -51,11 +51,11 @@ def main():
     after = 0
     while c < len(cap) and r < len(ref) and cap[c] == ref[r]:
         c, r, after = c + 1, r + 1, after + 1
-    if gap < 4410:
+    if gap < need // 10:
         sys.exit(f'no pause in the recording: {before} frames, then {gap} silent ones')
     if after < need:
         sys.exit(f'{before} frames match, then a pause of {gap} frames, but only {after} after it')
-    print(f'{before} frames, a pause of {gap / 44100:.2f} s, then {after} frames continue the song')
+    print(f'{before} frames, a pause of {gap / need:.2f} s, then {after} frames continue the song')
 
 
 main()

@@ -2,8 +2,9 @@
 # trsplay through a private sound server, as a musician uses it.
 #   trsplay.sh terminal TRSPLAY SONG      on a tmux terminal: the display, and keys
 #                                         that pause, move the order, mute and quit
-#   trsplay.sh record TRSPLAY SONG TRSRENDER   the recording equals trsrender's frames,
-#                                         and after a pause and resume goes on with the next ones
+#   trsplay.sh record TRSPLAY SONG TRSRENDER [RATE]   the recording equals trsrender's
+#                                         frames, and after a pause and resume goes on with the
+#                                         next ones (both at RATE frames per second, -f)
 #   trsplay.sh files TRSPLAY SONG         files in sequence, a refused one among them; -o and
 #                                         Right end a song where it ends; -i and --subsong
 #   trsplay.sh sizes TRSPLAY SONG         on tmux terminals of 10x3, 40x10 and 80x24: no
@@ -17,7 +18,8 @@
 #                                         that loses frames, where record cannot hold)
 # Exits 77 (skipped) when trsplay or the sound tools are missing.
 set -u
-mode=$1 trsplay=$2 song=$3 trsrender=${4:-}
+mode=$1 trsplay=$2 song=$3 trsrender=${4:-} rate=${5:-44100}
+export SOUND_RATE=$rate
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 [ -x "$trsplay" ] || skip "trsplay is not built"
@@ -88,15 +90,15 @@ terminal)
   ;;
 record)
   [ -x "$trsrender" ] || skip "trsrender is not built"
-  "$trsrender" -q -s 20 "$song" "$work/ref.wav" || fail "trsrender failed"
+  "$trsrender" -q -f "$rate" -s 20 "$song" "$work/ref.wav" || fail "trsrender failed"
   recorder_start "$work/capture.wav"
   { sleep 3.5; printf ' '; sleep 1; printf ' '; sleep 3; printf q; } |
-    "$trsplay" -q "$song" >"$work/out.txt" 2>"$work/err.txt"
+    "$trsplay" -q -f "$rate" "$song" >"$work/out.txt" 2>"$work/err.txt"
   status=$?
   sleep 0.5
   recorder_stop
   [ "$status" -eq 0 ] || { cat "$work/err.txt"; fail "trsplay ended with status $status"; }
-  python3 "$(dirname "$0")/pausecheck.py" "$work/capture.wav" "$work/ref.wav" 44100 ||
+  python3 "$(dirname "$0")/pausecheck.py" "$work/capture.wav" "$work/ref.wav" "$rate" ||
     fail "the recording does not continue the song after the pause"
   ;;
 quiet)

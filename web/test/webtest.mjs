@@ -1,5 +1,6 @@
 // The web player in headless Chromium: offline renders equal the desktop
-// renderer's frames bit for bit, and fast; the modules keep within their byte
+// renderer's frames bit for bit, and fast, at 44100 and 48000; the worklet
+// plays those frames at its context's rate; the modules keep within their byte
 // limits; the page plays chosen and dropped songs through the AudioWorklet,
 // with its buttons, keys and seek bar; refused files (a bad one, one above
 // 256 MiB) leave the song playing; a queue passes over them; a song that ended
@@ -152,15 +153,21 @@ try {
     const { TrsEngine } = await import('./trsengine.js');
     const p = await TrsPlayer.create({ engine });
     const out = [], path = new TrsEngine(p.engineModule).mixerPath();
+    const differ = (a, b) => {
+      if (a.length !== b.length) return Math.min(a.length, b.length);
+      for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return i;
+      return -1;
+    };
     for (const s of songs) {
       const bytes = new Uint8Array(await (await fetch(s.file)).arrayBuffer());
       const ref = new Uint8Array(await (await fetch(s.ref)).arrayBuffer()).subarray(44);
       await p.load(bytes, { classic: s.mode === 'classic' });
       const pcm = new Uint8Array(p.renderOffline(s.frames, { volume: s.volume }).buffer);
-      let first = -1;
-      if (pcm.length !== ref.length) first = Math.min(pcm.length, ref.length);
-      else for (let i = 0; i < pcm.length; i++) if (pcm[i] !== ref[i]) { first = i; break; }
-      out.push({ name: `${s.name} (${s.mode})`, bytes: pcm.length, first });
+      out.push({ name: `${s.name} (${s.mode})`, bytes: pcm.length, first: differ(pcm, ref) });
+      // And at 48000, as trsrender -f 48000 renders it.
+      const ref48 = new Uint8Array(await (await fetch(s.ref48)).arrayBuffer()).subarray(44);
+      const pcm48 = new Uint8Array(p.renderOffline(s.frames48, { volume: s.volume, rate: 48000 }).buffer);
+      out.push({ name: `${s.name} (${s.mode}) at 48000 Hz`, bytes: pcm48.length, first: differ(pcm48, ref48) });
       // From the middle, as a seek by time lands: the same frames as the render from the start.
       const from = s.frames >> 1, tail = new Uint8Array(p.renderOffline(s.frames - from, { volume: s.volume, from }).buffer);
       const want = ref.subarray(4 * from);
@@ -182,6 +189,29 @@ try {
     check(`${which}: offline render of ${r.name} equals the desktop render`, r.first < 0,
       r.first < 0 ? `${r.bytes} bytes` : `first difference at byte ${r.first}`);
   check(`${which} renders at least 100x real time in the page`, results.speed >= 100, `${results.speed.toFixed(0)}x`);
+  }
+
+  // The page plays at its context's own rate: the worklet's frames, heard
+  // through an offline context at 44100 and at 48000, are the desktop's at that
+  // rate bit for bit (no resampling anywhere).
+  for (const rate of [44100, 48000]) {
+    const r = await page.evaluate(async (s, rate) => {
+      const { TrsPlayer } = await import('./trsplayer.js');
+      const frames = 2 * rate;
+      const ctx = new OfflineAudioContext({ numberOfChannels: 2, length: frames, sampleRate: rate });
+      const p = await TrsPlayer.create({ context: ctx });
+      const info = await p.load(new Uint8Array(await (await fetch(s.file)).arrayBuffer()));
+      await p.play();
+      const buf = await ctx.startRendering();
+      const ref = new Int16Array((await (await fetch(rate === 48000 ? s.ref48 : s.ref)).arrayBuffer()).slice(44));
+      const l = buf.getChannelData(0), rr = buf.getChannelData(1);
+      let first = -1;
+      for (let i = 0; i < frames && first < 0; i++)
+        if (Math.round(l[i] * 32768) !== ref[2 * i] || Math.round(rr[i] * 32768) !== ref[2 * i + 1]) first = i;
+      return { first, rate: info.rate, sound: l.some((v) => v !== 0), engine: p.engineName };
+    }, songs[0], rate);
+    check(`the page's worklet (${r.engine}) in a ${rate} Hz context plays the desktop's frames at ${rate}`,
+      r.first < 0 && r.rate === rate && r.sound, r.first < 0 ? `${2 * rate} frames` : `first difference at frame ${r.first} (rate ${r.rate})`);
   }
 
   // Speed against chiptune3 (libopenmpt in WebAssembly) in the same page: each
@@ -292,6 +322,9 @@ try {
   const playing = await until(() => document.body.dataset.state === 'playing' && Number(document.body.dataset.frames || 0) > 44100
       && Number(document.body.dataset.peak || 0) > 0, null, 20000);
   check('the page plays a chosen song (frames rendered, not silent)', playing, JSON.stringify(await data()));
+  const ownrate = await page.evaluate(() => new AudioContext().sampleRate);
+  check('the page plays at its device\'s own rate (no rate forced on the context)', Number((await data()).rate) === ownrate,
+    `page ${(await data()).rate}, device ${ownrate}`);
   await page.screenshot({ path: path.join(site, 'playing.png') });
 
   await page.click('#play');   // pause
@@ -369,26 +402,27 @@ try {
   await page.mouse.move(bar.x + bar.width * 0.62, bar.y + bar.height / 2, { steps: 5 });
   await page.mouse.up();
   // The bar counts tenths of a second of the song's timeline; the status's song clock must
-  // land within one row of the target (a row: speed ticks of floor(110250 / tempo) frames).
+  // land within one row of the target (a row: speed ticks of floor(rate * 5 / 2 / tempo) frames).
   const nearRow = (t) => {
     const d = document.body.dataset, speed = Number(document.getElementById('speed').textContent);
-    const row = speed * Math.floor(110250 / Number(document.getElementById('tempo').textContent));
+    const row = speed * Math.floor(Number(d.rate) * 5 / 2 / Number(document.getElementById('tempo').textContent));
     return Math.abs(Number(d.pos) - t) <= row;
   };
-  const target = await page.$eval('#seek', (s) => Number(s.value) * 4410);
+  const prate = Number((await data()).rate);
+  const target = await page.$eval('#seek', (s, r) => Number(s.value) * r / 10, prate);
   const landed = await until(nearRow, target, 3000);
-  const max = await page.$eval('#seek', (s) => Number(s.max) * 4410);
+  const max = await page.$eval('#seek', (s, r) => Number(s.max) * r / 10, prate);
   const where = async () => `status at ${(await data()).pos} (order ${(await data()).order} row ${(await data()).row}), `
     + `shown ${await page.$eval('#time', (t) => t.textContent)}`;
   check('dragging the seek bar lands within one row of the target time', landed && target > max * 0.5,
     `target ${target} of ${max} frames, ${await where()}`);
   await page.focus('#seek');
   await page.keyboard.press('ArrowLeft');
-  const back = await until(nearRow, target - 5 * 44100, 3000);
+  const back = await until(nearRow, target - 5 * prate, 3000);
   const clockShown = await page.$eval('#time', (t) => t.textContent.split(' / ')[0]);
-  const want = `${Math.floor((target / 44100 - 5) / 60)}:${String(Math.floor((target / 44100 - 5) % 60)).padStart(2, '0')}`;
+  const want = `${Math.floor((target / prate - 5) / 60)}:${String(Math.floor((target / prate - 5) % 60)).padStart(2, '0')}`;
   check('left on the focused seek bar goes back five seconds; the time shown is the song clock', back
-    && Math.abs(Number(clockShown.split(':')[0]) * 60 + Number(clockShown.split(':')[1]) - (target / 44100 - 5)) <= 1.5,
+    && Math.abs(Number(clockShown.split(':')[0]) * 60 + Number(clockShown.split(':')[1]) - (target / prate - 5)) <= 1.5,
     `want about ${want}, ${await where()}`);
   await page.focus('#play');
 
@@ -564,25 +598,28 @@ try {
     .map((m) => ({ order: Number(m[2]), tenths: Number(m[3]) * 600 + Number(m[4]) * 10 + Number(m[5]) }));
   await (await page.$('#file')).uploadFile(path.join(site, 'songs', subfile));
   await until((n) => document.querySelector('[data-fact=file]')?.textContent === n && document.body.dataset.state === 'playing', subfile, 10000);
-  const listed = await page.evaluate(() => ({ hidden: document.getElementById('subbox').hidden,
+  const listed = await page.evaluate(() => ({ hidden: document.getElementById('subbox').hidden, rate: Number(document.body.dataset.rate),
     options: [...document.querySelectorAll('#subsong option')].map((o) => ({ order: Number(o.dataset.order), frames: Number(o.dataset.frames) })) }));
+  // The same orders, and lengths within a tenth of a second of the desktop's at 44100 Hz (the page plays at the context's rate).
   check(`the panel's selector lists ${subfile}'s ${subwant.length} subsongs as trsrender -i does`,
     subwant.length === 3 && !listed.hidden && listed.options.length === subwant.length
-      && subwant.every((w, i) => listed.options[i].order === w.order && Math.floor(listed.options[i].frames / 4410) === w.tenths),
+      && subwant.every((w, i) => listed.options[i].order === w.order && Math.abs(listed.options[i].frames / (listed.rate / 10) - w.tenths) <= 1),
     `${JSON.stringify(listed)} / ${JSON.stringify(subwant)}`);
+  const subrate = listed.rate || 44100;
   await page.select('#subsong', '2');
   const third = subwant[2] ?? { order: 0, tenths: 0 };
   const onthird = await until((o) => Number(document.body.dataset.order) >= o && document.body.dataset.subsong === '2'
-    && document.body.dataset.state === 'playing' && Number(document.body.dataset.pos) < 3 * 44100, third.order, 10000);
+    && document.body.dataset.state === 'playing' && Number(document.body.dataset.pos) < 3 * Number(document.body.dataset.rate), third.order, 10000);
   const subtime = await page.$eval('#time', (t) => t.textContent);
-  const wantlen = `${Math.floor(third.tenths / 600)}:${String(Math.floor(third.tenths / 10) % 60).padStart(2, '0')}`;
+  const lensecs = Math.floor(listed.options[2]?.frames / subrate);
+  const wantlen = `${Math.floor(lensecs / 60)}:${String(lensecs % 60).padStart(2, '0')}`;
   check('choosing subsong 3 plays it from its first order, its length shown', onthird && subtime.endsWith(` / ${wantlen}`),
     `${subtime} (length ${wantlen}), ${JSON.stringify(await data())}`);
   await page.screenshot({ path: path.join(site, 'subsongs.png'), fullPage: true });
   // The seek bar now seeks in that subsong's time: 30 s into it, its length still shown.
   await page.$eval('#seek', (s) => { s.value = '300'; s.dispatchEvent(new Event('input')); s.dispatchEvent(new Event('change')); });
-  const subseek = await until((len) => { const p = Number(document.body.dataset.pos);
-    return p >= 30 * 44100 && p < 31 * 44100 && document.getElementById('time').textContent === `0:30 / ${len}`; }, wantlen, 10000);
+  const subseek = await until((len) => { const p = Number(document.body.dataset.pos), r = Number(document.body.dataset.rate);
+    return p >= 30 * r && p < 31 * r && document.getElementById('time').textContent === `0:30 / ${len}`; }, wantlen, 10000);
   check('the seek bar seeks in the chosen subsong\'s time', subseek,
     `${await page.$eval('#time', (t) => t.textContent)}, ${JSON.stringify(await data())}`);
 
