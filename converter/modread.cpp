@@ -215,11 +215,12 @@ void convertmod(convstate &cs, const modvariant &v) {
         rec.ppoints[0] = rec.ppoints[1] = envpoint{1, 32};
         // ProTracker's "no loop" repeats one word, the one at the loop start,
         // once the sample has played: kept as a loop over a copy of that word
-        // after the sample (the word the repeat finds past the data reads 0).
+        // after the sample. Its player clears each sample's first word, so a
+        // repeat from the start is silent, as is one past the data.
         const uint32_t held = len;
         int64_t copyfrom = -1;
         if (!loop) {
-            copyfrom = ls + 2 <= len ? ls : len;
+            copyfrom = ls != 0 && ls + 2 <= len ? ls : len;
             ls = len;
             le = len += 2;
         }

@@ -71,6 +71,8 @@ void holdvol0f(playstate *st, chanstate *ch, const rowcell *c);    // volume col
 void takelater(playstate *st, chanstate *ch);
 void slidepitchf(playstate *st, chanstate *ch, int32_t d);
 void vibratotickf(playstate *st, chanstate *ch);
+// The vibrato's and the tremolo's waveforms: 0..255 at place pos (fx_faithful.cpp).
+uint32_t waveamp(uint32_t wave, uint32_t pos, uint32_t ramppos);
 void tremolotickf(playstate *st, chanstate *ch);
 void vcvibratotickf(playstate *st, chanstate *ch);
 void arpeggiotickf(playstate *st, chanstate *ch);

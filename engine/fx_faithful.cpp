@@ -16,27 +16,35 @@ static bool laterattick(const playstate *st, const chanstate *ch) {
     return !st->seq.newrow && st->seq.tick == ch->cmd.tick;
 }
 
-// ---- 4xy, 6xy, volume column Bv vibrato: the tracker's sine times the depth
-// digit / 32 periods (4 units here; vib.depth holds the digit times 4), down in
-// the first half of the cycle; ramp and square as the classic tables give
-// them. It swings from the channel's pitch (what a volume-column command
-// played before it on this tick does not add to it) at four times the speed
-// digit per tick, and a glissando's held note ends with it.
+// The tracker's waveforms at place pos (0..255) of a cycle: 32 steps a half
+// cycle of floor(255 sin), a ramp 8 per step (255 less it in the second half
+// of ramppos's cycle), or 255 (the square of E.2 and E.3). The caller adds it
+// in the first half of the cycle and takes it away in the second.
+uint32_t waveamp(uint32_t wave, uint32_t pos, uint32_t ramppos) {
+    uint32_t step = (pos >> 2) & 31u;
+    wave &= 3u;  // bit 2 is no shape
+    if (wave == 0) return trackersine[step];
+    if (wave != 1) return 255u;
+    return (ramppos & 0x80) ? step * 8u ^ 255u : step * 8u;  // 255 less it
+}
+
+// ---- 4xy, 6xy, volume column Bv vibrato: the tracker's waveform times the
+// depth digit / 32 periods (4 units here; vib.depth holds the digit times 4),
+// down in the first half of the cycle. It swings from the channel's pitch
+// (what a volume-column command played before it on this tick does not add
+// to it) at four times the speed digit per tick, on the ticks after the row
+// tick; its row tick plays on what the last tick played (held.pitch), unless a
+// note starts there, and a glissando's held note ends with it.
 void vibratotickf(playstate *st, chanstate *ch) {
-    uint32_t wave = ch->vib.wave & 3u;  // bit 2 is no shape
+    if (st->seq.newrow) {
+        if (ch->smp.jumppos < 0) ch->pitch.cur = ch->held.pitch;  // no note starts here
+        return;
+    }
     uint32_t pos = ch->vib.pos;
-    int32_t swing;
-    if (wave == 0) {
-        int32_t d = static_cast<int32_t>((uint32_t{trackersine[(pos >> 2) & 31]} * ch->vib.depth) >> 7) * 4;
-        swing = (pos & 0x80) ? -d : d;
-    } else {
-        swing = (st->tab.waves[wave * WAVE_POINTS + pos] * ch->vib.depth) >> VIBRATO_SHIFT;
-    }
-    ch->pitch.cur = clamppitch(st, ch->pitch.base + swing);
-    if (!st->seq.newrow) {
-        ch->vib.pos = static_cast<uint8_t>(ch->vib.pos + ch->vib.speed);
-        ch->tone.held = 0;
-    }
+    int32_t d = static_cast<int32_t>((waveamp(ch->vib.wave, pos, pos) * ch->vib.depth) >> 7) * 4;
+    ch->pitch.cur = clamppitch(st, ch->pitch.base + ((pos & 0x80) ? -d : d));
+    ch->vib.pos = static_cast<uint8_t>(pos + ch->vib.speed);
+    ch->tone.held = 0;
 }
 
 // E44..E47 keep bit 2: an instrument byte then leaves the place alone.
@@ -52,9 +60,8 @@ void vibwave0f(playstate *, chanstate *ch, const rowcell *c) {
 void tremolotickf(playstate *st, chanstate *ch) {
     if (st->seq.newrow) return;
     uint32_t pos = ch->trem.pos;
-    uint32_t step = (pos >> 2) & 31u;
-    uint32_t wave = ch->trem.wave & 3u;
-    uint32_t amp = wave == 0 ? trackersine[step] : wave == 1 ? step * 8u : 255u;
+    // The ramp falls in the second half of the vibrato's cycle, not the tremolo's.
+    uint32_t amp = waveamp(ch->trem.wave, pos, ch->vib.pos);
     int d = static_cast<int>((amp * ch->trem.depth) >> 8);  // trem.depth holds the digit times 4
     ch->vol.cur = ch->trem.vol = clampto(ch->vol.base + ((pos & 0x80) ? -d : d), VOL_MAX);
     ch->trem.hold = 1;
@@ -269,8 +276,8 @@ void multiretrig0f(playstate *st, chanstate *ch, const rowcell *c) {
     if (lodigit(p) != 0) ch->retrig.interval = lodigit(p);
     if (hidigit(p) != 0) ch->retrig.vol = hidigit(p);
     ch->kept.vol = lodigit(c->vol);
-    if (ch->cmd.vol == TRS_VC_NONE || c->vol == VC_VOLUME0 || ch->cmd.vol == TRS_VC_SETPAN)
-        multiretrigstep(st, ch);
+    if (c->vol <= VC_VOLUME0 || ch->cmd.vol == TRS_VC_SETPAN)
+        multiretrigstep(st, ch);  // none, volume 0, panning
 }
 
 void multiretrigtickf(playstate *st, chanstate *ch) {

@@ -84,8 +84,13 @@ void rowpt(playstate *st, chanstate *ch, rowcell *c) {
         if (st->smpaddr[s->dataindex] != ch->ptr.data) ch->pt.swap = c->ins;
         ch->vol.base = ch->vol.cur = ch->vol.smp = s->defvol;
         ch->pitch.rel = s->relpitch;
-        if (c->note != 0 && c->note < TRS_NOTE_KEYOFF)
-            ch->tone.target = finenotepitch(st, c->note - 1u, ch->pitch.rel);
+        if (c->note != 0 && c->note < TRS_NOTE_KEYOFF) {
+            const int32_t target = finenotepitch(st, c->note - 1u, ch->pitch.rel);
+            ch->tone.target = target;
+            ch->tone.dir = target > ch->pitch.base   ? PORTA_DOWN
+                           : target < ch->pitch.base ? PORTA_UP
+                                                     : PORTA_NONE;
+        }
     }
     // A note that a delay past the row's last tick never started: where the
     // next row starts none, its period plays on the sample that sounds.
@@ -179,20 +184,48 @@ void vibratovoltickpt(playstate *st, chanstate *ch) {
     volslidetick(st, ch);
 }
 
+// E1x, E2x, EAx, EBx act on the row's first tick, and again on the first
+// tick of each repeat a row delay (EEx) makes of the row, which reads no row.
+namespace {
+
+bool repeatstart(const playstate *st) { return st->seq.newrow == 0 && st->seq.tick == 0; }
+
+}  // namespace
+
 void fineportaup0pt(playstate *st, chanstate *ch, const rowcell *c) {
+    ch->porta.fineup = c->param;
     st->rules->slidepitch(st, ch, -c->param * PT_PERIODUNIT);
 }
 
 void fineportadown0pt(playstate *st, chanstate *ch, const rowcell *c) {
+    ch->porta.finedown = c->param;
     st->rules->slidepitch(st, ch, c->param * PT_PERIODUNIT);
 }
 
 void finevolup0pt(playstate *, chanstate *ch, const rowcell *c) {
+    ch->slide.fineup = c->param;
     ch->vol.base = ch->vol.cur = clampto(ch->vol.base + c->param, VOL_MAX);
 }
 
 void finevoldown0pt(playstate *, chanstate *ch, const rowcell *c) {
+    ch->slide.finedown = c->param;
     ch->vol.base = ch->vol.cur = clampto(ch->vol.base - c->param, VOL_MAX);
+}
+
+void fineportauptickpt(playstate *st, chanstate *ch) {
+    if (repeatstart(st)) st->rules->slidepitch(st, ch, -ch->porta.fineup * PT_PERIODUNIT);
+}
+
+void fineportadowntickpt(playstate *st, chanstate *ch) {
+    if (repeatstart(st)) st->rules->slidepitch(st, ch, ch->porta.finedown * PT_PERIODUNIT);
+}
+
+void finevoluptickpt(playstate *st, chanstate *ch) {
+    if (repeatstart(st)) ch->vol.base = ch->vol.cur = clampto(ch->vol.base + ch->slide.fineup, VOL_MAX);
+}
+
+void finevoldowntickpt(playstate *st, chanstate *ch) {
+    if (repeatstart(st)) ch->vol.base = ch->vol.cur = clampto(ch->vol.base - ch->slide.finedown, VOL_MAX);
 }
 
 namespace {

@@ -81,11 +81,44 @@ struct sse2 {
     }
 };
 
+// Both gains below 2^15 (the common case): each frame's value v (within 16
+// bits, sign-extended in its 32-bit lane) times the gain in both halves of the
+// lane; the high halves of the 16-bit products are the floored product and
+// its sign extension, with no packing or widening.
+struct sse2half : sse2 {
+    struct lanes : sse2::lanes {
+        __m128i gl, gr;  // the gains in every 16-bit lane
+    };
+    static lanes setup(int64_t q, int64_t inc, int32_t lg, int32_t rg) {
+        lanes l;
+        static_cast<sse2::lanes &>(l) = sse2::setup(q, inc, lg, rg);
+        l.gl = _mm_set1_epi16(static_cast<int16_t>(lg));
+        l.gr = _mm_set1_epi16(static_cast<int16_t>(rg));
+        return l;
+    }
+    static void addframes(int32_t *d, __m128i v, const lanes &l) {
+        __m128i lv = _mm_mulhi_epi16(v, l.gl), rv = _mm_mulhi_epi16(v, l.gr);
+        int32_t *d1 = d + 4;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d),
+                         _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d)),
+                                       _mm_unpacklo_epi32(lv, rv)));  // L0 R0 L1 R1
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d1),
+                         _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d1)),
+                                       _mm_unpackhi_epi32(lv, rv)));  // L2 R2 L3 R3
+    }
+};
+
 }  // namespace
 
 void mixrunsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
                 int32_t rg, int64_t wrapat, int64_t wraplen, int32_t) {
-    (is16 ? runvec<sse2, pairs16> : runvec<sse2, pairs8>)(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
+    // The lane gains, as the run loop forms them (8-bit gains without their factor 256).
+    const int shift = is16 ? 0 : GAIN8_SHIFT;
+    if ((lg >> shift) < 0x8000 && (rg >> shift) < 0x8000)
+        (is16 ? runvec<sse2half, pairs16> : runvec<sse2half, pairs8>)(pt, p, inc, m, d, lg, rg, wrapat,
+                                                                      wraplen);
+    else
+        (is16 ? runvec<sse2, pairs16> : runvec<sse2, pairs8>)(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
 }
 
 void mixclip16sse2(int16_t *out, const int32_t *d, uint32_t n) {

@@ -82,13 +82,17 @@ constexpr ruleset protracker() {
     r.tick0[TRS_FX_E + TRS_EX_PATDELAY] = patdelay0pt;
     r.tick0[TRS_FX_SPEEDTEMPO] = speedtempo0pt;
     r.tick0[TRS_FX_E + TRS_EX_FINEPORTAUP] = fineportaup0pt;
+    r.pertick[TRS_FX_E + TRS_EX_FINEPORTAUP] = fineportauptickpt;
     r.tick0[TRS_FX_E + TRS_EX_FINEPORTADOWN] = fineportadown0pt;
+    r.pertick[TRS_FX_E + TRS_EX_FINEPORTADOWN] = fineportadowntickpt;
     r.tick0[TRS_FX_E + TRS_EX_FINETUNE] = finetune0pt;
     r.pertick[TRS_FX_E + TRS_EX_NOTEDELAY] = notedelaytickpt;
     r.tick0[TRS_FX_E + TRS_EX_RETRIG] = retrig0pt;
     r.pertick[TRS_FX_E + TRS_EX_RETRIG] = retrigtickpt;
     r.tick0[TRS_FX_E + TRS_EX_FINEVOLUP] = finevolup0pt;
+    r.pertick[TRS_FX_E + TRS_EX_FINEVOLUP] = finevoluptickpt;
     r.tick0[TRS_FX_E + TRS_EX_FINEVOLDOWN] = finevoldown0pt;
+    r.pertick[TRS_FX_E + TRS_EX_FINEVOLDOWN] = finevoldowntickpt;
     // EFx inverts a loop in ProTracker: not played (no sync value either).
     r.tick0[TRS_FX_E + TRS_EX_SYNC] = fxnone;
     r.row = rowpt;

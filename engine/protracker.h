@@ -16,6 +16,11 @@ void fineportaup0pt(playstate *st, chanstate *ch, const rowcell *c);
 void fineportadown0pt(playstate *st, chanstate *ch, const rowcell *c);
 void finevolup0pt(playstate *st, chanstate *ch, const rowcell *c);
 void finevoldown0pt(playstate *st, chanstate *ch, const rowcell *c);
+// E1x, E2x, EAx, EBx again on the first tick of a row delay's repeat.
+void fineportauptickpt(playstate *st, chanstate *ch);
+void fineportadowntickpt(playstate *st, chanstate *ch);
+void finevoluptickpt(playstate *st, chanstate *ch);
+void finevoldowntickpt(playstate *st, chanstate *ch);
 // The row tick: the faithful trigger, ProTracker's volume for an instrument
 // number alone, then the row's commands.
 void rowpt(playstate *st, chanstate *ch, rowcell *c);

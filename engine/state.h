@@ -172,7 +172,7 @@ typedef struct chanptrs { /* the sample's points and the instrument record */
 } chanptrs;
 
 typedef struct heldnote { /* faithful: the pitch a glissando's held note plays (while tone.held) */
-    int32_t pitch;        /* that note's pitch */
+    int32_t pitch;        /* that note's pitch; without one, what the last tick played */
     int32_t base;         /* the channel pitch it was rounded from */
 } heldnote;
 

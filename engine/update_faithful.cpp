@@ -53,6 +53,8 @@ static void heldstage(playstate *, chanstate *ch) {
         else if (ch->pitch.cur != ch->held.pitch)
             ch->tone.held = 0;
     }
+    // What this tick plays, for a vibrato's next row tick to play on.
+    ch->held.pitch = ch->pitch.cur;
 }
 
 static void faithfulenvstage(playstate *, chanstate *ch) {

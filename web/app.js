@@ -55,6 +55,7 @@ function showInfo() {
     ['orders', String(info.orders)],
     ['length', `${clock(info.seconds)}${info.loops ? ', then it repeats' : ''}`],
     ['playback', playback()],
+    ['output', `${info.rate} Hz`],   // the context's own rate, which the engine renders at
   ];
   const dl = $('facts');
   dl.textContent = '';

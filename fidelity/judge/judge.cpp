@@ -281,6 +281,9 @@ constexpr int LEAD = 441;
 constexpr long SEARCH = 6615;      // a voice may sound softly for up to 150 ms before the burst is heard
 constexpr double LIKENESS = 0.6;   // the least normalised correlation that tells a word
 constexpr double CONTINUES = 0.8;  // the likeness that makes a burst the last word's continuation
+// A word's start may match its voice a little off: its continuation is looked
+// for within 100 ms of where that match puts it.
+constexpr long CONTINUESLACK = 4410;
 
 double correlation(const std::vector<double> &x, size_t s, const std::vector<int16_t> &y, size_t o) {
     double xy = 0, xx = 0, yy = 0;
@@ -352,8 +355,8 @@ std::vector<int> heardwords(const int16_t *pcm, size_t frames,
         // A quiet gap inside the word before: its voice goes on where it was.
         if (!heard.empty() && heard.back() != 0) {
             long expect = static_cast<long>(s) - wordat;
-            if (bestlike(mono, s, voices[static_cast<size_t>(heard.back() - 1)], expect - 441, expect + 441,
-                         where) > CONTINUES)
+            if (bestlike(mono, s, voices[static_cast<size_t>(heard.back() - 1)], expect - CONTINUESLACK,
+                         expect + CONTINUESLACK, where) > CONTINUES)
                 continue;
         }
         int word = 0;

@@ -153,7 +153,7 @@ TEST(Mod, SamplesInWordsWithProTrackersLoops) {
         int8_t repeat;  // without a loop: the word repeated after the sample
     } cases[] = {
         // Without a loop the word at the loop start repeats once the sample has played.
-        {"no loop: length 1", 0, 1, false, TRS_SMP_LOOP, 64, 66, nullptr, 64},
+        {"no loop: length 1, from the cleared first word", 0, 1, false, TRS_SMP_LOOP, 64, 66, nullptr, 0},
         {"no loop: length 0, from word 4", 4, 0, false, TRS_SMP_LOOP, 64, 66, nullptr, -64},
         {"loop in words", 8, 16, false, TRS_SMP_LOOP, 16, 48, nullptr, 0},
         {"whole sample", 0, 32, false, TRS_SMP_LOOP, 0, 64, nullptr, 0},

@@ -29,13 +29,32 @@ int sounding(playstate &, chanstate &ch) { return ch.mix.active; }
 TEST(FaithfulRules, EffectsTickByTick) {
     runcases({
         // A quarter of the vibrato cycle in 4 ticks at speed 4 (the whole speed
-        // per tick); the second row goes on from where the first left off.
+        // per tick); the second row goes on from where the first left off, its
+        // row tick playing the last swing on.
         {"4xy moves by its whole speed",
          6,
          {cell{0, 0, 0, 0, TRS_FX_VIBRATO, 0x48}, cell{0, 0, 0, 0, TRS_FX_VIBRATO, 0}},
          nullptr,
          tickpitch,
-         {0, 0, 96, 180, 232, 252, 232, 232, 180, 96, 0, -96},
+         {0, 0, 96, 180, 232, 252, 252, 232, 180, 96, 0, -96},
+         true,
+         true},
+        // E42 and E43 swing by the full depth, down (larger) from the cycle's
+        // first position on; the row tick after a plain row plays the note.
+        {"E42 square vibrato",
+         8,
+         {cell{0, 0, 0, 0, TRS_FX_E + TRS_EX_VIBWAVE, 2}, cell{0, 0, 0, 0, TRS_FX_VIBRATO, 0x8F}},
+         nullptr,
+         tickpitch,
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 476, 476, 476, 476, -476, -476, -476},
+         true,
+         true},
+        {"E43 square vibrato",
+         8,
+         {cell{0, 0, 0, 0, TRS_FX_E + TRS_EX_VIBWAVE, 3}, cell{0, 0, 0, 0, TRS_FX_VIBRATO, 0x8F}},
+         nullptr,
+         tickpitch,
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 476, 476, 476, 476, -476, -476, -476},
          true,
          true},
         // Volume column: Av sets the speed, Bv vibrates at it.
@@ -65,7 +84,7 @@ TEST(FaithfulRules, EffectsTickByTick) {
          {cell{0, 0, 0, 0, TRS_FX_VIBRATO, 0x48}, cell{0, C4, 0, 0, TRS_FX_VIBRATO, 0x48}},
          nullptr,
          tickpitch,
-         {0, 0, 96, 180, 232, 232, 252, 232},
+         {0, 0, 96, 180, 0, 232, 252, 232},
          true,
          true},
         {"an instrument byte restarts the vibrato's place",
@@ -279,6 +298,18 @@ TEST(FaithfulRules, EffectsTickByTick) {
          nullptr,
          tickvol,
          {32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 47, 62, 64, 32, 17, 2, 0},
+         true,
+         true},
+        // The ramp reads the vibrato's place for its half: once 4F0 has moved
+        // that past the middle (three ticks of 60), 744 falls from 255 in the
+        // tremolo's first half: 32 + 255 x 4 / 64 = 47, then 45, 43 (not 32, 34, 36).
+        {"tremolo ramp after the vibrato's half",
+         4,
+         {cell{0, 0, 0, 0x30, TRS_FX_VIBRATO, 0xF0}, cell{0, 0, 0, 0, EX7, 1},
+          cell{0, 0, 0, 0, TRS_FX_TREMOLO, 0x44}},
+         nullptr,
+         tickvol,
+         {32, 32, 32, 32, 32, 32, 32, 32, 32, 47, 45, 43},
          true,
          true},
         {"tremolo square",

@@ -15,9 +15,11 @@
 namespace {
 
 const std::set<std::string> MODPASSES = {
-    "DelayBreak.mod",     "InstrDelay.mod",  "InstrSwapRetrigger.mod", "NoteDelay-NextRow.mod",
-    "PTInstrVolume.mod",  "PTRetrigger.mod", "PTSwapEmpty.mod",        "PTSwapNoLoop.mod",
-    "PortaSmpChange.mod", "TempoChange.mod", "ptoffset.mod",
+    "DelayBreak.mod",          "InstrDelay.mod",     "InstrSwapRetrigger.mod",
+    "NoteDelay-NextRow.mod",   "PTInstrVolume.mod",  "PTRetrigger.mod",
+    "PTSwapEmpty.mod",         "PTSwapNoLoop.mod",   "PatLoop-Break.mod",
+    "PatternDelaysRetrig.mod", "PortaSmpChange.mod", "PortaSwapPT.mod",
+    "TempoChange.mod",         "ptoffset.mod",
 };
 
 TEST(OpenMptModCases, ModRulesKeepTheirPassSet) {

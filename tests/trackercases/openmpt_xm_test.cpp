@@ -84,6 +84,7 @@ const std::set<std::string> DEFAULTPASSES = {
     "Tremor.xm",
     "TremorInstr.xm",
     "TremorRecover.xm",
+    "VibratoWaveforms.xm",
     "VibratoCombinations.xm",
     "VibratoDouble.xm",
     "VolColDelay.xm",

@@ -323,8 +323,9 @@ try {
       && Number(document.body.dataset.peak || 0) > 0, null, 20000);
   check('the page plays a chosen song (frames rendered, not silent)', playing, JSON.stringify(await data()));
   const ownrate = await page.evaluate(() => new AudioContext().sampleRate);
-  check('the page plays at its device\'s own rate (no rate forced on the context)', Number((await data()).rate) === ownrate,
-    `page ${(await data()).rate}, device ${ownrate}`);
+  const shownrate = await page.$eval('[data-fact=output]', (d) => d.textContent);
+  check('the page plays at its device\'s own rate (no rate forced on the context), and says so',
+    Number((await data()).rate) === ownrate && shownrate === `${ownrate} Hz`, `page ${(await data()).rate}, device ${ownrate}, shown ${shownrate}`);
   await page.screenshot({ path: path.join(site, 'playing.png') });
 
   await page.click('#play');   // pause
