@@ -7,8 +7,6 @@ extern "C" {
 
 namespace {
 
-// A slide step of xx periods, in the engine's sixteenths of a period.
-constexpr int32_t PT_PERIODUNIT = 16;
 constexpr uint32_t PT_ROWS = 64;
 constexpr uint8_t PT_FIRSTTEMPO = 0x20;
 constexpr int32_t PT_OFFSETUNIT = 256;  // 9xx: xx pages of 256 points
@@ -52,6 +50,9 @@ void rowpt(playstate *st, chanstate *ch, rowcell *c) {
     if (offset && c->param != 0) ch->kept.offset = c->param;
     if (offset && plays) ptoffset(st, ch);
     triggerfaithful(st, ch, c);
+    // The note's period from ProTracker's table at the sample's finetune.
+    if (plays && ch->cmd.ins != 0 && ch->cmd.ins <= st->hdr.insnum)
+        ch->pitch.base = ch->pitch.cur = ptnotepitch(st, c->note - 1u, ch->pitch.rel);
     // (a note from the sample's beginning is the trigger's own start)
     if (plays && (offset || ch->pt.start != 0) && c->note != 0 && ch->cmd.ins != 0 &&
         ch->cmd.ins <= st->hdr.insnum && st->insaddr[ch->cmd.ins - 1]->smpnum != 0) {
@@ -70,7 +71,7 @@ void rowpt(playstate *st, chanstate *ch, rowcell *c) {
     // finetune 0), which a sample swapped in later plays at.
     if (plays && ch->cmd.ins > st->hdr.insnum) {
         ch->pitch.rel = 0;
-        ch->pitch.base = ch->pitch.cur = finenotepitch(st, c->note - 1u, 0);
+        ch->pitch.base = ch->pitch.cur = ptnotepitch(st, c->note - 1u, 0);
     }
     // A new instrument beside a tone portamento: like one alone, its volume at
     // once and its sample where the playing loop turns, but its finetune at
@@ -84,19 +85,19 @@ void rowpt(playstate *st, chanstate *ch, rowcell *c) {
         if (st->smpaddr[s->dataindex] != ch->ptr.data) ch->pt.swap = c->ins;
         ch->vol.base = ch->vol.cur = ch->vol.smp = s->defvol;
         ch->pitch.rel = s->relpitch;
-        if (c->note != 0 && c->note < TRS_NOTE_KEYOFF) {
-            const int32_t target = finenotepitch(st, c->note - 1u, ch->pitch.rel);
-            ch->tone.target = target;
-            ch->tone.dir = target > ch->pitch.base   ? PORTA_DOWN
-                           : target < ch->pitch.base ? PORTA_UP
-                                                     : PORTA_NONE;
-        }
+    }
+    // A tone portamento's target: the note's period in the table (at the new
+    // instrument's finetune beside one).
+    if (c->toneporta && c->note != 0 && c->note < TRS_NOTE_KEYOFF) {
+        const int32_t target = ptnotepitch(st, c->note - 1u, ch->pitch.rel);
+        ch->tone.target = target;
+        ch->tone.dir = target > ch->pitch.base ? PORTA_DOWN : target < ch->pitch.base ? PORTA_UP : PORTA_NONE;
     }
     // A note that a delay past the row's last tick never started: where the
     // next row starts none, its period plays on the sample that sounds.
     if (ch->pt.delaynote != 0 && c->note == 0 && ch->cmd.ins != 0 && ch->cmd.ins <= st->hdr.insnum) {
         const trssample *s = sampleheader(st->insaddr[ch->cmd.ins - 1], 0);
-        ch->pitch.base = ch->pitch.cur = finenotepitch(st, ch->pt.delaynote - 1u, s->relpitch);
+        ch->pitch.base = ch->pitch.cur = ptnotepitch(st, ch->pt.delaynote - 1u, s->relpitch);
     }
     ch->pt.delaynote = 0;
     const bool held = delayed && c->note != 0 && c->note < TRS_NOTE_KEYOFF;
@@ -167,6 +168,9 @@ void notedelaytickpt(playstate *st, chanstate *ch) {
     ch->pt.delaynote = 0;
     ch->pt.swap = 0;
     notedelaytickf(st, ch);
+    if (ch->cmd.ins != 0 && ch->cmd.ins <= st->hdr.insnum && ch->cmd.note != 0 &&
+        ch->cmd.note < TRS_NOTE_KEYOFF)
+        ch->pitch.base = ch->pitch.cur = ptnotepitch(st, ch->cmd.note - 1u, ch->pitch.rel);
 }
 
 // Vibrato and tremolo neither move nor sound on the row's first tick.
@@ -228,32 +232,24 @@ void finevoldowntickpt(playstate *st, chanstate *ch) {
     if (repeatstart(st)) ch->vol.base = ch->vol.cur = clampto(ch->vol.base - ch->slide.finedown, VOL_MAX);
 }
 
-namespace {
-
-// ProTracker's periods at finetune 0 (its C-1..B-3), the 0 that ends the row,
-// then finetune 1's first periods: an arpeggio past B-3 reads on into them.
-constexpr uint16_t PT_ARPPERIODS[] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428,
-                                      404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226, 214, 202,
-                                      190, 180, 170, 160, 151, 143, 135, 127, 120, 113, 0,   850, 802,
-                                      757, 715, 674, 637, 601, 567, 535, 505, 477, 450, 425, 401};
-constexpr uint32_t PT_TABLENOTES = 36;
-static_assert(sizeof PT_ARPPERIODS / sizeof PT_ARPPERIODS[0] == PT_TABLENOTES + 15, "room for x, y up to 15");
-
-}  // namespace
-
 void arpeggiotickpt(playstate *st, chanstate *ch) {
     if (st->seq.newrow) return;  // the row's first tick plays the note itself
     uint8_t k = ch->arp.offs[st->seq.tick % 3];
-    // At finetune 0 the note k places further on in the period table: the
-    // first note whose period the playing one reaches, as ProTracker finds it.
-    if (ch->pitch.rel == 0 && k != 0) {
-        int32_t period = (ch->pitch.cur + PT_PERIODUNIT / 2) / PT_PERIODUNIT;
-        for (uint32_t i = 0; i < PT_TABLENOTES; i++) {
-            if (period >= PT_ARPPERIODS[i]) {
-                ch->pitch.cur = PT_ARPPERIODS[i + k] * PT_PERIODUNIT;
+    if (k == 0) return;
+    // The note k places on in the sample's finetune row of the period table
+    // from the first period the playing one reaches, as ProTracker finds it;
+    // past B-3 it reads on over the row's closing 0 into the next row.
+    const int32_t ft = ch->pitch.rel / 32;
+    if (ch->pitch.rel % 32 == 0 && ft >= -8 && ft <= 7) {
+        const uint16_t *row = &ptperiods[static_cast<uint32_t>(ft & 15) * PT_ROWLEN];
+        const int32_t period = (ch->pitch.cur + PT_PERIODUNIT / 2) / PT_PERIODUNIT;
+        for (uint32_t i = 0; i < PT_ROWLEN; i++) {
+            if (period >= row[i]) {
+                ch->pitch.cur = row[i + k] * PT_PERIODUNIT;
                 return;
             }
         }
+        return;
     }
     // The period k semitones higher: period * 2^(-k/12), truncated.
     uint64_t q = static_cast<uint64_t>(static_cast<uint32_t>(ch->pitch.cur)) * pitchtab256[k];
@@ -336,13 +332,12 @@ void speedtempo0pt(playstate *st, chanstate *, const rowcell *c) {
 }
 
 void finetune0pt(playstate *st, chanstate *ch, const rowcell *c) {
-    int32_t r = ch->pitch.rel;
-    int32_t fine2 = static_cast<int8_t>(r & 255);  // finetune * 2: the low byte, signed
-    int32_t ft = ((c->param & 15) ^ 8) - 8;        // eighths of a semitone
-    ch->pitch.rel = static_cast<int16_t>(r - fine2 + ft * 32);
+    // A MOD sample's relpitch is its finetune alone, in eighths of a semitone * 32.
+    const int32_t ft = ((c->param & 15) ^ 8) - 8;
+    ch->pitch.rel = static_cast<int16_t>(ft * 32);
     uint32_t note = c->note;
     if (note == 0 || note >= TRS_NOTE_KEYOFF || !ch->mix.active || c->toneporta) return;
-    int32_t p = finenotepitch(st, note - 1u, ch->pitch.rel);
+    int32_t p = ptnotepitch(st, note - 1u, ch->pitch.rel);
     ch->pitch.base = ch->pitch.cur = ch->tone.target = p;
 }
 

@@ -146,7 +146,8 @@ void mixvoice(RUN run, chanstate *c, int32_t lg, int32_t rg, uint32_t n, int32_t
 // path. A ramp's frame i (from 0) of R gets the gains from + floor(step *
 // (i + 1) / 2^16), step = (to - from) * 2^16 / R truncated, worked out from
 // the ramp's place alone, so that a chunk cut anywhere gives the same frames;
-// they are mixed one by one through the reference's frame arithmetic.
+// each frame is the reference's frame with those gains, which every mixer
+// path's ramp runs (mixrampfn) give bit for bit.
 
 // The frames of one side's ramp from `from` to `to` (the rule set's R at
 // most): all R for a voice rising from silence or falling to it (a note's
@@ -175,7 +176,6 @@ struct ramp {
     int32_t to[2];
     uint32_t len[2];
     int32_t step[2];
-    int32_t scale;  // the voice's 8-bit factor
     uint32_t done;  // frames of the ramp mixed before this run
 };
 
@@ -188,7 +188,6 @@ inline ramp rampof(const uint16_t from[2], const uint16_t to[2], uint32_t frames
         r.len[k] = sidelength(silence, from[k], to[k], frames);
         r.step[k] = static_cast<int32_t>((int64_t{to[k]} - from[k]) * 65536 / r.len[k]);
     }
-    r.scale = 1;
     r.done = done;
     return r;
 }
@@ -199,46 +198,47 @@ inline int32_t rampgain(const ramp &r, int k, uint32_t i) {
     return r.from[k] + static_cast<int32_t>((int64_t{r.step[k]} * (int64_t{i} + 1)) >> 16);
 }
 
-// Where the ramp's frames go: a path's frames are interleaved at d, or (AVX2)
-// in planes that d only counts frames for. put(d, l, r) adds one frame.
-inline void interleaved(int32_t *d, int32_t l, int32_t r) {
-    d[0] += l;
-    d[1] += r;
+// The reference run along a ramp, in the shape of the vector ones.
+inline void plainrampref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                         const rampline &r, uint32_t n, int64_t, int64_t, int32_t) {
+    (is16 ? runrampref<width16> : runrampref<width8>)(pt, p, inc, m, d, r, n, NOWRAP, 0);
 }
 
-// The frame arithmetic of the reference (mixframe), through put.
-template <typename W, typename PUT>
-inline void rampref(PUT put, const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, ramp *r,
-                    int64_t wrapat, int64_t wraplen) {
-    int64_t q = *p;
-    for (uint32_t k = 0; k < m; k++, d += 2, r->done++) {
-        int32_t i = pointindex(q);
-        int32_t a = W::point(pt, i);
-        int32_t b = fracof(q) != 0 ? W::point(pt, i + 1) : a;
-        int32_t v = a + (((b - a) * weightof(q)) >> WEIGHT_BITS);
-        put(d, (v * (rampgain(*r, 0, r->done) * r->scale)) >> 16,
-            (v * (rampgain(*r, 1, r->done) * r->scale)) >> 16);
-        q += inc;
-        if (q >= wrapat) q -= wraplen;
+// The ramp's line as the runs take it: rampgain's gains, the step's products
+// split at 2^16 so that every sum fits 32 bits (and 16-bit lanes).
+inline rampline lineof(const ramp &r) {
+    rampline l;
+    for (int k = 0; k < 2; k++) {
+        l.from[k] = static_cast<uint16_t>(r.from[k]);
+        l.to[k] = static_cast<uint16_t>(r.to[k]);
+        l.len[k] = static_cast<uint16_t>(r.len[k]);
+        // A ramp of one frame is at its end at once (and its step does not fit).
+        int32_t step = r.len[k] > 1 ? r.step[k] : 0;
+        l.whole[k] = static_cast<int16_t>(step >> 16);  // floor
+        l.part[k] = static_cast<uint16_t>(step & 0xFFFF);
     }
-    *p = q;
+    return l;
 }
 
-// Mixes m frames of a voice along a ramp.
-template <typename PUT>
-void mixramp(PUT put, chanstate *v, ramp r, uint32_t m, int32_t *dest) {
-    r.scale = widthscale(v);
-    ramp *rp = &r;
-    auto run = [put, rp](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t k, int32_t *d,
-                         int32_t, int32_t, int64_t wrapat, int64_t wraplen, int32_t) {
-        if (is16)
-            rampref<width16>(put, pt, p, inc, k, d, rp, wrapat, wraplen);
-        else
-            rampref<width8>(put, pt, p, inc, k, d, rp, wrapat, wraplen);
-    };
+// The most frames a ramp's run takes past the ramp's end (its places stay
+// within 2^15).
+constexpr uint32_t RAMP_WHOLE = 8192;
+
+// Mixes m frames of a voice along a ramp through the ramp's run loops.
+template <bool LOOPS, typename RAMPRUN>
+void mixramp(RAMPRUN ramprun, chanstate *v, const ramp &r, uint32_t m, int32_t *dest) {
     // Nothing heard along the whole ramp: the position moves on as a silent voice's.
     bool heard = (r.from[0] | r.from[1] | r.step[0] | r.step[1]) != 0;
-    mixvoice<false>(run, v, heard, 0, m, dest);
+    const rampline line = lineof(r);
+    const rampline *lp = &line;
+    const uint32_t first = r.done + 1;  // the place of dest's frame on the line
+    auto run = [ramprun, lp, first, dest](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t k,
+                                          int32_t *d, int32_t, int32_t, int64_t wrapat, int64_t wraplen,
+                                          int32_t top) {
+        uint32_t n = first + static_cast<uint32_t>((d - dest) / 2);
+        ramprun(pt, is16, p, inc, k, d, *lp, n, wrapat, wraplen, top);
+    };
+    mixvoice<LOOPS>(run, v, heard, 0, m, dest);
 }
 
 // The gains the channel mixed its last frame with.
@@ -281,8 +281,8 @@ void mixchannel(RUN run, const playstate *st, chanstate *c, uint32_t n, int32_t 
 // note started anew (a position request, another sample) or stopped fades the
 // voice it replaces out over R frames from its last gains, beside the new one
 // fading in from 0.
-template <bool LOOPS, typename RUN, typename PUT>
-void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanramp *r, uint32_t R,
+template <bool LOOPS, typename RUN, typename RAMPRUN>
+void mixchannelramped(RUN run, RAMPRUN ramprun, const playstate *st, chanstate *c, chanramp *r, uint32_t R,
                       uint32_t n, int32_t *dest) {
     uint16_t to[2] = {0, 0};
     if (c->mix.active != 0) {
@@ -333,7 +333,7 @@ void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanr
         v.smp.step = t->step;
         v.mix.flags = r->tailflags;
         v.mix.active = 1;
-        mixramp(put, &v, rampof(t->from, zero, R, R - r->tailleft), k, dest);
+        mixramp<LOOPS>(ramprun, &v, rampof(t->from, zero, R, R - r->tailleft), k, dest);
         t->loopend = v.smp.loopend;
         t->loopstart = v.smp.loopstart;
         t->pos = v.smp.pos;
@@ -346,8 +346,12 @@ void mixchannelramped(RUN run, PUT put, const playstate *st, chanstate *c, chanr
         if (r->rampleft != 0) {
             k = n < r->rampleft ? n : r->rampleft;
             uint32_t L = ramplength(r->rampfrom, r->rampto, R);
-            mixramp(put, c, rampof(r->rampfrom, r->rampto, R, L - r->rampleft), k, dest);
+            // The fast form mixes the rest of the chunk in the same run, at
+            // the gains the line ends on: one run's set-up, not two.
+            uint32_t along = LOOPS && n <= RAMP_WHOLE ? n : k;
+            mixramp<LOOPS>(ramprun, c, rampof(r->rampfrom, r->rampto, R, L - r->rampleft), along, dest);
             r->rampleft = static_cast<uint16_t>(r->rampleft - k);
+            k = along;
         }
         int32_t w = widthscale(c);
         if (k < n && c->mix.active != 0)
@@ -372,6 +376,15 @@ inline uint32_t rampframes(const playstate *st) {
 #define TRS_NO_RAMP 0
 #endif
 
+// The reference ramp run, which an engine without the ramp leaves out.
+inline mixrampfn rampref() {
+#if TRS_NO_RAMP
+    return nullptr;
+#else
+    return plainrampref;
+#endif
+}
+
 // Whether the ramped mix has anything of the channel to mix.
 inline bool rampsounds(const chanstate &c, const chanramp &r) {
     return c.mix.active != 0 || r.lastdata != nullptr || r.tailleft != 0;
@@ -384,8 +397,8 @@ inline bool channelsounds(const playstate *st, uint32_t i) {
 }
 
 // Channel i into n frames at dest (added to), ramped where the rule set ramps.
-template <bool LOOPS, typename RUN, typename PUT>
-void mixone(RUN run, PUT put, playstate *st, uint32_t i, uint32_t n, int32_t *dest) {
+template <bool LOOPS, typename RUN, typename RAMPRUN>
+void mixone(RUN run, RAMPRUN ramprun, playstate *st, uint32_t i, uint32_t n, int32_t *dest) {
     uint32_t R = TRS_NO_RAMP ? 0 : rampframes(st);
     chanstate *c = &st->chans[i];
     if (R == 0) {
@@ -393,15 +406,15 @@ void mixone(RUN run, PUT put, playstate *st, uint32_t i, uint32_t n, int32_t *de
         return;
     }
 #if !TRS_NO_RAMP
-    if (rampsounds(*c, st->ramps[i])) mixchannelramped<LOOPS>(run, put, st, c, &st->ramps[i], R, n, dest);
+    if (rampsounds(*c, st->ramps[i])) mixchannelramped<LOOPS>(run, ramprun, st, c, &st->ramps[i], R, n, dest);
 #else
-    (void)put;
+    (void)ramprun;
 #endif
 }
 
 // Every channel into n frames at dest (added to).
-template <bool LOOPS, typename RUN, typename PUT>
-void mixchannels(RUN run, PUT put, playstate *st, uint32_t n, int32_t *dest) {
+template <bool LOOPS, typename RUN, typename RAMPRUN>
+void mixchannels(RUN run, RAMPRUN ramprun, playstate *st, uint32_t n, int32_t *dest) {
     uint32_t R = TRS_NO_RAMP ? 0 : rampframes(st);
     if (R == 0) {
         for (chanstate &c : st->chans)
@@ -411,14 +424,14 @@ void mixchannels(RUN run, PUT put, playstate *st, uint32_t n, int32_t *dest) {
 #if !TRS_NO_RAMP
     for (uint32_t i = 0; i < TRS_MAXCHANNELS; i++)
         if (rampsounds(st->chans[i], st->ramps[i]))
-            mixchannelramped<LOOPS>(run, put, st, &st->chans[i], &st->ramps[i], R, n, dest);
+            mixchannelramped<LOOPS>(run, ramprun, st, &st->chans[i], &st->ramps[i], R, n, dest);
 #endif
 }
 
 template <bool LOOPS>
-int32_t *mixall(mixrunfn run, playstate *st, uint32_t n, int32_t *dest) {
+int32_t *mixall(mixrunfn run, mixrampfn ramprun, playstate *st, uint32_t n, int32_t *dest) {
     memset(dest, 0, size_t{n} * 2 * sizeof(int32_t));
-    mixchannels<LOOPS>(run, interleaved, st, n, dest);
+    mixchannels<LOOPS>(run, ramprun, st, n, dest);
     return dest + 2 * size_t{n};
 }
 

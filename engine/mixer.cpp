@@ -37,7 +37,10 @@ OUT *silence(uint32_t n, OUT *dest) {
 // output itself, so it needs no clearing.
 typedef void (*planerunfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t lg,
                            int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
-template <typename OUT, planerunfn RUN = mixrunavx2>
+typedef void (*planerampfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m,
+                            const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top,
+                            int32_t *sd);
+template <typename OUT, planerunfn RUN = mixrunavx2, planerampfn RAMP = mixrampavx2>
 OUT *mixallavx2(playstate *st, uint32_t n, OUT *dest) {
     int32_t side[2 * MIX_PLANE];
     while (n != 0) {
@@ -52,13 +55,11 @@ OUT *mixallavx2(playstate *st, uint32_t n, OUT *dest) {
                           int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
             RUN(pt, is16, p, inc, m, lg, rg, wrapat, wraplen, top, base + (d - base) / 2);
         };
-        // The ramp's frames, one by one into the planes.
-        auto put = [base](int32_t *d, int32_t l, int32_t r) {
-            int32_t *at = base + (d - base) / 2;
-            at[0] += l;
-            at[MIX_PLANE] += r;
+        auto ramp = [base](const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                           const rampline &r, uint32_t at, int64_t wrapat, int64_t wraplen, int32_t top) {
+            RAMP(pt, is16, p, inc, m, r, at, wrapat, wraplen, top, base + (d - base) / 2);
         };
-        mixchannels<true>(run, put, st, k, base);
+        mixchannels<true>(run, ramp, st, k, base);
         if constexpr (sizeof(OUT) == 2)
             mixfold16avx2(dest, side, k);
         else
@@ -100,7 +101,7 @@ int16_t *mixchunk16sse2(playstate *st, uint32_t n, int16_t *dest) {
     int32_t mix[2 * PASS];
     while (n != 0) {
         uint32_t k = n < PASS ? n : PASS;
-        mixall<true>(mixrunsse2, st, k, mix);
+        mixall<true>(mixrunsse2, mixrampsse2, st, k, mix);
         mixclip16sse2(dest, mix, 2 * k);
         dest += 2 * size_t{k};
         n -= k;
@@ -114,7 +115,7 @@ int16_t *mixchunk16sse2(playstate *st, uint32_t n, int16_t *dest) {
 // 16-bit output.
 extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
     if (!anyactive(st)) return silence(n, dest);
-    return mixall<true>(mixrunlanes, st, n, dest);
+    return mixall<true>(mixrunlanes, mixramplanes, st, n, dest);
 }
 extern "C" int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest) {
     if (!anyactive(st)) return silence(n, dest);
@@ -122,7 +123,7 @@ extern "C" int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest) {
     int32_t mix[2 * PASS];
     while (n != 0) {
         uint32_t k = n < PASS ? n : PASS;
-        mixall<true>(mixrunlanes, st, k, mix);
+        mixall<true>(mixrunlanes, mixramplanes, st, k, mix);
         mixclip16lanes(dest, mix, 2 * k);
         dest += 2 * size_t{k};
         n -= k;
@@ -183,13 +184,23 @@ void mixrunscalar(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_
                   int32_t rg, int64_t wrapat, int64_t wraplen, int32_t) {
     (is16 ? scalarrunas<width16> : scalarrunas<width8>)(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
 }
+// Along a ramp: the frames on the line itself through the reference, the rest
+// of the run at its end gains.
+void mixrampscalar(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                   const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top) {
+    const uint32_t end = lineend(r);
+    const uint32_t k = n >= end ? 0 : end - n < m ? end - n : m;
+    (is16 ? runrampref<width16> : runrampref<width8>)(pt, p, inc, k, d, r, n, wrapat, wraplen);
+    const int32_t s = is16 ? width16::SCALE : width8::SCALE;
+    mixrunscalar(pt, is16, p, inc, m - k, d + 2 * size_t{k}, r.to[0] * s, r.to[1] * s, wrapat, wraplen, top);
+}
 #endif
 extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
 #if !TRS_SMALL_ENGINE
     if (!anyactive(st)) return silence(n, dest);
-    return mixall<true>(mixrunscalar, st, n, dest);
+    return mixall<true>(mixrunscalar, mixrampscalar, st, n, dest);
 #else
-    return mixall<false>(plainrunref, st, n, dest);
+    return mixall<false>(plainrunref, rampref(), st, n, dest);
 #endif
 }
 #if !TRS_SMALL_ENGINE
@@ -199,7 +210,7 @@ extern "C" int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest) {
     int32_t mix[2 * PASS];
     while (n != 0) {
         uint32_t k = n < PASS ? n : PASS;
-        mixall<true>(mixrunscalar, st, k, mix);
+        mixall<true>(mixrunscalar, mixrampscalar, st, k, mix);
         for (uint32_t i = 0; i < 2 * k; i++) {
             int32_t v = mix[i];
             *dest++ = static_cast<int16_t>(v > TRS_CLIP16 ? TRS_CLIP16 : v < -TRS_CLIP16 ? -TRS_CLIP16 : v);
@@ -216,18 +227,18 @@ extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
     if (!anyactive(st)) return silence(n, dest);
 #if defined(TRS_MIXER_AVX2)
 #if defined(TRS_MIXER_AVX512)
-    if (mixeravx512()) return mixallavx2<int32_t, mixrunavx512>(st, n, dest);
+    if (mixeravx512()) return mixallavx2<int32_t, mixrunavx512, mixrampavx512>(st, n, dest);
 #endif
     if (mixeravx2()) return mixallavx2(st, n, dest);
 #endif
-    return mixall<true>(mixrunsse2, st, n, dest);
+    return mixall<true>(mixrunsse2, mixrampsse2, st, n, dest);
 }
 
 extern "C" int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest) {
     if (!anyactive(st)) return silence(n, dest);
 #if defined(TRS_MIXER_AVX2)
 #if defined(TRS_MIXER_AVX512)
-    if (mixeravx512()) return mixallavx2<int16_t, mixrunavx512>(st, n, dest);
+    if (mixeravx512()) return mixallavx2<int16_t, mixrunavx512, mixrampavx512>(st, n, dest);
 #endif
     if (mixeravx2()) return mixallavx2(st, n, dest);
 #endif

@@ -40,6 +40,23 @@ void mixrunref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m
 typedef void (*mixrunfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
                          int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top);
 
+// A volume ramp's straight line, per side (left, right): frame n of the ramp
+// (from 1) has the gain from + floor(step * n / 2^16) while n < len, then to
+// (0..65280, before the 8-bit factor), with step = whole * 2^16 + part. The
+// gain lies between from and to, so it is the same taken modulo 2^16, which
+// the vector loops use: every product then fits 16-bit lanes.
+struct rampline {
+    uint16_t from[2], to[2];
+    int16_t whole[2];
+    uint16_t part[2];
+    uint16_t len[2];
+};
+// A run along a volume ramp: as a mixrunfn, but each frame has the gains of
+// its place on the ramp's line, n for the first frame, then n + 1, ...
+// (n + m at most 2^15).
+typedef void (*mixrampfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                          const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top);
+
 // The vector loops mixchunk chooses from: SSE2 wherever the build has it, AVX2
 // on 64-bit x86 builds outside Windows (whose 32-bit stack does not keep the
 // alignment AVX spills need), taken when the processor has it. This is the one
@@ -48,6 +65,8 @@ typedef void (*mixrunfn)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, 
 #define TRS_MIXER_SSE2 1
 void mixrunsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
                 int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top);
+void mixrampsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                 const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top);
 // The baseline build (-DTRS_AVX2=OFF, TRS_NO_AVX2) keeps to the SSE2 loops,
 // as a processor without AVX2 runs.
 #if defined(__x86_64__) && !defined(_WIN32) && (defined(__GNUC__) || defined(__clang__)) && \
@@ -65,6 +84,9 @@ constexpr uint32_t MIX_PLANE = MIX_SIDE + MIX_BLOCKROOM;
 // writable: they may get 0 added.
 void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t lg, int32_t rg,
                 int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
+// As mixrampsse2, into the planes as mixrunavx2.
+void mixrampavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, const rampline &r,
+                 uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
 // AVX-512 (F and BW; VBMI for 8-bit data) where the processor has it, into
 // the same planes: mixer_avx512.cpp builds its functions for it itself
 // (-DTRS_AVX512=OFF, TRS_NO_AVX512, leaves it out).
@@ -72,12 +94,16 @@ void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t 
 #define TRS_MIXER_AVX512 1
 inline bool mixeravx512() { return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"); }
 inline bool mixervbmi() { return __builtin_cpu_supports("avx512vbmi"); }
-// As mixrunavx2 (the frames it leaves are mixed by it).
+// As mixrunavx2 and mixrampavx2 (the frames they leave are mixed by those).
 void mixrunavx512(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t lg, int32_t rg,
                   int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
-// Its 8-bit runs where the processor has VBMI (mixer_avx512vbmi.cpp).
+void mixrampavx512(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, const rampline &r,
+                   uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
+// Their 8-bit runs where the processor has VBMI (mixer_avx512vbmi.cpp).
 void mixrun8avx512vbmi(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t lg, int32_t rg,
                        int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
+void mixramp8avx512vbmi(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, const rampline &r, uint32_t n,
+                        int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
 #endif
 // Writes the planes' first n frames at out, interleaved and clipped to
 // -TRS_CLIP16..TRS_CLIP16.
@@ -107,6 +133,8 @@ int16_t *mixchunk16sse2(playstate *st, uint32_t n, int16_t *dest);
 #if defined(TRS_MIXER_LANES)
 void mixrunlanes(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
                  int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top);
+void mixramplanes(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                  const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top);
 // Writes n values of d at out, clipped to -TRS_CLIP16..TRS_CLIP16.
 void mixclip16lanes(int16_t *out, const int32_t *d, uint32_t n);
 #endif
@@ -118,6 +146,8 @@ void mixclip16lanes(int16_t *out, const int32_t *d, uint32_t n);
 #define TRS_MIXER_SCALARRUNS 1
 void mixrunscalar(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
                   int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top);
+void mixrampscalar(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                   const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top);
 #endif
 
 // For the tests (mixer_reference.cpp, in trsenginecore alone):
@@ -127,7 +157,7 @@ int32_t *mixchunkref(playstate *st, uint32_t n, int32_t *dest);
 }
 // mixchunk with the given run loops, to hold each to the reference (in builds
 // with vector loops).
-int32_t *mixchunkvia(mixrunfn run, playstate *st, uint32_t n, int32_t *dest);
+int32_t *mixchunkvia(mixrunfn run, mixrampfn ramp, playstate *st, uint32_t n, int32_t *dest);
 
 // The loops' building blocks. They have internal linkage, so that each file
 // keeps its own copy: a file compiled for wider vectors never lends its code
@@ -140,9 +170,11 @@ inline int32_t weightof(int64_t q) { return static_cast<int32_t>(fracof(q) >> WE
 
 // The two sample widths: how a point is read.
 struct width8 {
+    static constexpr int32_t SCALE = 256;  // the gain's factor
     static int32_t point(const uint8_t *pt, int32_t i) { return static_cast<int8_t>(pt[i]); }
 };
 struct width16 {
+    static constexpr int32_t SCALE = 1;
     // 16-bit points may lie at odd addresses: loaded bytewise through memcpy.
     static int32_t point(const uint8_t *pt, int32_t i) {
         int16_t v;
@@ -176,6 +208,37 @@ inline void runref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32
     int64_t q = *p;
     for (uint32_t k = 0; k < m; k++, d += NEXT) {
         mixframe<W, RIGHT>(pt, q, d, lg, rg);
+        q += inc;
+        if (q >= wrapat) q -= wraplen;
+    }
+    *p = q;
+}
+
+// A ramp's line (rampline): where both sides have reached their ends.
+inline uint32_t lineend(const rampline &r) { return r.len[0] > r.len[1] ? r.len[0] : r.len[1]; }
+// A field's two sides in one 32-bit word, the left in the low half.
+inline int32_t sidesof(const void *field) {
+    uint32_t v;
+    memcpy(&v, field, sizeof v);
+    return static_cast<int32_t>(v);
+}
+
+// The gain of place n.
+inline uint32_t linegain(const rampline &r, int k, uint32_t n) {
+    if (n >= r.len[k]) return r.to[k];
+    return static_cast<uint16_t>(r.from[k] + r.whole[k] * static_cast<int32_t>(n) +
+                                 static_cast<int32_t>((r.part[k] * n) >> 16));
+}
+
+// The reference run along a ramp: each frame is mixframe's with the gains of
+// its place n on the line.
+template <typename W, ptrdiff_t RIGHT = 1, ptrdiff_t NEXT = 2>
+inline void runrampref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, const rampline &r,
+                       uint32_t n, int64_t wrapat = NOWRAP, int64_t wraplen = 0) {
+    int64_t q = *p;
+    for (uint32_t k = 0; k < m; k++, d += NEXT, n++) {
+        mixframe<W, RIGHT>(pt, q, d, static_cast<int32_t>(linegain(r, 0, n)) * W::SCALE,
+                           static_cast<int32_t>(linegain(r, 1, n)) * W::SCALE);
         q += inc;
         if (q >= wrapat) q -= wraplen;
     }

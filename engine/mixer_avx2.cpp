@@ -29,6 +29,13 @@ inline void planeref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int
     runref<P, MIX_PLANE, 1>(pt, p, inc, m, sd, lg, rg, wrapat, wraplen);
 }
 
+// The same along a ramp's line, from place n.
+template <typename P>
+inline void planerampref(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *sd,
+                         const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen) {
+    runrampref<P, MIX_PLANE, 1>(pt, p, inc, m, sd, r, n, wrapat, wraplen);
+}
+
 // A run's last frames are mixed as one whole block: the planes have room for it.
 static_assert(MIX_BLOCKROOM >= BLOCK, "a plane holds one block past its pass");
 
@@ -78,28 +85,41 @@ inline __m256i gatherpairs(const uint8_t *pt, __m256i idx) {
 // How a block's frames reach the planes, left at sat, right at sat +
 // MIX_PLANE, from its pair sums: (v * gain) >> 16, floored, for v = a +
 // floor((b - a) * f / 1024), as the reference. The lanes past a run's last
-// frame can be given gain 0 (keep).
+// frame can be left out (addsome).
 //
 // Both gains below 2^15 (for 8-bit data, once the factor 256 is taken out),
 // the common case: v within 16 bits (8-bit values floored, then times 256),
 // sign-extended to 32; the high half of its 16-bit product with the gain in
 // both halves of a lane is the floored product, and the sign bits times a gain
 // below 2^15 extend it to 32 bits.
+//
+// Each form also mixes the frames a loop takes one by one (ref), through the
+// reference with the same gains.
 template <typename P>
 struct halfgains {
     __m256i l, r;
-    halfgains(int32_t lg, int32_t rg)
-        : l(_mm256_set1_epi16(static_cast<int16_t>(lg >> P::GAINSHIFT))),
-          r(_mm256_set1_epi16(static_cast<int16_t>(rg >> P::GAINSHIFT))) {}
+    int32_t lg, rg;
+    halfgains(int32_t lgain, int32_t rgain)
+        : l(_mm256_set1_epi16(static_cast<int16_t>(lgain >> P::GAINSHIFT))),
+          r(_mm256_set1_epi16(static_cast<int16_t>(rgain >> P::GAINSHIFT))),
+          lg(lgain),
+          rg(rgain) {}
     void add(__m256i sums, int32_t *sat) const {
         __m256i x = _mm256_srai_epi32(sums, WEIGHT_BITS);
         __m256i v = P::BYTES == 2 ? x : _mm256_and_si256(x, _mm256_set1_epi32(~0xFF));
         planeadd(sat, _mm256_mulhi_epi16(v, l));
         planeadd(sat + MIX_PLANE, _mm256_mulhi_epi16(v, r));
     }
-    void keep(__m256i lanes) {
-        l = _mm256_and_si256(l, lanes);
-        r = _mm256_and_si256(r, lanes);
+    // Only the lanes set in `lanes` add anything.
+    void addsome(__m256i sums, int32_t *sat, __m256i lanes) const {
+        auto kept = *this;
+        kept.l = _mm256_and_si256(l, lanes);
+        kept.r = _mm256_and_si256(r, lanes);
+        kept.add(sums, sat);
+    }
+    void ref(const uint8_t *pt, int64_t *q, int64_t inc, uint32_t m, int32_t *sat, int64_t wrapat,
+             int64_t wraplen) const {
+        planeref<P>(pt, q, inc, m, sat, lg, rg, wrapat, wraplen);
     }
 };
 
@@ -108,15 +128,97 @@ struct halfgains {
 template <typename P>
 struct fullgains {
     __m256i l, r;
-    fullgains(int32_t lg, int32_t rg) : l(_mm256_set1_epi32(lg)), r(_mm256_set1_epi32(rg)) {}
+    int32_t lg, rg;
+    fullgains(int32_t lgain, int32_t rgain)
+        : l(_mm256_set1_epi32(lgain)), r(_mm256_set1_epi32(rgain)), lg(lgain), rg(rgain) {}
     void add(__m256i sums, int32_t *sat) const {
         __m256i v = _mm256_srai_epi32(sums, WEIGHT_BITS + P::GAINSHIFT);
         planeadd(sat, _mm256_srai_epi32(_mm256_mullo_epi32(v, l), 16));
         planeadd(sat + MIX_PLANE, _mm256_srai_epi32(_mm256_mullo_epi32(v, r), 16));
     }
-    void keep(__m256i lanes) {
-        l = _mm256_and_si256(l, lanes);
-        r = _mm256_and_si256(r, lanes);
+    // Only the lanes set in `lanes` add anything.
+    void addsome(__m256i sums, int32_t *sat, __m256i lanes) const {
+        auto kept = *this;
+        kept.l = _mm256_and_si256(l, lanes);
+        kept.r = _mm256_and_si256(r, lanes);
+        kept.add(sums, sat);
+    }
+    void ref(const uint8_t *pt, int64_t *q, int64_t inc, uint32_t m, int32_t *sat, int64_t wrapat,
+             int64_t wraplen) const {
+        planeref<P>(pt, q, inc, m, sat, lg, rg, wrapat, wraplen);
+    }
+};
+
+// Along a ramp: each frame's gains from its place on the line, n0 at sd0
+// and one more per plane frame. They are worked out modulo 2^16 in 16-bit
+// lanes, left and right of frames 0..7 in turn, and each side's then put into
+// both halves of its frame's 32-bit lane. With v as halfgains forms it, (v *
+// g) >> 16 is the high half of the signed 16-bit product, plus v where g
+// reads as g - 2^16; in the high half of the lane both terms give v's sign,
+// which extends the product. Blocks past the line's end take its end gains,
+// worked out once.
+template <typename P>
+struct rampgains {
+    const rampline *line;
+    const int32_t *sd0;
+    int32_t n0, end;
+    __m256i from, whole, part, to, len;
+    __m256i tol, tor;  // the end gains, each side in both halves of every lane
+    bool tohalf;       // both below 2^15: the product's high half alone
+    static __m256i leftside(__m256i g) {
+        return _mm256_shuffle_epi8(g, _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0,
+                                                       1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13));
+    }
+    static __m256i rightside(__m256i g) {
+        return _mm256_shuffle_epi8(
+            g, _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2, 3, 6, 7, 6,
+                                7, 10, 11, 10, 11, 14, 15, 14, 15));
+    }
+    rampgains(const rampline &r, uint32_t n, const int32_t *sd)
+        : line(&r),
+          sd0(sd),
+          n0(static_cast<int32_t>(n)),
+          end(static_cast<int32_t>(lineend(r))),
+          from(_mm256_set1_epi32(sidesof(r.from))),
+          whole(_mm256_set1_epi32(sidesof(r.whole))),
+          part(_mm256_set1_epi32(sidesof(r.part))),
+          to(_mm256_set1_epi32(sidesof(r.to))),
+          len(_mm256_set1_epi32(sidesof(r.len))),
+          tol(leftside(to)),
+          tor(rightside(to)),
+          tohalf(r.to[0] < 0x8000 && r.to[1] < 0x8000) {}
+    static __m256i product(__m256i v, __m256i g) {
+        return _mm256_add_epi16(_mm256_mulhi_epi16(v, g), _mm256_and_si256(v, _mm256_srai_epi16(g, 15)));
+    }
+    void add(__m256i sums, int32_t *sat) const { addsome(sums, sat, _mm256_set1_epi32(-1)); }
+    // Only the lanes set in `lanes` add anything: their values are taken as 0.
+    void addsome(__m256i sums, int32_t *sat, __m256i lanes) const {
+        const int32_t at = n0 + static_cast<int32_t>(sat - sd0);
+        __m256i x = _mm256_srai_epi32(sums, WEIGHT_BITS);
+        __m256i v =
+            _mm256_and_si256(P::BYTES == 2 ? x : _mm256_and_si256(x, _mm256_set1_epi32(~0xFF)), lanes);
+        if (at >= end) {
+            if (tohalf) {
+                planeadd(sat, _mm256_mulhi_epi16(v, tol));
+                planeadd(sat + MIX_PLANE, _mm256_mulhi_epi16(v, tor));
+            } else {
+                planeadd(sat, product(v, tol));
+                planeadd(sat + MIX_PLANE, product(v, tor));
+            }
+            return;
+        }
+        const __m256i places =
+            _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(at)),
+                             _mm256_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7));
+        __m256i g = _mm256_add_epi16(_mm256_add_epi16(from, _mm256_mullo_epi16(whole, places)),
+                                     _mm256_mulhi_epu16(part, places));
+        g = _mm256_blendv_epi8(to, g, _mm256_cmpgt_epi16(len, places));
+        planeadd(sat, product(v, leftside(g)));
+        planeadd(sat + MIX_PLANE, product(v, rightside(g)));
+    }
+    void ref(const uint8_t *pt, int64_t *q, int64_t inc, uint32_t m, int32_t *sat, int64_t wrapat,
+             int64_t wraplen) const {
+        planerampref<P>(pt, q, inc, m, sat, *line, static_cast<uint32_t>(n0 + (sat - sd0)), wrapat, wraplen);
     }
 };
 
@@ -148,13 +250,12 @@ struct loopwrap {
 // the fraction, and the forward loop's wrap when there is one), and the pairs
 // come in with one gather.
 template <typename P, typename WRAP, typename GAINS>
-void rungather(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t lg, int32_t rg, int64_t wrapat,
+void rungather(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, const GAINS &gains, int64_t wrapat,
                int64_t wraplen, int32_t *sd) {
     const WRAP wrap(wrapat, wraplen);
-    const GAINS gains(lg, rg);
     int64_t q = *p;
     if (fracof(q) == 0) {  // fraction 0: the reference reads only the point at pos
-        planeref<P>(pt, &q, inc, 1, sd, lg, rg, wrap.end, wrap.len);
+        gains.ref(pt, &q, inc, 1, sd, wrap.end, wrap.len);
         sd++;
         m--;
     }
@@ -182,7 +283,7 @@ void rungather(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t l
     if (blocks != 0)  // the next frame is lane 0's
         q = int64_t{_mm256_cvtsi256_si32(idx)} * POINT +
             static_cast<uint32_t>(_mm256_cvtsi256_si32(offsetfracs(frac)));
-    planeref<P>(pt, &q, inc, m, sd, lg, rg, wrap.end, wrap.len);  // the last frames, fewer than a block
+    gains.ref(pt, &q, inc, m, sd, wrap.end, wrap.len);  // the last frames, fewer than a block
     *p = q;
 }
 
@@ -223,8 +324,8 @@ struct nowindow {
 };
 
 template <typename P, typename GAINS, typename WINDOW>
-void runshortloop(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t lg, int32_t rg,
-                  int64_t wrapat, int64_t wraplen, int32_t *sd) {
+void runshortloop(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, const GAINS &gains, int64_t wrapat,
+                  int64_t wraplen, int32_t *sd) {
     int64_t q = *p;
     const int64_t start = wrapat - wraplen;
     if (q < start) {
@@ -232,12 +333,11 @@ void runshortloop(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_
         uint64_t ahead =
             (static_cast<uint64_t>(start - q) + static_cast<uint64_t>(inc) - 1) / static_cast<uint64_t>(inc);
         uint32_t k = ahead < m ? static_cast<uint32_t>(ahead) : m;
-        planeref<P>(pt, &q, inc, k, sd, lg, rg, wrapat, wraplen);
+        gains.ref(pt, &q, inc, k, sd, wrapat, wraplen);
         sd += k;
         m -= k;
     }
     if (m >= BLOCK) {
-        const GAINS gains(lg, rg);
         const int32_t len = pointindex(wraplen);
         const uint8_t *base = pt + P::BYTES * ptrdiff_t{pointindex(start)};
         // Inside the loop every pair lies within it and its end point.
@@ -277,7 +377,7 @@ void runshortloop(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_
         q = start + int64_t{_mm256_cvtsi256_si32(rel)} * POINT +
             static_cast<uint32_t>(_mm256_cvtsi256_si32(offsetfracs(frac)));
     }
-    planeref<P>(pt, &q, inc, m, sd, lg, rg, wrapat, wraplen);  // the last frames, fewer than a block
+    gains.ref(pt, &q, inc, m, sd, wrapat, wraplen);  // the last frames, fewer than a block
     *p = q;
 }
 
@@ -383,7 +483,7 @@ struct backward {
 // 0..top or that holds the forward loop's wrap; that one is gathered, each
 // lane wrapped on its own (a few per loop pass).
 template <typename P, typename DIR, typename WIN, typename GAINS>
-void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t lg, int32_t rg,
+void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, const GAINS &runsgains,
                 int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd) {
     constexpr int32_t OFF = DIR::OFF;
     // Shuffle controls from a point offset r: 16-bit, the four bytes of points
@@ -394,7 +494,7 @@ void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t 
     constexpr int32_t CTRLADD = P::BYTES == 2 ? OFF * 0x02020202 + 0x03020100 : OFF * 0x01000100 + 0x01800080;
     const int64_t inc8 = BLOCK * inc;
     const DIR dir(top, inc, WIN::LAST * inc, wrapat, wraplen);
-    GAINS gains(lg, rg);
+    const GAINS &gains = runsgains;
     int64_t q = *p;
 
     // Per lane: the whole parts of the frames' steps from their window's first
@@ -435,17 +535,20 @@ void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t 
     };
     // A block's frames from its pairs (in lane order) into the planes; the
     // fractions move on to the next block.
-    auto mixblock = [&](__m256i pairs, int32_t *sat) {
-        gains.add(pairsums(pairs, frac), sat);
+    auto mixblock = [&](__m256i pairs, int32_t *sat, const __m256i *lanes = nullptr) {
+        if (lanes != nullptr)
+            gains.addsome(pairsums(pairs, frac), sat, *lanes);
+        else
+            gains.add(pairsums(pairs, frac), sat);
         frac = _mm256_add_epi32(frac, fracstep);
     };
     // A clear block at q from its windows.
-    auto windowblock = [&](int32_t *sat) {
+    auto windowblock = [&](int32_t *sat, const __m256i *lanes = nullptr) {
         // The carry out of a frame's fraction: below the steps' fraction.
         __m256i carry = _mm256_cmpgt_epi32(stepfrac, frac);
         __m256i ctrl = P::BYTES == 2 ? _mm256_add_epi32(ctrlbase, _mm256_and_si256(carry, ctrlcarry))
                                      : _mm256_sub_epi8(ctrlbase, carry);
-        mixblock(WIN::template pairs<P>(pt, q, inc, OFF, ctrl), sat);
+        mixblock(WIN::template pairs<P>(pt, q, inc, OFF, ctrl), sat, lanes);
     };
 
     while (m >= BLOCK) {
@@ -453,7 +556,7 @@ void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t 
         if (nb == 0) {
             // Near the sample's or the loop's end.
             if (dir.alone(q)) {
-                planeref<P>(pt, &q, inc, BLOCK, sd, lg, rg, wrapat, wraplen);
+                gains.ref(pt, &q, inc, BLOCK, sd, wrapat, wraplen);
                 frac = _mm256_add_epi32(frac, fracstep);
             } else {
                 auto at = [&](int k) { return pointindex(dir.wrap.at(q + k * inc)); };
@@ -476,33 +579,33 @@ void runwindows(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t 
         // The last frames as a whole block whose lanes past them add 0 (the
         // planes have room for it): no frame-by-frame tail per run. The block
         // is clear, so no frame of it wraps.
-        gains.keep(_mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(m)),
-                                      _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-        windowblock(sd);
+        const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(m)),
+                                                 _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        windowblock(sd, &lanes);
         *p = q + m * inc;
         return;
     }
-    planeref<P>(pt, &q, inc, m, sd, lg, rg, wrapat, wraplen);  // the last frames, fewer than a block
+    gains.ref(pt, &q, inc, m, sd, wrapat, wraplen);  // the last frames, fewer than a block
     *p = q;
 }
 
 // The window run for the run's direction.
 template <typename P, typename WIN, typename GAINS>
 __attribute__((always_inline)) inline void runwindowsway(const uint8_t *pt, int64_t *p, int64_t inc,
-                                                         uint32_t m, int32_t lg, int32_t rg, int64_t wrapat,
+                                                         uint32_t m, const GAINS &g, int64_t wrapat,
                                                          int64_t wraplen, int32_t top, int32_t *sd) {
     if (inc < 0)
-        runwindows<P, backward<P>, WIN, GAINS>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
+        runwindows<P, backward<P>, WIN, GAINS>(pt, p, inc, m, g, wrapat, wraplen, top, sd);
     else if (wrapat == NOWRAP)
-        runwindows<P, forward<P, nowrap>, WIN, GAINS>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
+        runwindows<P, forward<P, nowrap>, WIN, GAINS>(pt, p, inc, m, g, wrapat, wraplen, top, sd);
     else
-        runwindows<P, forward<P, loopwrap>, WIN, GAINS>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
+        runwindows<P, forward<P, loopwrap>, WIN, GAINS>(pt, p, inc, m, g, wrapat, wraplen, top, sd);
 }
 
 // The loop for the run's step and loop, with the gains' form.
 template <typename P, typename GAINS>
 __attribute__((always_inline)) inline void runwith(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m,
-                                                   int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen,
+                                                   const GAINS &g, int64_t wrapat, int64_t wraplen,
                                                    int32_t top, int32_t *sd) {
     // The windows gather each block with the loop's wrap inside: loops of
     // fewer than 16 blocks' steps go to the copy of the loop where it fits
@@ -511,21 +614,21 @@ __attribute__((always_inline)) inline void runwith(const uint8_t *pt, int64_t *p
     bool windows = m >= 2 * BLOCK && (wrapat == NOWRAP || 16 * BLOCK * inc <= wraplen ||
                                       (!copied && 4 * BLOCK * inc <= wraplen));
     if (windows && windowed<P, onewindow>(inc))
-        runwindowsway<P, onewindow, GAINS>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
+        runwindowsway<P, onewindow, GAINS>(pt, p, inc, m, g, wrapat, wraplen, top, sd);
     else if (windows && windowed<P, twowindows>(inc))
-        runwindowsway<P, twowindows, GAINS>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
+        runwindowsway<P, twowindows, GAINS>(pt, p, inc, m, g, wrapat, wraplen, top, sd);
     else if (windows && windowed<P, fourwindows>(inc))
-        runwindowsway<P, fourwindows, GAINS>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
+        runwindowsway<P, fourwindows, GAINS>(pt, p, inc, m, g, wrapat, wraplen, top, sd);
     else if (wrapat == NOWRAP)
-        rungather<P, nowrap, GAINS>(pt, p, inc, m, lg, rg, wrapat, wraplen, sd);
+        rungather<P, nowrap, GAINS>(pt, p, inc, m, g, wrapat, wraplen, sd);
     else if (loopwindow<32>::fits(P::BYTES * (pointindex(wraplen) + 1)))
-        runshortloop<P, GAINS, loopwindow<32>>(pt, p, inc, m, lg, rg, wrapat, wraplen, sd);
+        runshortloop<P, GAINS, loopwindow<32>>(pt, p, inc, m, g, wrapat, wraplen, sd);
     else if (copied)
-        runshortloop<P, GAINS, loopwindow<64>>(pt, p, inc, m, lg, rg, wrapat, wraplen, sd);
+        runshortloop<P, GAINS, loopwindow<64>>(pt, p, inc, m, g, wrapat, wraplen, sd);
     else if (BLOCK * inc <= wraplen)
-        rungather<P, loopwrap, GAINS>(pt, p, inc, m, lg, rg, wrapat, wraplen, sd);
+        rungather<P, loopwrap, GAINS>(pt, p, inc, m, g, wrapat, wraplen, sd);
     else  // loops shorter than a block's steps
-        runshortloop<P, GAINS, nowindow>(pt, p, inc, m, lg, rg, wrapat, wraplen, sd);
+        runshortloop<P, GAINS, nowindow>(pt, p, inc, m, g, wrapat, wraplen, sd);
 }
 
 // Runs too short for a block, standing still, or with gains that do not fit
@@ -539,9 +642,21 @@ __attribute__((always_inline)) inline void runavx2(const uint8_t *pt, int64_t *p
     if (m < BLOCK || inc == 0 || !exact || !fits(gl) || !fits(gr))
         planeref<P>(pt, p, inc, m, sd, lg, rg, wrapat, wraplen);
     else if (gl < 0x8000 && gr < 0x8000)
-        runwith<P, halfgains<P>>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
+        runwith<P, halfgains<P>>(pt, p, inc, m, halfgains<P>(lg, rg), wrapat, wraplen, top, sd);
     else
-        runwith<P, fullgains<P>>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
+        runwith<P, fullgains<P>>(pt, p, inc, m, fullgains<P>(lg, rg), wrapat, wraplen, top, sd);
+}
+
+// Along a ramp every gain fits.
+template <typename P>
+__attribute__((always_inline)) inline void rampavx2(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m,
+                                                    const rampline &r, uint32_t n, int64_t wrapat,
+                                                    int64_t wraplen, int32_t top, int32_t *sd) {
+    const rampgains<P> g(r, n, sd);
+    if (m < BLOCK || inc == 0)
+        g.ref(pt, p, inc, m, sd, wrapat, wraplen);
+    else
+        runwith<P, rampgains<P>>(pt, p, inc, m, g, wrapat, wraplen, top, sd);
 }
 
 }  // namespace
@@ -552,6 +667,14 @@ void mixrunavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t 
         runavx2<pairs16>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
     else
         runavx2<pairs8>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
+}
+
+void mixrampavx2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, const rampline &r,
+                 uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd) {
+    if (is16)
+        rampavx2<pairs16>(pt, p, inc, m, r, n, wrapat, wraplen, top, sd);
+    else
+        rampavx2<pairs8>(pt, p, inc, m, r, n, wrapat, wraplen, top, sd);
 }
 
 void mixclearavx2(int32_t *d, uint32_t n) {

@@ -31,6 +31,16 @@ void mixrunavx512(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_
         mixrunavx2(pt, false, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
 }
 
+void mixrampavx512(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, const rampline &r,
+                   uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd) {
+    if (is16)
+        rampavx512<words>(pt, p, inc, m, r, n, wrapat, wraplen, top, sd);
+    else if (mixervbmi())
+        mixramp8avx512vbmi(pt, p, inc, m, r, n, wrapat, wraplen, top, sd);
+    else
+        mixrampavx2(pt, false, p, inc, m, r, n, wrapat, wraplen, top, sd);
+}
+
 #if defined(__clang__)
 #pragma clang attribute pop
 #else

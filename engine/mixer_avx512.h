@@ -65,6 +65,63 @@ struct gains {
     }
 };
 
+// Along a ramp: the AVX2 loops' rampgains in sixteen lanes (each frame's
+// gains from its place on the line, n0 at sd0, modulo 2^16 in 16-bit lanes,
+// left and right of each frame in turn; the end gains past the line's end).
+template <typename P>
+struct rampgains {
+    const int32_t *sd0;
+    int32_t n0, end;
+    __m512i from, whole, part, to, len, tol, tor;
+    bool tohalf;
+    static __m512i side(__m512i g, int k) {
+        const __m512i left =
+            _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13));
+        return _mm512_shuffle_epi8(g, k == 0 ? left : _mm512_add_epi8(left, _mm512_set1_epi8(2)));
+    }
+    rampgains(const rampline &r, uint32_t n, const int32_t *sd)
+        : sd0(sd),
+          n0(static_cast<int32_t>(n)),
+          end(static_cast<int32_t>(lineend(r))),
+          from(_mm512_set1_epi32(sidesof(r.from))),
+          whole(_mm512_set1_epi32(sidesof(r.whole))),
+          part(_mm512_set1_epi32(sidesof(r.part))),
+          to(_mm512_set1_epi32(sidesof(r.to))),
+          len(_mm512_set1_epi32(sidesof(r.len))),
+          tol(side(to, 0)),
+          tor(side(to, 1)),
+          tohalf(r.to[0] < 0x8000 && r.to[1] < 0x8000) {}
+    static __m512i product(__m512i v, __m512i g) {
+        return _mm512_add_epi16(_mm512_mulhi_epi16(v, g), _mm512_and_si512(v, _mm512_srai_epi16(g, 15)));
+    }
+    template <bool MASKED = false>
+    void add(__m512i sums, int32_t *sat, __mmask16 lanes = 0xFFFF) const {
+        typedef gains<P, true> plane;
+        const int32_t at = n0 + static_cast<int32_t>(sat - sd0);
+        __m512i x = _mm512_srai_epi32(sums, WEIGHT_BITS);
+        __m512i v = P::BYTES == 2 ? x : _mm512_and_si512(x, _mm512_set1_epi32(~0xFF));
+        if (at >= end) {
+            if (tohalf) {
+                plane::template planeadd<MASKED>(sat, _mm512_mulhi_epi16(v, tol), lanes);
+                plane::template planeadd<MASKED>(sat + MIX_PLANE, _mm512_mulhi_epi16(v, tor), lanes);
+            } else {
+                plane::template planeadd<MASKED>(sat, product(v, tol), lanes);
+                plane::template planeadd<MASKED>(sat + MIX_PLANE, product(v, tor), lanes);
+            }
+            return;
+        }
+        const __m512i places =
+            _mm512_add_epi16(_mm512_set1_epi16(static_cast<int16_t>(at)),
+                             _mm512_set_epi16(15, 15, 14, 14, 13, 13, 12, 12, 11, 11, 10, 10, 9, 9, 8, 8, 7,
+                                              7, 6, 6, 5, 5, 4, 4, 3, 3, 2, 2, 1, 1, 0, 0));
+        __m512i g = _mm512_add_epi16(_mm512_add_epi16(from, _mm512_mullo_epi16(whole, places)),
+                                     _mm512_mulhi_epu16(part, places));
+        g = _mm512_mask_blend_epi16(_mm512_cmpgt_epi16_mask(len, places), to, g);
+        plane::template planeadd<MASKED>(sat, product(v, side(g, 0)), lanes);
+        plane::template planeadd<MASKED>(sat + MIX_PLANE, product(v, side(g, 1)), lanes);
+    }
+};
+
 // Points in the window, and the highest step whose sixteen frames' pairs fit it.
 template <typename P>
 constexpr int32_t SPAN = WINDOW / P::BYTES;
@@ -111,10 +168,10 @@ inline blockcount countblocks(int64_t q, int64_t inc, uint32_t want, int32_t top
 // The blocks of a run from *p, *m frames whose windows countblocks finds,
 // and the run's last frames (fewer than a block) as the lanes of one more
 // such block: leaves the rest to the caller.
-template <typename PICK, bool HALF>
+template <typename PICK, typename G>
 __attribute__((always_inline)) inline void windowrun(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t *m,
-                                                     int32_t lg, int32_t rg, int32_t top, int64_t wrapat,
-                                                     int64_t wraplen, int32_t *&sd) {
+                                                     const G &g, int32_t top, int64_t wrapat, int64_t wraplen,
+                                                     int32_t *&sd) {
     typedef typename PICK::P P;
     int64_t q = *p;
     const uint32_t whole = *m / BLOCK, rest = *m % BLOCK;
@@ -123,7 +180,6 @@ __attribute__((always_inline)) inline void windowrun(const uint8_t *pt, int64_t 
     const bool last = c.all > whole;  // the last frames too
     const uint32_t nb = c.all - last;
     const int32_t off = inc < 0 ? SPAN<P> - 2 : 0;  // the window's first point before the block's
-    const gains<P, HALF> g(lg, rg);
     // Per lane k, k * inc = k * H * 2^32 + k * L: the whole part k * H plus
     // the carry of k * L (exact from its 16-bit halves) gives the lane's point
     // offset, the carry out of the block start's fraction added per block;
@@ -197,13 +253,13 @@ __attribute__((always_inline)) inline void windowrun(const uint8_t *pt, int64_t 
     *p = q;
 }
 
-template <typename PICK, bool HALF>
+// The rest goes through the AVX2 loops: rest(p, k, sd).
+template <typename PICK, typename G, typename REST>
 __attribute__((always_inline)) inline void runas(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m,
-                                                 int32_t lg, int32_t rg, int64_t wrapat, int64_t wraplen,
+                                                 const G &g, REST rest, int64_t wrapat, int64_t wraplen,
                                                  int32_t top, int32_t *sd) {
-    const bool is16 = PICK::P::BYTES == 2;
     for (;;) {
-        windowrun<PICK, HALF>(pt, p, inc, &m, lg, rg, top, wrapat, wraplen, sd);
+        windowrun<PICK>(pt, p, inc, &m, g, top, wrapat, wraplen, sd);
         if (m == 0) return;
         // The frames up to the loop's wrap through the AVX2 loops (then on
         // from the loop's start), or the run's last ones (near the sample's
@@ -214,7 +270,7 @@ __attribute__((always_inline)) inline void runas(const uint8_t *pt, int64_t *p, 
                              static_cast<uint64_t>(inc);
             if (ahead < k) k = static_cast<uint32_t>(ahead);
         }
-        mixrunavx2(pt, is16, p, inc, k, lg, rg, wrapat, wraplen, top, sd);
+        rest(p, k, sd);
         sd += k;
         m -= k;
         if (m == 0) return;
@@ -230,12 +286,33 @@ __attribute__((always_inline)) inline void runavx512(const uint8_t *pt, int64_t 
     const bool exact = ((lg | rg) & ((1 << P::GAINSHIFT) - 1)) == 0;
     // Loops too short for a few blocks between wraps keep to the AVX2 loops' own short-loop forms.
     const bool shortloop = wrapat != NOWRAP && wraplen < 4 * int64_t{BLOCK} * inc + SPAN<P> * POINT;
+    auto rest = [=](int64_t *q, uint32_t k, int32_t *at) {
+        mixrunavx2(pt, P::BYTES == 2, q, inc, k, lg, rg, wrapat, wraplen, top, at);
+    };
     if (m < BLOCK / 2 || inc == 0 || !exact || !fits(gl) || !fits(gr) || !windowed<P>(inc) || shortloop)
         mixrunavx2(pt, P::BYTES == 2, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
     else if (gl < 0x8000 && gr < 0x8000)
-        runas<PICK, true>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
+        runas<PICK>(pt, p, inc, m, gains<P, true>(lg, rg), rest, wrapat, wraplen, top, sd);
     else
-        runas<PICK, false>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
+        runas<PICK>(pt, p, inc, m, gains<P, false>(lg, rg), rest, wrapat, wraplen, top, sd);
+}
+
+// Along a ramp, the same stretches; the rest through the AVX2 ramp loops.
+template <typename PICK>
+__attribute__((always_inline)) inline void rampavx512(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m,
+                                                      const rampline &r, uint32_t n, int64_t wrapat,
+                                                      int64_t wraplen, int32_t top, int32_t *sd) {
+    typedef typename PICK::P P;
+    const bool shortloop = wrapat != NOWRAP && wraplen < 4 * int64_t{BLOCK} * inc + SPAN<P> * POINT;
+    int32_t *const sd0 = sd;
+    auto rest = [=, &r](int64_t *q, uint32_t k, int32_t *at) {
+        mixrampavx2(pt, P::BYTES == 2, q, inc, k, r, n + static_cast<uint32_t>(at - sd0), wrapat, wraplen,
+                    top, at);
+    };
+    if (m < BLOCK / 2 || inc == 0 || !windowed<P>(inc) || shortloop)
+        mixrampavx2(pt, P::BYTES == 2, p, inc, m, r, n, wrapat, wraplen, top, sd);
+    else
+        runas<PICK>(pt, p, inc, m, rampgains<P>(r, n, sd), rest, wrapat, wraplen, top, sd);
 }
 }  // namespace
 

@@ -40,6 +40,11 @@ void mixrun8avx512vbmi(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, i
     runavx512<bytes>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
 }
 
+void mixramp8avx512vbmi(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, const rampline &r, uint32_t n,
+                        int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd) {
+    rampavx512<bytes>(pt, p, inc, m, r, n, wrapat, wraplen, top, sd);
+}
+
 #if defined(__clang__)
 #pragma clang attribute pop
 #else

@@ -61,6 +61,37 @@ struct neon {
         return interpolate(vreinterpretq_s16_s32(vld1q_s32(pr)), w);
     }
 
+    // A ramp's line, each side's fields in every lane.
+    struct ramplanes {
+        int32x4_t from[2], whole[2], part[2], to[2], len[2];
+    };
+    static ramplanes rampsetup(const rampline &r) {
+        ramplanes l;
+        for (int k = 0; k < 2; k++) {
+            l.from[k] = vdupq_n_s32(r.from[k]);
+            l.whole[k] = vdupq_n_s32(r.whole[k]);
+            l.part[k] = vdupq_n_s32(r.part[k]);
+            l.to[k] = vdupq_n_s32(r.to[k]);
+            l.len[k] = vdupq_n_s32(r.len[k]);
+        }
+        return l;
+    }
+    // The gains of four frames from place n (linegain's, in 32-bit lanes).
+    static void rampgains(lanes &l, const ramplanes &r, uint32_t n) {
+        const int32_t next[4] = {0, 1, 2, 3};
+        int32x4_t at = vaddq_s32(vdupq_n_s32(static_cast<int32_t>(n)), vld1q_s32(next));
+        int32x4_t g[2];
+        for (int k = 0; k < 2; k++) {
+            uint32x4_t frac = vshrq_n_u32(vreinterpretq_u32_s32(vmulq_s32(r.part[k], at)), 16);
+            int32x4_t line =
+                vaddq_s32(vaddq_s32(r.from[k], vmulq_s32(r.whole[k], at)), vreinterpretq_s32_u32(frac));
+            line = vandq_s32(line, vdupq_n_s32(0xFFFF));  // modulo 2^16, as linegain
+            g[k] = vbslq_s32(vcgtq_s32(r.len[k], at), line, r.to[k]);
+        }
+        l.lg = g[0];
+        l.rg = g[1];
+    }
+
     // Adds four frames of values v (within 16 bits) to d: (v * gain) >> 16,
     // the reference's product (within 32 bits for gains below 2^16), floored.
     static void addframes(int32_t *d, int32x4_t v, const lanes &l) {
@@ -75,7 +106,16 @@ struct neon {
 
 void mixrunlanes(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
                  int32_t rg, int64_t wrapat, int64_t wraplen, int32_t) {
-    (is16 ? runvec<neon, pairs16> : runvec<neon, pairs8>)(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
+    const fixedgains g{lg, rg};
+    (is16 ? runvec<neon, pairs16, fixedgains> : runvec<neon, pairs8, fixedgains>)(pt, p, inc, m, d, g, wrapat,
+                                                                                  wraplen);
+}
+
+void mixramplanes(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                  const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen, int32_t) {
+    typedef linegains<neon> G;
+    const G g(r, n);
+    (is16 ? runvec<neon, pairs16, G> : runvec<neon, pairs8, G>)(pt, p, inc, m, d, g, wrapat, wraplen);
 }
 
 void mixclip16lanes(int16_t *out, const int32_t *d, uint32_t n) {

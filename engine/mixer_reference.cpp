@@ -4,11 +4,11 @@
 #include "mixchannel.h"
 
 extern "C" int32_t *mixchunkref(playstate *st, uint32_t n, int32_t *dest) {
-    return mixall<false>(plainrunref, st, n, dest);
+    return mixall<false>(plainrunref, rampref(), st, n, dest);
 }
 
 #if defined(TRS_MIXER_SSE2) || defined(TRS_MIXER_LANES) || defined(TRS_MIXER_SCALARRUNS)
-int32_t *mixchunkvia(mixrunfn run, playstate *st, uint32_t n, int32_t *dest) {
-    return mixall<true>(run, st, n, dest);
+int32_t *mixchunkvia(mixrunfn run, mixrampfn ramp, playstate *st, uint32_t n, int32_t *dest) {
+    return mixall<true>(run, ramp, st, n, dest);
 }
 #endif

@@ -64,6 +64,25 @@ struct sse2 {
         return interpolate(_mm_setr_epi32(pr[0], pr[1], pr[2], pr[3]), w);
     }
 
+    // A ramp's line in the gains' lanes (left, right, left, right, ...).
+    struct ramplanes {
+        __m128i from, whole, part, to, len;
+    };
+    static ramplanes rampsetup(const rampline &r) {
+        auto both = [](const void *field) { return _mm_set1_epi32(sidesof(field)); };
+        return {both(r.from), both(r.whole), both(r.part), both(r.to), both(r.len)};
+    }
+    // The gains of four frames from place n, modulo 2^16 (which they fit).
+    static void rampgains(lanes &l, const ramplanes &r, uint32_t n) {
+        __m128i at =
+            _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(n)), _mm_setr_epi16(0, 0, 1, 1, 2, 2, 3, 3));
+        __m128i g =
+            _mm_add_epi16(_mm_add_epi16(r.from, _mm_mullo_epi16(r.whole, at)), _mm_mulhi_epu16(r.part, at));
+        __m128i on = _mm_cmpgt_epi16(r.len, at);
+        l.gain = _mm_or_si128(_mm_and_si128(on, g), _mm_andnot_si128(on, r.to));
+        l.gainfix = _mm_srai_epi16(l.gain, 15);
+    }
+
     // Adds four frames of values v (32-bit lanes holding 16-bit values) to d.
     static void addframes(int32_t *d, __m128i v, const lanes &l) {
         __m128i w = _mm_packs_epi32(v, v);  // exact: every value fits 16 bits
@@ -114,11 +133,21 @@ void mixrunsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t 
                 int32_t rg, int64_t wrapat, int64_t wraplen, int32_t) {
     // The lane gains, as the run loop forms them (8-bit gains without their factor 256).
     const int shift = is16 ? 0 : GAIN8_SHIFT;
+    const fixedgains g{lg, rg};
     if ((lg >> shift) < 0x8000 && (rg >> shift) < 0x8000)
-        (is16 ? runvec<sse2half, pairs16> : runvec<sse2half, pairs8>)(pt, p, inc, m, d, lg, rg, wrapat,
-                                                                      wraplen);
+        (is16 ? runvec<sse2half, pairs16, fixedgains>
+              : runvec<sse2half, pairs8, fixedgains>)(pt, p, inc, m, d, g, wrapat, wraplen);
     else
-        (is16 ? runvec<sse2, pairs16> : runvec<sse2, pairs8>)(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
+        (is16 ? runvec<sse2, pairs16, fixedgains> : runvec<sse2, pairs8, fixedgains>)(pt, p, inc, m, d, g,
+                                                                                      wrapat, wraplen);
+}
+
+// Along a ramp the gains take the whole lane form (they reach 65280).
+void mixrampsse2(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                 const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen, int32_t) {
+    typedef linegains<sse2> G;
+    const G g(r, n);
+    (is16 ? runvec<sse2, pairs16, G> : runvec<sse2, pairs8, G>)(pt, p, inc, m, d, g, wrapat, wraplen);
 }
 
 void mixclip16sse2(int16_t *out, const int32_t *d, uint32_t n) {

@@ -55,22 +55,71 @@ struct pairs16 : width16 {
     }
 };
 
+// Where a vector run's gains come from: the run's two gains, fixed (the
+// reference's lg and rg, for 8-bit data times 256), or a ramp's tables, a
+// gain per frame. Each gives the reference's frames for the frames a run
+// mixes one by one (ref, moving on through the tables), whether the vector
+// loop can take the run (lanes: the per-lane gains, or false), and, for a
+// ramp, each block's gains (block).
+struct fixedgains {
+    int32_t lg, rg;
+    template <typename P>
+    void ref(const uint8_t *pt, int64_t *q, int64_t inc, uint32_t m, int32_t *d, int64_t wrapat,
+             int64_t wraplen) {
+        runref<P>(pt, q, inc, m, d, lg, rg, wrapat, wraplen);
+    }
+    // Gains in 16-bit lanes take the run when they fit, the 8-bit factor taken out.
+    template <typename P>
+    bool lanes(int32_t &gl, int32_t &gr) const {
+        gl = lg >> P::GAINSHIFT;
+        gr = rg >> P::GAINSHIFT;
+        bool exact = ((lg | rg) & ((1 << P::GAINSHIFT) - 1)) == 0;
+        return exact && fits(gl) && fits(gr);
+    }
+    template <typename ISA, uint32_t BLOCK>
+    void block(typename ISA::lanes &) {}
+};
+template <typename ISA>
+struct linegains {
+    const rampline *line;
+    uint32_t n;     // the next frame's place on the line
+    uint32_t past;  // a block from here on, after one, has the gains of the one before: the line's end
+    bool first = true;
+    typename ISA::ramplanes lanesof;
+    linegains(const rampline &r, uint32_t at)
+        : line(&r), n(at), past(lineend(r) + ISA::BLOCK), lanesof(ISA::rampsetup(r)) {}
+    template <typename P>
+    void ref(const uint8_t *pt, int64_t *q, int64_t inc, uint32_t m, int32_t *d, int64_t wrapat,
+             int64_t wraplen) {
+        runrampref<P>(pt, q, inc, m, d, *line, n, wrapat, wraplen);
+        n += m;
+    }
+    template <typename P>
+    bool lanes(int32_t &l, int32_t &r) const {
+        l = r = 0;  // set per block
+        return true;
+    }
+    template <typename, uint32_t BLOCK>
+    void block(typename ISA::lanes &l) {
+        if (n < past || first) ISA::rampgains(l, lanesof, n);
+        first = false;
+        n += BLOCK;
+    }
+};
+
 // What every vector run starts with. Runs too short for a block, standing
 // still, or with gains that do not fit 16 bits go to the reference whole
 // (false). Otherwise a first frame at fraction 0 goes to it alone, since the
 // reference then reads only the point at pos; gl and gr are the lane gains.
-template <typename P, uint32_t BLOCK>
-inline bool vectorstart(const uint8_t *pt, int64_t &q, int64_t inc, uint32_t &m, int32_t *&d, int32_t lg,
-                        int32_t rg, int64_t wrapat, int64_t wraplen, int32_t &gl, int32_t &gr) {
-    gl = lg >> P::GAINSHIFT;
-    gr = rg >> P::GAINSHIFT;
-    bool exact = ((lg | rg) & ((1 << P::GAINSHIFT) - 1)) == 0;
-    if (m < BLOCK || inc == 0 || !exact || !fits(gl) || !fits(gr)) {
-        runref<P>(pt, &q, inc, m, d, lg, rg, wrapat, wraplen);
+template <typename P, uint32_t BLOCK, typename G>
+inline bool vectorstart(const uint8_t *pt, int64_t &q, int64_t inc, uint32_t &m, int32_t *&d, G &g,
+                        int64_t wrapat, int64_t wraplen, int32_t &gl, int32_t &gr) {
+    if (m < BLOCK || inc == 0 || !g.template lanes<P>(gl, gr)) {
+        g.template ref<P>(pt, &q, inc, m, d, wrapat, wraplen);
         return false;
     }
     if (fracof(q) == 0) {
-        runref<P>(pt, &q, inc, 1, d, lg, rg, wrapat, wraplen);
+        g.template ref<P>(pt, &q, inc, 1, d, wrapat, wraplen);
         d += 2;
         m--;
     }
@@ -80,14 +129,16 @@ inline bool vectorstart(const uint8_t *pt, int64_t &q, int64_t inc, uint32_t &m,
 // ISA provides: BLOCK frames per step; reg; lanes (per-run constants and the
 // fractions of the next block) with setup(q, inc, gl, gr); weights(lanes &),
 // the (1024 - f, f) pairs of the next block, moving the fractions on;
-// values8/values16, the interpolated values from BLOCK pairs; addframes.
-template <typename ISA, typename P, bool WRAP>
-void runvecas(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg, int32_t rg,
-              int64_t wrapat, int64_t wraplen) {
+// values8/values16, the interpolated values from BLOCK pairs; addframes; and
+// for ramps ramplanes, rampsetup(line), the line in lanes, and rampgains(lanes
+// &, ramplanes, n), a block's gains from its first frame's place n.
+template <typename ISA, typename P, bool WRAP, typename G>
+void runvecas(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, G g, int64_t wrapat,
+              int64_t wraplen) {
     constexpr uint32_t BLOCK = ISA::BLOCK;
     int64_t q = *p;
     int32_t gl, gr;
-    if (!vectorstart<P, BLOCK>(pt, q, inc, m, d, lg, rg, wrapat, wraplen, gl, gr)) {
+    if (!vectorstart<P, BLOCK>(pt, q, inc, m, d, g, wrapat, wraplen, gl, gr)) {
         *p = q;
         return;
     }
@@ -112,18 +163,19 @@ void runvecas(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d
                 if (WRAP) q -= q >= wrapat ? wraplen : 0;
             }
         }
+        g.template block<ISA, BLOCK>(l);
         ISA::addframes(d, P::template values<ISA>(pr, ISA::weights(l)), l);
     }
-    runref<P>(pt, &q, inc, m, d, lg, rg, wrapat, wraplen);  // the last frames, fewer than a block
+    g.template ref<P>(pt, &q, inc, m, d, wrapat, wraplen);  // the last frames, fewer than a block
     *p = q;
 }
 
 // The loop without the wrap's compare where the run has no loop inside.
-template <typename ISA, typename P>
-void runvec(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg, int32_t rg,
-            int64_t wrapat, int64_t wraplen) {
-    (wrapat == NOWRAP ? runvecas<ISA, P, false> : runvecas<ISA, P, true>)(pt, p, inc, m, d, lg, rg, wrapat,
-                                                                          wraplen);
+template <typename ISA, typename P, typename G>
+void runvec(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t *d, G g, int64_t wrapat,
+            int64_t wraplen) {
+    (wrapat == NOWRAP ? runvecas<ISA, P, false, G> : runvecas<ISA, P, true, G>)(pt, p, inc, m, d, g, wrapat,
+                                                                                wraplen);
 }
 
 }  // namespace

@@ -71,7 +71,20 @@ struct simd128 {
 
 void mixrunlanes(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
                  int32_t rg, int64_t wrapat, int64_t wraplen, int32_t) {
-    (is16 ? runvec<simd128, pairs16> : runvec<simd128, pairs8>)(pt, p, inc, m, d, lg, rg, wrapat, wraplen);
+    const fixedgains g{lg, rg};
+    (is16 ? runvec<simd128, pairs16, fixedgains> : runvec<simd128, pairs8, fixedgains>)(pt, p, inc, m, d, g,
+                                                                                        wrapat, wraplen);
+}
+
+// Along a ramp: the frames on the line itself through the reference (a few
+// of a chunk's: the module's size is held), the rest at its end gains.
+void mixramplanes(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                  const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top) {
+    const uint32_t end = lineend(r);
+    const uint32_t k = n >= end ? 0 : end - n < m ? end - n : m;
+    (is16 ? runrampref<width16> : runrampref<width8>)(pt, p, inc, k, d, r, n, wrapat, wraplen);
+    const int32_t s = is16 ? width16::SCALE : width8::SCALE;
+    mixrunlanes(pt, is16, p, inc, m - k, d + 2 * size_t{k}, r.to[0] * s, r.to[1] * s, wrapat, wraplen, top);
 }
 
 void mixclip16lanes(int16_t *out, const int32_t *d, uint32_t n) {

@@ -23,7 +23,13 @@ void slidepitchpt(playstate *st, chanstate *ch, int32_t d) {
 // in the same order, at the cost of one division a channel a tick.
 void updatept(playstate *st, chanstate *ch) {
     swapsamplept(st, ch);
+    // The period the commands leave plays as it is: ProTracker bounds only its
+    // slides, so a note's table period (907 at finetune -8) or a vibrato past
+    // the bounds sounds, and period 0 (an arpeggio past the table) holds the
+    // sample still, however the faithful stages bound the pitch.
+    const int32_t period = ch->pitch.cur;
     updatefaithful(st, ch);
+    ch->pitch.cur = period;
     ptstepstage(st, ch);
     // The host's stereo separation draws the panning towards the centre.
     if (st->opt.narrowing != 0) {

@@ -7,6 +7,16 @@
 
 extern "C" {
 
+// ProTracker's period table (protracker_periods.cpp): PT_FINETUNES rows of
+// PT_NOTES periods and a closing 0, then what reads past the last row.
+constexpr uint32_t PT_FINETUNES = 16, PT_NOTES = 36, PT_ROWLEN = PT_NOTES + 1, PT_PASTEND = 15;
+constexpr int32_t PT_FIRSTNOTE = 36;   // the engine's note (from 0) of ProTracker's C-1
+constexpr int32_t PT_PERIODUNIT = 16;  // the engine's pitch: sixteenths of a period
+extern const uint16_t ptperiods[PT_FINETUNES * PT_ROWLEN + PT_PASTEND];
+// The pitch of note n (from 0) at relpitch r: ProTracker's period for its
+// three octaves, the faithful formula for the notes of the PC trackers past them.
+int32_t ptnotepitch(const playstate *st, uint32_t n, int16_t r);
+
 // 1xx, 2xx, Axy and the slides of 5xy, 6xy, E1x, E2x, EAx, EBx: no memory,
 // a parameter of 0 slides by nothing.
 void portaup0pt(playstate *st, chanstate *ch, const rowcell *c);

@@ -44,11 +44,14 @@ void moveramped(playstate *st, uint32_t n) {
                    int64_t wrapat, int64_t wraplen, int32_t) {
         *p = wrapat == NOWRAP ? *p + inc * m : wrapped(*p + inc * m, wrapat, wraplen);
     };
-    auto nowhere = [](int32_t *, int32_t, int32_t) {};
+    auto stepramp = [](const uint8_t *, bool, int64_t *p, int64_t inc, uint32_t m, int32_t *,
+                       const rampline &, uint32_t, int64_t wrapat, int64_t wraplen, int32_t) {
+        *p = wrapat == NOWRAP ? *p + inc * m : wrapped(*p + inc * m, wrapat, wraplen);
+    };
     int32_t unwritten[2 * PIECE];
     for (uint32_t left = n; left != 0;) {
         uint32_t k = left < PIECE ? left : PIECE;
-        mixchannels<true>(step, nowhere, st, k, unwritten);
+        mixchannels<true>(step, stepramp, st, k, unwritten);
         left -= k;
     }
 }

@@ -17,10 +17,10 @@ void mixstems(playstate *st, uint32_t k, int32_t *mix, int32_t *const *planes, u
         if (plane != nullptr) memset(plane, 0, size_t{k} * 2 * sizeof *plane);
         if (!channelsounds(st, i)) continue;
         if (plane == nullptr) {
-            mixone<false>(plainrunref, interleaved, st, i, k, mix);
+            mixone<false>(plainrunref, rampref(), st, i, k, mix);
             continue;
         }
-        mixone<false>(plainrunref, interleaved, st, i, k, plane);
+        mixone<false>(plainrunref, rampref(), st, i, k, plane);
         for (uint32_t j = 0; j < 2 * k; j++) mix[j] += plane[j];
     }
 }

@@ -9,10 +9,10 @@
 namespace {
 
 // Notes the tracker plays: the note moved by the sample's relative note must
-// stay within its ten octaves. relpitch holds relative note * 256 + finetune
-// * 2, which leaves the relative note one unsure by one: each end takes the
-// reading that keeps the note.
-constexpr int32_t NOTE_TOP = 119;
+// stay within its ten octaves less their last note, B-9. relpitch holds
+// relative note * 256 + finetune * 2, which leaves the relative note one
+// unsure by one: each end takes the reading that keeps the note.
+constexpr int32_t NOTE_TOP = 118;
 bool playable(uint32_t n, int16_t relpitch) {
     int32_t k = static_cast<int32_t>(n);
     return k + ((relpitch + 256) >> 8) >= 0 && k + ((relpitch + 1) >> 8) <= NOTE_TOP;
@@ -80,7 +80,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch, rowcell *c) {
     }
     if (c->keyoff) {
         ch->vol.keyon = 0;
-        ch->env.stop = 0;  // the tracker's release lets a stopped envelope reach its last point again
+        ch->env.stop &= 2;  // the tracker's release lets a stopped volume envelope reach its last point again
         // Without a volume envelope a release silences the note through its
         // volume: a later volume command is heard again.
         if (ch->ptr.ins != nullptr && !hasvolumeenvelope(ch->ptr.ins)) ch->vol.base = ch->vol.cur = 0;

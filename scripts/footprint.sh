@@ -17,7 +17,7 @@ mapfile -t objs <"$build/engine/trsengine_objects.txt"  # the objects the whole 
 # engine with the XM rule sets, always held to the limit.
 groups=(
   "the trs_* calls|player.cpp|yes"
-  "the ProTracker rule set|protracker.cpp fx_protracker.cpp separation.cpp|no"
+  "the ProTracker rule set|protracker.cpp fx_protracker.cpp protracker_periods.cpp separation.cpp|no"
   "the Scream Tracker 3 rule set|s3m*.cpp|no"
   "the song clock|clock.cpp seek.cpp events.cpp stems.cpp|no"
 )

@@ -104,6 +104,7 @@ async function ensurePlayer() {
   player.addEventListener('error', (e) => addMessage('error', e.detail));
   player.addEventListener('held', showHeld);
   player.setScopes($('scopes').checked);
+  player.setRamping($('ramp').checked);
 }
 
 // Browsers may keep a page silent until it is clicked or a key is pressed
@@ -279,6 +280,7 @@ function showStatus(s) {
   d.frames = s.frame;
   d.peak = s.peak;
   d.pos = s.position;
+  d.ramped = s.ramped ? '1' : '0';
 }
 
 // To a row, or (order null) to the row playing at `row` seconds on the timeline.
@@ -371,6 +373,12 @@ function setScopes(on) {
 }
 $('scopes').addEventListener('change', (e) => setScopes(e.target.checked));
 $('subsong').addEventListener('change', (e) => run(() => chooseSubsong(Number(e.target.value))));
+// The volume ramp (tracker-faithful playback), or the exact unramped mix.
+function setRamping(on) {
+  $('ramp').checked = on;
+  if (player) player.setRamping(on);
+}
+$('ramp').addEventListener('change', (e) => setRamping(e.target.checked));
 
 const seek = $('seek');
 seek.addEventListener('pointerdown', () => { holding = true; });
@@ -412,6 +420,7 @@ document.addEventListener('keydown', (e) => {
   else if (k === '-') setVolume(Number($('volume').value) - VOLUME_STEP);
   else if (k >= '0' && k <= '9') toggleMute(k === '0' ? 9 : Number(k) - 1);
   else if (k === 's' || k === 'S') setScopes(!$('scopes').checked);
+  else if (k === 'r' || k === 'R') setRamping(!$('ramp').checked);
   else if (k === 'l' || k === 'L') { $('loop').checked = !$('loop').checked; player.setLoop($('loop').checked); }
   else return;
   e.preventDefault();

@@ -20,7 +20,8 @@ class TrsProcessor extends AudioWorkletProcessor {
     if (this.failed === 0) {
       this.engine.setRepeat(o.repeat ?? 0);
       this.engine.setVolume(o.volume ?? 64);
-      this.engine.setRamping(o.ramped ?? true);
+      this.ramped = o.ramped ?? true;
+      this.engine.setRamping(this.ramped);
       for (const ch of o.muted ?? []) this.engine.mute(ch, true);
       this.failed = this.engine.start(o.order ?? 0);
       this.engine.watchEvents();
@@ -69,7 +70,7 @@ class TrsProcessor extends AudioWorkletProcessor {
       case 'volume': e.setVolume(m.volume); break;
       case 'mute': e.mute(m.channel, m.on); break;
       case 'repeat': e.setRepeat(m.count); break;
-      case 'ramping': e.setRamping(m.on); break;
+      case 'ramping': this.ramped = !!m.on; e.setRamping(this.ramped); break;
       case 'start': e.start(m.order ?? 0); this.endsent = false; break;
     }
     this.post();
@@ -88,6 +89,7 @@ class TrsProcessor extends AudioWorkletProcessor {
     s.peakr = this.peakr;
     s.levels = this.engine.levels(this.channels);
     s.scopes = this.scope;
+    s.ramped = this.ramped;   // what the engine mixes with, for the page to show
     this.scope = null;
     this.port.postMessage({ type: 'status', status: s });
     this.peak = this.peakl = this.peakr = 0;

@@ -54,7 +54,7 @@ verdict judgecase(const caseset &set, const testcase &c, const std::vector<uint8
     }
     for (size_t i = 0; i < set.wordcount; i++)
         if (strcmp(set.words[i][0], c.file) == 0)
-            return judgewords(pcm, frames, set.voices(bytes), set.words[i][1]);
+            return judgewords(pcm, frames, set.voices(bytes), set.words[i][1], set.wordslack);
     verdict v;
     v.why = "no words or recordings listed for it";
     return v;

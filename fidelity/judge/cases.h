@@ -38,6 +38,10 @@ struct caseset {
     // leaves the Amiga's output coupling returning to 0 over some 6 ms. The
     // loudness judges then hear both sides without DC (a high-pass at 35 Hz).
     bool stilloffset = false;
+    // How far (frames) a word's continuation may lie from where its start
+    // matched its voice (judgewords): 10 ms, or more for recordings whose
+    // word starts match a little off.
+    long wordslack = 441;
 };
 
 // OpenMPT's XM test cases (tests/openmpt-xm).

@@ -103,7 +103,16 @@ std::vector<std::vector<int16_t>> modvoices(const std::vector<uint8_t> &b) {
 
 }  // namespace
 
-const caseset openmptmod = {"mod/tests-openmpt", MODCASES, sizeof MODCASES / sizeof MODCASES[0], modtick,
-                            modvoices,           MODWORDS, sizeof MODWORDS / sizeof MODWORDS[0], true};
+// The recordings' word starts match their voices up to some 100 ms off (the
+// tracker's period steps), so a word's continuation is looked for that far.
+const caseset openmptmod = {"mod/tests-openmpt",
+                            MODCASES,
+                            sizeof MODCASES / sizeof MODCASES[0],
+                            modtick,
+                            modvoices,
+                            MODWORDS,
+                            sizeof MODWORDS / sizeof MODWORDS[0],
+                            true,
+                            4410};
 
 }  // namespace trsjudge

@@ -281,9 +281,6 @@ constexpr int LEAD = 441;
 constexpr long SEARCH = 6615;      // a voice may sound softly for up to 150 ms before the burst is heard
 constexpr double LIKENESS = 0.6;   // the least normalised correlation that tells a word
 constexpr double CONTINUES = 0.8;  // the likeness that makes a burst the last word's continuation
-// A word's start may match its voice a little off: its continuation is looked
-// for within 100 ms of where that match puts it.
-constexpr long CONTINUESLACK = 4410;
 
 double correlation(const std::vector<double> &x, size_t s, const std::vector<int16_t> &y, size_t o) {
     double xy = 0, xx = 0, yy = 0;
@@ -324,7 +321,7 @@ long voicestart(const std::vector<int16_t> &y) {
 }  // namespace
 
 std::vector<int> heardwords(const int16_t *pcm, size_t frames,
-                            const std::vector<std::vector<int16_t>> &voices) {
+                            const std::vector<std::vector<int16_t>> &voices, long slack) {
     std::vector<double> mono(frames);
     std::vector<int16_t> m16(2 * frames);
     for (size_t i = 0; i < frames; i++) {
@@ -355,8 +352,8 @@ std::vector<int> heardwords(const int16_t *pcm, size_t frames,
         // A quiet gap inside the word before: its voice goes on where it was.
         if (!heard.empty() && heard.back() != 0) {
             long expect = static_cast<long>(s) - wordat;
-            if (bestlike(mono, s, voices[static_cast<size_t>(heard.back() - 1)], expect - CONTINUESLACK,
-                         expect + CONTINUESLACK, where) > CONTINUES)
+            if (bestlike(mono, s, voices[static_cast<size_t>(heard.back() - 1)], expect - slack,
+                         expect + slack, where) > CONTINUES)
                 continue;
         }
         int word = 0;
@@ -377,7 +374,7 @@ std::vector<int> heardwords(const int16_t *pcm, size_t frames,
 }
 
 verdict judgewords(const int16_t *pcm, size_t frames, const std::vector<std::vector<int16_t>> &voices,
-                   const char *expected) {
+                   const char *expected, long slack) {
     std::vector<int> want, cycle;
     bool incycle = false;
     for (const char *p = expected; *p;) {
@@ -391,7 +388,7 @@ verdict judgewords(const int16_t *pcm, size_t frames, const std::vector<std::vec
     }
     // A burst like none of the voices is noise between the words, not a word.
     std::vector<int> heard;
-    for (int w : heardwords(pcm, frames, voices))
+    for (int w : heardwords(pcm, frames, voices, slack))
         if (w != 0) heard.push_back(w);
     auto says = [](const std::vector<int> &w) {
         std::string s;

@@ -50,8 +50,10 @@ verdict judge(kind k, const int16_t *pcm, size_t frames, double tickseconds);
 // point a frame), `expected` the sample numbers (1 = voices[0]) in the order
 // they must sound, space-separated, with a last group in brackets that goes
 // on for as long as the rendering does, at least one word of it ("1 4 (2 3)").
+// A burst after a quiet gap continues the word before when its voice goes on
+// within `slack` frames of where the word's start matched it.
 verdict judgewords(const int16_t *pcm, size_t frames, const std::vector<std::vector<int16_t>> &voices,
-                   const char *expected);
+                   const char *expected, long slack = 441);
 
 // Judges a recorded test: the output's sides against the recordings.
 verdict judgerecorded(const int16_t *pcm, size_t frames, const std::vector<int16_t> &left,
@@ -59,7 +61,7 @@ verdict judgerecorded(const int16_t *pcm, size_t frames, const std::vector<int16
 
 // The words the bursts of pcm are told as (0 where none fits), for reports.
 std::vector<int> heardwords(const int16_t *pcm, size_t frames,
-                            const std::vector<std::vector<int16_t>> &voices);
+                            const std::vector<std::vector<int16_t>> &voices, long slack = 441);
 
 // The discrete Fourier transform of a in place (radix 2: a's size a power of
 // two), for the pitch measures of the judge and of make fidelity.

@@ -80,9 +80,10 @@ TEST(FinePitch, EveryNotePlaysWithinACentOfTheTrackerRate) {
             for (uint8_t note = 1; note <= 96; note++) {
                 int32_t p = 0;
                 double got = measure(linear, note, rp, &p);
-                // The tracker ignores a note that its sample moves out of its ten octaves.
+                // The tracker ignores a note that its sample moves out of its ten
+                // octaves, whose last note (B-9) it leaves out too.
                 int moved = note - 1 + rf[0];
-                if (moved < 0 || moved > 119) {
+                if (moved < 0 || moved > 118) {
                     EXPECT_EQ(p, 0) << "note " << int{note} << " relative note " << rf[0];
                     continue;
                 }

@@ -87,20 +87,29 @@ void plainref(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m,
     }
 }
 
+// The same along a ramp: the reference frames with each frame's gains.
+void plainramp(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+               const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen, int32_t) {
+    for (uint32_t k = 0; k < m; k++) {
+        const int32_t s = is16 ? 1 : 256;
+        mixrunref(pt, is16, p, inc, 1, d + 2 * k, static_cast<int32_t>(linegain(r, 0, n + k)) * s,
+                  static_cast<int32_t>(linegain(r, 1, n + k)) * s);
+        if (*p >= wrapat) *p -= wraplen;
+    }
+}
+
 #if defined(TRS_MIXER_AVX2)
 // The AVX2 loops, which add into left and right planes, added to d from
 // them, in passes of at most MIX_SIDE frames starting at an odd plane frame.
-// The plane frames past a pass may get 0 added and must stay 0.
-typedef void (*planerun)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t lg,
-                         int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
-template <planerun RUN>
-void planarrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
-               int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
+// The plane frames past a pass may get 0 added and must stay 0. MIX is
+// mixrunavx2, mixrunavx512 or mixrampavx2 with its gains bound.
+template <typename MIX>
+void planar(MIX mix, int64_t *p, uint32_t m, int32_t *d) {
     constexpr uint32_t AT = 3;
     std::vector<int32_t> side(2 * MIX_PLANE);
-    while (m != 0) {
+    for (uint32_t done = 0; m != 0;) {
         const uint32_t k = std::min(m, MIX_SIDE - AT);
-        RUN(pt, is16, p, inc, k, lg, rg, wrapat, wraplen, top, side.data() + AT);
+        mix(p, done, k, side.data() + AT);
         const int32_t *past = side.data() + AT + k;
         ASSERT_TRUE(std::all_of(past, past + 8, [](int32_t x) { return x == 0; }) &&
                     std::all_of(past + MIX_PLANE, past + MIX_PLANE + 8, [](int32_t x) { return x == 0; }))
@@ -113,7 +122,27 @@ void planarrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m
         std::fill(side.begin() + MIX_PLANE, side.begin() + MIX_PLANE + AT + k, 0);
         d += 2 * size_t{k};
         m -= k;
+        done += k;
     }
+}
+typedef void (*planerun)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t lg,
+                         int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd);
+template <planerun RUN>
+void planarrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d, int32_t lg,
+               int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top) {
+    planar([&](int64_t *q, uint32_t, uint32_t k,
+               int32_t *sd) { RUN(pt, is16, q, inc, k, lg, rg, wrapat, wraplen, top, sd); },
+           p, m, d);
+}
+typedef void (*planeramp)(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m,
+                          const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top,
+                          int32_t *sd);
+template <planeramp RAMP>
+void planarramp(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t *d,
+                const rampline &r, uint32_t n, int64_t wrapat, int64_t wraplen, int32_t top) {
+    planar([&](int64_t *q, uint32_t done, uint32_t k,
+               int32_t *sd) { RAMP(pt, is16, q, inc, k, r, n + done, wrapat, wraplen, top, sd); },
+           p, m, d);
 }
 #endif
 
@@ -122,22 +151,25 @@ void planarrun(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m
 struct vectorloops {
     const char *name;
     mixrunfn run;
+    mixrampfn ramp;  // the same loops along a ramp
 };
 // The loops into planes are held to it run by run here; among whole channels
 // mixchunk takes them.
 std::vector<vectorloops> available(bool planes = true) {
     std::vector<vectorloops> v;
 #if defined(TRS_MIXER_LANES)
-    v.push_back({TRS_MIXER_LANES, mixrunlanes});
+    v.push_back({TRS_MIXER_LANES, mixrunlanes, mixramplanes});
 #elif defined(TRS_MIXER_SCALARRUNS)
-    v.push_back({"scalar, loops carried", mixrunscalar});
+    v.push_back({"scalar, loops carried", mixrunscalar, mixrampscalar});
 #else
-    v.push_back({"SSE2", mixrunsse2});
+    v.push_back({"SSE2", mixrunsse2, mixrampsse2});
 #endif
 #if defined(TRS_MIXER_AVX2)
-    if (mixeravx2() && planes) v.push_back({"AVX2 into planes", planarrun<mixrunavx2>});
+    if (mixeravx2() && planes)
+        v.push_back({"AVX2 into planes", planarrun<mixrunavx2>, planarramp<mixrampavx2>});
 #if defined(TRS_MIXER_AVX512)
-    if (mixeravx512() && planes) v.push_back({"AVX-512 into planes", planarrun<mixrunavx512>});
+    if (mixeravx512() && planes)
+        v.push_back({"AVX-512 into planes", planarrun<mixrunavx512>, planarramp<mixrampavx512>});
 #endif
 #else
     (void)planes;
@@ -145,10 +177,37 @@ std::vector<vectorloops> available(bool planes = true) {
     return v;
 }
 
-// One random run: sample, step, direction, start, length, gains; one time in
-// three a forward loop inside it (moving forward), which the reference side
-// mixes frame by frame and wraps by hand.
-void randomrun(std::mt19937 &rng, mixrunfn run) {
+// A ramp's line: from one gain to another over 1 to 300 frames (so it ends
+// anywhere in a block, or past the run), entered at any place; now and then
+// any values in every field (the loops take the gains modulo 2^16 as the
+// reference does, whatever they are).
+rampline randomline(std::mt19937 &rng, uint32_t &n) {
+    auto gain = [&]() -> uint16_t {
+        switch (rng() % 4) {
+        case 0: return 0;
+        case 1: return 65280;
+        default: return static_cast<uint16_t>(rng() % 65281);
+        }
+    };
+    rampline r;
+    const bool noise = rng() % 5 == 0;
+    for (int k = 0; k < 2; k++) {
+        r.from[k] = gain();
+        r.to[k] = gain();
+        r.len[k] = static_cast<uint16_t>(1 + below(rng, 300));
+        const int32_t step =
+            r.len[k] > 1 ? static_cast<int32_t>((int64_t{r.to[k]} - r.from[k]) * 65536 / r.len[k]) : 0;
+        r.whole[k] = static_cast<int16_t>(noise ? rng() : static_cast<uint32_t>(step >> 16));
+        r.part[k] = static_cast<uint16_t>(noise ? rng() : static_cast<uint32_t>(step));
+    }
+    n = 1 + below(rng, 320);
+    return r;
+}
+
+// One random run: sample, step, direction, start, length, gains (or a ramp's
+// tables, ramped); one time in three a forward loop inside it (moving
+// forward), which the reference side mixes frame by frame and wraps by hand.
+void randomrun(std::mt19937 &rng, const vectorloops &loops, bool ramped) {
     const bool is16 = rng() % 2 != 0;
     const uint32_t len = 1 + below(rng, rng() % 3 == 0 ? 2000 : 40);  // points; the guard point is at len
     int64_t step = int64_t{randomstep(rng)} << POS_STEPSHIFT;
@@ -195,20 +254,21 @@ void randomrun(std::mt19937 &rng, mixrunfn run) {
 
     int32_t lg, rg;
     randomgains(rng, is16, lg, rg);
+    uint32_t n = 0;
+    const rampline line = randomline(rng, n);
     std::vector<int32_t> fast(2 * size_t{m} + 1), ref;
     for (int32_t &v : fast) v = static_cast<int32_t>(rng() % (1u << 21)) - (1 << 20);
     ref = fast;  // the extra frame value at the end must stay untouched
 
     const int64_t inc = (back ? -1 : 1) * step;
     int64_t pf = start, pr = start;
-    run(pt, is16, &pf, inc, m, fast.data(), lg, rg, wrapat, wraplen, static_cast<int32_t>(len));
-    if (wraps) {
-        for (uint32_t k = 0; k < m; k++) {
-            mixrunref(pt, is16, &pr, inc, 1, ref.data() + 2 * k, lg, rg);
-            if (pr >= wrapat) pr -= wraplen;
-        }
+    const int32_t top = static_cast<int32_t>(len);
+    if (ramped) {
+        loops.ramp(pt, is16, &pf, inc, m, fast.data(), line, n, wrapat, wraplen, top);
+        plainramp(pt, is16, &pr, inc, m, ref.data(), line, n, wrapat, wraplen, top);
     } else {
-        mixrunref(pt, is16, &pr, inc, m, ref.data(), lg, rg);
+        loops.run(pt, is16, &pf, inc, m, fast.data(), lg, rg, wrapat, wraplen, top);
+        plainref(pt, is16, &pr, inc, m, ref.data(), lg, rg, wrapat, wraplen, top);
     }
     ASSERT_EQ(pf, pr) << (is16 ? "16" : "8") << "-bit, step " << step << ", m " << m;
     ASSERT_EQ(fast, ref) << (is16 ? "16" : "8") << "-bit, step " << step << ", m " << m << ", start " << start
@@ -232,15 +292,16 @@ TEST(MixerVector, WidestLoopsOfThisProcessorAreCompared) {
 }
 
 TEST(MixerVector, RandomRunsMatchTheReference) {
-    for (const vectorloops &v : available()) {
-        SCOPED_TRACE(v.name);
-        std::mt19937 rng(20261220);
-        for (int trial = 0; trial < 40000; trial++) {
-            SCOPED_TRACE(trial);
-            randomrun(rng, v.run);
-            if (HasFatalFailure()) return;
+    for (bool ramped : {false, true})
+        for (const vectorloops &v : available()) {
+            SCOPED_TRACE(std::string(v.name) + (ramped ? ", ramped" : ""));
+            std::mt19937 rng(20261220);
+            for (int trial = 0; trial < 40000; trial++) {
+                SCOPED_TRACE(trial);
+                randomrun(rng, v, ramped);
+                if (HasFatalFailure()) return;
+            }
         }
-    }
 }
 
 #if defined(__unix__)
@@ -306,6 +367,14 @@ TEST(MixerVector, RunsAtTheEndOfMappedMemory) {
             const int32_t lg = c.is16 ? 20000 : 100 * 256, rg = c.is16 ? 40000 : 200 * 256;
             v.run(pt, c.is16, &pf, inc, m, fast.data(), lg, rg, NOWRAP, 0, static_cast<int32_t>(LEN));
             mixrunref(pt, c.is16, &pr, inc, m, ref.data(), lg, rg);
+            EXPECT_EQ(pf, pr);
+            EXPECT_EQ(fast, ref);
+            // And along a ramp, which takes the same loops.
+            const rampline line = {
+                {0, 65280}, {65280, 0}, {296, -297}, {47755, 17781}, {220, 220}};  // in, out
+            pf = pr = start;
+            v.ramp(pt, c.is16, &pf, inc, m, fast.data(), line, 1, NOWRAP, 0, static_cast<int32_t>(LEN));
+            plainramp(pt, c.is16, &pr, inc, m, ref.data(), line, 1, NOWRAP, 0, static_cast<int32_t>(LEN));
             EXPECT_EQ(pf, pr);
             EXPECT_EQ(fast, ref);
         }
@@ -396,10 +465,10 @@ void expectsamemixer(const playstate &a, const playstate &b) {
 
 TEST(MixerVector, RandomChannelsMatchTheReference) {
     std::vector<vectorloops> loops = available(false);
-    loops.push_back({"reference loops, loops carried in one run", plainref});
+    loops.push_back({"reference loops, loops carried in one run", plainref, plainramp});
     // mixchunk itself: with AVX2 its window loops add into planes, folded in per
     // pass of up to MIX_SIDE frames; the chunks below reach past one pass.
-    loops.push_back({"mixchunk", nullptr});
+    loops.push_back({"mixchunk", nullptr, nullptr});
     for (bool ramped : {false, true})
         for (const vectorloops &v : loops) {
             SCOPED_TRACE(std::string(v.name) + (ramped ? ", ramped" : ""));
@@ -420,7 +489,7 @@ TEST(MixerVector, RandomChannelsMatchTheReference) {
                     std::vector<int32_t> fast(2 * size_t{n} + 2, 0x5555), slow(fast);
                     int32_t *endr = mixchunkref(&ref, n, slow.data());
                     int32_t *endf = v.run == nullptr ? mixchunk(s.st.get(), n, fast.data())
-                                                     : mixchunkvia(v.run, s.st.get(), n, fast.data());
+                                                     : mixchunkvia(v.run, v.ramp, s.st.get(), n, fast.data());
                     ASSERT_EQ(endf - fast.data(), endr - slow.data());
                     ASSERT_EQ(fast, slow) << "chunk " << chunk << " of " << n << " frames";
                     expectsamemixer(*s.st, ref);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "convert.h"
 #include "internal.h"
 #include "modbuild.h"
+#include "protracker.h"
 #include "trsengine.h"
 #include "xmbuild.h"
 
@@ -85,6 +87,56 @@ TEST(ProTracker, SlidesWithoutMemoryWithinItsPeriods) {
         run r(modimage(t.rows, 3));
         EXPECT_EQ(r.pitches(static_cast<int>(t.pitch.size())), t.pitch);
     }
+}
+
+// ProTracker's table by its own rules: each row falls, an octave up halves a
+// period (within the rounding), finetune -8 is finetune 0 a semitone down, and
+// each row closes with 0; finetune 0's row is the converter's note grid.
+TEST(ProTracker, PeriodTableByItsRules) {
+    const uint16_t ft0[36] = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
+                              428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
+                              214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
+    for (uint32_t f = 0; f < PT_FINETUNES; f++) {
+        SCOPED_TRACE(f);
+        const uint16_t *row = &ptperiods[f * PT_ROWLEN];
+        EXPECT_EQ(row[PT_NOTES], 0);
+        for (uint32_t k = 0; k + 1 < PT_NOTES; k++) EXPECT_GT(row[k], row[k + 1]);
+        for (uint32_t k = 0; k + 12 < PT_NOTES; k++) EXPECT_LE(std::abs(2 * row[k + 12] - row[k]), 2);
+        // a finetune step is an eighth of a semitone: the row lies between its neighbours
+        if (f != 7 && f != 15) {
+            for (uint32_t k = 0; k < PT_NOTES; k++) EXPECT_GE(row[k], ptperiods[(f + 1) * PT_ROWLEN + k]);
+        }
+    }
+    for (uint32_t k = 0; k < PT_NOTES; k++) EXPECT_EQ(ptperiods[k], ft0[k]);
+    for (uint32_t k = 1; k < PT_NOTES; k++) EXPECT_EQ(ptperiods[8 * PT_ROWLEN + k], ft0[k - 1]);
+}
+
+TEST(ProTracker, NotesFromItsPeriodTable) {
+    // C-2 at finetune +1 and -1, A-3 at +7: the table's periods, not the formula's.
+    struct {
+        uint8_t finetune;
+        uint16_t period;
+        int32_t pitch;
+    } cases[] = {{1, 428, 425 * 16}, {15, 428, 431 * 16}, {7, 127, 121 * 16}, {8, 856, 907 * 16}};
+    for (const auto &t : cases) {
+        SCOPED_TRACE(t.period);
+        modtest::modsong m;
+        m.samples.push_back(modtest::square("lead", 32));
+        m.samples[0].looplen = 32;
+        m.samples[0].finetune = t.finetune;
+        m.patterns[0].set(0, 0, modcell{t.period, 1, 0, 0});
+        std::vector<uint8_t> mod = modtest::buildmod(m);
+        convresult c = convertmodule(mod.data(), mod.size(), convoptions{});
+        ASSERT_TRUE(c.ok());
+        run r(c.trs);
+        EXPECT_EQ(r.pitches(1), std::vector<int32_t>{t.pitch});
+    }
+    // An arpeggio onto the row's closing 0 holds the sample still.
+    run a(modimage({{113, 1, 0x0, 0x10}}, 3));
+    a.pitches(2);
+    EXPECT_EQ(a.st->chans[0].smp.step, 0u);
+    a.pitches(1);  // the note again
+    EXPECT_NE(a.st->chans[0].smp.step, 0u);
 }
 
 TEST(ProTracker, SongFlow) {

@@ -7,9 +7,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
-#include "mixer.h"
+#include "mixchannel.h"
 #include "ruleset.h"
 #include "songrun.h"
 
@@ -97,6 +98,28 @@ TEST(VolumeRamp, SwitchedOffTheGainsStepAtOnce) {
     expectline(left(s, 50), full / 2, full / 2, 1);
     s.ch(0).mix.vol = 64;
     expectline(left(s, 300), full / 2, full, 64);
+}
+
+// The line the ramp's runs take gives rampgain's gains, for any pair of
+// gains, any ramp length and any place (the 32-bit split of the step's
+// products must give the 64-bit products' gains).
+TEST(VolumeRamp, TheRunsLineHoldsTheRampsGains) {
+    std::mt19937 rng(2025);
+    auto below = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+    const uint16_t edges[] = {0, 1, 63, 64, 65, 32767, 32768, 65279, 65280};
+    for (int trial = 0; trial < 4000; trial++) {
+        auto gain = [&]() {
+            return rng() % 3 == 0 ? edges[rng() % 9] : static_cast<uint16_t>(rng() % 65281);
+        };
+        const uint16_t from[2] = {gain(), gain()}, to[2] = {gain(), gain()};
+        const uint32_t R = 1 + below(255), L = ramplength(from, to, R);
+        const ramp r = rampof(from, to, R, 0);
+        const rampline line = lineof(r);
+        for (int k = 0; k < 2; k++)
+            for (uint32_t i = 0; i < L + 8; i++)
+                ASSERT_EQ(linegain(line, k, i + 1), static_cast<uint32_t>(rampgain(r, k, i)))
+                    << "side " << k << ", " << from[k] << " to " << to[k] << " over " << R << ", frame " << i;
+    }
 }
 
 }  // namespace

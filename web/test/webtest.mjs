@@ -394,6 +394,14 @@ try {
   await page.keyboard.press('l');
   check('- and + step the volume, l loops', vdown === 56 && (await page.$eval('#volume', (v) => Number(v.value))) === 64
     && looped && !(await page.$eval('#loop', (l) => l.checked)), `volume ${vdown}, loop ${looped}`);
+  // The ramp switch: r (or the box) turns the engine's volume ramp off and on, as its status reports.
+  const ramped0 = await until(() => document.body.dataset.ramped === '1');
+  await page.keyboard.press('r');
+  const unramped = await until(() => document.body.dataset.ramped === '0' && !document.getElementById('ramp').checked);
+  await page.click('#ramp');
+  const reramped = await until(() => document.body.dataset.ramped === '1' && document.getElementById('ramp').checked);
+  check('r and the ramp box switch the volume ramp off and on', ramped0 && unramped && reramped,
+    `ramped ${ramped0}, off ${unramped}, on ${reramped}`);
 
   // 5. The seek bar, dragged: the status lands within one row of the target.
   const bar = await (await page.$('#seek')).boundingBox();
