@@ -326,12 +326,13 @@ void retrigtickf(playstate *st, chanstate *ch) {
 }
 
 // ---- Kxx on the later ticks: without a volume envelope the tracker silences
-// through the volume; its release lets a stopped envelope reach its last point again.
+// through the volume; its release lets a stopped volume envelope reach its last
+// point again (a stopped panning envelope stays).
 
 void keyofftickf(playstate *st, chanstate *ch) {
     if (!laterattick(st, ch)) return;
     ch->vol.keyon = 0;
-    ch->env.stop = 0;
+    ch->env.stop &= 2;
     const trsinstr *r = ch->ptr.ins;
     if (r != nullptr && !hasvolumeenvelope(r)) ch->vol.base = ch->vol.cur = 0;
 }

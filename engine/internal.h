@@ -101,6 +101,7 @@ struct playedrow {
     }
     void aftertick(playstate *st) const {
         if (st->ev.ring != nullptr) tickevents(st, order, row, keys);
+        if (st->seq.newrow != 0) st->jump.ordertold = 0;
     }
 #else
     explicit playedrow(const playstate *) {}
@@ -292,7 +293,11 @@ struct envview {
 // Takes an envelope's value for this tick and moves the place on by one tick.
 typedef int32_t (*envstepper)(const envview &e, uint32_t &pos, uint16_t &tick, uint8_t keyon);
 // Both envelopes of the channel's instrument by the given step: the volume
-// one scales the tick's volume, the panning one moves the tick's panning.
+// one scales the tick's volume, the panning one moves the tick's panning
+// toward an edge of 0..255, or with ENVS_PANFULL256 of 0..256 (the rule set's
+// panfull). Bits 0 and 1 of stopped: the volume and the panning envelope
+// stopped (envview).
+constexpr uint8_t ENVS_PANFULL256 = 0x80;
 void envelopes(chanstate *ch, const trsinstr *r, envstepper step, uint8_t stopped);
 // The step inside a segment every rule set shares: the value between the point
 // at the position and the next, and (if move) one tick on, to the next point at its end.

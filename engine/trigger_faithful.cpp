@@ -80,7 +80,7 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch, rowcell *c) {
     }
     if (c->keyoff) {
         ch->vol.keyon = 0;
-        ch->env.stop = 0;  // the tracker's release lets a stopped envelope reach its last point again
+        ch->env.stop &= 2;  // the tracker's release lets a stopped volume envelope reach its last point again
         // Without a volume envelope a release silences the note through its
         // volume: a later volume command is heard again.
         if (ch->ptr.ins != nullptr && !hasvolumeenvelope(ch->ptr.ins)) ch->vol.base = ch->vol.cur = 0;

@@ -601,6 +601,30 @@ TEST(FaithfulRules, EnvelopesLoopHoldAndStopAsTheTrackerSteps) {
     }
 }
 
+TEST(FaithfulRules, APanningEnvelopeHeldOnItsSustainStaysThere) {
+    // Speed 1; the panning envelope goes from the centre to hard left (its
+    // sustain point) and on to hard right. Once it has rested on the sustain
+    // point the release leaves it there; released on the tick it arrives, it
+    // moves on. Hard left is 0 from the centre, as the tracker's distance to
+    // the edge counts 128 there, and hard right holds at 255.
+    const cell off{0, KEYOFFNOTE, 0, 0, 0, 0};
+    struct pancase {
+        const char *name;
+        uint32_t offrow;
+        std::vector<int> want;  // per tick from row 0
+    };
+    const pancase cases[] = {
+        {"released after resting on it", 4, {128, 64, 0, 0, 0, 0, 0, 0}},
+        {"released on the tick it arrives", 2, {128, 64, 0, 128, 255, 255}},
+    };
+    for (const pancase &c : cases) {
+        module m = song(1, {cell{0, C4, 1, 0, 0, 0}}, true, true);
+        m.instruments[0].panenv({{2, 32}, {2, 0}, {0, 64}}, 1);
+        m.patterns[0].set(c.offrow, off);
+        EXPECT_EQ(perTick(m, static_cast<int>(c.want.size()), tickpan), c.want) << c.name;
+    }
+}
+
 TEST(FaithfulRules, ANoteOutOfRangeLeavesItsInstrumentByteAlone) {
     // The sample sits an octave down, so C-0 falls outside the ten octaves:
     // the old note sounds on unrestarted, and the instrument byte beside it

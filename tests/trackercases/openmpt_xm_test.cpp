@@ -62,6 +62,7 @@ const std::set<std::string> DEFAULTPASSES = {
     "PanMemory2.xm",
     "PanOff.xm",
     "PanSlideMem.xm",
+    "PanSustainRelease.xm",
     "PatLoop-Break.xm",
     "PatLoop-Jumps.xm",
     "PatLoop-Various.xm",
