@@ -141,7 +141,7 @@ void bornebypatterns(const std::vector<uint8_t> &img, const played &r) {
             break;
         case TRS_EV_ROW:
             EXPECT_EQ(e.pattern, h.orders[e.order]) << show(e);
-            EXPECT_EQ(ordertold, lastrow != nullptr && e.order != lastrow->order) << show(e);
+            EXPECT_EQ(ordertold, lastrow == nullptr || e.order != lastrow->order) << show(e);
             ordertold = looptold = false;
             lastrow = &e;
             rc = readrow(img, e.pattern, e.row);
