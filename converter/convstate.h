@@ -57,6 +57,7 @@ void checksignature(convstate &cs);      // header.cpp
 void buildheader(convstate &cs);         // header.cpp: header, orders, provisional fixed part
 void skippatterns(convstate &cs);        // patterns.cpp
 void convertinstruments(convstate &cs);  // instruments.cpp
+void readxmmessage(convstate &cs);       // xmtext.cpp: after the last sample's data, where the cursor is
 void convertpatterns(convstate &cs);     // patterns.cpp
 void convertsamples(convstate &cs);      // samples.cpp: areas, then the final fixed part
 

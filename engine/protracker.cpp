@@ -86,6 +86,7 @@ constexpr ruleset protracker() {
     r.tick0[TRS_FX_PATBREAK] = patbreak0pt;
     r.tick0[TRS_FX_POSJUMP] = posjump0pt;
     r.tick0[TRS_FX_E + TRS_EX_PATDELAY] = patdelay0pt;
+    r.tick0[TRS_FX_E + TRS_EX_PATLOOP] = patloop0pt;
     r.tick0[TRS_FX_SPEEDTEMPO] = speedtempo0pt;
     r.tick0[TRS_FX_E + TRS_EX_FINEPORTAUP] = fineportaup0pt;
     r.pertick[TRS_FX_E + TRS_EX_FINEPORTAUP] = fineportauptickpt;

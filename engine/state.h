@@ -312,6 +312,7 @@ typedef struct eventring { /* the host's event ring, NULL = none */
 
 typedef struct hostjump { /* a host's jump waiting */
     uint8_t when;         /* 0 none, TRS_JUMP_NEXTROW, TRS_JUMP_PATTERNEND */
+    uint8_t ordertold;    /* 1 from a start, seek or jump until a row is read: the events tell its order */
     uint32_t order;       /* where it goes */
     uint32_t row;
 } hostjump;

@@ -16,7 +16,21 @@ namespace {
 
 // trs_duration is left out: it walks the song to its end or four hours of it,
 // seconds per call in a fuzzing build, which would drown everything else.
-enum class op { load, start, stop, volume, pause, resume, seek, repeat, mute, status, render, render16 };
+enum class op {
+    load,
+    start,
+    stop,
+    volume,
+    pause,
+    resume,
+    seek,
+    repeat,
+    mute,
+    status,
+    render,
+    render16,
+    rate
+};
 
 struct call {
     op what;
@@ -47,7 +61,18 @@ std::vector<call> readscript(fuzzbytes &in, uint32_t ordnum) {
         switch (k % 16) {
         case 0: calls.push_back({op::load, 0, 0}); break;
         case 1: calls.push_back({op::start, orderarg(in, ordnum), 0}); break;
-        case 2: calls.push_back({op::stop, 0, 0}); break;
+        case 2:
+            if (k < 0xF0) {
+                calls.push_back({op::stop, 0, 0});
+                break;
+            }
+            {
+                // The output rate: its ends, common ones, or anything (refused outside the range).
+                static const uint32_t rates[] = {TRS_RATE_MIN, TRS_RATE_MAX, 48000, 22050};
+                uint8_t r = in.u8() % 5;
+                calls.push_back({op::rate, r < 4 ? rates[r] : in.u32(), 0});
+            }
+            break;
         case 3: calls.push_back({op::volume, in.u8(), 0}); break;
         case 4: calls.push_back({op::pause, 0, 0}); break;
         case 5: calls.push_back({op::resume, 0, 0}); break;
@@ -140,6 +165,7 @@ std::string runscript(const std::vector<uint8_t> &bytes, const std::vector<call>
         case op::resume: trs_resume(p); break;
         case op::seek: d.add(static_cast<uint64_t>(trs_seek(p, c.a, c.b))); break;
         case op::repeat: trs_set_repeat(p, static_cast<int32_t>(c.a)); break;
+        case op::rate: d.add(static_cast<uint64_t>(trs_set_rate(p, c.a))); break;
         case op::mute: d.add(static_cast<uint64_t>(trs_mute(p, c.a, static_cast<int>(c.b)))); break;
         case op::status: addstatus(p, c.a, d); break;
         case op::render:

@@ -38,9 +38,13 @@ for entry in "${songs[@]}"; do
   json+="\"ref48\":\"songs/$name.$mode.48000.wav\",\"frames48\":$((seconds * 48000)),\"volume\":$vol},"
 done
 echo "${json%,}]" > "$site/songs.json"
-# Played in the page only: the most channels a song can have, and a song of
-# two and a half seconds that ends.
-cp "$corpus/songs/raylib/2t2m_spa.xm" "$corpus/tests/libxm/sample-ping-pong.xm" "$site/songs/"
+# Played in the page only: the most channels a song can have, a song of
+# two and a half seconds that ends, one with a song message and one of three
+# subsongs.
+cp "$corpus/songs/raylib/2t2m_spa.xm" "$corpus/tests/libxm/sample-ping-pong.xm" "$corpus/songs/raylib/mini1111.xm" \
+  "$corpus/mod/songs/CV_BOSS.MOD" "$site/songs/"
+# A song of three subsongs, and the desktop's list of them for the page's selector.
+"$trsrender" -i "$corpus/mod/songs/CV_BOSS.MOD" >"$site/songs/CV_BOSS.MOD.subsongs.txt" 2>/dev/null
 
 (cd "$top/web/test" && { [ -d node_modules/puppeteer-core ] && [ -d node_modules/chiptune3 ] ||
   npm ci --no-audit --no-fund --loglevel=error; })
@@ -56,4 +60,4 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 node "$top/web/test/webtest.mjs" "http://127.0.0.1:$port/index.html" "$site"
-echo "web-test: screenshots in $site/: playing.png, refused.png, page-390.png, page-1280.png, held.png, scopes.png"
+echo "web-test: screenshots in $site/: playing.png, refused.png, page-390.png, page-1280.png, held.png, scopes.png, subsongs.png"

@@ -125,7 +125,8 @@ export class TrsPlayer extends EventTarget {
       message: modtext(m.message, true).replace(/\s+$/, ''),
       instruments: (m.instruments ?? []).map((i) => ({ name: modtext(i.name), samples: i.samples.map((n) => modtext(n)) })),
     };
-    return { image, title: module.title, module, warnings: message ? message.split('\n') : [] };
+    // One warning a line; the last line's end starts no further one.
+    return { image, title: module.title, module, warnings: message ? message.split('\n').filter((l) => l !== '') : [] };
   }
 
   // Frames per second the songs play at: the context's own rate (the device's,
@@ -150,6 +151,7 @@ export class TrsPlayer extends EventTarget {
     if (probe.load(prepared.image) !== 0 || probe.setRate(rate) !== 0) throw new TrsError('the engine refused the module');
     const s = probe.status();
     const len = probe.duration(0);
+    const subsongs = probe.subsongs();
     // Rows of each order's pattern, for a seek bar over (order, row): the
     // status after the first frame of a start there names the pattern's rows.
     const rows = [];
@@ -170,6 +172,7 @@ export class TrsPlayer extends EventTarget {
       seconds: len ? len.frames / rate : 0,
       loops: len ? len.loops : false,
       orders: s.orders,
+      subsongs,   // [{ order, frames }]: each subsong's first order and once-through length
       rows,
       channels: s.channels,
       faithful: s.faithful,
@@ -261,12 +264,13 @@ export class TrsPlayer extends EventTarget {
     this.send({ type: 'start', order });
   }
   // Goes to a row; a song that has ended or been stopped plays again from there.
-  // Seeks to `seconds` into the song's timeline, exactly (the frames are those
-  // an uninterrupted play from the start gives there); returns the seek's number.
-  async seekTime(seconds) {
-    if (!this.node) await this.play(0);
+  // Seeks to `seconds` into the timeline of the subsong that begins at `order`
+  // (0: the song from its start), exactly (the frames are those an
+  // uninterrupted play from that order gives there); returns the seek's number.
+  async seekTime(seconds, order = 0) {
+    if (!this.node) await this.play(order);
     this.seeks = (this.seeks ?? 0) + 1;
-    this.send({ type: 'seekframe', frame: Math.max(0, Math.round(seconds * this.rate)), id: this.seeks });
+    this.send({ type: 'seekframe', order, frame: Math.max(0, Math.round(seconds * this.rate)), id: this.seeks });
     return this.seeks;
   }
 

@@ -58,7 +58,7 @@ class TrsProcessor extends AudioWorkletProcessor {
       case 'seekframe':
       {
         const paused = e.status().paused;
-        e.seekFrame(0, m.frame);   // plays on from there, after the end or a stop too
+        e.seekFrame(m.order ?? 0, m.frame);   // plays on from there, after the end or a stop too
         if (paused) e.pause();     // a paused song stays paused where it now is
       }
         this.endsent = false;
