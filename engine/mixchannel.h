@@ -244,22 +244,16 @@ void mixramp(RAMPRUN ramprun, chanstate *v, const ramp &r, uint32_t m, int32_t *
     mixvoice<LOOPS>(run, v, heard, 0, m, dest);
 }
 
-// The running ramp's frames: a tick's where it spans one, else by the size of
-// the change.
-inline uint32_t runlength(const chanramp *r, uint32_t R) {
-    return r->ramplen != 0 ? r->ramplen : ramplength(r->rampfrom, r->rampto, R);
-}
-
 // The gains the channel mixed its last frame with.
 inline void gainsnow(const chanramp *r, uint32_t R, uint16_t g[2]) {
     g[0] = r->rampto[0];
     g[1] = r->rampto[1];
     if (r->rampleft == 0) return;
-    uint32_t done = runlength(r, R) - r->rampleft;
+    uint32_t done = r->ramplen - r->rampleft;
     g[0] = r->rampfrom[0];
     g[1] = r->rampfrom[1];
     if (done == 0) return;
-    ramp line = rampof(r->rampfrom, r->rampto, R, 0, r->ramplen);
+    ramp line = rampof(r->rampfrom, r->rampto, R, 0, r->rampwhole ? r->ramplen : 0);
     g[0] = static_cast<uint16_t>(rampgain(line, 0, done - 1));
     g[1] = static_cast<uint16_t>(rampgain(line, 1, done - 1));
 }
@@ -329,8 +323,9 @@ void mixchannelramped(RUN run, RAMPRUN ramprun, const playstate *st, chanstate *
         // the next tick begins; a note's start and cut and the quick changes
         // by the size of the change.
         bool whole = !restart && !stop && sounded && c->mix.tickramp != 0;
-        r->ramplen = static_cast<uint16_t>(whole ? ticklength(st) >> TICK_FRACBITS : 0);
-        r->rampleft = now[0] == to[0] && now[1] == to[1] ? 0 : static_cast<uint16_t>(runlength(r, R));
+        r->rampwhole = whole;
+        r->ramplen = static_cast<uint16_t>(whole ? ticklength(st) >> TICK_FRACBITS : ramplength(now, to, R));
+        r->rampleft = now[0] == to[0] && now[1] == to[1] ? 0 : r->ramplen;
     }
 
     if (r->tailleft != 0) {
@@ -360,11 +355,12 @@ void mixchannelramped(RUN run, RAMPRUN ramprun, const playstate *st, chanstate *
         uint32_t k = 0;
         if (r->rampleft != 0) {
             k = n < r->rampleft ? n : r->rampleft;
-            uint32_t L = runlength(r, R);
+            uint32_t L = r->ramplen;
             // The fast form mixes the rest of the chunk in the same run, at
             // the gains the line ends on: one run's set-up, not two.
             uint32_t along = LOOPS && n <= RAMP_WHOLE ? n : k;
-            mixramp<LOOPS>(ramprun, c, rampof(r->rampfrom, r->rampto, R, L - r->rampleft, r->ramplen), along,
+            mixramp<LOOPS>(ramprun, c,
+                           rampof(r->rampfrom, r->rampto, R, L - r->rampleft, r->rampwhole ? L : 0), along,
                            dest);
             r->rampleft = static_cast<uint16_t>(r->rampleft - k);
             k = along;

@@ -250,9 +250,10 @@ typedef struct chanramp {
     uint16_t rampto[2];   /* the gains it moves to, and mixes at once it ends */
     uint16_t rampleft;    /* frames of the ramp still to mix, 0 = none runs (5 ms: below 1000 at 192000) */
     uint16_t tailleft;    /* frames of the fade-out still to mix, 0 = none */
-    uint16_t ramplen;     /* the running ramp's frames when it spans a tick; 0: by the size of the change */
+    uint16_t ramplen;     /* the running ramp's frames (its longer side's) */
     uint8_t lastflags, tailflags;
-    voicecopy tail; /* the voice fading out */
+    uint8_t rampwhole; /* 1: the running ramp moves both sides over ramplen frames, to the next tick */
+    voicecopy tail;    /* the voice fading out */
 } chanramp;
 
 /* The song's records, one per concern. */
