@@ -105,6 +105,7 @@ async function ensurePlayer() {
   player.addEventListener('held', showHeld);
   player.setScopes($('scopes').checked);
   player.setRamping($('ramp').checked);
+  player.setSeparation(Number($('separation').value));
 }
 
 // Browsers may keep a page silent until it is clicked or a key is pressed
@@ -203,6 +204,9 @@ async function chooseSubsong(k) {
   $('seek').max = Math.max(1, Math.round(songSeconds() * info.rate / seekunit()));
   $('seek').value = 0;
   $('time').textContent = `0:00 / ${clock(songSeconds())}`;
+  // The panel's length is the subsong's too (the first one's is the song's from order 0).
+  const len = document.querySelector('[data-fact=length]');
+  if (len) len.textContent = k === 0 ? `${clock(info.seconds)}${info.loops ? ', then it repeats' : ''}` : `${clock(songSeconds())} (subsong ${k + 1})`;
   await seekTo(firstOrder(), 0);
 }
 
@@ -281,6 +285,7 @@ function showStatus(s) {
   d.peak = s.peak;
   d.pos = s.position;
   d.ramped = s.ramped ? '1' : '0';
+  d.separation = s.separation;
 }
 
 // To a row, or (order null) to the row playing at `row` seconds on the timeline.
@@ -379,6 +384,14 @@ function setRamping(on) {
   if (player) player.setRamping(on);
 }
 $('ramp').addEventListener('change', (e) => setRamping(e.target.checked));
+// A MOD's stereo separation (the Amiga's hard left and right at 100 %).
+function setSeparation(percent) {
+  const p = Math.max(0, Math.min(100, percent));
+  $('separation').value = p;
+  $('separationvalue').textContent = `${p} %`;
+  if (player) player.setSeparation(p);
+}
+$('separation').addEventListener('input', (e) => setSeparation(Number(e.target.value)));
 
 const seek = $('seek');
 seek.addEventListener('pointerdown', () => { holding = true; });

@@ -83,6 +83,9 @@ export class TrsEngine {
   // The volume ramp of the faithful XM playback (on by default); off gives the exact unramped mix.
   setRamping(on) { this.x.trs_set_ramping(this.player, on ? 1 : 0); }
   mute(ch, on) { return this.x.trs_mute(this.player, ch >>> 0, on ? 1 : 0); }
+  // A MOD's stereo separation, 0 (mono) .. 100 (the Amiga's hard left and
+  // right, the default after every load); other modules keep their panning.
+  setSeparation(percent) { return this.x.trs_set_separation(this.player, Math.max(0, Math.min(100, percent | 0))); }
 
   // Renders n frames (at most 8192) as 16-bit samples, clipped by the engine
   // as the desktop players clip; returns { frames: the song's frames among

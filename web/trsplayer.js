@@ -95,6 +95,7 @@ export class TrsPlayer extends EventTarget {
     this.last = null;
     this.volume = 64;
     this.ramped = true;         // the faithful XM playback's volume ramp
+    this.separation = 100;      // a MOD's stereo separation in percent
     this.repeat = 0;            // play once; -1 loops
     this.muted = new Set();
     this.lastsync = 0;
@@ -201,7 +202,7 @@ export class TrsPlayer extends EventTarget {
       outputChannelCount: [2],
       processorOptions: {
         engine: this.engineBytes, image: this.image, order, repeat: this.repeat,
-        volume: this.volume, ramped: this.ramped, muted: [...this.muted], seeked: this.seeks ?? 0, scopes: !!this.scopes,
+        volume: this.volume, ramped: this.ramped, separation: this.separation, muted: [...this.muted], seeked: this.seeks ?? 0, scopes: !!this.scopes,
       },
     });
     node.port.onmessage = (ev) => this.message(ev.data);
@@ -288,6 +289,11 @@ export class TrsPlayer extends EventTarget {
   setVolume(v) { this.volume = v; this.send({ type: 'volume', volume: v }); }
   // On by default; off plays the exact unramped mix (volume steps at once).
   setRamping(on) { this.ramped = !!on; this.send({ type: 'ramping', on: this.ramped }); }
+  // A MOD's stereo separation, 0 (mono) .. 100 (hard left and right, the default).
+  setSeparation(percent) {
+    this.separation = Math.max(0, Math.min(100, Math.round(Number(percent) || 0)));
+    this.send({ type: 'separation', percent: this.separation });
+  }
   setLoop(on) { this.repeat = on ? -1 : 0; this.send({ type: 'repeat', count: this.repeat }); }
   mute(channel, on) {
     if (on) this.muted.add(channel); else this.muted.delete(channel);
@@ -311,7 +317,8 @@ export class TrsPlayer extends EventTarget {
   // calling thread (for tests and exports), at `rate` frames per second
   // (44100 unless asked: trsrender's default; this.rate is the page's).
   // from: the first frame, as seekTime lands there.
-  renderOffline(frames, { order = 0, repeat = 0, volume = 64, from = 0, ramped = this.ramped, rate = RATE } = {}) {
+  renderOffline(frames, { order = 0, repeat = 0, volume = 64, from = 0, ramped = this.ramped, rate = RATE,
+    separation = this.separation } = {}) {
     if (!this.image) throw new TrsError('no song loaded');
     const e = new TrsEngine(this.engineModule);
     e.load(this.image);
@@ -319,6 +326,7 @@ export class TrsPlayer extends EventTarget {
     e.setRepeat(repeat);
     e.setVolume(volume);
     e.setRamping(ramped);
+    e.setSeparation(separation);
     e.start(order);
     if (from) e.seekFrame(order, from);
     const out = new Int16Array(2 * frames);

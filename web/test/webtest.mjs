@@ -162,14 +162,14 @@ try {
       const bytes = new Uint8Array(await (await fetch(s.file)).arrayBuffer());
       const ref = new Uint8Array(await (await fetch(s.ref)).arrayBuffer()).subarray(44);
       await p.load(bytes, { classic: s.mode === 'classic' });
-      const pcm = new Uint8Array(p.renderOffline(s.frames, { volume: s.volume }).buffer);
+      const pcm = new Uint8Array(p.renderOffline(s.frames, { volume: s.volume, separation: s.separation }).buffer);
       out.push({ name: `${s.name} (${s.mode})`, bytes: pcm.length, first: differ(pcm, ref) });
       // And at 48000, as trsrender -f 48000 renders it.
       const ref48 = new Uint8Array(await (await fetch(s.ref48)).arrayBuffer()).subarray(44);
-      const pcm48 = new Uint8Array(p.renderOffline(s.frames48, { volume: s.volume, rate: 48000 }).buffer);
+      const pcm48 = new Uint8Array(p.renderOffline(s.frames48, { volume: s.volume, separation: s.separation, rate: 48000 }).buffer);
       out.push({ name: `${s.name} (${s.mode}) at 48000 Hz`, bytes: pcm48.length, first: differ(pcm48, ref48) });
       // From the middle, as a seek by time lands: the same frames as the render from the start.
-      const from = s.frames >> 1, tail = new Uint8Array(p.renderOffline(s.frames - from, { volume: s.volume, from }).buffer);
+      const from = s.frames >> 1, tail = new Uint8Array(p.renderOffline(s.frames - from, { volume: s.volume, separation: s.separation, from }).buffer);
       const want = ref.subarray(4 * from);
       let at = tail.length === want.length ? -1 : 0;
       for (let i = 0; at < 0 && i < tail.length; i++) if (tail[i] !== want[i]) at = i;
@@ -402,6 +402,14 @@ try {
   const reramped = await until(() => document.body.dataset.ramped === '1' && document.getElementById('ramp').checked);
   check('r and the ramp box switch the volume ramp off and on', ramped0 && unramped && reramped,
     `ramped ${ramped0}, off ${unramped}, on ${reramped}`);
+  // The stereo slider hands a MOD's separation to the engine, as its status reports.
+  const sep100 = await until(() => document.body.dataset.separation === '100');
+  await page.$eval('#separation', (s) => { s.value = '40'; s.dispatchEvent(new Event('input')); });
+  const sep40 = await until(() => document.body.dataset.separation === '40'
+    && document.getElementById('separationvalue').textContent === '40 %');
+  await page.$eval('#separation', (s) => { s.value = '100'; s.dispatchEvent(new Event('input')); });
+  check('the stereo slider sets the separation the engine mixes a MOD with', sep100 && sep40,
+    `100 ${sep100}, 40 ${sep40}`);
 
   // 5. The seek bar, dragged: the status lands within one row of the target.
   const bar = await (await page.$('#seek')).boundingBox();
@@ -620,10 +628,11 @@ try {
   const onthird = await until((o) => Number(document.body.dataset.order) >= o && document.body.dataset.subsong === '2'
     && document.body.dataset.state === 'playing' && Number(document.body.dataset.pos) < 3 * Number(document.body.dataset.rate), third.order, 10000);
   const subtime = await page.$eval('#time', (t) => t.textContent);
+  const sublen = await page.$eval('[data-fact=length]', (d) => d.textContent);
   const lensecs = Math.floor(listed.options[2]?.frames / subrate);
   const wantlen = `${Math.floor(lensecs / 60)}:${String(lensecs % 60).padStart(2, '0')}`;
-  check('choosing subsong 3 plays it from its first order, its length shown', onthird && subtime.endsWith(` / ${wantlen}`),
-    `${subtime} (length ${wantlen}), ${JSON.stringify(await data())}`);
+  check('choosing subsong 3 plays it from its first order, its length shown', onthird && subtime.endsWith(` / ${wantlen}`)
+    && sublen === `${wantlen} (subsong 3)`, `${subtime}, panel ${sublen} (length ${wantlen}), ${JSON.stringify(await data())}`);
   await page.screenshot({ path: path.join(site, 'subsongs.png'), fullPage: true });
   // The seek bar now seeks in that subsong's time: 30 s into it, its length still shown.
   await page.$eval('#seek', (s) => { s.value = '300'; s.dispatchEvent(new Event('input')); s.dispatchEvent(new Event('change')); });
