@@ -24,6 +24,7 @@ void xmsteps(convstate &cs) {
     } else {
         skippatterns(cs);        // the instruments follow the patterns
         convertinstruments(cs);  // before the patterns, which need the instrument map
+        readxmmessage(cs);       // behind the last instrument's data
     }
     convertpatterns(cs);
     convertsamples(cs);

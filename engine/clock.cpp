@@ -102,7 +102,8 @@ void settimeline(playstate *st, uint32_t order, uint32_t row) {
     memcpy(&st->patptr, back, sizeof back);
     st->clock.songpos = at;
     st->clock.loopframe = loopframe;
-    st->jump.when = 0;  // a start or a seek drops a jump still waiting
+    st->jump.when = 0;       // a start or a seek drops a jump still waiting
+    st->jump.ordertold = 1;  // the first row read from here tells its order
 }
 
 bool clockstart(playstate *st, uint32_t n) {

@@ -48,9 +48,11 @@ void syncevent(playstate *st, const chanstate *ch, uint8_t value) {
 
 void tickevents(playstate *st, uint32_t lastorder, uint32_t lastrow, uint32_t keysbefore) {
     if (st->seq.newrow != 0) {
-        // Rows come first, then what the row's cells started; sync commands,
-        // told by their handler during the tick, come before all of them.
-        if (st->seq.order != lastorder)
+        // Rows come first (the order before the first row after a start, a seek
+        // or a jump, and whenever play moves to another), then what the row's
+        // cells started; sync commands, told by their handler during the tick,
+        // come before all of them.
+        if (st->seq.order != lastorder || st->jump.ordertold != 0)
             push(st, where(st, TRS_EV_ORDER, st->seq.order, st->seq.row));
         else if (st->host.looping != 0 && st->seq.row <= lastrow)
             push(st, where(st, TRS_EV_LOOP, st->seq.order, st->seq.row));
@@ -62,6 +64,8 @@ void tickevents(playstate *st, uint32_t lastorder, uint32_t lastrow, uint32_t ke
             trs_event e{};
             e.type = TRS_EV_RELEASE;
             e.channel = static_cast<uint8_t>(k);
+            e.value = c->cmd.note;  // what was released
+            e.instrument = c->cmd.ins;
             push(st, e);
         }
         if (c->started != 0) {

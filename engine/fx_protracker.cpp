@@ -289,6 +289,14 @@ void patbreak0pt(playstate *st, chanstate *, const rowcell *c) {
     st->seq.nextrow = (row < PT_ROWS ? row : 0) + (st->seq.patdelay != 0 ? 1u : 0u);
 }
 
+void patloop0pt(playstate *st, chanstate *ch, const rowcell *c) {
+    // ProTracker's loop jumps within the pattern like a break and leaves no
+    // start row behind for the next pattern, as FT2's does.
+    const uint32_t next = st->seq.breakrow;
+    patloop0f(st, ch, c);
+    st->seq.breakrow = next;
+}
+
 void posjump0pt(playstate *st, chanstate *, const rowcell *c) {
     st->seq.nextorder = c->param;
     st->seq.nextrow = st->seq.patdelay != 0 ? 1u : 0u;

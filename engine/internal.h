@@ -101,6 +101,7 @@ struct playedrow {
     }
     void aftertick(playstate *st) const {
         if (st->ev.ring != nullptr) tickevents(st, order, row, keys);
+        if (st->seq.newrow != 0) st->jump.ordertold = 0;
     }
 #else
     explicit playedrow(const playstate *) {}

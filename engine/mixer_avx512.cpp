@@ -21,10 +21,25 @@
 
 #include "mixer_avx512.h"
 
+namespace {
+// The 16-bit loops in a function of their own, so that the entry below, which
+// most tiny runs only pass through, sets up no frame for their vectors.
+__attribute__((noinline)) void run16(const uint8_t *pt, int64_t *p, int64_t inc, uint32_t m, int32_t lg,
+                                     int32_t rg, int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd) {
+    runavx512<words>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
+}
+}  // namespace
+
 void mixrunavx512(const uint8_t *pt, bool is16, int64_t *p, int64_t inc, uint32_t m, int32_t lg, int32_t rg,
                   int64_t wrapat, int64_t wraplen, int32_t top, int32_t *sd) {
-    if (is16)
-        runavx512<words>(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
+    // Runs of a few frames (a tiny loop's passes are runs of their own) and
+    // loops too short for a few blocks between wraps go straight on to the
+    // AVX2 loops.
+    const int64_t span = int64_t{is16 ? SPAN<pairs16> : SPAN<pairs8>} * POINT;
+    if (m < BLOCK / 2 || (wrapat != NOWRAP && wraplen < 4 * int64_t{BLOCK} * inc + span))
+        mixrunavx2(pt, is16, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
+    else if (is16)
+        run16(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
     else if (mixervbmi())
         mixrun8avx512vbmi(pt, p, inc, m, lg, rg, wrapat, wraplen, top, sd);
     else

@@ -86,6 +86,7 @@ constexpr ruledraft protracker() {
     r.tick0[TRS_FX_PATBREAK] = FN(patbreak0pt);
     r.tick0[TRS_FX_POSJUMP] = FN(posjump0pt);
     r.tick0[TRS_FX_E + TRS_EX_PATDELAY] = FN(patdelay0pt);
+    r.tick0[TRS_FX_E + TRS_EX_PATLOOP] = FN(patloop0pt);
     r.tick0[TRS_FX_SPEEDTEMPO] = FN(speedtempo0pt);
     r.tick0[TRS_FX_E + TRS_EX_FINEPORTAUP] = FN(fineportaup0pt);
     r.pertick[TRS_FX_E + TRS_EX_FINEPORTAUP] = FN(fineportauptickpt);

@@ -52,6 +52,8 @@ void retrigtickpt(playstate *st, chanstate *ch);
 // Dxx: two decimal digits, a row past the pattern's 64 is row 0.
 void patbreak0pt(playstate *st, chanstate *ch, const rowcell *c);
 // Bxx, EEx: with a row delay on the row, the jump lands a row later.
+// E6x: the faithful loop, but the next pattern starts at its row 0.
+void patloop0pt(playstate *st, chanstate *ch, const rowcell *c);
 void posjump0pt(playstate *st, chanstate *ch, const rowcell *c);
 void patdelay0pt(playstate *st, chanstate *ch, const rowcell *c);
 // Fxx: 00 stops the song; from 0x20 the tempo, unless the song plays in vblank timing.

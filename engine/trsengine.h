@@ -237,10 +237,11 @@ uint32_t trs_render_stems(trs_player *p, uint32_t frames, int32_t *dest, int32_t
  * happens, into a ring the host provides (no allocation). */
 enum {
     TRS_EV_ROW = 1,     /* a row begins: order, row, pattern */
-    TRS_EV_ORDER = 2,   /* play moves to another order (before that order's first row) */
+    TRS_EV_ORDER = 2,   /* play moves to another order, or starts in one after a start, a seek
+                         * or a jump: before the first row played there (order, row, pattern) */
     TRS_EV_SYNC = 3,    /* a sync command (Sxx, Wxx, EFx): channel, value; repeats too */
     TRS_EV_NOTE = 4,    /* a note starts: channel, value = note 1..96, instrument, volume 0..64 */
-    TRS_EV_RELEASE = 5, /* a held note is released (key off): channel */
+    TRS_EV_RELEASE = 5, /* a held note is released (key off): channel, value = its note, instrument */
     TRS_EV_LOOP = 6,    /* a pattern loop jumps back: order, row = the row it plays again */
     TRS_EV_END = 7      /* the song has ended: order, row = the last row played */
 };
@@ -250,8 +251,8 @@ typedef struct trs_event {
                                    * the first frame of the tick that does it */
     uint8_t type;                 /* TRS_EV_* */
     uint8_t channel;              /* SYNC, NOTE, RELEASE */
-    uint8_t value;                /* SYNC: the parameter; NOTE: the note */
-    uint8_t instrument;           /* NOTE: 1..128 */
+    uint8_t value;                /* SYNC: the parameter; NOTE, RELEASE: the note */
+    uint8_t instrument;           /* NOTE, RELEASE: 1..128 */
     uint8_t volume;               /* NOTE: 0..64 */
     uint16_t order, row, pattern; /* ROW, ORDER, LOOP, END */
 } trs_event;

@@ -49,9 +49,14 @@ struct rendering {
     std::string why;           // when not ok
     double seconds = 0;        // once through
     std::vector<int16_t> pcm;  // interleaved, at most COMPARED frames
+    uint64_t clipped = 0;      // samples of the whole render at the clip level or beyond
 };
 
+// A sample that reaches this level clips (this engine's 16-bit bound).
+constexpr int CLIPLEVEL = TRS_CLIP16;
+
 void keep(rendering &r, const int16_t *s, uint64_t frames) {
+    for (uint64_t i = 0; i < 2 * frames; i++) r.clipped += s[i] >= CLIPLEVEL || s[i] <= -CLIPLEVEL;
     uint64_t have = r.pcm.size() / 2;
     if (have >= COMPARED) return;
     uint64_t take = std::min<uint64_t>(frames, COMPARED - have);
@@ -117,8 +122,9 @@ rendering withxmp(const std::vector<uint8_t> &xm) {
 
 // With ramped false, as the comparisons take it: linear interpolation, no
 // volume ramping; with true, at libopenmpt's own defaults (ramped), as a
-// listener hears it, for the click count.
-rendering withopenmpt(const std::vector<uint8_t> &xm, bool ramped = false) {
+// listener hears it, for the click count; with ramped and linear, ramped as
+// by default but interpolating linearly, as the tracker and this engine do.
+rendering withopenmpt(const std::vector<uint8_t> &xm, bool ramped = false, bool linear = false) {
     rendering r;
     openmpt_module *mod = openmpt_module_create_from_memory2(xm.data(), xm.size(), nullptr, nullptr, nullptr,
                                                              nullptr, nullptr, nullptr, nullptr);
@@ -128,10 +134,9 @@ rendering withopenmpt(const std::vector<uint8_t> &xm, bool ramped = false) {
     }
     openmpt_module_set_repeat_count(mod, 0);
     openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, 100);
-    if (!ramped) {
+    if (!ramped || linear)
         openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 2);
-        openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, 0);
-    }
+    if (!ramped) openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, 0);
     std::vector<int16_t> buf(2 * SLICE);
     uint64_t frames = 0;
     while (frames < MAXSONGFRAMES) {
@@ -374,6 +379,8 @@ struct figures {
     double loud[2][2] = {}, loudpeers = 0;  // [mode][0 libxmp, 1 libopenmpt]
     pitchdiff pit[2][2], pitpeers;
     double clicks[2] = {0, 0}, clicksmpt = 0;  // per minute; libopenmpt ramped, at our faithful level
+    double clicksmptlinear = 0;                // the same, interpolating linearly
+    double clips[2] = {0, 0}, clipsxmp = 0, clipsmpt = 0;  // samples clipped, each at its defaults
 };
 
 double perminute(size_t count, size_t frames) {
@@ -385,6 +392,7 @@ figures measure(const std::string &name, const std::vector<uint8_t> &xm) {
     f.name = name;
     rendering x = withxmp(xm), m = withopenmpt(xm);
     if (!x.ok || !m.ok) f.peerfail = !x.ok ? x.why : m.why;
+    f.clipsxmp = static_cast<double>(x.clipped);
     f.lenxmp = x.seconds;
     f.lenmpt = m.seconds;
     energy ex = energyof(x), em = energyof(m);
@@ -411,12 +419,18 @@ figures measure(const std::string &name, const std::vector<uint8_t> &xm) {
         f.loud[mode][1] = loudness(eo, em);
         f.pit[mode][1] = pitch(sm, so);
         size_t n = o.pcm.size() / 2;
+        f.clips[mode] = static_cast<double>(o.clipped);
         f.clicks[mode] = perminute(trsjudge::countclicks(o.pcm.data(), n), n);
         if (mode == 1) {
             rendering r = withopenmpt(xm, true);
+            f.clipsmpt = static_cast<double>(r.clipped);
             size_t rn = r.pcm.size() / 2;
             double rr = trsjudge::rmsof(r.pcm.data(), rn), ro = trsjudge::rmsof(o.pcm.data(), n);
             f.clicksmpt = perminute(trsjudge::countclicks(r.pcm.data(), rn, rr > 0 ? ro / rr : 1), rn);
+            rendering l = withopenmpt(xm, true, true);
+            size_t ln = l.pcm.size() / 2;
+            double lr = trsjudge::rmsof(l.pcm.data(), ln);
+            f.clicksmptlinear = perminute(trsjudge::countclicks(l.pcm.data(), ln, lr > 0 ? ro / lr : 1), ln);
         }
     }
     return f;
@@ -430,10 +444,13 @@ std::string tostring(const figures &f) {
         snprintf(t, sizeof t, "%.6g %.6g %zu", d.meanabs, d.median, d.windows);
         return std::string(t);
     };
-    snprintf(b, sizeof b, "%.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %s %s %s %s %s %.6f %.6f %.6f",
-             f.len[0], f.len[1], f.lenxmp, f.lenmpt, f.loud[0][0], f.loud[0][1], f.loud[1][0], f.loud[1][1],
-             f.loudpeers, p(f.pit[0][0]).c_str(), p(f.pit[0][1]).c_str(), p(f.pit[1][0]).c_str(),
-             p(f.pit[1][1]).c_str(), p(f.pitpeers).c_str(), f.clicks[0], f.clicks[1], f.clicksmpt);
+    snprintf(
+        b, sizeof b,
+        "%.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %s %s %s %s %s %.6f %.6f %.6f %.0f %.0f %.0f %.0f %.6f",
+        f.len[0], f.len[1], f.lenxmp, f.lenmpt, f.loud[0][0], f.loud[0][1], f.loud[1][0], f.loud[1][1],
+        f.loudpeers, p(f.pit[0][0]).c_str(), p(f.pit[0][1]).c_str(), p(f.pit[1][0]).c_str(),
+        p(f.pit[1][1]).c_str(), p(f.pitpeers).c_str(), f.clicks[0], f.clicks[1], f.clicksmpt, f.clips[0],
+        f.clips[1], f.clipsxmp, f.clipsmpt, f.clicksmptlinear);
     std::string s = f.name + "\t" + b + "\t" + f.refused[0] + "\t" + f.refused[1] + "\t" + f.peerfail;
     for (char &c : s)
         if (c == '\n') c = ' ';
@@ -468,7 +485,8 @@ bool fromstring(const std::string &line, figures &f) {
         x->windows = static_cast<size_t>(strtoull(s, &e, 10));
         s = e;
     }
-    for (double *x : {&f.clicks[0], &f.clicks[1], &f.clicksmpt}) {
+    for (double *x : {&f.clicks[0], &f.clicks[1], &f.clicksmpt, &f.clips[0], &f.clips[1], &f.clipsxmp,
+                      &f.clipsmpt, &f.clicksmptlinear}) {
         *x = strtod(s, &e);
         s = e;
     }
@@ -535,6 +553,7 @@ struct verdict {
     bool loud = true, pitch = true, length = true, played = true;
     bool clicks = true;  // at most twice libopenmpt's ramped rate plus 2 a minute
     bool exact = true;   // within 0.05 s of libxmp's length where the peers agree within 0.5 s
+    bool clips = true;   // no sample at the clip level where both peers have none
     bool all() const { return loud && pitch && length && played; }
 };
 
@@ -555,6 +574,7 @@ verdict judge(const figures &f, int mode) {
         v.length = std::fabs(f.len[mode] - f.lenxmp) <= 0.5 && std::fabs(f.len[mode] - f.lenmpt) <= 0.5;
     if (std::fabs(f.lenxmp - f.lenmpt) <= 0.5) v.exact = std::fabs(f.len[mode] - f.lenxmp) <= 0.05;
     v.clicks = clickbound(f.clicks[mode], f.clicksmpt);
+    v.clips = !(f.clips[mode] > 0 && f.clipsxmp == 0 && f.clipsmpt == 0);
     return v;
 }
 
@@ -574,6 +594,7 @@ std::string extras(const verdict &v) {
     std::string s;
     if (v.played && !v.clicks) s += "K";
     if (v.played && !v.exact) s += "t";
+    if (v.played && !v.clips) s += "C";
     return s.empty() ? "" : "+" + s;
 }
 
@@ -587,12 +608,18 @@ void print(const std::vector<figures> &all) {
         "verdict: L loudness more than 0.3 dB above the peers' own, P pitch more than 3 cents\n"
         "  above, T length more than 0.5 s off where the peers agree within 0.5 s;\n"
         "  beside it +K more than twice libopenmpt's (ramped, level-matched) click rate plus 2 a\n"
-        "  minute, +t length more than 0.05 s from libxmp's where the peers agree within 0.5 s.\n"
-        "clicks: per minute, c, f, and libopenmpt ramped at the faithful render's level.\n\n");
-    printf("%-34s | %6s %6s %6s | %13s %13s %5s | %7s %7s %7s %7s | %5s %5s %5s | %-9s %-9s\n", "song",
-           "loud c", "loud f", "peers", "pitch c", "pitch f", "peers", "len c", "len f", "libxmp", "openmpt",
-           "clk c", "clk f", "mpt", "c", "f");
+        "  minute, +t length more than 0.05 s from libxmp's where the peers agree within 0.5 s,\n"
+        "  +C samples clipped (at +-%d) where neither peer clips any.\n"
+        "clicks: per minute, c, f, and libopenmpt ramped at the faithful render's level (lin: the\n"
+        "  same interpolating linearly, as the tracker does; shown, not judged);\n"
+        "clipped: samples at +-%d or beyond over the whole song, f, libxmp, libopenmpt (defaults).\n\n",
+        CLIPLEVEL, CLIPLEVEL);
+    printf(
+        "%-34s | %6s %6s %6s | %13s %13s %5s | %7s %7s %7s %7s | %5s %5s %5s %5s | %6s %6s %6s | %-9s %-9s\n",
+        "song", "loud c", "loud f", "peers", "pitch c", "pitch f", "peers", "len c", "len f", "libxmp",
+        "openmpt", "clk c", "clk f", "mpt", "lin", "clip f", "xmp", "mpt", "c", "f");
     int pass[2] = {0, 0}, counted = 0, crit[2][4] = {}, clickok[2] = {0, 0}, exactok[2] = {0, 0}, agree = 0;
+    int clipok[2] = {0, 0};
     for (const figures &f : all) {
         std::string n = f.name.size() > 34 ? f.name.substr(f.name.size() - 34) : f.name;
         if (!f.peerfail.empty()) {
@@ -620,13 +647,18 @@ void print(const std::vector<figures> &all) {
         agree += std::fabs(f.lenxmp - f.lenmpt) <= 0.5;
         for (int mode = 0; mode < 2; mode++) {
             clickok[mode] += v[mode].played && v[mode].clicks;
+            clipok[mode] += v[mode].played && v[mode].clips;
             exactok[mode] += v[mode].played && v[mode].exact && std::fabs(f.lenxmp - f.lenmpt) <= 0.5;
         }
         std::string fc = flags(v[0]) + extras(v[0]), ff = flags(v[1]) + extras(v[1]);
         printf(
-            "%-34s | %6s %6s %6.2f | %13s %13s %5.1f | %7s %7s %7.2f %7.2f | %5.1f %5.1f %5.1f | %-9s %-9s\n",
+            "%-34s | %6s %6s %6.2f | %13s %13s %5.1f | %7s %7s %7.2f %7.2f | %5.1f %5.1f %5.1f %5.1f | %6.0f "
+            "%6.0f "
+            "%6.0f "
+            "| %-9s %-9s\n",
             n.c_str(), lc, lf, f.loudpeers, pc, pf, f.pitpeers.meanabs, tc, tf, f.lenxmp, f.lenmpt,
-            f.clicks[0], f.clicks[1], f.clicksmpt, fc.c_str(), ff.c_str());
+            f.clicks[0], f.clicks[1], f.clicksmpt, f.clicksmptlinear, f.clips[1], f.clipsxmp, f.clipsmpt,
+            fc.c_str(), ff.c_str());
     }
     printf("\n%d songs compared. Within every bound: classic %d, faithful %d.\n", counted, pass[0], pass[1]);
     printf("  loudness: classic %d, faithful %d; pitch: classic %d, faithful %d;\n", crit[0][0], crit[1][0],
@@ -637,6 +669,8 @@ void print(const std::vector<figures> &all) {
         "  click bound met: classic %d, faithful %d; length within 0.05 s of libxmp's: classic %d,\n"
         "  faithful %d, of the %d songs whose peers agree within 0.5 s.\n",
         clickok[0], clickok[1], exactok[0], exactok[1], agree);
+    printf("  no clipping where both peers stay inside 16 bits: classic %d, faithful %d.\n", clipok[0],
+           clipok[1]);
     for (const figures &f : all)
         for (int mode = 0; mode < 2; mode++)
             if (!f.refused[mode].empty())

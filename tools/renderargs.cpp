@@ -7,11 +7,13 @@
 
 #include "cmdline.h"
 #include "renderrun.h"
+#include "subsongs.h"
 #include "wavfile.h"
 
 const char RENDERUSAGE[] =
-    "usage: trsrender [-s SECONDS] [-f RATE] [-o ORDER] [-m MASTERVOL] [-w PERCENT] [-p0..-p5]\n"
-    "                 [-d+|-d-] [-c] [-u] [--stems DIR] [-q] [--] INPUT OUTPUT\n"
+    "usage: trsrender [-s SECONDS] [-f RATE] [-o ORDER | --subsong N] [-m MASTERVOL] [-w PERCENT]\n"
+    "                 [-p0..-p5] [-d+|-d-] [-c] [-u] [--stems DIR] [-q] [--] INPUT OUTPUT\n"
+    "       trsrender -i INPUT\n"
     "Renders a module into a WAV file (16-bit, stereo, 44100 Hz unless -f), sample for\n"
     "sample what tarsle plays.\n"
     "  INPUT         an XM, MOD or S3M file (converted in memory) or a TRS file (told by\n"
@@ -22,6 +24,7 @@ const char RENDERUSAGE[] =
     "  -f RATE       frames per second, 8000..192000 (default 44100): the song plays\n"
     "                as its tracker plays it at that rate\n"
     "  -o ORDER      start at order ORDER, 0..255 and inside the song (default 0)\n"
+    "  --subsong N   start at subsong N (1 = the one from order 0; -i lists them)\n"
     "  -m MASTERVOL  master volume 0..127, 64 = the song's own level (default)\n"
     "  -w PERCENT    stereo separation of a MOD, 0 (mono)..100 (the Amiga's hard\n"
     "                left and right, the default)\n"
@@ -36,6 +39,7 @@ const char RENDERUSAGE[] =
     "  --stems DIR   also each channel alone, into DIR/01.wav, DIR/02.wav, ... (DIR\n"
     "                an existing folder; each clipped as the mix is)\n"
     "  -q            no progress line, no warnings and no closing line\n"
+    "  -i            list the input's subsongs (first order, length) and render nothing\n"
     "  --            what follows are names, even when they start with '-'\n"
     "  -h, --help    this text; --version: the version\n"
     "Without -s the song is rendered once through: rendering stops before the first\n"
@@ -86,7 +90,12 @@ std::string parseargs(int argc, const char *const *argv, renderoptions &o) {
             } else if (sw == 'f') {
                 return ratearg(value, o.rate);
             } else if (sw == 'o') {
+                o.ordered = true;
                 return orderarg(value, o.order);
+            } else if (a == "--subsong") {
+                return subsongarg(value, o.subsong);
+            } else if (sw == 'i' && a.size() == 2) {
+                o.info = true;
             } else if (sw == 'm') {
                 return volumearg(value, o.mastervol);
             } else if (sw == 'w') {
@@ -104,6 +113,13 @@ std::string parseargs(int argc, const char *const *argv, renderoptions &o) {
             return std::string();
         });
     if (!err.empty()) return err;
+    if (o.ordered && o.subsong != 0)
+        return "-o and --subsong exclude each other (both choose where to start)";
+    if (o.info) {
+        if (names.size() != 1) return "-i needs one INPUT and no OUTPUT";
+        o.input = names[0];
+        return {};
+    }
     if (names.size() != 2) return "needs an INPUT and an OUTPUT";
     o.input = names[0];
     o.output = names[1];

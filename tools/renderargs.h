@@ -12,6 +12,9 @@ struct renderoptions {
     bool timed = false;
     uint64_t frames = 0;
     uint32_t order = 0;
+    bool ordered = false;  // -o given
+    uint32_t subsong = 0;  // --subsong N: start at subsong N's first order (from 1; 0 = none chosen)
+    bool info = false;     // -i: list the input's subsongs instead of rendering
     uint8_t mastervol = 64;
     uint8_t separation = 100;  // MOD's stereo separation, percent
     bool quiet = false;

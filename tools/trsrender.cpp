@@ -13,6 +13,7 @@
 #include "cmdline.h"
 #include "renderargs.h"
 #include "renderrun.h"
+#include "subsongs.h"
 #include "showname.h"
 #include "stdfds.h"
 #include "trs.h"
@@ -88,6 +89,17 @@ int main(int argc, char **argv) {
             fprintf(stderr, "trsrender: %s: %s%s\n", shownin.c_str(),
                     w.compare(0, 9, "warning: ") == 0 ? "" : "warning: ", w.c_str());
     if (!in.error.empty()) return fail(in.error);
+    if (o.info) {
+        fputs(subsonglines(shownin, listsubsongs(in.image)).c_str(), stdout);
+        return 0;
+    }
+    if (o.subsong != 0) {
+        err = subsongorder(in.image, o.subsong, shownin, o.order);
+        if (!err.empty()) {
+            fprintf(stderr, "trsrender: %s\n%s", err.c_str(), RENDERUSAGE);
+            return 2;
+        }
+    }
     trsheader hdr;
     memcpy(&hdr, in.image.data(), sizeof hdr);
     if (o.order >= hdr.ordnum) {

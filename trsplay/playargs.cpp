@@ -2,15 +2,18 @@
 #include "playargs.h"
 
 #include "cmdline.h"
+#include "subsongs.h"
 
 const char PLAYUSAGE[] =
-    "usage: trsplay [-l | -r COUNT] [-o ORDER] [-m VOLUME] [-w PERCENT] [-f RATE] [-p0..-p5]\n"
-    "               [-d+|-d-] [-c] [-u] [-q] [--] FILE...\n"
+    "usage: trsplay [-l | -r COUNT] [-o ORDER | --subsong N] [-m VOLUME] [-w PERCENT] [-f RATE]\n"
+    "               [-p0..-p5] [-d+|-d-] [-c] [-u] [-q] [--] FILE...\n"
+    "       trsplay -i FILE...\n"
     "Plays XM, MOD and S3M files (converted in memory) and TRS files (checked first), one after\n"
     "the other, on the default sound device.\n"
     "  -l            loop each song until the next file is chosen or q is pressed\n"
     "  -r COUNT      play each song COUNT more times after the first (default 0: once)\n"
     "  -o ORDER      start every song at order ORDER, 0..255 (default 0)\n"
+    "  --subsong N   play every song's subsong N (1 = the one from order 0; -i lists them)\n"
     "  -m VOLUME     master volume 0..127, 64 = the song's own level (default)\n"
     "  -w PERCENT    stereo separation of a MOD, 0 (mono)..100 (the Amiga's hard\n"
     "                left and right, the default)\n"
@@ -23,6 +26,7 @@ const char PLAYUSAGE[] =
     "  -u            unramped: volume and panning changes, note starts and cuts step\n"
     "                at once instead of over the tracker's 5 ms (faithful XM playback)\n"
     "  -q            no status display: one line per file\n"
+    "  -i            list each file's subsongs (first order, length) and play nothing\n"
     "  --            what follows are file names, even when they start with '-'\n"
     "  -h, --help    this text; --version: the version\n"
     "Keys while playing on a terminal:\n"
@@ -41,7 +45,12 @@ std::string parseplayargs(int argc, const char *const *argv, playoptions &o) {
                 o.repeat = static_cast<int32_t>(x);
                 counted = true;
             } else if (sw == 'o') {
+                o.ordered = true;
                 return orderarg(value, o.order);
+            } else if (a == "--subsong") {
+                return subsongarg(value, o.subsong);
+            } else if (sw == 'i' && a.size() == 2) {
+                o.info = true;
             } else if (sw == 'm') {
                 return volumearg(value, o.volume);
             } else if (sw == 'w') {
@@ -61,6 +70,8 @@ std::string parseplayargs(int argc, const char *const *argv, playoptions &o) {
             return std::string();
         });
     if (!err.empty()) return err;
+    if (o.ordered && o.subsong != 0)
+        return "-o and --subsong exclude each other (both choose where to start)";
     if (looped && counted) return "-l and -r exclude each other (-l loops each song, -r COUNT repeats it)";
     if (o.files.empty()) return "needs at least one FILE";
     return {};

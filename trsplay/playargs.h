@@ -12,6 +12,9 @@
 struct playoptions {
     int32_t repeat = 0;        // passes after the first: 0 plays once, -1 loops forever
     uint32_t order = 0;        // start order of every file
+    bool ordered = false;      // -o given
+    uint32_t subsong = 0;      // --subsong N: every file from its subsong N (from 1; 0 = none chosen)
+    bool info = false;         // -i: list each file's subsongs instead of playing
     uint8_t volume = 64;       // master volume 0..127
     uint8_t separation = 100;  // MOD's stereo separation, percent
     bool quiet = false;        // no status display

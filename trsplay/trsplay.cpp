@@ -15,6 +15,7 @@
 #include "playargs.h"
 #include "showname.h"
 #include "statusview.h"
+#include "subsongs.h"
 #include "stdfds.h"
 #include "terminal.h"
 #include "trs.h"
@@ -169,6 +170,20 @@ int main(int argc, char **argv) {
     playoptions o;
     std::string err = parseplayargs(argc, argv, o);
     if (int status = argsoutcome(err, "trsplay", TRS_VERSION, PLAYUSAGE); status >= 0) return status;
+    if (o.info) {
+        // Only the lists: no sound device, no keys.
+        bool bad = false;
+        for (const std::string &path : o.files) {
+            loadedinput in = loadinputfile(path, o.conv);
+            if (!in.error.empty()) {
+                fprintf(stderr, "trsplay: %s\n", in.error.c_str());
+                bad = true;
+                continue;
+            }
+            fputs(subsonglines(showname(path), listsubsongs(in.image)).c_str(), stdout);
+        }
+        return platexit(bad ? 1 : 0);
+    }
 
     display view(!o.quiet && terminal);
     keyopen(0);  // standard input
@@ -188,9 +203,12 @@ int main(int argc, char **argv) {
                         w.compare(0, 9, "warning: ") == 0 ? "" : "warning: ", w.c_str());
         }
         trsheader hdr{};
+        uint32_t order = o.order;
         if (!refused[i] && in.error.empty()) {
             memcpy(&hdr, in.image.data(), sizeof hdr);
-            if (o.order >= hdr.ordnum)
+            if (o.subsong != 0)
+                in.error = subsongorder(in.image, o.subsong, shown, order);
+            else if (o.order >= hdr.ordnum)
                 in.error = shown + ": -o " + std::to_string(o.order) + ": the song has orders 0.." +
                            std::to_string(hdr.ordnum - 1) + " only";
         }
@@ -221,7 +239,7 @@ int main(int argc, char **argv) {
         trs_length len{};
         trs_load(probe.get(), in.image.data(), in.image.size());
         trs_set_rate(probe.get(), o.rate);
-        if (trs_duration(probe.get(), o.order, scratch.get(), &len) == TRS_OK) {
+        if (trs_duration(probe.get(), order, scratch.get(), &len) == TRS_OK) {
             info.length = len.frames;
             info.loops = len.loops != 0;
         }
@@ -242,7 +260,7 @@ int main(int argc, char **argv) {
         trs_set_ramping(&soundctx.player, o.ramped);
         trs_set_rate(&soundctx.player, o.rate);
         trs_set_repeat(&soundctx.player, loop ? -1 : o.repeat);
-        trs_start(&soundctx.player, o.order);
+        trs_start(&soundctx.player, order);
         trs_status at;
         trs_get_status(&soundctx.player, &at);
         engineleave();

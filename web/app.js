@@ -20,6 +20,7 @@ let paused = false;
 let ended = false;
 let holding = false;    // the seek bar's thumb is held down
 let seekid = 0;         // the seek the position display waits for
+let subsong = 0;        // the subsong chosen in the panel: the seek bar and the length are its
 const meters = new Meters($('meters'), (c) => toggleMute(c));
 
 function setState(state) { document.body.dataset.state = state; }
@@ -104,6 +105,7 @@ async function ensurePlayer() {
   player.addEventListener('held', showHeld);
   player.setScopes($('scopes').checked);
   player.setRamping($('ramp').checked);
+  player.setSeparation(Number($('separation').value));
 }
 
 // Browsers may keep a page silent until it is clicked or a key is pressed
@@ -159,15 +161,53 @@ function showSong() {
   document.title = `${info.title || info.name} · tarsle`;
   $('mode').textContent = playback();
   $('player').hidden = false;
+  subsong = 0;
   $('seek').max = Math.max(1, Math.round(info.frames / seekunit()));
   $('seek').value = 0;
-  Object.assign(document.body.dataset, { frames: 0, peak: 0, order: 0, row: 0, pos: 0, rate: info.rate });
+  Object.assign(document.body.dataset, { frames: 0, peak: 0, order: 0, row: 0, pos: 0, rate: info.rate, subsong: 0 });
   seekid = 0;
   $('order').textContent = `0/${info.orders}`;
   $('row').textContent = `0/${info.rows[0] ?? 0}`;
-  $('time').textContent = `0:00 / ${clock(info.seconds)}`;
+  $('time').textContent = `0:00 / ${clock(songSeconds())}`;
+  showSubsongs();
   meters.build(info.channels);
   player.setLoop($('loop').checked);
+}
+
+// The chosen subsong: its first order and once-through length (the whole song
+// when it has one).
+const firstOrder = () => info.subsongs?.[subsong]?.order ?? 0;
+const songSeconds = () => (info.subsongs?.[subsong]?.frames ?? info.frames) / info.rate;
+
+// The panel's subsong selector, for a song of more than one.
+function showSubsongs() {
+  const sel = $('subsong');
+  sel.replaceChildren();
+  (info.subsongs ?? []).forEach((s, k) => {
+    const o = document.createElement('option');
+    o.value = String(k);
+    o.textContent = `${k + 1}: order ${s.order}, ${clock(s.frames / info.rate)}`;
+    o.dataset.order = s.order;
+    o.dataset.frames = s.frames;
+    sel.appendChild(o);
+  });
+  sel.value = '0';
+  $('subbox').hidden = (info.subsongs ?? []).length < 2;
+}
+
+// Plays subsong k from its first order: the seek bar, the time and a play
+// after the end are then its own.
+async function chooseSubsong(k) {
+  if (!info || !info.subsongs?.[k]) return;
+  subsong = k;
+  document.body.dataset.subsong = k;
+  $('seek').max = Math.max(1, Math.round(songSeconds() * info.rate / seekunit()));
+  $('seek').value = 0;
+  $('time').textContent = `0:00 / ${clock(songSeconds())}`;
+  // The panel's length is the subsong's too (the first one's is the song's from order 0).
+  const len = document.querySelector('[data-fact=length]');
+  if (len) len.textContent = k === 0 ? `${clock(info.seconds)}${info.loops ? ', then it repeats' : ''}` : `${clock(songSeconds())} (subsong ${k + 1})`;
+  await seekTo(firstOrder(), 0);
 }
 
 // New files from the chooser or a drop: the first that loads starts a new
@@ -226,7 +266,7 @@ function run(fn) {
 function showStatus(s) {
   // Until a seek has landed the statuses still tell the old position: the bar keeps the target.
   if (!holding && (s.seeked ?? 0) >= seekid) {
-    $('time').textContent = `${clock(s.position / info.rate)} / ${clock(info.seconds)}`;
+    $('time').textContent = `${clock(s.position / info.rate)} / ${clock(songSeconds())}`;
     $('order').textContent = `${s.order}/${s.orders}`;
     $('row').textContent = `${s.row}/${s.rows}`;
     $('seek').value = Math.round(s.position / seekunit());
@@ -245,12 +285,13 @@ function showStatus(s) {
   d.peak = s.peak;
   d.pos = s.position;
   d.ramped = s.ramped ? '1' : '0';
+  d.separation = s.separation;
 }
 
 // To a row, or (order null) to the row playing at `row` seconds on the timeline.
 async function seekTo(order, row) {
   if (!player || !info) { seekid = 0; return; }
-  seekid = await (order === null ? player.seekTime(row) : player.seek(order, row));
+  seekid = await (order === null ? player.seekTime(row, firstOrder()) : player.seek(order, row));
   if (ended || !paused) { paused = ended = false; $('play').textContent = 'Pause'; setState('playing'); }
   delete document.body.dataset.ended;
 }
@@ -259,7 +300,7 @@ async function playPause() {
   if (!player || !info) return;
   if (player.held && player.node && !paused && !ended) return player.unlock();
   if (!player.node || ended) {
-    await player.restart(0);
+    await player.restart(firstOrder());
     paused = ended = false;
     delete document.body.dataset.ended;
   } else if (paused) { player.resume(); paused = false; }
@@ -336,12 +377,21 @@ function setScopes(on) {
   if (player) player.setScopes(on);
 }
 $('scopes').addEventListener('change', (e) => setScopes(e.target.checked));
+$('subsong').addEventListener('change', (e) => run(() => chooseSubsong(Number(e.target.value))));
 // The volume ramp (tracker-faithful playback), or the exact unramped mix.
 function setRamping(on) {
   $('ramp').checked = on;
   if (player) player.setRamping(on);
 }
 $('ramp').addEventListener('change', (e) => setRamping(e.target.checked));
+// A MOD's stereo separation (the Amiga's hard left and right at 100 %).
+function setSeparation(percent) {
+  const p = Math.max(0, Math.min(100, percent));
+  $('separation').value = p;
+  $('separationvalue').textContent = `${p} %`;
+  if (player) player.setSeparation(p);
+}
+$('separation').addEventListener('input', (e) => setSeparation(Number(e.target.value)));
 
 const seek = $('seek');
 seek.addEventListener('pointerdown', () => { holding = true; });
@@ -349,7 +399,7 @@ addEventListener('pointerup', () => { holding = false; });
 addEventListener('pointercancel', () => { holding = false; });
 const seekSeconds = () => Number(seek.value) / 10;
 seek.addEventListener('input', () => {
-  $('time').textContent = `${clock(seekSeconds())} / ${clock(info.seconds)}`;
+  $('time').textContent = `${clock(seekSeconds())} / ${clock(songSeconds())}`;
 });
 seek.addEventListener('change', () => {
   seekid = Infinity;   // the bar keeps its place until this seek has a number and has landed

@@ -53,9 +53,15 @@ layout="$out/statuslayout.cpp"
     sed 's/^\([a-z]*\): \([0-9]*\)$/static_assert(offsetof(trs_event, \1) == \2, "web\/trsengine.js: EVENT.\1 is not where trsengine.h puts it");/'
   sed -n '/^const EVENT = {/,/^};/p' "$top/web/trsengine.js" | grep -oE 'bytes: [0-9]+' |
     sed 's/^bytes: \([0-9]*\)$/static_assert(sizeof(trs_event) == \1, "web\/trsengine.js: EVENT.bytes is not trs_event'"'"'s size");/'
+  # and trs_subsong's, the list the page's subsong selector reads
+  sed -n '/^const SUBSONG = {/p' "$top/web/trsengine.js" | grep -oE '[a-z]+: [0-9]+' | grep -v '^bytes:' |
+    sed 's/^\([a-z]*\): \([0-9]*\)$/static_assert(offsetof(trs_subsong, \1) == \2, "web\/trsengine.js: SUBSONG.\1 is not where trsengine.h puts it");/'
+  sed -n '/^const SUBSONG = {/p' "$top/web/trsengine.js" | grep -oE 'bytes: [0-9]+' |
+    sed 's/^bytes: \([0-9]*\)$/static_assert(sizeof(trs_subsong) == \1, "web\/trsengine.js: SUBSONG.bytes is not trs_subsong'"'"'s size");/'
 } >"$layout"
 grep -q static_assert "$layout" || { echo "web/build.sh: no STATUS offsets in web/trsengine.js" >&2; exit 1; }
 grep -q 'sizeof(trs_event)' "$layout" || { echo "web/build.sh: no EVENT layout in web/trsengine.js" >&2; exit 1; }
+grep -q 'sizeof(trs_subsong)' "$layout" || { echo "web/build.sh: no SUBSONG layout in web/trsengine.js" >&2; exit 1; }
 clang++ --target=wasm32-wasi -isystem /usr/include/wasm32-wasi -std=c++17 -fsyntax-only \
   -I"$top/engine" -I"$top/format" "$layout"
 

@@ -19,6 +19,9 @@ const EVENT = {
   bytes: 24,
 };
 const EVENT_SLOTS = 256;
+// trs_subsong's layout (web/build.sh holds it to the header's), and the most a song has.
+const SUBSONG = { order: 0, frames: 8, bytes: 16 };
+const MAX_SUBSONGS = 256;
 // The kinds of event, by their TRS_EV_* number.
 export const EVENT_KINDS = ['', 'row', 'order', 'sync', 'note', 'release', 'loop', 'end'];
 const MAX_FRAMES = 8192;      // frames per render call through this wrapper
@@ -45,6 +48,8 @@ export class TrsEngine {
     this.ring = top; top += EVENT_SLOTS * EVENT.bytes;
     this.taken = top; top += EVENT_SLOTS * EVENT.bytes;
     this.lostp = top; top += 8;
+    this.subp = top; top += MAX_SUBSONGS * SUBSONG.bytes;
+    this.countp = top; top += 8;
     this.imagep = align(top, 16);
     this.imagelen = 0;
     this.reserve(this.imagep);
@@ -78,6 +83,9 @@ export class TrsEngine {
   // The volume ramp of the faithful XM playback (on by default); off gives the exact unramped mix.
   setRamping(on) { this.x.trs_set_ramping(this.player, on ? 1 : 0); }
   mute(ch, on) { return this.x.trs_mute(this.player, ch >>> 0, on ? 1 : 0); }
+  // A MOD's stereo separation, 0 (mono) .. 100 (the Amiga's hard left and
+  // right, the default after every load); other modules keep their panning.
+  setSeparation(percent) { return this.x.trs_set_separation(this.player, Math.max(0, Math.min(100, percent | 0))); }
 
   // Renders n frames (at most 8192) as 16-bit samples, clipped by the engine
   // as the desktop players clip; returns { frames: the song's frames among
@@ -166,6 +174,19 @@ export class TrsEngine {
       });
     }
     return { events, lost: v.getUint32(this.lostp, true) };
+  }
+
+  // The loaded song's subsongs, each { order, frames }: its first order and
+  // once-through length, without mixing.
+  subsongs() {
+    if (this.x.trs_subsongs(this.player, this.scratch, this.subp, MAX_SUBSONGS, this.countp) !== 0) return [];
+    const v = new DataView(this.x.memory.buffer);
+    const out = [];
+    for (let i = 0; i < Math.min(MAX_SUBSONGS, v.getUint32(this.countp, true)); i++) {
+      const p = this.subp + i * SUBSONG.bytes;
+      out.push({ order: v.getUint32(p + SUBSONG.order, true), frames: Number(v.getBigUint64(p + SUBSONG.frames, true)) });
+    }
+    return out;
   }
 
   // Once-through length of the loaded song from `order`, without mixing.

@@ -95,6 +95,7 @@ export class TrsPlayer extends EventTarget {
     this.last = null;
     this.volume = 64;
     this.ramped = true;         // the faithful XM playback's volume ramp
+    this.separation = 100;      // a MOD's stereo separation in percent
     this.repeat = 0;            // play once; -1 loops
     this.muted = new Set();
     this.lastsync = 0;
@@ -125,7 +126,8 @@ export class TrsPlayer extends EventTarget {
       message: modtext(m.message, true).replace(/\s+$/, ''),
       instruments: (m.instruments ?? []).map((i) => ({ name: modtext(i.name), samples: i.samples.map((n) => modtext(n)) })),
     };
-    return { image, title: module.title, module, warnings: message ? message.split('\n') : [] };
+    // One warning a line; the last line's end starts no further one.
+    return { image, title: module.title, module, warnings: message ? message.split('\n').filter((l) => l !== '') : [] };
   }
 
   // Frames per second the songs play at: the context's own rate (the device's,
@@ -150,6 +152,7 @@ export class TrsPlayer extends EventTarget {
     if (probe.load(prepared.image) !== 0 || probe.setRate(rate) !== 0) throw new TrsError('the engine refused the module');
     const s = probe.status();
     const len = probe.duration(0);
+    const subsongs = probe.subsongs();
     // Rows of each order's pattern, for a seek bar over (order, row): the
     // status after the first frame of a start there names the pattern's rows.
     const rows = [];
@@ -170,6 +173,7 @@ export class TrsPlayer extends EventTarget {
       seconds: len ? len.frames / rate : 0,
       loops: len ? len.loops : false,
       orders: s.orders,
+      subsongs,   // [{ order, frames }]: each subsong's first order and once-through length
       rows,
       channels: s.channels,
       faithful: s.faithful,
@@ -198,7 +202,7 @@ export class TrsPlayer extends EventTarget {
       outputChannelCount: [2],
       processorOptions: {
         engine: this.engineBytes, image: this.image, order, repeat: this.repeat,
-        volume: this.volume, ramped: this.ramped, muted: [...this.muted], seeked: this.seeks ?? 0, scopes: !!this.scopes,
+        volume: this.volume, ramped: this.ramped, separation: this.separation, muted: [...this.muted], seeked: this.seeks ?? 0, scopes: !!this.scopes,
       },
     });
     node.port.onmessage = (ev) => this.message(ev.data);
@@ -261,12 +265,13 @@ export class TrsPlayer extends EventTarget {
     this.send({ type: 'start', order });
   }
   // Goes to a row; a song that has ended or been stopped plays again from there.
-  // Seeks to `seconds` into the song's timeline, exactly (the frames are those
-  // an uninterrupted play from the start gives there); returns the seek's number.
-  async seekTime(seconds) {
-    if (!this.node) await this.play(0);
+  // Seeks to `seconds` into the timeline of the subsong that begins at `order`
+  // (0: the song from its start), exactly (the frames are those an
+  // uninterrupted play from that order gives there); returns the seek's number.
+  async seekTime(seconds, order = 0) {
+    if (!this.node) await this.play(order);
     this.seeks = (this.seeks ?? 0) + 1;
-    this.send({ type: 'seekframe', frame: Math.max(0, Math.round(seconds * this.rate)), id: this.seeks });
+    this.send({ type: 'seekframe', order, frame: Math.max(0, Math.round(seconds * this.rate)), id: this.seeks });
     return this.seeks;
   }
 
@@ -284,6 +289,11 @@ export class TrsPlayer extends EventTarget {
   setVolume(v) { this.volume = v; this.send({ type: 'volume', volume: v }); }
   // On by default; off plays the exact unramped mix (volume steps at once).
   setRamping(on) { this.ramped = !!on; this.send({ type: 'ramping', on: this.ramped }); }
+  // A MOD's stereo separation, 0 (mono) .. 100 (hard left and right, the default).
+  setSeparation(percent) {
+    this.separation = Math.max(0, Math.min(100, Math.round(Number(percent) || 0)));
+    this.send({ type: 'separation', percent: this.separation });
+  }
   setLoop(on) { this.repeat = on ? -1 : 0; this.send({ type: 'repeat', count: this.repeat }); }
   mute(channel, on) {
     if (on) this.muted.add(channel); else this.muted.delete(channel);
@@ -307,7 +317,8 @@ export class TrsPlayer extends EventTarget {
   // calling thread (for tests and exports), at `rate` frames per second
   // (44100 unless asked: trsrender's default; this.rate is the page's).
   // from: the first frame, as seekTime lands there.
-  renderOffline(frames, { order = 0, repeat = 0, volume = 64, from = 0, ramped = this.ramped, rate = RATE } = {}) {
+  renderOffline(frames, { order = 0, repeat = 0, volume = 64, from = 0, ramped = this.ramped, rate = RATE,
+    separation = this.separation } = {}) {
     if (!this.image) throw new TrsError('no song loaded');
     const e = new TrsEngine(this.engineModule);
     e.load(this.image);
@@ -315,6 +326,7 @@ export class TrsPlayer extends EventTarget {
     e.setRepeat(repeat);
     e.setVolume(volume);
     e.setRamping(ramped);
+    e.setSeparation(separation);
     e.start(order);
     if (from) e.seekFrame(order, from);
     const out = new Int16Array(2 * frames);

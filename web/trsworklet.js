@@ -22,6 +22,8 @@ class TrsProcessor extends AudioWorkletProcessor {
       this.engine.setVolume(o.volume ?? 64);
       this.ramped = o.ramped ?? true;
       this.engine.setRamping(this.ramped);
+      this.separation = o.separation ?? 100;
+      this.engine.setSeparation(this.separation);
       for (const ch of o.muted ?? []) this.engine.mute(ch, true);
       this.failed = this.engine.start(o.order ?? 0);
       this.engine.watchEvents();
@@ -58,7 +60,7 @@ class TrsProcessor extends AudioWorkletProcessor {
       case 'seekframe':
       {
         const paused = e.status().paused;
-        e.seekFrame(0, m.frame);   // plays on from there, after the end or a stop too
+        e.seekFrame(m.order ?? 0, m.frame);   // plays on from there, after the end or a stop too
         if (paused) e.pause();     // a paused song stays paused where it now is
       }
         this.endsent = false;
@@ -71,6 +73,7 @@ class TrsProcessor extends AudioWorkletProcessor {
       case 'mute': e.mute(m.channel, m.on); break;
       case 'repeat': e.setRepeat(m.count); break;
       case 'ramping': this.ramped = !!m.on; e.setRamping(this.ramped); break;
+      case 'separation': this.separation = m.percent; e.setSeparation(this.separation); break;
       case 'start': e.start(m.order ?? 0); this.endsent = false; break;
     }
     this.post();
@@ -90,6 +93,7 @@ class TrsProcessor extends AudioWorkletProcessor {
     s.levels = this.engine.levels(this.channels);
     s.scopes = this.scope;
     s.ramped = this.ramped;   // what the engine mixes with, for the page to show
+    s.separation = this.separation;
     this.scope = null;
     this.port.postMessage({ type: 'status', status: s });
     this.peak = this.peakl = this.peakr = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -203,26 +204,30 @@ std::vector<uint8_t> convertedfile(const std::string &path, bool classic) {
 }
 
 // Seeking by frame gives, from any frame, exactly the frames of the render
-// from the start: XM in both modes, MOD and S3M, through loops, note ends,
-// the song's repeats and slices of every size.
+// from the start: XM in both modes, MOD and S3M, ramped and unramped, through
+// loops, note ends, the song's repeats and slices of every size.
 TEST(Clock, SeekByFrameIsTheUninterruptedRender) {
     struct song {
         const char *path;
         bool classic;
+        bool ramped;
     } songs[] = {
-        {"songs/milkytracker/theday.xm", false}, {"songs/milkytracker/theday.xm", true},
-        {"songs/libxmp/roadblas.xm", false},     {"songs/libxmp/roadblas.xm", true},
-        {"mod/songs/CV_BOSS.MOD", false},        {"mod/songs/1st_try.mod", false},
-        {"s3m/songs/ASSAULT.S3M", false},        {"s3m/songs/inside_out.s3m", false},
+        {"songs/milkytracker/theday.xm", false, true},  {"songs/milkytracker/theday.xm", true, true},
+        {"songs/milkytracker/theday.xm", false, false}, {"songs/libxmp/roadblas.xm", false, true},
+        {"songs/libxmp/roadblas.xm", true, true},       {"mod/songs/CV_BOSS.MOD", false, true},
+        {"mod/songs/1st_try.mod", false, true},         {"s3m/songs/ASSAULT.S3M", false, true},
+        {"s3m/songs/inside_out.s3m", false, true},      {"s3m/songs/ASSAULT.S3M", false, false},
     };
     constexpr uint32_t SPAN = 40 * TRS_RATE, LOOK = 1500;
     std::mt19937 rng(26);
     int seeks = 0;
     for (const song &c : songs) {
-        SCOPED_TRACE(std::string(c.path) + (c.classic ? " classic" : ""));
+        SCOPED_TRACE(std::string(c.path) + (c.classic ? " classic" : "") + (c.ramped ? "" : " unramped"));
         std::vector<uint8_t> img = convertedfile(c.path, c.classic);
         TRS_NEED_CORPUS(!img.empty());
         hosted whole(img), h(img);
+        trs_set_ramping(whole.get(), c.ramped);
+        trs_set_ramping(h.get(), c.ramped);
         trs_start(whole.get(), 0);
         std::vector<int32_t> ref(2 * size_t{SPAN});
         for (uint32_t done = 0; done < SPAN; done += 4096)
@@ -239,7 +244,7 @@ TEST(Clock, SeekByFrameIsTheUninterruptedRender) {
             EXPECT_EQ(h.status().frame, uint64_t{f} + LOOK);
         }
     }
-    EXPECT_EQ(seeks, 1000);
+    EXPECT_EQ(seeks, 125 * static_cast<int>(std::size(songs)));
 }
 
 // Past the end of a song played once, a seek by frame leaves it ended.

@@ -9,7 +9,6 @@
 #include <string.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,7 +141,7 @@ void bornebypatterns(const std::vector<uint8_t> &img, const played &r) {
             break;
         case TRS_EV_ROW:
             EXPECT_EQ(e.pattern, h.orders[e.order]) << show(e);
-            EXPECT_EQ(ordertold, lastrow != nullptr && e.order != lastrow->order) << show(e);
+            EXPECT_EQ(ordertold, lastrow == nullptr || e.order != lastrow->order) << show(e);
             ordertold = looptold = false;
             lastrow = &e;
             rc = readrow(img, e.pattern, e.row);
@@ -171,19 +170,8 @@ void bornebypatterns(const std::vector<uint8_t> &img, const played &r) {
     EXPECT_EQ(syncgot, syncwant);
 }
 
-std::vector<std::string> corpussongs() {
-    std::vector<std::string> out;
-    for (const char *dir : {"songs", "mod/songs", "s3m/songs"}) {
-        std::error_code ec;
-        for (auto &e : std::filesystem::recursive_directory_iterator(std::string(TRS_CORPUS "/") + dir, ec))
-            if (e.is_regular_file()) out.push_back(e.path().string());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 TEST(EventsCorpus, EverySongTheSameHoweverDrainedAndAsItsPatternsSay) {
-    std::vector<std::string> songs = corpussongs();
+    std::vector<std::string> songs = trstest::corpussongs();
     TRS_NEED_CORPUS(!songs.empty());
     size_t played_ = 0;
     for (const std::string &path : songs) {

@@ -84,15 +84,16 @@ TEST(Events, EachAtItsFrameInOrder) {
     auto ev = [](uint64_t f, uint8_t type, uint8_t ch, uint8_t value, uint8_t ins, uint8_t vol, uint16_t o,
                  uint16_t r, uint16_t pat) { return trs_event{f, type, ch, value, ins, vol, o, r, pat}; };
     std::vector<trs_event> want = {
-        ev(0, TRS_EV_SYNC, 0, 0x11, 0, 0, 0, 0, 0),      ev(0, TRS_EV_ROW, 0, 0, 0, 0, 0, 0, 0),
-        ev(0, TRS_EV_NOTE, 0, 49, 1, 64, 0, 0, 0),       ev(RF, TRS_EV_SYNC, 1, 0x11, 0, 0, 0, 0, 0),
-        ev(RF, TRS_EV_ROW, 0, 0, 0, 0, 0, 1, 0),         ev(2 * RF, TRS_EV_ROW, 0, 0, 0, 0, 0, 2, 0),
-        ev(2 * RF, TRS_EV_RELEASE, 0, 0, 0, 0, 0, 0, 0), ev(3 * RF, TRS_EV_ROW, 0, 0, 0, 0, 0, 3, 0),
-        ev(3 * RF, TRS_EV_NOTE, 1, 61, 1, 16, 0, 0, 0),  ev(4 * RF, TRS_EV_ORDER, 0, 0, 0, 0, 1, 0, 1),
-        ev(4 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 0, 1),     ev(5 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 1, 1),
-        ev(6 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 2, 1),     ev(7 * RF, TRS_EV_LOOP, 0, 0, 0, 0, 1, 1, 1),
-        ev(7 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 1, 1),     ev(8 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 2, 1),
-        ev(9 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 3, 1),     ev(10 * RF, TRS_EV_END, 0, 0, 0, 0, 1, 3, 1),
+        ev(0, TRS_EV_SYNC, 0, 0x11, 0, 0, 0, 0, 0),    ev(0, TRS_EV_ORDER, 0, 0, 0, 0, 0, 0, 0),
+        ev(0, TRS_EV_ROW, 0, 0, 0, 0, 0, 0, 0),        ev(0, TRS_EV_NOTE, 0, 49, 1, 64, 0, 0, 0),
+        ev(RF, TRS_EV_SYNC, 1, 0x11, 0, 0, 0, 0, 0),   ev(RF, TRS_EV_ROW, 0, 0, 0, 0, 0, 1, 0),
+        ev(2 * RF, TRS_EV_ROW, 0, 0, 0, 0, 0, 2, 0),   ev(2 * RF, TRS_EV_RELEASE, 0, 49, 1, 0, 0, 0, 0),
+        ev(3 * RF, TRS_EV_ROW, 0, 0, 0, 0, 0, 3, 0),   ev(3 * RF, TRS_EV_NOTE, 1, 61, 1, 16, 0, 0, 0),
+        ev(4 * RF, TRS_EV_ORDER, 0, 0, 0, 0, 1, 0, 1), ev(4 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 0, 1),
+        ev(5 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 1, 1),   ev(6 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 2, 1),
+        ev(7 * RF, TRS_EV_LOOP, 0, 0, 0, 0, 1, 1, 1),  ev(7 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 1, 1),
+        ev(8 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 2, 1),   ev(9 * RF, TRS_EV_ROW, 0, 0, 0, 0, 1, 3, 1),
+        ev(10 * RF, TRS_EV_END, 0, 0, 0, 0, 1, 3, 1),
     };
     ASSERT_EQ(all.size(), want.size());
     for (size_t i = 0; i < want.size(); i++) EXPECT_TRUE(same(all[i], want[i])) << i << ": " << show(all[i]);
@@ -202,6 +203,25 @@ TEST(Events, NoneFromASeekNorBeforeARing) {
     EXPECT_EQ(out[0].type, TRS_EV_ROW);
     EXPECT_EQ(out[0].row, 4u);
     EXPECT_EQ(out[0].frame, 4u * RF);
+}
+
+// A seek to a row tells its order before the row, even in the order playing.
+TEST(Events, ASeekToARowTellsItsOrder) {
+    std::vector<uint8_t> img = trstest::build(trstest::simplemodule(2));
+    auto p = std::make_unique<trs_player>();
+    ASSERT_EQ(trs_load(p.get(), img.data(), img.size()), TRS_OK);
+    trs_event slots[8], out[8];
+    ASSERT_EQ(trs_set_events(p.get(), slots, 8), TRS_OK);
+    trs_start(p.get(), 0);
+    std::vector<int32_t> buf(2 * 2 * size_t{RF});
+    trs_render(p.get(), 2 * RF, buf.data());
+    ASSERT_EQ(trs_get_events(p.get(), out, 8, nullptr), 3u);  // order 0, rows 0 and 1
+    EXPECT_EQ(out[0].type, TRS_EV_ORDER);
+    ASSERT_EQ(trs_seek(p.get(), 0, 6), TRS_OK);
+    trs_render(p.get(), RF, buf.data());
+    ASSERT_EQ(trs_get_events(p.get(), out, 8, nullptr), 2u);
+    EXPECT_TRUE(same(out[0], trs_event{2 * RF, TRS_EV_ORDER, 0, 0, 0, 0, 0, 6, 0})) << show(out[0]);
+    EXPECT_TRUE(same(out[1], trs_event{2 * RF, TRS_EV_ROW, 0, 0, 0, 0, 0, 6, 0})) << show(out[1]);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // sample names as the file holds them, padding removed, for every layout, and
 // as far as a damaged file was read.
 #include "convhelp.h"
+#include "corpus.h"
+#include "files.h"
 
 namespace {
 
@@ -43,6 +45,30 @@ TEST(ModuleInfo, NamesAsTheFileHoldsThem) {
         EXPECT_EQ(i.instruments[2].name, "");
         EXPECT_EQ(i.instruments[2].samples, (std::vector<std::string>{"sample"}));
     }
+}
+
+// The message a tracker keeps after the last sample's data, in a "text"
+// chunk: its lines end in "\n" whatever they ended in; a chunk cut short keeps
+// what is there; a file without one, or one where the data do not end, has none.
+TEST(ModuleInfo, TheSongMessageBehindTheSamples) {
+    std::vector<uint8_t> xm = xmtest::buildxm(xmtest::simplexm());
+    auto with = [&](const std::string &chunk) {
+        std::vector<uint8_t> b = xm;
+        b.insert(b.end(), chunk.begin(), chunk.end());
+        convresult r = convertbytes(b);
+        EXPECT_TRUE(r.ok()) << r.error;
+        return r.info.message;
+    };
+    EXPECT_EQ(with("text\x0e\0\0\0greets\rto\r\nall"s), "greets\nto\nall\n");
+    EXPECT_EQ(with("text\x40\0\0\0cut short\r"s), "cut short\n");
+    EXPECT_EQ(with("text\x08\0\0\0two\0\0\0\0\0"s), "two\n");
+    EXPECT_EQ(with("txet\x04\0\0\0none"s), "");
+    EXPECT_EQ(with("tex"), "");
+    std::vector<uint8_t> song = trstest::readfile(TRS_CORPUS "/songs/raylib/mini1111.xm");
+    TRS_NEED_CORPUS(!song.empty());
+    convresult r = convertbytes(song);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.info.message.substr(0, 31), "cHipTuNE 1:02 looped\n<i wANNA w");
 }
 
 // A file that ends inside a trailing instrument lists those before it; a

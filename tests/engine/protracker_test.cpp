@@ -170,6 +170,12 @@ TEST(ProTracker, SongFlow) {
         lengths.push_back(ticklength(t.st.get()));
     }
     EXPECT_EQ(lengths, (std::vector<uint32_t>{tick40, tick40, tick40, tick50}));
+    // E6x jumps within its pattern: the next one starts at row 0, not at the loop's row.
+    run loop(modimage({{428, 1, 0, 0}, {}, {0, 0, 0xE, 0x60}, {0, 0, 0xE, 0x61}}, 1));
+    loop.pitches(66);  // rows 0..3, 2, 3, then 4..63
+    EXPECT_EQ(loop.st->seq.row, 63u);
+    loop.pitches(1);
+    EXPECT_EQ(loop.st->seq.row, 0u);
     // F00 stops the song: play goes on at its end.
     run stop(modimage({{428, 1, 0xF, 0x00}}));
     stop.pitches(1);

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
@@ -84,17 +83,6 @@ TEST(Rate, TakesTheRatesInItsRangeWhileStopped) {
     EXPECT_EQ(len.frames, 64u * 6 * 882);
 }
 
-std::vector<std::string> corpussongs() {
-    std::vector<std::string> out;
-    for (const char *dir : {"songs", "mod/songs", "s3m/songs"}) {
-        std::error_code ec;
-        for (auto &e : std::filesystem::recursive_directory_iterator(std::string(TRS_CORPUS "/") + dir, ec))
-            if (e.is_regular_file()) out.push_back(e.path().string());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 // The ticks of a play once through, counted as the length function walks them.
 uint64_t ticksonce(std::vector<uint8_t> img, uint32_t rate) {
     hosted h(std::move(img), rate);
@@ -111,7 +99,7 @@ uint64_t ticksonce(std::vector<uint8_t> img, uint32_t rate) {
 // there, and that length is the one at 44100 scaled, but for at most a frame
 // per tick (each tick a whole number of frames, or its 1/256 rest, at each rate).
 TEST(Rate, EveryCorpusSongLastsItsLengthAt48000) {
-    std::vector<std::string> songs = corpussongs();
+    std::vector<std::string> songs = trstest::corpussongs();
     TRS_NEED_CORPUS(!songs.empty());
     size_t played = 0;
     for (const std::string &path : songs) {

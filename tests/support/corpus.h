@@ -8,11 +8,29 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 namespace trstest {
 
 inline bool corpusrequired() {
     const char *ci = getenv("CI");
     return ci != nullptr && strcmp(ci, "true") == 0;
+}
+
+// Every song of the corpus, XM, MOD and S3M (songs/, mod/songs, s3m/songs,
+// their subfolders too), sorted; empty without the corpus.
+inline std::vector<std::string> corpussongs() {
+    std::vector<std::string> out;
+    for (const char *dir : {"songs", "mod/songs", "s3m/songs"}) {
+        std::error_code ec;
+        for (auto &e : std::filesystem::recursive_directory_iterator(std::string(TRS_CORPUS "/") + dir, ec))
+            if (e.is_regular_file()) out.push_back(e.path().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 }  // namespace trstest

@@ -51,6 +51,29 @@ TEST(TrsRender, TimedRenderToFileAndToStandardOutput) {
     unlink(out.c_str());
 }
 
+// A song of three subsongs: -i lists them, --subsong N renders what -o with
+// its first order renders, and a subsong the song lacks is refused.
+TEST(TrsRender, SubsongsListedAndChosen) {
+    const std::string mod = TRS_CORPUS "/mod/songs/CV_BOSS.MOD";
+    TRS_NEED_CORPUS(access(mod.c_str(), R_OK) == 0);
+    trstest::runresult r = trstest::runtool(TRSRENDER + " -i " + mod);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, mod +
+                         ": 3 subsongs\n  subsong 1: order 0, 1:37.9\n  subsong 2: order 13, 1:36.0\n"
+                         "  subsong 3: order 14, 1:53.2\n");
+    std::string a = trstest::scratchpath("subsong.wav"), b = trstest::scratchpath("order.wav");
+    EXPECT_EQ(trstest::runtool(TRSRENDER + " -q -s 3 --subsong 3 " + mod + " " + a).status, 0);
+    EXPECT_EQ(trstest::runtool(TRSRENDER + " -q -s 3 -o 14 " + mod + " " + b).status, 0);
+    std::vector<uint8_t> wa = trstest::readfile(a);
+    EXPECT_EQ(wavframes(wa), 3u * 44100);
+    EXPECT_TRUE(wa == trstest::readfile(b));
+    r = trstest::runtool(TRSRENDER + " -q --subsong 4 " + mod + " " + a + " 2>&1");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find(mod + ": --subsong 4: the song has subsongs 1..3\n"), std::string::npos) << r.out;
+    unlink(a.c_str());
+    unlink(b.c_str());
+}
+
 TEST(TrsRender, TrsInputToldByContentPlaysAsTheEngineDoes) {
     trstest::module m = trstest::simplemodule(2);
     m.patterns[0].set(0, trstest::cell{0, 49, 1, 0, 0, 0});

@@ -5,7 +5,8 @@
 #   trsplay.sh record TRSPLAY SONG TRSRENDER [RATE]   the recording equals trsrender's
 #                                         frames, and after a pause and resume goes on with the
 #                                         next ones (both at RATE frames per second, -f)
-#   trsplay.sh files TRSPLAY SONG         files in sequence, a refused one among them
+#   trsplay.sh files TRSPLAY SONG         files in sequence, a refused one among them; -o and
+#                                         Right end a song where it ends; -i and --subsong
 #   trsplay.sh sizes TRSPLAY SONG         on tmux terminals of 10x3, 40x10 and 80x24: no
 #                                         scrollback growth, no line as wide as the terminal,
 #                                         q quit shown; at 80 the title before the path, and
@@ -144,6 +145,30 @@ files)
     [ "$(grep -c '^playing ' "$work/out2.txt")" -eq 2 ] ||
       { cat "$work/out2.txt" "$work/err2.txt"; fail "right on the last order did not end the song"; }
   fi
+  # From the last order (8.5 s of the carried song) the song ends where its timeline ends.
+  # (Under wine a pipe's read waits for its next byte, so the program sees the end only at
+  # the next key: the run that sets NO_PIPE_ARROWS leaves this out too.)
+  if [ -z "${NO_PIPE_ARROWS:-}" ]; then
+    # (q once the second song plays, however slow the program is to start.)
+    mkfifo "$work/keys3"
+    "$trsplay" -q -o 9 "$song" "$song" <"$work/keys3" >"$work/out3.txt" 2>"$work/err3.txt" &
+    pid=$!
+    exec 7>"$work/keys3"
+    for _ in $(seq 300); do [ "$(grep -c '^playing ' "$work/out3.txt")" -ge 2 ] && break; sleep 0.1; done
+    printf q >&7
+    exec 7>&-
+    wait "$pid"
+    [ "$(grep -c '^playing ' "$work/out3.txt")" -eq 2 ] ||
+      { cat "$work/out3.txt" "$work/err3.txt"; fail "-o 9 did not end the song with its last order"; }
+  fi
+  # The subsongs: listed by -i without a device, one the song lacks refused.
+  "$trsplay" -i "$song" >"$work/out4.txt" 2>&1 || { cat "$work/out4.txt"; fail "-i failed"; }
+  printf '%s: 1 subsong\n  subsong 1: order 0, 1:17.2\n' "$song" | cmp -s - <(tr -d '\r' <"$work/out4.txt") ||
+    { cat "$work/out4.txt"; fail "-i does not list the one subsong"; }
+  "$trsplay" -q --subsong 2 "$song" </dev/null >"$work/out5.txt" 2>"$work/err5.txt"
+  status=$?
+  [ "$status" -eq 1 ] && tr -d '\r' <"$work/err5.txt" | grep -q "^trsplay: $song: --subsong 2: the song has one subsong only$" ||
+    { cat "$work/err5.txt"; fail "status $status, a subsong the song lacks not refused"; }
   ;;
 sizes)
   history() { t display-message -p -t play '#{history_size}'; }

@@ -33,6 +33,10 @@ TEST(TrsplayArgs, OptionsAndRefusals) {
     playoptions r;
     EXPECT_EQ(parse({"-r", "2", "x.xm"}, r), "");
     EXPECT_EQ(r.repeat, 2);
+    playoptions sub;
+    EXPECT_EQ(parse({"--subsong", "3", "-i", "x.xm"}, sub), "");
+    EXPECT_EQ(sub.subsong, 3u);
+    EXPECT_TRUE(sub.info);
 
     struct refusal {
         std::vector<const char *> args;
@@ -46,6 +50,9 @@ TEST(TrsplayArgs, OptionsAndRefusals) {
         {{"-x", "a.xm"}, "unknown switch -x"},
         {{"-r", "2", "-l", "a.xm"}, "-l and -r exclude each other (-l loops each song, -r COUNT repeats it)"},
         {{"-l", "-r0", "a.xm"}, "-l and -r exclude each other (-l loops each song, -r COUNT repeats it)"},
+        {{"--subsong", "0", "a.xm"}, "--subsong needs a subsong 1..256, not '0'"},
+        {{"-o", "1", "--subsong", "2", "a.xm"},
+         "-o and --subsong exclude each other (both choose where to start)"},
         {{"--help"}, "help"},
         {{"a.xm", "--version"}, "version"},
     };

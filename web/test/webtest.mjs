@@ -50,7 +50,12 @@ function xmnames(buf) {
     at += data;
     instruments.push(ins);
   }
-  return { title: name(17, 20), instruments };
+  // A tracker's song message, in a "text" chunk right after the last sample's data.
+  let message = '';
+  if (at + 8 <= buf.length && buf.toString('latin1', at, at + 4) === 'text')
+    message = modtext(buf.subarray(at + 8, at + 8 + u32(at + 4)).toString('latin1').split('\0')[0]
+      .split(/\r\n|\r|\n/).join('\n'), true).replace(/\s+$/, '');
+  return { title: name(17, 20), instruments, message };
 }
 
 // The same from an S3M file: its title and each instrument's sample name.
@@ -157,14 +162,14 @@ try {
       const bytes = new Uint8Array(await (await fetch(s.file)).arrayBuffer());
       const ref = new Uint8Array(await (await fetch(s.ref)).arrayBuffer()).subarray(44);
       await p.load(bytes, { classic: s.mode === 'classic' });
-      const pcm = new Uint8Array(p.renderOffline(s.frames, { volume: s.volume }).buffer);
+      const pcm = new Uint8Array(p.renderOffline(s.frames, { volume: s.volume, separation: s.separation }).buffer);
       out.push({ name: `${s.name} (${s.mode})`, bytes: pcm.length, first: differ(pcm, ref) });
       // And at 48000, as trsrender -f 48000 renders it.
       const ref48 = new Uint8Array(await (await fetch(s.ref48)).arrayBuffer()).subarray(44);
-      const pcm48 = new Uint8Array(p.renderOffline(s.frames48, { volume: s.volume, rate: 48000 }).buffer);
+      const pcm48 = new Uint8Array(p.renderOffline(s.frames48, { volume: s.volume, separation: s.separation, rate: 48000 }).buffer);
       out.push({ name: `${s.name} (${s.mode}) at 48000 Hz`, bytes: pcm48.length, first: differ(pcm48, ref48) });
       // From the middle, as a seek by time lands: the same frames as the render from the start.
-      const from = s.frames >> 1, tail = new Uint8Array(p.renderOffline(s.frames - from, { volume: s.volume, from }).buffer);
+      const from = s.frames >> 1, tail = new Uint8Array(p.renderOffline(s.frames - from, { volume: s.volume, separation: s.separation, from }).buffer);
       const want = ref.subarray(4 * from);
       let at = tail.length === want.length ? -1 : 0;
       for (let i = 0; at < 0 && i < tail.length; i++) if (tail[i] !== want[i]) at = i;
@@ -397,6 +402,14 @@ try {
   const reramped = await until(() => document.body.dataset.ramped === '1' && document.getElementById('ramp').checked);
   check('r and the ramp box switch the volume ramp off and on', ramped0 && unramped && reramped,
     `ramped ${ramped0}, off ${unramped}, on ${reramped}`);
+  // The stereo slider hands a MOD's separation to the engine, as its status reports.
+  const sep100 = await until(() => document.body.dataset.separation === '100');
+  await page.$eval('#separation', (s) => { s.value = '40'; s.dispatchEvent(new Event('input')); });
+  const sep40 = await until(() => document.body.dataset.separation === '40'
+    && document.getElementById('separationvalue').textContent === '40 %');
+  await page.$eval('#separation', (s) => { s.value = '100'; s.dispatchEvent(new Event('input')); });
+  check('the stereo slider sets the separation the engine mixes a MOD with', sep100 && sep40,
+    `100 ${sep100}, 40 ${sep40}`);
 
   // 5. The seek bar, dragged: the status lands within one row of the target.
   const bar = await (await page.$('#seek')).boundingBox();
@@ -488,12 +501,15 @@ try {
     const e = document.createElement('p');
     e.className = 'message error';
     document.getElementById('messages').appendChild(e);
-    const r = [getComputedStyle(w).backgroundColor, getComputedStyle(e).backgroundColor, w.textContent];
+    const r = [getComputedStyle(w).backgroundColor, getComputedStyle(e).backgroundColor, w.textContent,
+      [...document.querySelectorAll('#messages .warning')].map((m) => m.textContent)];
     e.remove();
     return r;
   });
+  // Each of the converter's lines a warning of its own, none empty.
   check('a warning shows in its own style, apart from errors', styles[0] !== styles[1]
-    && /^JUHO_-_Ihana_paiva\.xm: warning: /.test(styles[2]), JSON.stringify(styles));
+    && /^JUHO_-_Ihana_paiva\.xm: warning: /.test(styles[2]) && styles[3].every((t) => /: warning: ./.test(t)),
+  JSON.stringify(styles));
 
   // 10. A play-once song that ends: Play plays it again.
   await page.keyboard.press('n');
@@ -577,6 +593,53 @@ try {
       ...await panelMatches(modnames(readFileSync(path.join(site, mod.file))), 'MOD',
         await page.$eval('[data-fact=channels]', (c) => c.textContent)));
   }
+
+  // An XM with a song message: the panel shows it as the file holds it, beside its names.
+  const msgsong = 'mini1111.xm', msgwant = xmnames(readFileSync(path.join(site, 'songs', msgsong)));
+  await (await page.$('#file')).uploadFile(path.join(site, 'songs', msgsong));
+  const msgplays = await until((n) => document.querySelector('[data-fact=file]')?.textContent === n
+    && document.body.dataset.state === 'playing', msgsong, 10000);
+  const msgshown = await page.evaluate(() => ({ text: document.getElementById('songmessage').textContent,
+    hidden: document.getElementById('msgbox').hidden }));
+  check(`the panel shows ${msgsong}'s song message as the file holds it`,
+    msgplays && msgwant.message.split('\n').length > 10 && !msgshown.hidden && msgshown.text === msgwant.message,
+    `${msgshown.hidden ? 'hidden' : 'shown'}: ${JSON.stringify(msgshown.text.slice(0, 60))} / file: ${JSON.stringify(msgwant.message.slice(0, 60))}`);
+  check(`the panel names ${msgsong}'s title, instruments and samples as the file does`,
+    ...await panelMatches(msgwant, 'XM', await page.$eval('[data-fact=channels]', (c) => c.textContent)));
+
+  // Subsongs: the panel's selector lists the desktop's (trsrender -i), and the
+  // one chosen plays from its first order, with its own length and seek bar.
+  const subfile = 'CV_BOSS.MOD';
+  const subwant = readFileSync(path.join(site, 'songs', `${subfile}.subsongs.txt`), 'utf8').split('\n')
+    .map((l) => /subsong (\d+): order (\d+), (\d+):(\d+)\.(\d)/.exec(l)).filter(Boolean)
+    .map((m) => ({ order: Number(m[2]), tenths: Number(m[3]) * 600 + Number(m[4]) * 10 + Number(m[5]) }));
+  await (await page.$('#file')).uploadFile(path.join(site, 'songs', subfile));
+  await until((n) => document.querySelector('[data-fact=file]')?.textContent === n && document.body.dataset.state === 'playing', subfile, 10000);
+  const listed = await page.evaluate(() => ({ hidden: document.getElementById('subbox').hidden, rate: Number(document.body.dataset.rate),
+    options: [...document.querySelectorAll('#subsong option')].map((o) => ({ order: Number(o.dataset.order), frames: Number(o.dataset.frames) })) }));
+  // The same orders, and lengths within a tenth of a second of the desktop's at 44100 Hz (the page plays at the context's rate).
+  check(`the panel's selector lists ${subfile}'s ${subwant.length} subsongs as trsrender -i does`,
+    subwant.length === 3 && !listed.hidden && listed.options.length === subwant.length
+      && subwant.every((w, i) => listed.options[i].order === w.order && Math.abs(listed.options[i].frames / (listed.rate / 10) - w.tenths) <= 1),
+    `${JSON.stringify(listed)} / ${JSON.stringify(subwant)}`);
+  const subrate = listed.rate || 44100;
+  await page.select('#subsong', '2');
+  const third = subwant[2] ?? { order: 0, tenths: 0 };
+  const onthird = await until((o) => Number(document.body.dataset.order) >= o && document.body.dataset.subsong === '2'
+    && document.body.dataset.state === 'playing' && Number(document.body.dataset.pos) < 3 * Number(document.body.dataset.rate), third.order, 10000);
+  const subtime = await page.$eval('#time', (t) => t.textContent);
+  const sublen = await page.$eval('[data-fact=length]', (d) => d.textContent);
+  const lensecs = Math.floor(listed.options[2]?.frames / subrate);
+  const wantlen = `${Math.floor(lensecs / 60)}:${String(lensecs % 60).padStart(2, '0')}`;
+  check('choosing subsong 3 plays it from its first order, its length shown', onthird && subtime.endsWith(` / ${wantlen}`)
+    && sublen === `${wantlen} (subsong 3)`, `${subtime}, panel ${sublen} (length ${wantlen}), ${JSON.stringify(await data())}`);
+  await page.screenshot({ path: path.join(site, 'subsongs.png'), fullPage: true });
+  // The seek bar now seeks in that subsong's time: 30 s into it, its length still shown.
+  await page.$eval('#seek', (s) => { s.value = '300'; s.dispatchEvent(new Event('input')); s.dispatchEvent(new Event('change')); });
+  const subseek = await until((len) => { const p = Number(document.body.dataset.pos), r = Number(document.body.dataset.rate);
+    return p >= 30 * r && p < 31 * r && document.getElementById('time').textContent === `0:30 / ${len}`; }, wantlen, 10000);
+  check('the seek bar seeks in the chosen subsong\'s time', subseek,
+    `${await page.$eval('#time', (t) => t.textContent)}, ${JSON.stringify(await data())}`);
 
   // 14. A TRS image plays as it is; it carries no names, and the panel says only what it knows.
   await page.evaluate(async (file) => {
