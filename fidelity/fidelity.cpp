@@ -374,7 +374,8 @@ pitchdiff pitch(const spectra &a, const spectra &b) {
 struct figures {
     std::string name;
     std::string refused[2];  // why this engine refused, per mode
-    std::string peerfail;    // a peer that cannot load it
+    std::string peerfail;    // a peer that cannot load it (both: nothing to compare with)
+    std::string onepeer;     // the one that cannot, where the other alone sets the bounds
     double len[2] = {0, 0}, lenxmp = 0, lenmpt = 0;
     double loud[2][2] = {}, loudpeers = 0;  // [mode][0 libxmp, 1 libopenmpt]
     pitchdiff pit[2][2], pitpeers;
@@ -391,6 +392,15 @@ figures measure(const std::string &name, const std::vector<uint8_t> &xm) {
     figures f;
     f.name = name;
     rendering x = withxmp(xm), m = withopenmpt(xm);
+    // Where one peer plays the song, it stands for both (the distance between
+    // them is then the median of the songs both play: print).
+    if (x.ok != m.ok) {
+        f.onepeer = !x.ok ? x.why : m.why;
+        if (!x.ok)
+            x = m;
+        else
+            m = x;
+    }
     if (!x.ok || !m.ok) f.peerfail = !x.ok ? x.why : m.why;
     f.clipsxmp = static_cast<double>(x.clipped);
     f.lenxmp = x.seconds;
@@ -451,7 +461,8 @@ std::string tostring(const figures &f) {
         f.loudpeers, p(f.pit[0][0]).c_str(), p(f.pit[0][1]).c_str(), p(f.pit[1][0]).c_str(),
         p(f.pit[1][1]).c_str(), p(f.pitpeers).c_str(), f.clicks[0], f.clicks[1], f.clicksmpt, f.clips[0],
         f.clips[1], f.clipsxmp, f.clipsmpt, f.clicksmptlinear);
-    std::string s = f.name + "\t" + b + "\t" + f.refused[0] + "\t" + f.refused[1] + "\t" + f.peerfail;
+    std::string s =
+        f.name + "\t" + b + "\t" + f.refused[0] + "\t" + f.refused[1] + "\t" + f.peerfail + "\t" + f.onepeer;
     for (char &c : s)
         if (c == '\n') c = ' ';
     return s + "\n";
@@ -463,11 +474,12 @@ bool fromstring(const std::string &line, figures &f) {
     for (size_t t; (t = line.find('\t', at)) != std::string::npos; at = t + 1)
         part.push_back(line.substr(at, t - at));
     part.push_back(line.substr(at));
-    if (part.size() != 5) return false;
+    if (part.size() != 6) return false;
     f.name = part[0];
     f.refused[0] = part[2];
     f.refused[1] = part[3];
     f.peerfail = part[4];
+    f.onepeer = part[5];
     pitchdiff *pd[5] = {&f.pit[0][0], &f.pit[0][1], &f.pit[1][0], &f.pit[1][1], &f.pitpeers};
     const char *s = part[1].c_str();
     char *e;
@@ -598,7 +610,26 @@ std::string extras(const verdict &v) {
     return s.empty() ? "" : "+" + s;
 }
 
-void print(const std::vector<figures> &all) {
+void print(std::vector<figures> all) {
+    // A song only one peer plays is held to the median distance between the
+    // peers over the songs both play.
+    std::vector<double> louds, pitches;
+    for (const figures &f : all)
+        if (f.peerfail.empty() && f.onepeer.empty()) {
+            louds.push_back(f.loudpeers);
+            pitches.push_back(f.pitpeers.meanabs);
+        }
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : mean2(v[v.size() / 2 - 1], v[v.size() / 2]);
+    };
+    for (figures &f : all)
+        if (!f.onepeer.empty()) {
+            f.loudpeers = median(louds);
+            f.pitpeers.meanabs = median(pitches);
+            f.name += " *";
+        }
     printf(
         "loudness: mean dB distance of the 50 ms level envelopes (left and right, levels matched),\n"
         "  this engine against each peer (mean of the two) and libxmp against libopenmpt;\n"
@@ -612,7 +643,9 @@ void print(const std::vector<figures> &all) {
         "  +C samples clipped (at +-%d) where neither peer clips any.\n"
         "clicks: per minute, c, f, and libopenmpt ramped at the faithful render's level (lin: the\n"
         "  same interpolating linearly, as the tracker does; shown, not judged);\n"
-        "clipped: samples at +-%d or beyond over the whole song, f, libxmp, libopenmpt (defaults).\n\n",
+        "clipped: samples at +-%d or beyond over the whole song, f, libxmp, libopenmpt (defaults).\n"
+        "* only one peer plays the song: it stands for both, and the peers' distance is their median\n"
+        "  over the songs both play.\n\n",
         CLIPLEVEL, CLIPLEVEL);
     printf(
         "%-34s | %6s %6s %6s | %13s %13s %5s | %7s %7s %7s %7s | %5s %5s %5s %5s | %6s %6s %6s | %-9s %-9s\n",
@@ -671,6 +704,9 @@ void print(const std::vector<figures> &all) {
         clickok[0], clickok[1], exactok[0], exactok[1], agree);
     printf("  no clipping where both peers stay inside 16 bits: classic %d, faithful %d.\n", clipok[0],
            clipok[1]);
+    for (const figures &f : all)
+        if (!f.onepeer.empty())
+            printf("%s: one peer alone sets the bounds (%s)\n", f.name.c_str(), f.onepeer.c_str());
     for (const figures &f : all)
         for (int mode = 0; mode < 2; mode++)
             if (!f.refused[mode].empty())
