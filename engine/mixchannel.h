@@ -179,13 +179,16 @@ struct ramp {
     uint32_t done;  // frames of the ramp mixed before this run
 };
 
-inline ramp rampof(const uint16_t from[2], const uint16_t to[2], uint32_t frames, uint32_t done) {
+// A ramp of R frames by the size of the change, or (whole not 0) over whole
+// frames on both sides.
+inline ramp rampof(const uint16_t from[2], const uint16_t to[2], uint32_t frames, uint32_t done,
+                   uint32_t whole = 0) {
     ramp r;
     bool silence = (from[0] | from[1]) == 0 || (to[0] | to[1]) == 0;
     for (int k = 0; k < 2; k++) {
         r.from[k] = from[k];
         r.to[k] = to[k];
-        r.len[k] = sidelength(silence, from[k], to[k], frames);
+        r.len[k] = whole != 0 ? whole : sidelength(silence, from[k], to[k], frames);
         r.step[k] = static_cast<int32_t>((int64_t{to[k]} - from[k]) * 65536 / r.len[k]);
     }
     r.done = done;
@@ -246,11 +249,11 @@ inline void gainsnow(const chanramp *r, uint32_t R, uint16_t g[2]) {
     g[0] = r->rampto[0];
     g[1] = r->rampto[1];
     if (r->rampleft == 0) return;
-    uint32_t done = ramplength(r->rampfrom, r->rampto, R) - r->rampleft;
+    uint32_t done = r->ramplen - r->rampleft;
     g[0] = r->rampfrom[0];
     g[1] = r->rampfrom[1];
     if (done == 0) return;
-    ramp line = rampof(r->rampfrom, r->rampto, R, 0);
+    ramp line = rampof(r->rampfrom, r->rampto, R, 0, r->rampwhole ? r->ramplen : 0);
     g[0] = static_cast<uint16_t>(rampgain(line, 0, done - 1));
     g[1] = static_cast<uint16_t>(rampgain(line, 1, done - 1));
 }
@@ -315,7 +318,14 @@ void mixchannelramped(RUN run, RAMPRUN ramprun, const playstate *st, chanstate *
         r->rampfrom[1] = now[1];
         r->rampto[0] = to[0];
         r->rampto[1] = to[1];
-        r->rampleft = now[0] == to[0] && now[1] == to[1] ? 0 : static_cast<uint16_t>(ramplength(now, to, R));
+        // A sounding voice's change that the rule set spreads over the tick
+        // (the tracker's slow changes: envelopes, fades, slides) ramps until
+        // the next tick begins; a note's start and cut and the quick changes
+        // by the size of the change.
+        bool whole = !restart && !stop && sounded && c->mix.tickramp != 0;
+        r->rampwhole = whole;
+        r->ramplen = static_cast<uint16_t>(whole ? ticklength(st) >> TICK_FRACBITS : ramplength(now, to, R));
+        r->rampleft = now[0] == to[0] && now[1] == to[1] ? 0 : r->ramplen;
     }
 
     if (r->tailleft != 0) {
@@ -345,11 +355,13 @@ void mixchannelramped(RUN run, RAMPRUN ramprun, const playstate *st, chanstate *
         uint32_t k = 0;
         if (r->rampleft != 0) {
             k = n < r->rampleft ? n : r->rampleft;
-            uint32_t L = ramplength(r->rampfrom, r->rampto, R);
+            uint32_t L = r->ramplen;
             // The fast form mixes the rest of the chunk in the same run, at
             // the gains the line ends on: one run's set-up, not two.
             uint32_t along = LOOPS && n <= RAMP_WHOLE ? n : k;
-            mixramp<LOOPS>(ramprun, c, rampof(r->rampfrom, r->rampto, R, L - r->rampleft), along, dest);
+            mixramp<LOOPS>(ramprun, c,
+                           rampof(r->rampfrom, r->rampto, R, L - r->rampleft, r->rampwhole ? L : 0), along,
+                           dest);
             r->rampleft = static_cast<uint16_t>(r->rampleft - k);
             k = along;
         }

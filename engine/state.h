@@ -112,6 +112,7 @@ typedef struct mixplay { /* what the mixer plays this tick */
     uint8_t pan;         /* 0 left .. 255 right */
     uint8_t active;      /* 1 while the sample sounds; mixer clears it at the end of an unlooped sample */
     uint8_t flags;       /* TRS_SMP_*: 0x04 16-bit, 0x08 loop, 0x10 ping-pong, 0x20 backwards (mixer only) */
+    uint8_t tickramp;    /* faithful: 1 when this tick's change of the gains ramps over the whole tick */
 } mixplay;
 
 typedef struct
@@ -249,8 +250,10 @@ typedef struct chanramp {
     uint16_t rampto[2];   /* the gains it moves to, and mixes at once it ends */
     uint16_t rampleft;    /* frames of the ramp still to mix, 0 = none runs (5 ms: below 1000 at 192000) */
     uint16_t tailleft;    /* frames of the fade-out still to mix, 0 = none */
+    uint16_t ramplen;     /* the running ramp's frames (its longer side's) */
     uint8_t lastflags, tailflags;
-    voicecopy tail; /* the voice fading out */
+    uint8_t rampwhole; /* 1: the running ramp moves both sides over ramplen frames, to the next tick */
+    voicecopy tail;    /* the voice fading out */
 } chanramp;
 
 /* The song's records, one per concern. */

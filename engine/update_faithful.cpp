@@ -30,7 +30,18 @@ static int32_t envtickfaithful(const envview &e, uint32_t &pos, uint16_t &tick, 
 
 extern "C" {
 
-static void heldstage(playstate *, chanstate *ch) {
+static void heldstage(playstate *st, chanstate *ch) {
+#if !TRS_NO_RAMP
+    // The tracker ramps a change of the gains over the whole tick, unless a
+    // command set the volume on the row tick, or a tremor, note cut or key-off
+    // on a later one: those, like a note's start, ramp quickly.
+    uint8_t fx = ch->cmd.fx;
+    ch->mix.tickramp =
+        ch->vol.cur == FAITHFUL_VOL_UNSET || (st->seq.newrow == 0 && fx != TRS_FX_TREMOR &&
+                                              fx != TRS_FX_E + TRS_EX_NOTECUT && fx != TRS_FX_KEYOFF);
+#else
+    (void)st;
+#endif
     // A tick on which no command set the volume plays what tremolo left, or
     // the lasting volume; any other volume ends tremolo's.
     if (ch->vol.cur == FAITHFUL_VOL_UNSET)

@@ -439,6 +439,7 @@ void randomchannel(std::mt19937 &rng, songrun &s, chanstate &ch, uint16_t idx) {
     if ((ch.mix.flags & TRS_SMP_BACKWARDS) && ch.smp.jumppos > ch.smp.loopstart) ch.smp.jumppos = 0;
     ch.smp.step = randomstep(rng);
     ch.mix.vol = static_cast<uint16_t>(rng() % 5 == 0 ? 0 : rng() % 256);
+    ch.mix.tickramp = static_cast<uint8_t>(rng() % 2);  // ramped: some changes over the whole tick
     ch.mix.pan = static_cast<uint8_t>(rng());
 }
 

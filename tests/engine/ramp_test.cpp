@@ -1,6 +1,7 @@
 // The faithful mixer's volume ramp, on a channel that plays a constant level:
 // gains move in a straight line (over the rule set's ramp from silence, over
-// a frame per 64 of the change between sounding gains), a restart fades the
+// a frame per 64 of the change between sounding gains, or over the whole tick
+// for a change the rule set spreads so), a restart fades the
 // old voice out beside the new one fading in, a stop fades out, and the host's
 // switch gives the steps unramped.
 #include <gtest/gtest.h>
@@ -77,6 +78,17 @@ TEST(VolumeRamp, GainsMoveOverTheRampRestartsCrossfadeStopsFadeOut) {
     // A volume step between two sounding gains: a frame per 64 of the gain's
     // change (4096 here), the call cut inside the ramp.
     expectline(left(s, 300, 37), full, full / 2, 64);
+    // A change the rule set spreads over the tick (an envelope's step, a
+    // slide's) moves until the next tick begins, however the calls cut it.
+    s.st->seq.tempo = 125;  // as a start sets it
+    const uint32_t T = ticklength(s.st.get()) >> TICK_FRACBITS;
+    ASSERT_EQ(T, 882u);  // tempo 125
+    s.ch(0).mix.tickramp = 1;
+    s.ch(0).mix.vol = 16;
+    expectline(left(s, T + 100, 300), full / 2, full / 4, T);
+    s.ch(0).mix.tickramp = 0;
+    s.ch(0).mix.vol = 32;
+    expectline(left(s, 300), full / 4, full / 2, 32);  // quick again: by the size of the change
     // A restart on the other sample: the old voice fades out as the new fades in.
     play(s, 1, 32);
     expectline(left(s, 300), full / 2, -full / 2, R);
@@ -112,8 +124,10 @@ TEST(VolumeRamp, TheRunsLineHoldsTheRampsGains) {
             return rng() % 3 == 0 ? edges[rng() % 9] : static_cast<uint16_t>(rng() % 65281);
         };
         const uint16_t from[2] = {gain(), gain()}, to[2] = {gain(), gain()};
-        const uint32_t R = 1 + below(255), L = ramplength(from, to, R);
-        const ramp r = rampof(from, to, R, 0);
+        // Up to a tick's frames at the slowest tempo and the highest rate.
+        const uint32_t R = 1 + below(255), whole = trial % 4 == 0 ? 1 + below(15000) : 0;
+        const uint32_t L = whole != 0 ? whole : ramplength(from, to, R);
+        const ramp r = rampof(from, to, R, 0, whole);
         const rampline line = lineof(r);
         for (int k = 0; k < 2; k++)
             for (uint32_t i = 0; i < L + 8; i++)

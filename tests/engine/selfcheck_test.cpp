@@ -103,6 +103,11 @@ std::string pairverdict(const std::vector<uint8_t> &img, bool leftonly = false) 
     std::string why;
     for (uint32_t a = 0; a + 1 < nch; a += 2) {
         songrun ra(img), rb(img);
+        // Unramped: a pair reaches the same gains by different commands (an
+        // envelope against a volume set each tick), which the tracker ramps
+        // over different lengths (a whole tick, or its quick 5 ms).
+        setramping(ra.st.get(), false);
+        setramping(rb.st.get(), false);
         std::vector<int32_t> x = renderpart(ra, 1u << a), y = renderpart(rb, 1u << (a + 1));
         if (!audible(x) && !audible(y)) continue;
         if (leftonly) {
