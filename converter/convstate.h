@@ -28,7 +28,7 @@ struct smpinfo {
     uint32_t mirror;        // bytes of the loop stored again reversed after it (unfolded ping-pong)
     bool plain = false;     // the source holds the points themselves (MOD), not XM's differences
     uint32_t avail = 0;     // with plain: bytes present in the source, the rest of length reads as 0
-    int64_t copyfrom = -1;  // with plain: the last 2 of length's bytes repeat the 2 kept from here, -1 = none
+    int64_t copyfrom = -1;  // MOD: the last 2 of length's bytes repeat the 2 kept from here, -1 = none
 };
 
 struct convstate {

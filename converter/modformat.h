@@ -16,7 +16,8 @@ enum {
     MOD_HEADER31 = 1084,  // patterns follow the signature
     MOD_HEADER15 = 600,   // 20 + 15 * 30 + 2 + 128, no signature
     MOD_ROWS = 64,
-    MOD_CELL = 4
+    MOD_CELL = 4,
+    MOD_ADPCMTAG = 5  // "ADPCM" before a packed sample's delta table
 };
 
 enum class modkind {

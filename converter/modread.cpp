@@ -9,6 +9,7 @@
 #include "convstate.h"
 #include "modformat.h"
 #include "modtiming.h"
+#include "xmrecords.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ uint8_t periodnote(unsigned period) {
 
 struct modsample {
     uint32_t length, loopstart, looplen;  // bytes
+    uint32_t stored = 0;                  // bytes its data takes in the file (packed: fewer)
+    bool packed = false;                  // "ADPCM", a delta table and 4-bit indices
     int8_t finetune;                      // -8..7, eighths of a semitone
     uint8_t volume;
 };
@@ -166,14 +169,34 @@ void convertmod(convstate &cs, const modvariant &v) {
     cs.insmap[0] = 0;
     cs.samples.clear();
     uint64_t datapos = hdrlen + patbytes(stored, channels);
-    if (datapos + smpbytes > size + smpbytes / 4 && datapos + smpbytes / 2 <= size) {
+    // Some PC trackers pack a sample as its XM counterpart is packed, behind
+    // the word "ADPCM": a table of 16 deltas and a 4-bit index a point, half
+    // the bytes. Taken where the whole packed sample lies inside the file.
+    bool anypacked = false;
+    {
+        uint64_t at = datapos;
+        smpbytes = 0;
+        for (unsigned k = 0; k < nsmp; k++) {
+            modsample &m = smp[k];
+            m.stored = m.length;
+            const uint64_t packedlen = MOD_ADPCMTAG + XM_PACKTABLE + (uint64_t{m.length} + 1) / 2;
+            if (m.length > packedlen && in.hasat(at, packedlen) &&
+                memcmp(in.at(at), "ADPCM", MOD_ADPCMTAG) == 0) {
+                m.packed = anypacked = true;
+                m.stored = static_cast<uint32_t>(packedlen);
+            }
+            at += m.stored;
+            smpbytes += m.stored;
+        }
+    }
+    if (!anypacked && datapos + smpbytes > size + smpbytes / 4 && datapos + smpbytes / 2 <= size) {
         // Some writers stored the lengths in bytes where words belong: then
         // far more is missing than a cut file loses, and the data the file
         // holds is what the halved lengths take.
         cs.warnings.push_back(
             "warning: the sample lengths are twice what the file holds: taken as bytes\r\n");
         for (modsample &m : smp) {
-            m.length /= 2;
+            m.stored = m.length /= 2;
             m.loopstart /= 2;
             m.looplen /= 2;
         }
@@ -191,7 +214,7 @@ void convertmod(convstate &cs, const modvariant &v) {
     for (unsigned s = 0; s < nsmp; s++) {
         const modsample &m = smp[s];
         const uint64_t pos = datapos;
-        datapos += m.length;
+        datapos += m.stored;
         if (m.length == 0) continue;
         uint32_t len = m.length;
         // A loop of one word (or none) is ProTracker's "no loop".
@@ -248,9 +271,14 @@ void convertmod(convstate &cs, const modvariant &v) {
                    keep,
                    false,
                    0};
-        si.plain = true;
+        si.plain = !m.packed;
         si.avail = static_cast<uint32_t>(avail);
         si.copyfrom = copyfrom;
+        if (m.packed) {
+            si.pos = pos + MOD_ADPCMTAG;  // the delta table
+            si.srclen = m.stored - MOD_ADPCMTAG;
+            si.packed = true;
+        }
         cs.samples.push_back(si);
         cs.hdr.instab[k] = static_cast<uint32_t>(cs.out.size());
         cs.insmap[s + 1] = static_cast<uint8_t>(++k);

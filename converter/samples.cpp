@@ -48,20 +48,20 @@ void convertsamples(convstate &cs) {
             uint8_t sum = 0;  // XM codes each sample from 0, wrapping at 8 bits
             if (si.plain) {
                 memcpy(&area[p], src, si.avail < si.length ? si.avail : si.length);
-                if (si.copyfrom >= 0) {
-                    const size_t c = static_cast<size_t>(si.copyfrom);
-                    area[p + si.length - 2] = area[p + c];
-                    area[p + si.length - 1] = area[p + c + 1];
-                }
             } else if (si.packed) {
                 const uint8_t *table = src, *index = src + XM_PACKTABLE;
-                for (uint32_t i = 0; i < si.length; i++) {
+                for (uint32_t i = 0; i < si.length - (si.copyfrom >= 0 ? 2u : 0u); i++) {
                     uint8_t b = index[i / 2];
                     area[p + i] = sum = static_cast<uint8_t>(sum + table[(i & 1) ? b >> 4 : b & 15]);
                 }
             } else {
                 for (uint32_t i = 0; i < si.length; i++)
                     area[p + i] = sum = static_cast<uint8_t>(sum + src[i]);
+            }
+            if (si.copyfrom >= 0) {
+                const size_t c = static_cast<size_t>(si.copyfrom);
+                area[p + si.length - 2] = area[p + c];
+                area[p + si.length - 1] = area[p + c + 1];
             }
             const size_t n = size_t{si.length} + si.mirror;
             for (size_t i = si.length; i < n; i++) area[p + i] = area[p + 2 * size_t{si.length} - 1 - i];

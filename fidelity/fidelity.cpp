@@ -122,8 +122,9 @@ rendering withxmp(const std::vector<uint8_t> &xm) {
 
 // With ramped false, as the comparisons take it: linear interpolation, no
 // volume ramping; with true, at libopenmpt's own defaults (ramped), as a
-// listener hears it, for the click count.
-rendering withopenmpt(const std::vector<uint8_t> &xm, bool ramped = false) {
+// listener hears it, for the click count; with ramped and linear, ramped as
+// by default but interpolating linearly, as the tracker and this engine do.
+rendering withopenmpt(const std::vector<uint8_t> &xm, bool ramped = false, bool linear = false) {
     rendering r;
     openmpt_module *mod = openmpt_module_create_from_memory2(xm.data(), xm.size(), nullptr, nullptr, nullptr,
                                                              nullptr, nullptr, nullptr, nullptr);
@@ -133,10 +134,9 @@ rendering withopenmpt(const std::vector<uint8_t> &xm, bool ramped = false) {
     }
     openmpt_module_set_repeat_count(mod, 0);
     openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, 100);
-    if (!ramped) {
+    if (!ramped || linear)
         openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 2);
-        openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, 0);
-    }
+    if (!ramped) openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, 0);
     std::vector<int16_t> buf(2 * SLICE);
     uint64_t frames = 0;
     while (frames < MAXSONGFRAMES) {
@@ -374,11 +374,13 @@ pitchdiff pitch(const spectra &a, const spectra &b) {
 struct figures {
     std::string name;
     std::string refused[2];  // why this engine refused, per mode
-    std::string peerfail;    // a peer that cannot load it
+    std::string peerfail;    // a peer that cannot load it (both: nothing to compare with)
+    std::string onepeer;     // the one that cannot, where the other alone sets the bounds
     double len[2] = {0, 0}, lenxmp = 0, lenmpt = 0;
     double loud[2][2] = {}, loudpeers = 0;  // [mode][0 libxmp, 1 libopenmpt]
     pitchdiff pit[2][2], pitpeers;
     double clicks[2] = {0, 0}, clicksmpt = 0;  // per minute; libopenmpt ramped, at our faithful level
+    double clicksmptlinear = 0;                // the same, interpolating linearly
     double clips[2] = {0, 0}, clipsxmp = 0, clipsmpt = 0;  // samples clipped, each at its defaults
 };
 
@@ -390,6 +392,15 @@ figures measure(const std::string &name, const std::vector<uint8_t> &xm) {
     figures f;
     f.name = name;
     rendering x = withxmp(xm), m = withopenmpt(xm);
+    // Where one peer plays the song, it stands for both (the distance between
+    // them is then the median of the songs both play: print).
+    if (x.ok != m.ok) {
+        f.onepeer = !x.ok ? x.why : m.why;
+        if (!x.ok)
+            x = m;
+        else
+            m = x;
+    }
     if (!x.ok || !m.ok) f.peerfail = !x.ok ? x.why : m.why;
     f.clipsxmp = static_cast<double>(x.clipped);
     f.lenxmp = x.seconds;
@@ -426,6 +437,10 @@ figures measure(const std::string &name, const std::vector<uint8_t> &xm) {
             size_t rn = r.pcm.size() / 2;
             double rr = trsjudge::rmsof(r.pcm.data(), rn), ro = trsjudge::rmsof(o.pcm.data(), n);
             f.clicksmpt = perminute(trsjudge::countclicks(r.pcm.data(), rn, rr > 0 ? ro / rr : 1), rn);
+            rendering l = withopenmpt(xm, true, true);
+            size_t ln = l.pcm.size() / 2;
+            double lr = trsjudge::rmsof(l.pcm.data(), ln);
+            f.clicksmptlinear = perminute(trsjudge::countclicks(l.pcm.data(), ln, lr > 0 ? ro / lr : 1), ln);
         }
     }
     return f;
@@ -439,13 +454,15 @@ std::string tostring(const figures &f) {
         snprintf(t, sizeof t, "%.6g %.6g %zu", d.meanabs, d.median, d.windows);
         return std::string(t);
     };
-    snprintf(b, sizeof b,
-             "%.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %s %s %s %s %s %.6f %.6f %.6f %.0f %.0f %.0f %.0f",
-             f.len[0], f.len[1], f.lenxmp, f.lenmpt, f.loud[0][0], f.loud[0][1], f.loud[1][0], f.loud[1][1],
-             f.loudpeers, p(f.pit[0][0]).c_str(), p(f.pit[0][1]).c_str(), p(f.pit[1][0]).c_str(),
-             p(f.pit[1][1]).c_str(), p(f.pitpeers).c_str(), f.clicks[0], f.clicks[1], f.clicksmpt, f.clips[0],
-             f.clips[1], f.clipsxmp, f.clipsmpt);
-    std::string s = f.name + "\t" + b + "\t" + f.refused[0] + "\t" + f.refused[1] + "\t" + f.peerfail;
+    snprintf(
+        b, sizeof b,
+        "%.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %.6f %s %s %s %s %s %.6f %.6f %.6f %.0f %.0f %.0f %.0f %.6f",
+        f.len[0], f.len[1], f.lenxmp, f.lenmpt, f.loud[0][0], f.loud[0][1], f.loud[1][0], f.loud[1][1],
+        f.loudpeers, p(f.pit[0][0]).c_str(), p(f.pit[0][1]).c_str(), p(f.pit[1][0]).c_str(),
+        p(f.pit[1][1]).c_str(), p(f.pitpeers).c_str(), f.clicks[0], f.clicks[1], f.clicksmpt, f.clips[0],
+        f.clips[1], f.clipsxmp, f.clipsmpt, f.clicksmptlinear);
+    std::string s =
+        f.name + "\t" + b + "\t" + f.refused[0] + "\t" + f.refused[1] + "\t" + f.peerfail + "\t" + f.onepeer;
     for (char &c : s)
         if (c == '\n') c = ' ';
     return s + "\n";
@@ -457,11 +474,12 @@ bool fromstring(const std::string &line, figures &f) {
     for (size_t t; (t = line.find('\t', at)) != std::string::npos; at = t + 1)
         part.push_back(line.substr(at, t - at));
     part.push_back(line.substr(at));
-    if (part.size() != 5) return false;
+    if (part.size() != 6) return false;
     f.name = part[0];
     f.refused[0] = part[2];
     f.refused[1] = part[3];
     f.peerfail = part[4];
+    f.onepeer = part[5];
     pitchdiff *pd[5] = {&f.pit[0][0], &f.pit[0][1], &f.pit[1][0], &f.pit[1][1], &f.pitpeers};
     const char *s = part[1].c_str();
     char *e;
@@ -479,8 +497,8 @@ bool fromstring(const std::string &line, figures &f) {
         x->windows = static_cast<size_t>(strtoull(s, &e, 10));
         s = e;
     }
-    for (double *x :
-         {&f.clicks[0], &f.clicks[1], &f.clicksmpt, &f.clips[0], &f.clips[1], &f.clipsxmp, &f.clipsmpt}) {
+    for (double *x : {&f.clicks[0], &f.clicks[1], &f.clicksmpt, &f.clips[0], &f.clips[1], &f.clipsxmp,
+                      &f.clipsmpt, &f.clicksmptlinear}) {
         *x = strtod(s, &e);
         s = e;
     }
@@ -592,7 +610,26 @@ std::string extras(const verdict &v) {
     return s.empty() ? "" : "+" + s;
 }
 
-void print(const std::vector<figures> &all) {
+void print(std::vector<figures> all) {
+    // A song only one peer plays is held to the median distance between the
+    // peers over the songs both play.
+    std::vector<double> louds, pitches;
+    for (const figures &f : all)
+        if (f.peerfail.empty() && f.onepeer.empty()) {
+            louds.push_back(f.loudpeers);
+            pitches.push_back(f.pitpeers.meanabs);
+        }
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : mean2(v[v.size() / 2 - 1], v[v.size() / 2]);
+    };
+    for (figures &f : all)
+        if (!f.onepeer.empty()) {
+            f.loudpeers = median(louds);
+            f.pitpeers.meanabs = median(pitches);
+            f.name += " *";
+        }
     printf(
         "loudness: mean dB distance of the 50 ms level envelopes (left and right, levels matched),\n"
         "  this engine against each peer (mean of the two) and libxmp against libopenmpt;\n"
@@ -604,12 +641,16 @@ void print(const std::vector<figures> &all) {
         "  beside it +K more than twice libopenmpt's (ramped, level-matched) click rate plus 2 a\n"
         "  minute, +t length more than 0.05 s from libxmp's where the peers agree within 0.5 s,\n"
         "  +C samples clipped (at +-%d) where neither peer clips any.\n"
-        "clicks: per minute, c, f, and libopenmpt ramped at the faithful render's level;\n"
-        "clipped: samples at +-%d or beyond over the whole song, f, libxmp, libopenmpt (defaults).\n\n",
+        "clicks: per minute, c, f, and libopenmpt ramped at the faithful render's level (lin: the\n"
+        "  same interpolating linearly, as the tracker does; shown, not judged);\n"
+        "clipped: samples at +-%d or beyond over the whole song, f, libxmp, libopenmpt (defaults).\n"
+        "* only one peer plays the song: it stands for both, and the peers' distance is their median\n"
+        "  over the songs both play.\n\n",
         CLIPLEVEL, CLIPLEVEL);
-    printf("%-34s | %6s %6s %6s | %13s %13s %5s | %7s %7s %7s %7s | %5s %5s %5s | %6s %6s %6s | %-9s %-9s\n",
-           "song", "loud c", "loud f", "peers", "pitch c", "pitch f", "peers", "len c", "len f", "libxmp",
-           "openmpt", "clk c", "clk f", "mpt", "clip f", "xmp", "mpt", "c", "f");
+    printf(
+        "%-34s | %6s %6s %6s | %13s %13s %5s | %7s %7s %7s %7s | %5s %5s %5s %5s | %6s %6s %6s | %-9s %-9s\n",
+        "song", "loud c", "loud f", "peers", "pitch c", "pitch f", "peers", "len c", "len f", "libxmp",
+        "openmpt", "clk c", "clk f", "mpt", "lin", "clip f", "xmp", "mpt", "c", "f");
     int pass[2] = {0, 0}, counted = 0, crit[2][4] = {}, clickok[2] = {0, 0}, exactok[2] = {0, 0}, agree = 0;
     int clipok[2] = {0, 0};
     for (const figures &f : all) {
@@ -644,12 +685,13 @@ void print(const std::vector<figures> &all) {
         }
         std::string fc = flags(v[0]) + extras(v[0]), ff = flags(v[1]) + extras(v[1]);
         printf(
-            "%-34s | %6s %6s %6.2f | %13s %13s %5.1f | %7s %7s %7.2f %7.2f | %5.1f %5.1f %5.1f | %6.0f %6.0f "
+            "%-34s | %6s %6s %6.2f | %13s %13s %5.1f | %7s %7s %7.2f %7.2f | %5.1f %5.1f %5.1f %5.1f | %6.0f "
+            "%6.0f "
             "%6.0f "
             "| %-9s %-9s\n",
             n.c_str(), lc, lf, f.loudpeers, pc, pf, f.pitpeers.meanabs, tc, tf, f.lenxmp, f.lenmpt,
-            f.clicks[0], f.clicks[1], f.clicksmpt, f.clips[1], f.clipsxmp, f.clipsmpt, fc.c_str(),
-            ff.c_str());
+            f.clicks[0], f.clicks[1], f.clicksmpt, f.clicksmptlinear, f.clips[1], f.clipsxmp, f.clipsmpt,
+            fc.c_str(), ff.c_str());
     }
     printf("\n%d songs compared. Within every bound: classic %d, faithful %d.\n", counted, pass[0], pass[1]);
     printf("  loudness: classic %d, faithful %d; pitch: classic %d, faithful %d;\n", crit[0][0], crit[1][0],
@@ -662,6 +704,9 @@ void print(const std::vector<figures> &all) {
         clickok[0], clickok[1], exactok[0], exactok[1], agree);
     printf("  no clipping where both peers stay inside 16 bits: classic %d, faithful %d.\n", clipok[0],
            clipok[1]);
+    for (const figures &f : all)
+        if (!f.onepeer.empty())
+            printf("%s: one peer alone sets the bounds (%s)\n", f.name.c_str(), f.onepeer.c_str());
     for (const figures &f : all)
         for (int mode = 0; mode < 2; mode++)
             if (!f.refused[mode].empty())

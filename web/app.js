@@ -204,6 +204,9 @@ async function chooseSubsong(k) {
   $('seek').max = Math.max(1, Math.round(songSeconds() * info.rate / seekunit()));
   $('seek').value = 0;
   $('time').textContent = `0:00 / ${clock(songSeconds())}`;
+  // The panel's length is the subsong's too (the first one's is the song's from order 0).
+  const len = document.querySelector('[data-fact=length]');
+  if (len) len.textContent = k === 0 ? `${clock(info.seconds)}${info.loops ? ', then it repeats' : ''}` : `${clock(songSeconds())} (subsong ${k + 1})`;
   await seekTo(firstOrder(), 0);
 }
 

@@ -217,6 +217,29 @@ TEST(Mod, VblankSongsToldByTheirLength) {
 }
 
 // Damaged files: each refused with its reason, or played as the peers play it (with a warning).
+// A sample some PC trackers store packed: "ADPCM", 16 deltas, then a 4-bit
+// index a point, the low nibble first; the next sample follows the packed bytes.
+TEST(Mod, PackedSamples) {
+    const std::vector<uint8_t> mod = modtest::buildmod(onesample());  // its 64 points last
+    std::vector<uint8_t> packed(mod.begin(), mod.end() - 64);
+    const int8_t deltas[16] = {0, 1, 2, 4, 8, 16, 32, 64, -1, -2, -4, -8, -16, -32, -64, -128};
+    for (char ch : std::string("ADPCM")) packed.push_back(static_cast<uint8_t>(ch));
+    for (int8_t d : deltas) packed.push_back(static_cast<uint8_t>(d));
+    std::vector<uint8_t> want;
+    uint8_t v = 0;
+    for (int i = 0; i < 32; i++) {
+        const int lo = i % 16, hi = (i * 7 + 3) % 16;
+        packed.push_back(static_cast<uint8_t>(lo | hi << 4));
+        want.push_back(v = static_cast<uint8_t>(v + deltas[lo]));
+        want.push_back(v = static_cast<uint8_t>(v + deltas[hi]));
+    }
+    auto c = convmod(packed, convoptions{0, false});
+    ASSERT_EQ(c.r.error, "");
+    EXPECT_EQ(c.r.warnings, std::vector<std::string>{});
+    EXPECT_EQ(std::vector<uint8_t>(c.area8(), c.area8() + 64), want);
+    EXPECT_EQ(+c.smp(1, 0).loopend, 66);  // its end, then the repeated word
+}
+
 TEST(Mod, DamagedFiles) {
     const std::vector<uint8_t> good = modtest::buildmod(onesample());
     auto with = [](void (*change)(modsong &)) {

@@ -185,8 +185,9 @@ TEST(SelfCheck, FaithfulModeMeetsTheModulesVerdicts) {
         {"trigger-empty-sample.xm", PAIRS},       // a note on an empty sample cuts the old one
         {"vibrato-arp-reset.xm", PAIRS},          // arpeggio after vibrato, pans mirrored
         {"sample-offset-beyond-loop.xm", PAIRS},  // 9xx past the loop is silent
-        {"period-clamp.xm", PITCH},               // slides held at the tracker's period bounds
-        {"pitch-slides.xm", PITCH},               // 1xx, 2xx, E1x, E2x, X1y, X2y and their memories
+        {"note-limits.xm", PAIRS},   // notes past the ten octaves with relative notes are ignored
+        {"period-clamp.xm", PITCH},  // slides held at the tracker's period bounds
+        {"pitch-slides.xm", PITCH},  // 1xx, 2xx, E1x, E2x, X1y, X2y and their memories
         {"note-delay-sample-change.xm", PATTERNS},
         {"finetune.xm", PAIRS},                 // E5x on note rows, finetunes in sixteenths
         {"tremor.xm", PATTERNS},                // T00 memory, the count across rows, lasting silence

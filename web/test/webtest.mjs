@@ -628,10 +628,11 @@ try {
   const onthird = await until((o) => Number(document.body.dataset.order) >= o && document.body.dataset.subsong === '2'
     && document.body.dataset.state === 'playing' && Number(document.body.dataset.pos) < 3 * Number(document.body.dataset.rate), third.order, 10000);
   const subtime = await page.$eval('#time', (t) => t.textContent);
+  const sublen = await page.$eval('[data-fact=length]', (d) => d.textContent);
   const lensecs = Math.floor(listed.options[2]?.frames / subrate);
   const wantlen = `${Math.floor(lensecs / 60)}:${String(lensecs % 60).padStart(2, '0')}`;
-  check('choosing subsong 3 plays it from its first order, its length shown', onthird && subtime.endsWith(` / ${wantlen}`),
-    `${subtime} (length ${wantlen}), ${JSON.stringify(await data())}`);
+  check('choosing subsong 3 plays it from its first order, its length shown', onthird && subtime.endsWith(` / ${wantlen}`)
+    && sublen === `${wantlen} (subsong 3)`, `${subtime}, panel ${sublen} (length ${wantlen}), ${JSON.stringify(await data())}`);
   await page.screenshot({ path: path.join(site, 'subsongs.png'), fullPage: true });
   // The seek bar now seeks in that subsong's time: 30 s into it, its length still shown.
   await page.$eval('#seek', (s) => { s.value = '300'; s.dispatchEvent(new Event('input')); s.dispatchEvent(new Event('change')); });
