@@ -135,7 +135,7 @@ void takelater(playstate *st, chanstate *ch) {
     if (!st->seq.newrow) {
         rowcell held{};
         held.param = ch->kept.param;
-        xmclassicrules.tick0[ch->cmd.fx](st, ch, &held);
+        fxrow(&xmclassicrules, ch->cmd.fx)(st, ch, &held);
     }
     laterstep[ch->cmd.fx](st, ch);
 }

@@ -28,6 +28,22 @@ OUT *silence(uint32_t n, OUT *dest) {
     memset(dest, 0, size_t{n} * 2 * sizeof *dest);
     return dest + 2 * size_t{n};
 }
+
+// 16-bit output from loops that add into interleaved frames: a pass at a
+// time into a mix on the stack, clipped by clip(out, mix, values).
+template <typename RUN, typename RAMP, typename CLIP>
+int16_t *passes16(RUN run, RAMP ramp, CLIP clip, playstate *st, uint32_t n, int16_t *dest) {
+    constexpr uint32_t PASS = 1024;
+    int32_t mix[2 * PASS];
+    while (n != 0) {
+        uint32_t k = n < PASS ? n : PASS;
+        mixall<true>(run, ramp, st, k, mix);
+        clip(dest, mix, 2 * k);
+        dest += 2 * size_t{k};
+        n -= k;
+    }
+    return dest;
+}
 #endif
 
 #if defined(TRS_MIXER_AVX2)
@@ -97,16 +113,7 @@ extern "C" void setramping(playstate *st, bool on) {
 #if defined(TRS_MIXER_SSE2)
 // 16-bit output from the SSE2 loops: a pass at a time into a mix on the stack.
 int16_t *mixchunk16sse2(playstate *st, uint32_t n, int16_t *dest) {
-    constexpr uint32_t PASS = 1024;
-    int32_t mix[2 * PASS];
-    while (n != 0) {
-        uint32_t k = n < PASS ? n : PASS;
-        mixall<true>(mixrunsse2, mixrampsse2, st, k, mix);
-        mixclip16sse2(dest, mix, 2 * k);
-        dest += 2 * size_t{k};
-        n -= k;
-    }
-    return dest;
+    return passes16(mixrunsse2, mixrampsse2, mixclip16sse2, st, n, dest);
 }
 #endif
 
@@ -119,16 +126,7 @@ extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
 }
 extern "C" int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest) {
     if (!anyactive(st)) return silence(n, dest);
-    constexpr uint32_t PASS = 1024;
-    int32_t mix[2 * PASS];
-    while (n != 0) {
-        uint32_t k = n < PASS ? n : PASS;
-        mixall<true>(mixrunlanes, mixramplanes, st, k, mix);
-        mixclip16lanes(dest, mix, 2 * k);
-        dest += 2 * size_t{k};
-        n -= k;
-    }
-    return dest;
+    return passes16(mixrunlanes, mixramplanes, mixclip16lanes, st, n, dest);
 }
 extern "C" const char *mixerpath(void) { return TRS_MIXER_LANES; }
 #elif !defined(TRS_MIXER_SSE2)
@@ -206,18 +204,10 @@ extern "C" int32_t *mixchunk(playstate *st, uint32_t n, int32_t *dest) {
 #if !TRS_SMALL_ENGINE
 extern "C" int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest) {
     if (!anyactive(st)) return silence(n, dest);
-    constexpr uint32_t PASS = 1024;
-    int32_t mix[2 * PASS];
-    while (n != 0) {
-        uint32_t k = n < PASS ? n : PASS;
-        mixall<true>(mixrunscalar, mixrampscalar, st, k, mix);
-        for (uint32_t i = 0; i < 2 * k; i++) {
-            int32_t v = mix[i];
-            *dest++ = static_cast<int16_t>(v > TRS_CLIP16 ? TRS_CLIP16 : v < -TRS_CLIP16 ? -TRS_CLIP16 : v);
-        }
-        n -= k;
-    }
-    return dest;
+    auto clip = [](int16_t *out, const int32_t *mix, uint32_t values) {
+        for (uint32_t i = 0; i < values; i++) out[i] = clip16(mix[i]);
+    };
+    return passes16(mixrunscalar, mixrampscalar, clip, st, n, dest);
 }
 extern "C" const char *mixerpath(void) { return "scalar"; }
 #endif

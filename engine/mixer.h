@@ -165,6 +165,10 @@ int32_t *mixchunkvia(mixrunfn run, mixrampfn ramp, playstate *st, uint32_t n, in
 namespace {
 
 inline int32_t pointindex(int64_t q) { return static_cast<int32_t>(q >> POS_FRACBITS); }
+// A mix value as a 16-bit sample, held within -TRS_CLIP16..TRS_CLIP16.
+inline int16_t clip16(int32_t v) {
+    return static_cast<int16_t>(v > TRS_CLIP16 ? TRS_CLIP16 : v < -TRS_CLIP16 ? -TRS_CLIP16 : v);
+}
 inline uint32_t fracof(int64_t q) { return static_cast<uint32_t>(q); }
 inline int32_t weightof(int64_t q) { return static_cast<int32_t>(fracof(q) >> WEIGHT_SHIFT); }
 

@@ -126,10 +126,7 @@ void mixclip16lanes(int16_t *out, const int32_t *d, uint32_t n) {
         int16x8_t v = vcombine_s16(vqmovn_s32(vld1q_s32(d + i)), vqmovn_s32(vld1q_s32(d + i + 4)));
         vst1q_s16(out + i, vminq_s16(vmaxq_s16(v, lo), hi));
     }
-    for (; i < n; i++)
-        out[i] = static_cast<int16_t>(d[i] > TRS_CLIP16    ? TRS_CLIP16
-                                      : d[i] < -TRS_CLIP16 ? -TRS_CLIP16
-                                                           : d[i]);
+    for (; i < n; i++) out[i] = clip16(d[i]);
 }
 
 #endif

@@ -161,10 +161,7 @@ void mixclip16sse2(int16_t *out, const int32_t *d, uint32_t n) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i),
                          _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(a, b), lo), hi));
     }
-    for (; i < n; i++)
-        out[i] = static_cast<int16_t>(d[i] > TRS_CLIP16    ? TRS_CLIP16
-                                      : d[i] < -TRS_CLIP16 ? -TRS_CLIP16
-                                                           : d[i]);
+    for (; i < n; i++) out[i] = clip16(d[i]);
 }
 
 #endif  // without SSE2 the mixer runs the reference loops (mixer.cpp)

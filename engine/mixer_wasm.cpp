@@ -95,10 +95,7 @@ void mixclip16lanes(int16_t *out, const int32_t *d, uint32_t n) {
         v128_t v = wasm_i16x8_narrow_i32x4(wasm_v128_load(d + i), wasm_v128_load(d + i + 4));
         wasm_v128_store(out + i, wasm_i16x8_min(wasm_i16x8_max(v, lo), hi));
     }
-    for (; i < n; i++)
-        out[i] = static_cast<int16_t>(d[i] > TRS_CLIP16    ? TRS_CLIP16
-                                      : d[i] < -TRS_CLIP16 ? -TRS_CLIP16
-                                                           : d[i]);
+    for (; i < n; i++) out[i] = clip16(d[i]);
 }
 
 #endif

@@ -68,52 +68,55 @@ void loadpt(playstate *st) {
 
 namespace {
 
-constexpr ruleset protracker() {
-    ruleset r = xmfaithful();
-    r.pertick[TRS_FX_ARPEGGIO] = arpeggiotickpt;
-    r.pertick[TRS_FX_VIBRATO] = modulationtickpt;
-    r.pertick[TRS_FX_TREMOLO] = modulationtickpt;
-    r.tick0[TRS_FX_PORTAUP] = portaup0pt;
-    r.pertick[TRS_FX_PORTAUP] = portauptick;
-    r.tick0[TRS_FX_PORTADOWN] = portadown0pt;
-    r.pertick[TRS_FX_PORTADOWN] = portadowntick;
-    r.tick0[TRS_FX_TONEPORTAVOL] = volslide0pt;
-    r.pertick[TRS_FX_TONEPORTAVOL] = toneportavoltickpt;
-    r.tick0[TRS_FX_VIBRATOVOL] = volslide0pt;
-    r.pertick[TRS_FX_VIBRATOVOL] = vibratovoltickpt;
-    r.tick0[TRS_FX_VOLSLIDE] = volslide0pt;
-    r.pertick[TRS_FX_VOLSLIDE] = volslidetick;
-    r.tick0[TRS_FX_PATBREAK] = patbreak0pt;
-    r.tick0[TRS_FX_POSJUMP] = posjump0pt;
-    r.tick0[TRS_FX_E + TRS_EX_PATDELAY] = patdelay0pt;
-    r.tick0[TRS_FX_E + TRS_EX_PATLOOP] = patloop0pt;
-    r.tick0[TRS_FX_SPEEDTEMPO] = speedtempo0pt;
-    r.tick0[TRS_FX_E + TRS_EX_FINEPORTAUP] = fineportaup0pt;
-    r.pertick[TRS_FX_E + TRS_EX_FINEPORTAUP] = fineportauptickpt;
-    r.tick0[TRS_FX_E + TRS_EX_FINEPORTADOWN] = fineportadown0pt;
-    r.pertick[TRS_FX_E + TRS_EX_FINEPORTADOWN] = fineportadowntickpt;
-    r.tick0[TRS_FX_E + TRS_EX_FINETUNE] = finetune0pt;
-    r.pertick[TRS_FX_E + TRS_EX_NOTEDELAY] = notedelaytickpt;
-    r.tick0[TRS_FX_E + TRS_EX_RETRIG] = retrig0pt;
-    r.pertick[TRS_FX_E + TRS_EX_RETRIG] = retrigtickpt;
-    r.tick0[TRS_FX_E + TRS_EX_FINEVOLUP] = finevolup0pt;
-    r.pertick[TRS_FX_E + TRS_EX_FINEVOLUP] = finevoluptickpt;
-    r.tick0[TRS_FX_E + TRS_EX_FINEVOLDOWN] = finevoldown0pt;
-    r.pertick[TRS_FX_E + TRS_EX_FINEVOLDOWN] = finevoldowntickpt;
+constexpr ruledraft protracker() {
+    ruledraft r = xmfaithful();
+    r.pertick[TRS_FX_ARPEGGIO] = FN(arpeggiotickpt);
+    r.pertick[TRS_FX_VIBRATO] = FN(modulationtickpt);
+    r.pertick[TRS_FX_TREMOLO] = FN(modulationtickpt);
+    r.tick0[TRS_FX_PORTAUP] = FN(portaup0pt);
+    r.pertick[TRS_FX_PORTAUP] = FN(portauptick);
+    r.tick0[TRS_FX_PORTADOWN] = FN(portadown0pt);
+    r.pertick[TRS_FX_PORTADOWN] = FN(portadowntick);
+    r.tick0[TRS_FX_TONEPORTAVOL] = FN(volslide0pt);
+    r.pertick[TRS_FX_TONEPORTAVOL] = FN(toneportavoltickpt);
+    r.tick0[TRS_FX_VIBRATOVOL] = FN(volslide0pt);
+    r.pertick[TRS_FX_VIBRATOVOL] = FN(vibratovoltickpt);
+    r.tick0[TRS_FX_VOLSLIDE] = FN(volslide0pt);
+    r.pertick[TRS_FX_VOLSLIDE] = FN(volslidetick);
+    r.tick0[TRS_FX_PATBREAK] = FN(patbreak0pt);
+    r.tick0[TRS_FX_POSJUMP] = FN(posjump0pt);
+    r.tick0[TRS_FX_E + TRS_EX_PATDELAY] = FN(patdelay0pt);
+    r.tick0[TRS_FX_E + TRS_EX_PATLOOP] = FN(patloop0pt);
+    r.tick0[TRS_FX_SPEEDTEMPO] = FN(speedtempo0pt);
+    r.tick0[TRS_FX_E + TRS_EX_FINEPORTAUP] = FN(fineportaup0pt);
+    r.pertick[TRS_FX_E + TRS_EX_FINEPORTAUP] = FN(fineportauptickpt);
+    r.tick0[TRS_FX_E + TRS_EX_FINEPORTADOWN] = FN(fineportadown0pt);
+    r.pertick[TRS_FX_E + TRS_EX_FINEPORTADOWN] = FN(fineportadowntickpt);
+    r.tick0[TRS_FX_E + TRS_EX_FINETUNE] = FN(finetune0pt);
+    r.pertick[TRS_FX_E + TRS_EX_NOTEDELAY] = FN(notedelaytickpt);
+    r.tick0[TRS_FX_E + TRS_EX_RETRIG] = FN(retrig0pt);
+    r.pertick[TRS_FX_E + TRS_EX_RETRIG] = FN(retrigtickpt);
+    r.tick0[TRS_FX_E + TRS_EX_FINEVOLUP] = FN(finevolup0pt);
+    r.pertick[TRS_FX_E + TRS_EX_FINEVOLUP] = FN(finevoluptickpt);
+    r.tick0[TRS_FX_E + TRS_EX_FINEVOLDOWN] = FN(finevoldown0pt);
+    r.pertick[TRS_FX_E + TRS_EX_FINEVOLDOWN] = FN(finevoldowntickpt);
     // EFx inverts a loop in ProTracker: not played (no sync value either).
-    r.tick0[TRS_FX_E + TRS_EX_SYNC] = fxnone;
-    r.row = rowpt;
-    r.update = updatept;
-    r.slidepitch = slidepitchpt;
-    r.load = loadpt;
-    r.ticklength = ptticklength;
+    r.tick0[TRS_FX_E + TRS_EX_SYNC] = FN(fxnone);
+    r.set.row = rowpt;
+    r.set.update = updatept;
+    r.set.slidepitch = slidepitchpt;
+    r.set.load = loadpt;
+    r.set.ticklength = ptticklength;
     // The Amiga's channels are hard left or hard right: pans 0 and 255 mirror.
-    r.panfull = 255;
+    r.set.panfull = 255;
     // The Amiga's channels step their volume at once.
-    r.rampframes = 0;
+    r.set.rampframes = 0;
     return r;
 }
 
+constexpr rulepool ptpool = poolof(protracker(), protracker());
+const rulefns<ptpool.nrow, ptpool.ntick> ptfns = fnsof<ptpool.nrow, ptpool.ntick>(ptpool);
+
 }  // namespace
 
-extern "C" const ruleset protrackerrules = protracker();
+extern "C" const ruleset protrackerrules = compiled(protracker(), ptpool, ptfns.row, ptfns.tick);

@@ -14,16 +14,12 @@ namespace {
 uint8_t loopcounting(playstate *st) {
     uint8_t any = 0;
     for (uint32_t i = 0; i < st->hdr.channels; i++) any |= st->chans[i].patloop.count;
-#if TRS_SMALL_ENGINE
-    return any != 0;  // a count that play never takes again holds the end off, as in the tracker
-#else
     // One that play never takes again would hold the end off for ever: after
     // 65535 ticks of counting, rows read count as repeats again.
     uint32_t t = st->seq.loopticks + 1u;
     t = any != 0 ? t - (t >> 16) : 0;  // held at 65535
     st->seq.loopticks = static_cast<uint16_t>(t);
     return t - 1u < 0xFFFEu;
-#endif
 }
 
 // The mixer for each output width.

@@ -6,6 +6,7 @@
 #ifndef TRS_ENGINE_RULESET_H
 #define TRS_ENGINE_RULESET_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "state.h"
@@ -33,13 +34,18 @@ constexpr int FX_EFFECTS = TRS_MAXEFFECT + 1;  // effect numbers 0..51
 constexpr int VC_COMMANDS = 16;                // volume-column commands, the byte's high nibble
 
 struct ruleset {
+    // The handlers the tables below name, each once (the XM rule sets share
+    // one list); a table entry is an index into them, a byte where a pointer
+    // would take eight.
+    const rowhandler *rowfns;
+    const tickhandler *tickfns;
     // Effect n on the row tick, after the trigger; its per-tick step on every
     // tick (the row tick too, which each step tells by newrow), before the update.
-    rowhandler tick0[FX_EFFECTS];
-    tickhandler pertick[FX_EFFECTS];
+    uint8_t tick0[FX_EFFECTS];
+    uint8_t pertick[FX_EFFECTS];
     // The volume column's commands, the same way; tick 0 runs before the effect's.
-    rowhandler voltick0[VC_COMMANDS];
-    tickhandler volpertick[VC_COMMANDS];
+    uint8_t voltick0[VC_COMMANDS];
+    uint8_t volpertick[VC_COMMANDS];
     // One channel's cell on the row tick: note and instrument, then the row's
     // commands in the rule set's order.
     void (*row)(playstate *st, chanstate *ch, rowcell *c);
@@ -69,6 +75,12 @@ struct ruleset {
     uint32_t (*ticklength)(const playstate *st);
 };
 
+// The handlers a rule set's tables name.
+inline rowhandler fxrow(const ruleset *rs, uint32_t fx) { return rs->rowfns[rs->tick0[fx]]; }
+inline tickhandler fxtick(const ruleset *rs, uint32_t fx) { return rs->tickfns[rs->pertick[fx]]; }
+inline rowhandler vcrow(const ruleset *rs, uint32_t vc) { return rs->rowfns[rs->voltick0[vc]]; }
+inline tickhandler vctick(const ruleset *rs, uint32_t vc) { return rs->tickfns[rs->volpertick[vc]]; }
+
 // The rule sets; the load picks the one a module's header asks for (control.cpp).
 extern const ruleset xmclassicrules;
 extern const ruleset xmfaithfulrules;
@@ -82,6 +94,103 @@ extern const ruleset s3mrules;         // left out by TRS_NO_S3M_RULES
 template <tickhandler... STAGES>
 void updatestages(playstate *st, chanstate *ch) {
     (STAGES(st, ch), ...);
+}
+
+// A rule set as it is written, at compile time: its tables as handlers, the
+// rest as the record has it; rulepool and compiled() turn it into the record.
+// A table entry carries the handler's name, which tells two entries apart at
+// compile time: builds that keep null checks (UBSan) cannot compare function
+// pointers in a constant expression.
+struct rowref {
+    rowhandler fn;
+    const char *name;
+};
+struct tickref {
+    tickhandler fn;
+    const char *name;
+};
+constexpr rowref handlerref(rowhandler fn, const char *name) { return {fn, name}; }
+constexpr tickref handlerref(tickhandler fn, const char *name) { return {fn, name}; }
+#define FN(f) handlerref(f, #f)
+
+struct ruledraft {
+    rowref tick0[FX_EFFECTS];
+    tickref pertick[FX_EFFECTS];
+    rowref voltick0[VC_COMMANDS];
+    tickref volpertick[VC_COMMANDS];
+    ruleset set;  // its tables are filled by compiled()
+};
+
+// Every handler of some drafts, each once, in the order first named.
+constexpr int POOL_MAX = 2 * (FX_EFFECTS + VC_COMMANDS);
+struct rulepool {
+    rowref row[POOL_MAX];
+    tickref tick[POOL_MAX];
+    int nrow, ntick;
+};
+
+constexpr bool samename(const char *a, const char *b) {
+    while (*a != 0 && *a == *b) a++, b++;
+    return *a == *b;
+}
+
+template <typename R>
+constexpr int poolindex(const R *refs, int n, const R &r) {
+    for (int i = 0; i < n; i++)
+        if (samename(refs[i].name, r.name)) return i;
+    return -1;
+}
+
+template <typename R>
+constexpr void pooladd(R *refs, int &n, const R &r) {
+    if (poolindex(refs, n, r) < 0) refs[n++] = r;
+}
+
+constexpr void pooldraft(rulepool &p, const ruledraft &d) {
+    for (int i = 0; i < FX_EFFECTS; i++) pooladd(p.row, p.nrow, d.tick0[i]);
+    for (int i = 0; i < VC_COMMANDS; i++) pooladd(p.row, p.nrow, d.voltick0[i]);
+    for (int i = 0; i < FX_EFFECTS; i++) pooladd(p.tick, p.ntick, d.pertick[i]);
+    for (int i = 0; i < VC_COMMANDS; i++) pooladd(p.tick, p.ntick, d.volpertick[i]);
+}
+
+constexpr rulepool poolof(const ruledraft &a, const ruledraft &b) {
+    rulepool p{};
+    pooldraft(p, a);
+    pooldraft(p, b);
+    return p;
+}
+
+// The pool's handlers as the engine keeps them, no longer than they are.
+template <int R, int T>
+struct rulefns {
+    rowhandler row[static_cast<size_t>(R)];
+    tickhandler tick[static_cast<size_t>(T)];
+};
+
+template <int R, int T>
+constexpr rulefns<R, T> fnsof(const rulepool &p) {
+    static_assert(R < 256 && T < 256, "a table entry is a byte");
+    rulefns<R, T> f{};
+    for (int i = 0; i < R; i++) f.row[i] = p.row[i].fn;
+    for (int i = 0; i < T; i++) f.tick[i] = p.tick[i].fn;
+    return f;
+}
+
+// The record of a draft whose handlers are all in p, listed at rowfns and tickfns.
+constexpr ruleset compiled(const ruledraft &d, const rulepool &p, const rowhandler *rowfns,
+                           const tickhandler *tickfns) {
+    ruleset r = d.set;
+    r.rowfns = rowfns;
+    r.tickfns = tickfns;
+    for (int i = 0; i < FX_EFFECTS; i++) {
+        r.tick0[i] = static_cast<uint8_t>(poolindex(p.row, p.nrow, d.tick0[i]));
+        r.pertick[i] = static_cast<uint8_t>(poolindex(p.tick, p.ntick, d.pertick[i]));
+    }
+    for (int i = 0; i < VC_COMMANDS; i++) {
+        r.voltick0[i] = static_cast<uint8_t>(poolindex(p.row, p.nrow, d.voltick0[i]));
+        r.volpertick[i] = static_cast<uint8_t>(poolindex(p.tick, p.ntick, d.volpertick[i]));
+    }
+    return r;
 }
 
 #endif

@@ -227,7 +227,7 @@ void s3msmem0(playstate *st, chanstate *ch, const rowcell *c) {
     e.fx = f;
     e.param = lodigit(m);
     ch->cmd.fx = f;
-    st->rules->tick0[f](st, ch, &e);
+    fxrow(st->rules, f)(st, ch, &e);
 }
 
 void s3mglissando0(playstate *, chanstate *ch, const rowcell *c) { ch->tone.gliss = c->param; }

@@ -163,7 +163,7 @@ void s3mrow(playstate *st, chanstate *ch, rowcell *c) {
     // No command: an arpeggio of 0, or a number past the tables (any byte may stand there).
     if ((e.fx == TRS_FX_ARPEGGIO && e.param == 0) || e.fx > TRS_MAXEFFECT) return;
     ch->cmd.fx = e.fx;
-    st->rules->tick0[e.fx](st, ch, &e);
+    fxrow(st->rules, e.fx)(st, ch, &e);
 }
 
 void s3mvolstage(playstate *st, chanstate *ch) {
@@ -254,74 +254,77 @@ void loads3m(playstate *st) {
 
 namespace {
 
-constexpr ruleset s3mset() {
+constexpr ruledraft s3mset() {
     // The classic record for what this one takes as it is (a change of order
     // forgets the pattern loop and the break row, as the tracker does); every
     // command table entry replaced.
-    ruleset r = xmclassic();
+    ruledraft r = xmclassic();
     for (int i = 0; i < FX_EFFECTS; i++) {
-        r.tick0[i] = fxnone;
-        r.pertick[i] = ticknone;
+        r.tick0[i] = FN(fxnone);
+        r.pertick[i] = FN(ticknone);
     }
     for (int i = 0; i < VC_COMMANDS; i++) {
-        r.voltick0[i] = fxnone;  // the row tick sets the volume byte itself
-        r.volpertick[i] = ticknone;
+        r.voltick0[i] = FN(fxnone);  // the row tick sets the volume byte itself
+        r.volpertick[i] = FN(ticknone);
     }
-    r.tick0[TRS_S3M_SPEED] = s3mspeed0;          // Axx 1..31; Txx
-    r.tick0[TRS_S3M_SPEEDHIGH] = s3mspeedhigh0;  // Axx 32..255
-    r.tick0[TRS_FX_POSJUMP] = posjump0;          // Bxx
-    r.tick0[TRS_FX_PATBREAK] = patbreak0;        // Cxx
-    r.tick0[TRS_FX_VOLSLIDE] = s3mvolslide0;     // Dxy
-    r.pertick[TRS_FX_VOLSLIDE] = s3mvolslidetick;
-    r.tick0[TRS_FX_PORTADOWN] = s3mportadown0;  // Exx
-    r.pertick[TRS_FX_PORTADOWN] = s3mportatick;
-    r.tick0[TRS_FX_PORTAUP] = s3mportaup0;  // Fxx
-    r.pertick[TRS_FX_PORTAUP] = s3mportatick;
-    r.tick0[TRS_FX_TONEPORTA] = s3mtoneporta0;  // Gxx
-    r.pertick[TRS_FX_TONEPORTA] = s3mtoneportatick;
-    r.tick0[TRS_FX_VIBRATO] = s3mvibrato0;  // Hxy
-    r.pertick[TRS_FX_VIBRATO] = s3mvibratotick;
-    r.tick0[TRS_S3M_FINEVIBRATO] = s3mvibrato0;  // Uxy
-    r.pertick[TRS_S3M_FINEVIBRATO] = s3mvibratotick;
-    r.tick0[TRS_FX_TREMOR] = s3mtremor0;  // Ixy
-    r.pertick[TRS_FX_TREMOR] = s3mtremortick;
-    r.tick0[TRS_FX_ARPEGGIO] = s3marpeggio0;  // Jxy
-    r.pertick[TRS_FX_ARPEGGIO] = s3marpeggiotick;
-    r.tick0[TRS_FX_VIBRATOVOL] = s3mvibvol0;  // Kxy
-    r.pertick[TRS_FX_VIBRATOVOL] = s3mvibvoltick;
-    r.tick0[TRS_FX_TONEPORTAVOL] = s3mportavol0;  // Lxy
-    r.pertick[TRS_FX_TONEPORTAVOL] = s3mportavoltick;
-    r.tick0[TRS_FX_MULTIRETRIG] = s3mretrig0;  // Qxy
-    r.pertick[TRS_FX_MULTIRETRIG] = s3mretrigtick;
-    r.tick0[TRS_FX_TREMOLO] = s3mtremolo0;  // Rxy
-    r.pertick[TRS_FX_TREMOLO] = s3mtremolotick;
-    r.tick0[TRS_FX_GLOBALVOL] = s3mglobalvol0;    // Vxx
-    r.tick0[TRS_FX_SETPAN] = s3mpan0;             // Xxx
-    r.tick0[TRS_S3M_SMEMORY] = s3msmem0;          // S00
-    r.tick0[TRS_S3M_SGLISSANDO] = s3mglissando0;  // S1x
-    r.tick0[TRS_S3M_SFINETUNE] = s3mfinetune0;    // S2x
-    r.tick0[TRS_S3M_SVIBWAVE] = s3mvibwave0;      // S3x
-    r.tick0[TRS_S3M_STREMWAVE] = s3mtremwave0;    // S4x
-    r.tick0[TRS_S3M_SPAN] = s3mpannibble0;        // S8x
-    r.tick0[TRS_S3M_SLOOP] = s3mloop0;            // SBx
-    r.tick0[TRS_S3M_SCUT] = s3mcut0;              // SCx
-    r.pertick[TRS_S3M_SCUT] = s3mcuttick;
-    r.tick0[TRS_S3M_SDELAY] = s3mcut0;  // SDx: the tick it waits for
-    r.pertick[TRS_S3M_SDELAY] = s3mdelaytick;
-    r.tick0[TRS_S3M_SPATDELAY] = s3mpatdelay0;   // SEx
-    r.tick0[TRS_S3M_TICKDELAY] = s3mtickdelay0;  // S6x
-    r.row = s3mrow;
-    r.tickstart = tickstarts3m;
-    r.update = updates3m;
-    r.slidepitch = s3mslide;
-    r.load = loads3m;
-    r.panfull = 256;
+    r.tick0[TRS_S3M_SPEED] = FN(s3mspeed0);          // Axx 1..31; Txx
+    r.tick0[TRS_S3M_SPEEDHIGH] = FN(s3mspeedhigh0);  // Axx 32..255
+    r.tick0[TRS_FX_POSJUMP] = FN(posjump0);          // Bxx
+    r.tick0[TRS_FX_PATBREAK] = FN(patbreak0);        // Cxx
+    r.tick0[TRS_FX_VOLSLIDE] = FN(s3mvolslide0);     // Dxy
+    r.pertick[TRS_FX_VOLSLIDE] = FN(s3mvolslidetick);
+    r.tick0[TRS_FX_PORTADOWN] = FN(s3mportadown0);  // Exx
+    r.pertick[TRS_FX_PORTADOWN] = FN(s3mportatick);
+    r.tick0[TRS_FX_PORTAUP] = FN(s3mportaup0);  // Fxx
+    r.pertick[TRS_FX_PORTAUP] = FN(s3mportatick);
+    r.tick0[TRS_FX_TONEPORTA] = FN(s3mtoneporta0);  // Gxx
+    r.pertick[TRS_FX_TONEPORTA] = FN(s3mtoneportatick);
+    r.tick0[TRS_FX_VIBRATO] = FN(s3mvibrato0);  // Hxy
+    r.pertick[TRS_FX_VIBRATO] = FN(s3mvibratotick);
+    r.tick0[TRS_S3M_FINEVIBRATO] = FN(s3mvibrato0);  // Uxy
+    r.pertick[TRS_S3M_FINEVIBRATO] = FN(s3mvibratotick);
+    r.tick0[TRS_FX_TREMOR] = FN(s3mtremor0);  // Ixy
+    r.pertick[TRS_FX_TREMOR] = FN(s3mtremortick);
+    r.tick0[TRS_FX_ARPEGGIO] = FN(s3marpeggio0);  // Jxy
+    r.pertick[TRS_FX_ARPEGGIO] = FN(s3marpeggiotick);
+    r.tick0[TRS_FX_VIBRATOVOL] = FN(s3mvibvol0);  // Kxy
+    r.pertick[TRS_FX_VIBRATOVOL] = FN(s3mvibvoltick);
+    r.tick0[TRS_FX_TONEPORTAVOL] = FN(s3mportavol0);  // Lxy
+    r.pertick[TRS_FX_TONEPORTAVOL] = FN(s3mportavoltick);
+    r.tick0[TRS_FX_MULTIRETRIG] = FN(s3mretrig0);  // Qxy
+    r.pertick[TRS_FX_MULTIRETRIG] = FN(s3mretrigtick);
+    r.tick0[TRS_FX_TREMOLO] = FN(s3mtremolo0);  // Rxy
+    r.pertick[TRS_FX_TREMOLO] = FN(s3mtremolotick);
+    r.tick0[TRS_FX_GLOBALVOL] = FN(s3mglobalvol0);    // Vxx
+    r.tick0[TRS_FX_SETPAN] = FN(s3mpan0);             // Xxx
+    r.tick0[TRS_S3M_SMEMORY] = FN(s3msmem0);          // S00
+    r.tick0[TRS_S3M_SGLISSANDO] = FN(s3mglissando0);  // S1x
+    r.tick0[TRS_S3M_SFINETUNE] = FN(s3mfinetune0);    // S2x
+    r.tick0[TRS_S3M_SVIBWAVE] = FN(s3mvibwave0);      // S3x
+    r.tick0[TRS_S3M_STREMWAVE] = FN(s3mtremwave0);    // S4x
+    r.tick0[TRS_S3M_SPAN] = FN(s3mpannibble0);        // S8x
+    r.tick0[TRS_S3M_SLOOP] = FN(s3mloop0);            // SBx
+    r.tick0[TRS_S3M_SCUT] = FN(s3mcut0);              // SCx
+    r.pertick[TRS_S3M_SCUT] = FN(s3mcuttick);
+    r.tick0[TRS_S3M_SDELAY] = FN(s3mcut0);  // SDx: the tick it waits for
+    r.pertick[TRS_S3M_SDELAY] = FN(s3mdelaytick);
+    r.tick0[TRS_S3M_SPATDELAY] = FN(s3mpatdelay0);   // SEx
+    r.tick0[TRS_S3M_TICKDELAY] = FN(s3mtickdelay0);  // S6x
+    r.set.row = s3mrow;
+    r.set.tickstart = tickstarts3m;
+    r.set.update = updates3m;
+    r.set.slidepitch = s3mslide;
+    r.set.load = loads3m;
+    r.set.panfull = 256;
     // The tick's exact length, as the song lengths of both reference players show.
-    r.ticklength = exactticklength;
-    r.leaveorder = leaveorderclassic;
+    r.set.ticklength = exactticklength;
+    r.set.leaveorder = leaveorderclassic;
     return r;
 }
 
+constexpr rulepool s3mpool = poolof(s3mset(), s3mset());
+const rulefns<s3mpool.nrow, s3mpool.ntick> s3mfns = fnsof<s3mpool.nrow, s3mpool.ntick>(s3mpool);
+
 }  // namespace
 
-extern "C" const ruleset s3mrules = s3mset();
+extern "C" const ruleset s3mrules = compiled(s3mset(), s3mpool, s3mfns.row, s3mfns.tick);

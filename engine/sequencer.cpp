@@ -73,7 +73,7 @@ void decoderow(playstate *st, uint32_t nch) {
         }
         if (st->host.flowonly != 0) {
             // A length count: only the commands that move the song run.
-            if (movesthesong(c.fx)) rs->tick0[c.fx](st, ch, &c);
+            if (movesthesong(c.fx)) fxrow(rs, c.fx)(st, ch, &c);
             continue;
         }
         rs->row(st, ch, &c);
@@ -108,8 +108,8 @@ extern "C" void playtick(playstate *st) {
     if (st->host.flowonly != 0) return;  // per-tick commands move no row, order, speed or tempo
     for (uint32_t i = 0; i < nch; i++) {
         chanstate *ch = &st->chans[i];
-        rs->volpertick[ch->cmd.vol](st, ch);
-        if (ch->cmd.fx <= TRS_MAXEFFECT) rs->pertick[ch->cmd.fx](st, ch);
+        vctick(rs, ch->cmd.vol)(st, ch);
+        if (ch->cmd.fx <= TRS_MAXEFFECT) fxtick(rs, ch->cmd.fx)(st, ch);
         updatechannel(st, ch);
     }
 }

@@ -111,10 +111,10 @@ extern "C" void triggernote(playstate *st, chanstate *ch, rowcell *c, bool retri
 extern "C" void rowcommands(playstate *st, chanstate *ch, const rowcell *c, bool volcol) {
     const ruleset *rs = st->rules;
     ch->cmd.vol = static_cast<uint8_t>(c->vol >> 4);
-    if (volcol) rs->voltick0[ch->cmd.vol](st, ch, c);
+    if (volcol) vcrow(rs, ch->cmd.vol)(st, ch, c);
     if (c->fx <= TRS_MAXEFFECT) {
         ch->cmd.fx = c->fx;
-        rs->tick0[c->fx](st, ch, c);
+        fxrow(rs, c->fx)(st, ch, c);
     }
 }
 

@@ -68,15 +68,9 @@ void envelopes(chanstate *ch, const trsinstr *r, envstepper step, uint8_t stoppe
     envview penv{r->ppoints, r->plast, r->psustain, r->ploopstart, r->ploopend, (stopped & 2) != 0};
     int32_t pv = step(penv, ch->env.ppos, ch->env.ptick, ch->vol.keyon);
     int32_t e = pv - ENVPAN_CENTRE;
-#if TRS_SMALL_ENGINE
-    // The small engine keeps to 0..255 for its size.
-    int32_t d = ch->pan.cur < 128 ? ch->pan.cur : 255 - ch->pan.cur;  // distance to the nearer edge
-    ch->pan.cur = static_cast<uint8_t>(ch->pan.cur + ((e * d) >> ENVPAN_FRACBITS));  // floor: rounds down
-#else
     // Distance to the nearer edge of 0..full, full the rule set's panning scale
     // (255, or 256 with ENVS_PANFULL256 in stopped); 256 holds at 255.
     int32_t d = ch->pan.cur < 128 ? ch->pan.cur : 255 + (stopped >> 7) - ch->pan.cur;
     int32_t p = ch->pan.cur + ((e * d) >> ENVPAN_FRACBITS);  // floor: rounds down
     ch->pan.cur = static_cast<uint8_t>(p - (p >> 8));
-#endif
 }

@@ -71,18 +71,12 @@ static void heldstage(playstate *st, chanstate *ch) {
 static void faithfulenvstage(playstate *, chanstate *ch) {
     const trsinstr *r = ch->ptr.ins;
     if (r == nullptr) return;
-#if TRS_SMALL_ENGINE
-    // The small engine leaves the two rules below out for its size: its
-    // release moves both envelopes on, and its panning keeps to 0..255.
-    envelopes(ch, r, envtickfaithful, ch->env.stop);
-#else
     // A panning envelope that rests on its sustain point while the note is
     // held stays there for good: the tracker's release moves only the volume
     // envelope on (one released on the tick it arrives moves on).
     if (ch->vol.keyon != 0 && ch->env.ppos == r->psustain && ch->env.ptick == 0 && r->psustain != r->ploopend)
         ch->env.stop |= 2;
     envelopes(ch, r, envtickfaithful, static_cast<uint8_t>(ch->env.stop | ENVS_PANFULL256));
-#endif
 }
 
 // The tracker's linear lookup plays periods to a sixteenth of a semitone (16

@@ -1,6 +1,7 @@
 // The classic XM rule set: the rules earlier versions played, which stored
 // files and hosts that sync to them keep.
 #include "xmclassic.h"
+#include "xmfaithful.h"  // the handler list both XM rule sets index
 
 extern "C" {
 
@@ -40,6 +41,6 @@ void slidepitchclassic(playstate *st, chanstate *ch, int32_t d) {
     ch->pitch.base = ch->pitch.cur = clamppitch(st, ch->pitch.base + d);
 }
 
-const ruleset xmclassicrules = xmclassic();
+const ruleset xmclassicrules = compiled(xmclassic(), xmpool, xmfns.row, xmfns.tick);
 
 }  // extern "C"

@@ -47,4 +47,6 @@ void leaveorderfaithful(playstate *st) { st->seq.breakrow = 0; }
 
 }  // extern "C"
 
-extern "C" const ruleset xmfaithfulrules = xmfaithful();
+const rulefns<xmpool.nrow, xmpool.ntick> xmfns = fnsof<xmpool.nrow, xmpool.ntick>(xmpool);
+
+extern "C" const ruleset xmfaithfulrules = compiled(xmfaithful(), xmpool, xmfns.row, xmfns.tick);

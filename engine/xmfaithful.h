@@ -8,57 +8,61 @@
 #include "faithful.h"
 #include "xmclassic.h"
 
-constexpr ruleset xmfaithful() {
-    ruleset r = xmclassic();
-    r.pertick[TRS_FX_ARPEGGIO] = arpeggiotickf;
-    r.tick0[TRS_FX_PORTAUP] = holdparam0f;
-    r.pertick[TRS_FX_PORTAUP] = takelater;
-    r.tick0[TRS_FX_PORTADOWN] = holdparam0f;
-    r.pertick[TRS_FX_PORTADOWN] = takelater;
-    r.tick0[TRS_FX_TONEPORTA] = toneporta0f;
-    r.pertick[TRS_FX_TONEPORTA] = toneportatickf;
-    r.tick0[TRS_FX_VIBRATO] = holdparam0f;
-    r.pertick[TRS_FX_VIBRATO] = takelater;
-    r.tick0[TRS_FX_TONEPORTAVOL] = holdparam0f;
-    r.pertick[TRS_FX_TONEPORTAVOL] = takelater;
-    r.tick0[TRS_FX_VIBRATOVOL] = holdparam0f;
-    r.pertick[TRS_FX_VIBRATOVOL] = takelater;
-    r.tick0[TRS_FX_TREMOLO] = holdparam0f;
-    r.pertick[TRS_FX_TREMOLO] = takelater;
-    r.tick0[TRS_FX_VOLSLIDE] = holdparam0f;
-    r.pertick[TRS_FX_VOLSLIDE] = takelater;
-    r.tick0[TRS_FX_ENVPOS] = envpos0f;
-    r.pertick[TRS_FX_KEYOFF] = keyofftickf;
-    r.pertick[TRS_FX_PANSLIDE] = panslidetickf;
-    r.tick0[TRS_FX_MULTIRETRIG] = multiretrig0f;
-    r.pertick[TRS_FX_MULTIRETRIG] = multiretrigtickf;
-    r.tick0[TRS_FX_TREMOR] = tremor0f;
-    r.pertick[TRS_FX_TREMOR] = tremortickf;
-    r.tick0[TRS_FX_E + TRS_EX_VIBWAVE] = vibwave0f;
-    r.tick0[TRS_FX_E + TRS_EX_FINETUNE] = finetune0f;
-    r.tick0[TRS_FX_E + TRS_EX_PATLOOP] = patloop0f;
-    r.tick0[TRS_FX_E + TRS_EX_TREMWAVE] = tremwave0f;
-    r.tick0[TRS_FX_E + TRS_EX_RETRIG] = retrig0f;
-    r.pertick[TRS_FX_E + TRS_EX_RETRIG] = retrigtickf;
-    r.pertick[TRS_FX_E + TRS_EX_NOTEDELAY] = notedelaytickf;
-    r.voltick0[TRS_VC_VIBDEPTH] = holdvol0f;
-    r.volpertick[TRS_VC_VIBDEPTH] = vcvibratotickf;
-    r.voltick0[TRS_VC_SETPAN] = vcsetpan0f;
-    r.volpertick[TRS_VC_TONEPORTA] = toneportatickf;
-    r.row = rowfaithful;
-    r.tickstart = tickstartfaithful;
-    r.update = updatefaithful;
-    r.slidepitch = slidepitchf;
-    r.load = loadfaithful;
+constexpr ruledraft xmfaithful() {
+    ruledraft r = xmclassic();
+    r.pertick[TRS_FX_ARPEGGIO] = FN(arpeggiotickf);
+    r.tick0[TRS_FX_PORTAUP] = FN(holdparam0f);
+    r.pertick[TRS_FX_PORTAUP] = FN(takelater);
+    r.tick0[TRS_FX_PORTADOWN] = FN(holdparam0f);
+    r.pertick[TRS_FX_PORTADOWN] = FN(takelater);
+    r.tick0[TRS_FX_TONEPORTA] = FN(toneporta0f);
+    r.pertick[TRS_FX_TONEPORTA] = FN(toneportatickf);
+    r.tick0[TRS_FX_VIBRATO] = FN(holdparam0f);
+    r.pertick[TRS_FX_VIBRATO] = FN(takelater);
+    r.tick0[TRS_FX_TONEPORTAVOL] = FN(holdparam0f);
+    r.pertick[TRS_FX_TONEPORTAVOL] = FN(takelater);
+    r.tick0[TRS_FX_VIBRATOVOL] = FN(holdparam0f);
+    r.pertick[TRS_FX_VIBRATOVOL] = FN(takelater);
+    r.tick0[TRS_FX_TREMOLO] = FN(holdparam0f);
+    r.pertick[TRS_FX_TREMOLO] = FN(takelater);
+    r.tick0[TRS_FX_VOLSLIDE] = FN(holdparam0f);
+    r.pertick[TRS_FX_VOLSLIDE] = FN(takelater);
+    r.tick0[TRS_FX_ENVPOS] = FN(envpos0f);
+    r.pertick[TRS_FX_KEYOFF] = FN(keyofftickf);
+    r.pertick[TRS_FX_PANSLIDE] = FN(panslidetickf);
+    r.tick0[TRS_FX_MULTIRETRIG] = FN(multiretrig0f);
+    r.pertick[TRS_FX_MULTIRETRIG] = FN(multiretrigtickf);
+    r.tick0[TRS_FX_TREMOR] = FN(tremor0f);
+    r.pertick[TRS_FX_TREMOR] = FN(tremortickf);
+    r.tick0[TRS_FX_E + TRS_EX_VIBWAVE] = FN(vibwave0f);
+    r.tick0[TRS_FX_E + TRS_EX_FINETUNE] = FN(finetune0f);
+    r.tick0[TRS_FX_E + TRS_EX_PATLOOP] = FN(patloop0f);
+    r.tick0[TRS_FX_E + TRS_EX_TREMWAVE] = FN(tremwave0f);
+    r.tick0[TRS_FX_E + TRS_EX_RETRIG] = FN(retrig0f);
+    r.pertick[TRS_FX_E + TRS_EX_RETRIG] = FN(retrigtickf);
+    r.pertick[TRS_FX_E + TRS_EX_NOTEDELAY] = FN(notedelaytickf);
+    r.voltick0[TRS_VC_VIBDEPTH] = FN(holdvol0f);
+    r.volpertick[TRS_VC_VIBDEPTH] = FN(vcvibratotickf);
+    r.voltick0[TRS_VC_SETPAN] = FN(vcsetpan0f);
+    r.volpertick[TRS_VC_TONEPORTA] = FN(toneportatickf);
+    r.set.row = rowfaithful;
+    r.set.tickstart = tickstartfaithful;
+    r.set.update = updatefaithful;
+    r.set.slidepitch = slidepitchf;
+    r.set.load = loadfaithful;
     // Pans p and 256 - p mirror, as in the tracker.
-    r.panfull = 256;
+    r.set.panfull = 256;
     // The tracker ramps a volume or panning change, a note's start and the
     // cut of the note it replaces over 5 ms: 220 frames at 44100 (its own
     // recordings rise and fall in straight lines over that many).
-    r.rampframes = 220;
-    r.ticklength = wholeticklength;
-    r.leaveorder = leaveorderfaithful;
+    r.set.rampframes = 220;
+    r.set.ticklength = wholeticklength;
+    r.set.leaveorder = leaveorderfaithful;
     return r;
 }
+
+// The handlers of both XM rule sets, one list that both index.
+inline constexpr rulepool xmpool = poolof(xmclassic(), xmfaithful());
+extern const rulefns<xmpool.nrow, xmpool.ntick> xmfns;
 
 #endif
