@@ -99,6 +99,7 @@ const std::set<std::string> DEFAULTPASSES = {
     "envretrig.xm",
     "finetune.xm",
     "key_off.xm",
+    "lowest.xm",
     "pathead.xm",
     "porta-delay.xm",
     "retrig.xm",
