@@ -11,7 +11,9 @@ set -euo pipefail
 # rate, stems, further formats), not for waste. A module that outgrows its
 # limit has the limit raised here with the reason, in the same commit.
 ENGINE_LIMIT=65536
-ENGINE_SIMD_LIMIT=65536
+# The SIMD module carries the four-lane loops beside every scalar one (the
+# references the lanes hand their edge cases to): 8 KiB more than the scalar.
+ENGINE_SIMD_LIMIT=73728
 CONVERTER_LIMIT=147456
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$top/build-web}

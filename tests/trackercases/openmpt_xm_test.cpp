@@ -100,6 +100,7 @@ const std::set<std::string> DEFAULTPASSES = {
     "envretrig.xm",
     "finetune.xm",
     "key_off.xm",
+    "lowest.xm",
     "pathead.xm",
     "porta-delay.xm",
     "retrig.xm",
