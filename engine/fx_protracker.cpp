@@ -49,10 +49,15 @@ void rowpt(playstate *st, chanstate *ch, rowcell *c) {
     }
     if (offset && c->param != 0) ch->kept.offset = c->param;
     if (offset && plays) ptoffset(st, ch);
+    const int16_t finetune = ch->pitch.rel;
     triggerfaithful(st, ch, c);
-    // The note's period from ProTracker's table at the sample's finetune.
-    if (plays && ch->cmd.ins != 0 && ch->cmd.ins <= st->hdr.insnum)
+    // The note's period from ProTracker's table at the channel's finetune: the
+    // sample's beside an instrument number, else the one the channel holds
+    // (E5x and instrument numbers alone set it).
+    if (plays && ch->cmd.ins != 0 && ch->cmd.ins <= st->hdr.insnum) {
+        if (c->ins == 0) ch->pitch.rel = finetune;
         ch->pitch.base = ch->pitch.cur = ptnotepitch(st, c->note - 1u, ch->pitch.rel);
+    }
     // (a note from the sample's beginning is the trigger's own start)
     if (plays && (offset || ch->pt.start != 0) && c->note != 0 && ch->cmd.ins != 0 &&
         ch->cmd.ins <= st->hdr.insnum && st->insaddr[ch->cmd.ins - 1]->smpnum != 0) {
@@ -118,6 +123,9 @@ void rowpt(playstate *st, chanstate *ch, rowcell *c) {
             ch->pt.swap = c->ins;
         }
         ch->vol.base = ch->vol.cur = ch->vol.smp = sampleheader(r, 0)->defvol;
+        // Its finetune too, for the periods reckoned from now on (a slide's
+        // target, a note without number); the playing period stays.
+        ch->pitch.rel = sampleheader(r, 0)->relpitch;
     } else if (c->ins > st->hdr.insnum && c->note == 0 && ch->ptr.ins != nullptr) {
         // A number naming an empty slot: the voice ends where its loop turns.
         ch->pt.swap = PT_SWAPEMPTY;

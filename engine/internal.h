@@ -235,7 +235,7 @@ void setramping(playstate *st, bool on);
 #if !TRS_SMALL_ENGINE
 // mixchunk's frames, clipped to 16 bits on the way out.
 int16_t *mixchunk16(playstate *st, uint32_t n, int16_t *dest);
-// The mixing loops mixchunk runs on this processor: "avx2" or "sse2".
+// The mixing loops mixchunk runs on this processor, as trs_mixer_path names them.
 const char *mixerpath(void);
 #endif
 

@@ -131,6 +131,9 @@ TEST(ProTracker, NotesFromItsPeriodTable) {
         run r(c.trs);
         EXPECT_EQ(r.pitches(1), std::vector<int32_t>{t.pitch});
     }
+    // E5x without a note sets the finetune a later note without instrument number plays.
+    run e5(modimage({{428, 1, 0, 0}, {0, 0, 0xE, 0x52}, {428, 0, 0, 0}}, 1));
+    EXPECT_EQ(e5.pitches(3), (std::vector<int32_t>{428 * 16, 428 * 16, 422 * 16}));
     // An arpeggio onto the row's closing 0 holds the sample still.
     run a(modimage({{113, 1, 0x0, 0x10}}, 3));
     a.pitches(2);
