@@ -106,8 +106,22 @@ extern "C" void triggerfaithful(playstate *st, chanstate *ch, rowcell *c) {
     // on the sample that plays: one out of range is not taken, and the slide
     // goes on to the one before.
     if (c->note != 0 && !delayed && (c->toneporta || s != nullptr) &&
-        !playable(n, c->toneporta ? ch->pitch.rel : s->relpitch))
+        !playable(n, c->toneporta ? ch->pitch.rel : s->relpitch)) {
+#ifndef TRS_SMALL_ENGINE
+        // One below the range with an instrument byte, on a channel that never
+        // played a note, starts its sample at the channel's period 0: its first
+        // point is held, a level and no tone (the small engine leaves this out
+        // for its size).
+        if (!c->toneporta && c->ins != 0 && ch->ptr.data == nullptr &&
+            static_cast<int32_t>(n) + ((s->relpitch + 256) >> 8) < 0) {
+            ch->pitch.base = ch->pitch.cur = linearmode(st) ? -FAITHFUL_LINEAR_BASE : 0;
+            takeinstrument(ch, r);
+            startsample(st, ch, r, s, true);
+            ch->smp.jumppos = 0;
+        }
+#endif
         c->note = 0;
+    }
 
     if (c->note != 0) {
         // A slide's target is no new note, unless a delay starts it as one.

@@ -83,6 +83,12 @@ static void faithfulenvstage(playstate *, chanstate *ch) {
 // units here), a half rounded toward the lower tone.
 static void finestepstage(playstate *st, chanstate *ch) {
     ch->smp.step = finestep(st, linearmode(st) ? foldlinear((ch->pitch.cur + 8) & ~15) : ch->pitch.cur);
+#ifndef TRS_SMALL_ENGINE
+    // Linear period 0 (a channel's before its first note) plays no tone: the point
+    // it starts on is held, by the smallest step (a step of 0 mixes nothing;
+    // this one moves a point on in 2^24 frames).
+    if (linearmode(st) && ch->pitch.base == -FAITHFUL_LINEAR_BASE) ch->smp.step = 1;
+#endif
 }
 
 // What lasts past its effect first, then the fade, so that the tick of a

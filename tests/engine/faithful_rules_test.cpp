@@ -642,6 +642,18 @@ TEST(FaithfulRules, ANoteOutOfRangeLeavesItsInstrumentByteAlone) {
     EXPECT_EQ(p.ch().vol.base, 64);
 }
 
+TEST(FaithfulRules, ALowNoteOnAFreshChannelHoldsItsFirstPoint) {
+    // The channel has no period yet: the note below the range starts its
+    // sample and stays on the first point, a level rather than a tone.
+    module m = song(2, {cell{0, 1, 1, 0, 0, 0}}, true, true);
+    m.instruments[0].samples[0].relpitch = -12 * 256;
+    player p(m);
+    p.ticks(1);
+    EXPECT_EQ(p.ch().mix.active, 1);
+    EXPECT_EQ(p.ch().smp.jumppos, 0);
+    EXPECT_EQ(p.ch().smp.step, 1u);
+}
+
 TEST(FaithfulRules, InstrumentByteAfterKeyOffKeysTheNoteOnAgain) {
     // Row 0 note, row 1 key-off, row 3 the instrument byte alone: the fade
     // runs from row 1 and starts again from full on row 3 (both peers).

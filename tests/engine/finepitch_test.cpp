@@ -83,8 +83,13 @@ TEST(FinePitch, EveryNotePlaysWithinACentOfTheTrackerRate) {
                 // The tracker ignores a note that its sample moves out of its ten
                 // octaves, whose last note (B-9) it leaves out too.
                 int moved = note - 1 + rf[0];
+                // Below them, on a channel that never played, it holds the
+                // sample's first point: no tone either.
                 if (moved < 0 || moved > 118) {
-                    EXPECT_EQ(p, 0) << "note " << int{note} << " relative note " << rf[0];
+                    if (moved > 118) {
+                        EXPECT_EQ(p, 0) << "note " << int{note} << " relative note " << rf[0];
+                    }
+                    EXPECT_EQ(got, 0.0) << "note " << int{note} << " relative note " << rf[0];
                     continue;
                 }
                 // Notes whose pitch the module bounds clamp are held at the
