@@ -271,6 +271,7 @@ typedef struct hoststate { /* the host interface's own fields: set up by load an
     uint8_t paused;        /* 1: render writes silence and moves nothing */
     uint8_t ended;         /* 1 once the last counted pass has ended */
     uint8_t looping;       /* a pattern loop was counting before the current tick */
+    uint16_t loopticks;    /* ticks since a pattern loop began counting, held at 65535 */
     uint8_t flowonly;      /* 1: ticks move rows, orders, speed and tempo only (length count) */
 } hoststate;
 
@@ -294,7 +295,8 @@ typedef struct seqstate { /* the sequencer; "start" marks what startplay sets */
     uint8_t patdelay;     /* row-long waits left; survives startplay */
     uint8_t syncval;      /* last sync command parameter; start: 0 */
     uint8_t loopjump;     /* faithful: 1 when a pattern loop set nextorder, as the last to set it */
-    uint16_t loopticks;   /* ticks since a pattern loop began counting, held at 65535 */
+    uint8_t tickdelay;    /* ticks each pass of the row plays on past its last one (a fine pattern delay) */
+    uint8_t ticktaken;    /* of those, the ones this pass has played */
 } seqstate;
 
 typedef struct songclock { /* the song's place on its once-through timeline */
