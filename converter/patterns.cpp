@@ -87,6 +87,13 @@ void convertpatterns(convstate &cs) {
                 if (fx == TRS_FX_XMEXTENDED) {  // Ex: each sub-command is an effect of its own
                     fx = static_cast<uint8_t>(TRS_FX_E + (param >> 4));
                     param &= 0x0F;
+                } else if (!cs.opt.classic && fx == TRS_FX_FINEDELAY) {
+                    fx = param = 0;  // no command of the format: nothing
+                } else if (!cs.opt.classic && fx == TRS_FX_XFINEPORTA && (param >> 4) == 6) {
+                    // X6y, a later tracker's fine pattern delay, which its files use
+                    // and the test recordings of them play.
+                    fx = TRS_FX_FINEDELAY;
+                    param &= 0x0F;
                 }
                 uint8_t head = static_cast<uint8_t>(ch);
                 if (note || ins) head |= TRS_CELL_NOTE;

@@ -93,6 +93,7 @@ void envpos0f(playstate *st, chanstate *ch, const rowcell *c);
 void finetune0f(playstate *st, chanstate *ch, const rowcell *c);
 void notedelaytickf(playstate *st, chanstate *ch);
 void patloop0f(playstate *st, chanstate *ch, const rowcell *c);
+void finedelay0f(playstate *st, chanstate *ch, const rowcell *c);
 
 }  // extern "C"
 

@@ -367,6 +367,14 @@ void patloop0f(playstate *st, chanstate *ch, const rowcell *c) {
     }
 }
 
+// ---- X6y fine pattern delay: every pass of the row lasts y ticks longer;
+// the row's delays add up (the sequencer plays them).
+
+void finedelay0f(playstate *st, chanstate *, const rowcell *c) {
+    uint32_t d = uint32_t{st->seq.tickdelay} + c->param;
+    st->seq.tickdelay = static_cast<uint8_t>(d > 255 ? 255 : d);
+}
+
 // ---- E5x set finetune: the note of this row plays with finetune (x - 8) * 16
 // in place of its sample's; a tone portamento's target is left alone. The sample's relative note comes
 // from relpitch, read with the finetune of smaller size where two readings fit.

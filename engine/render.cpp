@@ -16,9 +16,9 @@ uint8_t loopcounting(playstate *st) {
     for (uint32_t i = 0; i < st->hdr.channels; i++) any |= st->chans[i].patloop.count;
     // One that play never takes again would hold the end off for ever: after
     // 65535 ticks of counting, rows read count as repeats again.
-    uint32_t t = st->seq.loopticks + 1u;
+    uint32_t t = st->host.loopticks + 1u;
     t = any != 0 ? t - (t >> 16) : 0;  // held at 65535
-    st->seq.loopticks = static_cast<uint16_t>(t);
+    st->host.loopticks = static_cast<uint16_t>(t);
     return t - 1u < 0xFFFEu;
 }
 

@@ -47,7 +47,8 @@ void changeorder(playstate *st) {
 // The tick-0 commands that change where the song goes or how fast.
 bool movesthesong(uint8_t fx) {
     return fx == TRS_FX_POSJUMP || fx == TRS_FX_PATBREAK || fx == TRS_FX_SPEEDTEMPO ||
-           fx == TRS_S3M_SPEEDHIGH || fx == TRS_FX_E + TRS_EX_PATLOOP || fx == TRS_FX_E + TRS_EX_PATDELAY;
+           fx == TRS_FX_FINEDELAY || fx == TRS_S3M_SPEEDHIGH || fx == TRS_FX_E + TRS_EX_PATLOOP ||
+           fx == TRS_FX_E + TRS_EX_PATDELAY;
 }
 
 // Decodes the row at patptr and hands each channel's cell to the rule set.
@@ -89,7 +90,13 @@ extern "C" void playtick(playstate *st) {
     st->seq.newrow = 0;
     if (st->host.flowonly == 0) rs->tickstart(st);
     st->seq.tick = static_cast<uint8_t>(st->seq.tick + 1);
-    if (st->seq.tick == st->seq.speed) {
+    if (st->seq.tick == st->seq.speed && st->seq.ticktaken < st->seq.tickdelay) {
+        // A fine pattern delay: the pass's last tick plays again.
+        st->seq.ticktaken++;
+        st->seq.tick--;
+    } else if (st->seq.tick == st->seq.speed) {
+        st->seq.ticktaken = 0;
+        if (st->seq.patdelay == 0) st->seq.tickdelay = 0;  // each repeat of the row takes it again
         st->seq.tick = 0;
         if (st->seq.patdelay != 0) {
             st->seq.patdelay--;  // a row-long wait: no row, newrow stays 0

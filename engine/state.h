@@ -115,8 +115,8 @@ typedef struct mixplay { /* what the mixer plays this tick */
     uint8_t tickramp;    /* faithful: 1 when this tick's change of the gains ramps over the whole tick */
 } mixplay;
 
-typedef struct
-    volchain {     /* the volume: lasting, this tick, after the update; the fade; the sample's default */
+/* The volume: lasting, this tick, after the update; the fade; the sample's default. */
+typedef struct volchain {
     uint8_t base;  /* lasting, 0..64 */
     uint8_t cur;   /* this tick as the commands leave it, 0..64 (faithful: 0xFF while none set it) */
     uint8_t out;   /* this tick after the update: 0..128, the mixer's scale before muting */
@@ -257,8 +257,8 @@ typedef struct chanramp {
 } chanramp;
 
 /* The song's records, one per concern. */
-typedef struct
-    renderloop {         /* only tickrest carries from one call to the next; never reset by load or start */
+/* The render loop: only tickrest carries from one call to the next; never reset by load or start. */
+typedef struct renderloop {
     uint32_t framesleft; /* frames still to produce in this call */
     uint32_t tickrest;   /* rest of the current tick, 1/256 frame */
 } renderloop;
@@ -271,6 +271,7 @@ typedef struct hoststate { /* the host interface's own fields: set up by load an
     uint8_t paused;        /* 1: render writes silence and moves nothing */
     uint8_t ended;         /* 1 once the last counted pass has ended */
     uint8_t looping;       /* a pattern loop was counting before the current tick */
+    uint16_t loopticks;    /* ticks since a pattern loop began counting, held at 65535 */
     uint8_t flowonly;      /* 1: ticks move rows, orders, speed and tempo only (length count) */
 } hoststate;
 
@@ -294,7 +295,8 @@ typedef struct seqstate { /* the sequencer; "start" marks what startplay sets */
     uint8_t patdelay;     /* row-long waits left; survives startplay */
     uint8_t syncval;      /* last sync command parameter; start: 0 */
     uint8_t loopjump;     /* faithful: 1 when a pattern loop set nextorder, as the last to set it */
-    uint16_t loopticks;   /* ticks since a pattern loop began counting, held at 65535 */
+    uint8_t tickdelay;    /* ticks each pass of the row plays on past its last one (a fine pattern delay) */
+    uint8_t ticktaken;    /* of those, the ones this pass has played */
 } seqstate;
 
 typedef struct songclock { /* the song's place on its once-through timeline */

@@ -37,6 +37,7 @@ constexpr ruledraft xmfaithful() {
     r.tick0[TRS_FX_E + TRS_EX_VIBWAVE] = FN(vibwave0f);
     r.tick0[TRS_FX_E + TRS_EX_FINETUNE] = FN(finetune0f);
     r.tick0[TRS_FX_E + TRS_EX_PATLOOP] = FN(patloop0f);
+    r.tick0[TRS_FX_FINEDELAY] = FN(finedelay0f);
     r.tick0[TRS_FX_E + TRS_EX_TREMWAVE] = FN(tremwave0f);
     r.tick0[TRS_FX_E + TRS_EX_RETRIG] = FN(retrig0f);
     r.pertick[TRS_FX_E + TRS_EX_RETRIG] = FN(retrigtickf);

@@ -139,6 +139,7 @@ enum {
     TRS_FX_TREMOR = 29,       // Txy
     TRS_FX_SYNCW = 32,        // Wxx
     TRS_FX_XFINEPORTA = 33,   // Xxy: X1y up, X2y down
+    TRS_FX_FINEDELAY = 22,    // faithful XM: X6y, the row y ticks longer (written by the faithful conversion)
     TRS_FX_E = 36             // Ex: effect TRS_FX_E + TRS_EX_*
 };
 

@@ -272,6 +272,28 @@ TEST(Patterns, CellEncodings) {
     }
 }
 
+TEST(Patterns, FinePatternDelayInTheFaithfulConversion) {
+    // X6y becomes the fine pattern delay (effect 22) with y, and a bare M
+    // (no command of the format) nothing; the classic conversion keeps both.
+    xmmod m = xmtest::simplexm();
+    convoptions classic;
+    classic.classic = true;
+    const struct {
+        xmcell in;
+        std::vector<uint8_t> faithful, classic;
+    } cases[] = {
+        {{0, 0, 0, 33, 0x63}, {0x82, TRS_FX_FINEDELAY, 3}, {0x82, 33, 0x63}},
+        {{0, 0, 0, 33, 0x13}, {0x82, 33, 0x13}, {0x82, 33, 0x13}},  // X1y stays
+        {{0, 0, 0, 22, 0x05}, {}, {0x82, 22, 5}},
+    };
+    for (const auto &t : cases) {
+        m.patterns[0] = xmtest::xmpat{};
+        m.patterns[0].set(5, 2, t.in);
+        EXPECT_EQ(convert(m).row(0, 5), t.faithful);
+        EXPECT_EQ(convert(m, classic).row(0, 5), t.classic);
+    }
+}
+
 TEST(Patterns, CellsOfARowInChannelOrder) {
     xmmod m = xmtest::simplexm();
     m.channels = 32;

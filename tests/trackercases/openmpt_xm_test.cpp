@@ -69,6 +69,7 @@ const std::set<std::string> DEFAULTPASSES = {
     "PatLoop-Jumps.xm",
     "PatLoop-Various.xm",
     "PatternDelay-NoteDelay.xm",
+    "PatternDelays.xm",
     "PatternDelaysRetrig.xm",
     "Pickup.xm",
     "Porta-LinkMem.xm",
