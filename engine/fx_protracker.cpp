@@ -10,7 +10,7 @@ namespace {
 constexpr uint32_t PT_ROWS = 64;
 constexpr uint8_t PT_FIRSTTEMPO = 0x20;
 constexpr int32_t PT_OFFSETUNIT = 256;  // 9xx: xx pages of 256 points
-constexpr uint8_t PT_SWAPEMPTY = 0xFF;  // ptswap: to a slot without sample (instruments are 1..31)
+constexpr uint8_t PT_SWAPEMPTY = 0xFF;  // pt.swap: to a slot without sample (instruments are 1..31)
 
 }  // namespace
 

@@ -115,8 +115,8 @@ typedef struct mixplay { /* what the mixer plays this tick */
     uint8_t tickramp;    /* faithful: 1 when this tick's change of the gains ramps over the whole tick */
 } mixplay;
 
-typedef struct
-    volchain {     /* the volume: lasting, this tick, after the update; the fade; the sample's default */
+/* The volume: lasting, this tick, after the update; the fade; the sample's default. */
+typedef struct volchain {
     uint8_t base;  /* lasting, 0..64 */
     uint8_t cur;   /* this tick as the commands leave it, 0..64 (faithful: 0xFF while none set it) */
     uint8_t out;   /* this tick after the update: 0..128, the mixer's scale before muting */
@@ -257,8 +257,8 @@ typedef struct chanramp {
 } chanramp;
 
 /* The song's records, one per concern. */
-typedef struct
-    renderloop {         /* only tickrest carries from one call to the next; never reset by load or start */
+/* The render loop: only tickrest carries from one call to the next; never reset by load or start. */
+typedef struct renderloop {
     uint32_t framesleft; /* frames still to produce in this call */
     uint32_t tickrest;   /* rest of the current tick, 1/256 frame */
 } renderloop;

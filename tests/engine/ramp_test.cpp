@@ -34,22 +34,6 @@ module levels() {
     return m;
 }
 
-void play(songrun &s, uint16_t idx, uint16_t vol) {
-    chanstate &c = s.ch(0);
-    const trsinstr *r = s.st->insaddr[0];
-    trssample h;
-    memcpy(&h, reinterpret_cast<const uint8_t *>(r) + TRS_INSTRSIZE + TRS_SAMPLESIZE * idx, sizeof h);
-    c.mix.active = 1;
-    c.ptr.data = s.st->smpaddr[h.dataindex];
-    c.smp.loopstart = static_cast<int32_t>(h.loopstart);
-    c.smp.loopend = static_cast<int32_t>(h.loopend);
-    c.mix.flags = h.smpflags;
-    c.smp.jumppos = 0;
-    c.smp.step = 1u << STEP_FRACBITS;
-    c.mix.vol = vol;
-    c.mix.pan = 128;
-}
-
 // The left side of n frames, mixed in two calls cut at `cut`.
 std::vector<int32_t> left(songrun &s, uint32_t n, uint32_t cut = 0) {
     std::vector<int32_t> f(2 * size_t{n}), l(n);
@@ -72,7 +56,7 @@ TEST(VolumeRamp, GainsMoveOverTheRampRestartsCrossfadeStopsFadeOut) {
     const uint32_t R = s.st->rules->rampframes;
     ASSERT_EQ(R, 220u);  // 5 ms at 44100
     const int32_t full = (LEVEL * 64 * 128) >> 16;
-    play(s, 0, 64);
+    s.sound(0, 0, 64);
     expectline(left(s, 300), 0, full, R);  // a new note fades in
     s.ch(0).mix.vol = 32;
     // A volume step between two sounding gains: a frame per 64 of the gain's
@@ -90,7 +74,7 @@ TEST(VolumeRamp, GainsMoveOverTheRampRestartsCrossfadeStopsFadeOut) {
     s.ch(0).mix.vol = 32;
     expectline(left(s, 300), full / 4, full / 2, 32);  // quick again: by the size of the change
     // A restart on the other sample: the old voice fades out as the new fades in.
-    play(s, 1, 32);
+    s.sound(0, 1, 32);
     expectline(left(s, 300), full / 2, -full / 2, R);
     s.ch(0).mix.active = 0;  // cut
     expectline(left(s, 300), -full / 2, 0, R);
@@ -101,7 +85,7 @@ TEST(VolumeRamp, SwitchedOffTheGainsStepAtOnce) {
     songrun s(levels(), false);
     setramping(s.st.get(), false);
     const int32_t full = (LEVEL * 64 * 128) >> 16;
-    play(s, 0, 64);
+    s.sound(0, 0, 64);
     expectline(left(s, 50), full, full, 1);
     s.ch(0).mix.vol = 32;
     expectline(left(s, 50), full / 2, full / 2, 1);

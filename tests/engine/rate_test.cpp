@@ -231,18 +231,8 @@ TEST(Rate, TheRampLastsItsTimeAtEveryRate) {
         trstest::songrun s(m, false);
         ASSERT_EQ(trs_set_rate(reinterpret_cast<trs_player *>(s.st.get()), rate), TRS_OK);
         const uint32_t R = 220 * rate / 44100, step = (4096 * R + 64 * 220 - 1) / (64 * 220);
+        s.sound(0, 0, 64);
         chanstate &c = s.ch(0);
-        trssample h;
-        memcpy(&h, sampleheader(s.st->insaddr[0], 0), sizeof h);
-        c.mix.active = 1;
-        c.ptr.data = s.st->smpaddr[h.dataindex];
-        c.smp.loopstart = static_cast<int32_t>(h.loopstart);
-        c.smp.loopend = static_cast<int32_t>(h.loopend);
-        c.mix.flags = h.smpflags;
-        c.smp.jumppos = 0;
-        c.smp.step = 1u << STEP_FRACBITS;
-        c.mix.vol = 64;
-        c.mix.pan = 128;
         auto line = [&](int32_t from, int32_t to, uint32_t frames) {
             std::vector<int32_t> f(2 * size_t{frames + 50});
             mixchunk(s.st.get(), 17, f.data());  // cut inside the ramp

@@ -18,6 +18,9 @@ struct songrun {
     // From file bytes as they are (a test may patch what the builder writes).
     explicit songrun(const std::vector<uint8_t> &bytes, bool start = true, uint32_t order = 0);
     chanstate &ch(int i) { return st->chans[i]; }
+    // Channel i sounding sample idx of the first instrument from its start,
+    // a point a frame, centred, at volume vol: the mixer's input without a note.
+    void sound(int i, uint16_t idx, uint16_t vol);
 };
 
 // One 8-bit or 16-bit sample holding the points, with a loop kind and bounds.
