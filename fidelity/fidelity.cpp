@@ -120,6 +120,14 @@ rendering withxmp(const std::vector<uint8_t> &xm) {
     return r;
 }
 
+// A module that is neither XM nor S3M: a MOD by elimination, as the songs
+// folder holds only the formats this engine plays.
+bool ismod(const std::vector<uint8_t> &b) {
+    bool xm = b.size() >= 17 && memcmp(b.data(), "Extended Module: ", 17) == 0;
+    bool s3m = b.size() >= 48 && memcmp(b.data() + 44, "SCRM", 4) == 0;
+    return !xm && !s3m;
+}
+
 // With ramped false, as the comparisons take it: linear interpolation, no
 // volume ramping; with true, at libopenmpt's own defaults (ramped), as a
 // listener hears it, for the click count; with ramped and linear, ramped as
@@ -133,7 +141,11 @@ rendering withopenmpt(const std::vector<uint8_t> &xm, bool ramped = false, bool 
         return r;
     }
     openmpt_module_set_repeat_count(mod, 0);
-    openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT, 100);
+    // libopenmpt places a MOD's channels at a quarter and three quarters,
+    // which its 200 % spreads to the hard left and right the Amiga, libxmp
+    // at 100 % and this engine at its default play.
+    openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_STEREOSEPARATION_PERCENT,
+                                    ismod(xm) ? 200 : 100);
     if (!ramped || linear)
         openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 2);
     if (!ramped) openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, 0);
