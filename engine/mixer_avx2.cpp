@@ -95,24 +95,18 @@ inline __m256i gatherpairs(const uint8_t *pt, __m256i idx) {
 //
 // Each form also mixes the frames a loop takes one by one (ref), through the
 // reference with the same gains.
-template <typename P>
-struct halfgains {
+
+// What both forms share: the gains in lanes (l, r) and as given (lg, rg),
+// a block of some lanes only, and the loop's frames through the reference.
+template <typename P, typename G>
+struct lanegains {
     __m256i l, r;
     int32_t lg, rg;
-    halfgains(int32_t lgain, int32_t rgain)
-        : l(_mm256_set1_epi16(static_cast<int16_t>(lgain >> P::GAINSHIFT))),
-          r(_mm256_set1_epi16(static_cast<int16_t>(rgain >> P::GAINSHIFT))),
-          lg(lgain),
-          rg(rgain) {}
-    void add(__m256i sums, int32_t *sat) const {
-        __m256i x = _mm256_srai_epi32(sums, WEIGHT_BITS);
-        __m256i v = P::BYTES == 2 ? x : _mm256_and_si256(x, _mm256_set1_epi32(~0xFF));
-        planeadd(sat, _mm256_mulhi_epi16(v, l));
-        planeadd(sat + MIX_PLANE, _mm256_mulhi_epi16(v, r));
-    }
+    lanegains(__m256i left, __m256i right, int32_t lgain, int32_t rgain)
+        : l(left), r(right), lg(lgain), rg(rgain) {}
     // Only the lanes set in `lanes` add anything.
     void addsome(__m256i sums, int32_t *sat, __m256i lanes) const {
-        auto kept = *this;
+        G kept = static_cast<const G &>(*this);
         kept.l = _mm256_and_si256(l, lanes);
         kept.r = _mm256_and_si256(r, lanes);
         kept.add(sums, sat);
@@ -123,29 +117,34 @@ struct halfgains {
     }
 };
 
+template <typename P>
+struct halfgains : lanegains<P, halfgains<P>> {
+    using lanegains<P, halfgains<P>>::l;
+    using lanegains<P, halfgains<P>>::r;
+    halfgains(int32_t lgain, int32_t rgain)
+        : lanegains<P, halfgains<P>>(_mm256_set1_epi16(static_cast<int16_t>(lgain >> P::GAINSHIFT)),
+                                     _mm256_set1_epi16(static_cast<int16_t>(rgain >> P::GAINSHIFT)), lgain,
+                                     rgain) {}
+    void add(__m256i sums, int32_t *sat) const {
+        __m256i x = _mm256_srai_epi32(sums, WEIGHT_BITS);
+        __m256i v = P::BYTES == 2 ? x : _mm256_and_si256(x, _mm256_set1_epi32(~0xFF));
+        planeadd(sat, _mm256_mulhi_epi16(v, l));
+        planeadd(sat + MIX_PLANE, _mm256_mulhi_epi16(v, r));
+    }
+};
+
 // Any gains that fit: v itself (8-bit values shifted down by 8 more, which
 // floors the same) times the whole gain, a product that fits 32 bits.
 template <typename P>
-struct fullgains {
-    __m256i l, r;
-    int32_t lg, rg;
+struct fullgains : lanegains<P, fullgains<P>> {
+    using lanegains<P, fullgains<P>>::l;
+    using lanegains<P, fullgains<P>>::r;
     fullgains(int32_t lgain, int32_t rgain)
-        : l(_mm256_set1_epi32(lgain)), r(_mm256_set1_epi32(rgain)), lg(lgain), rg(rgain) {}
+        : lanegains<P, fullgains<P>>(_mm256_set1_epi32(lgain), _mm256_set1_epi32(rgain), lgain, rgain) {}
     void add(__m256i sums, int32_t *sat) const {
         __m256i v = _mm256_srai_epi32(sums, WEIGHT_BITS + P::GAINSHIFT);
         planeadd(sat, _mm256_srai_epi32(_mm256_mullo_epi32(v, l), 16));
         planeadd(sat + MIX_PLANE, _mm256_srai_epi32(_mm256_mullo_epi32(v, r), 16));
-    }
-    // Only the lanes set in `lanes` add anything.
-    void addsome(__m256i sums, int32_t *sat, __m256i lanes) const {
-        auto kept = *this;
-        kept.l = _mm256_and_si256(l, lanes);
-        kept.r = _mm256_and_si256(r, lanes);
-        kept.add(sums, sat);
-    }
-    void ref(const uint8_t *pt, int64_t *q, int64_t inc, uint32_t m, int32_t *sat, int64_t wrapat,
-             int64_t wraplen) const {
-        planeref<P>(pt, q, inc, m, sat, lg, rg, wrapat, wraplen);
     }
 };
 
